@@ -1,0 +1,268 @@
+// The allotment tree on the demo account set after a real MRP run: every
+// line's children are the component demands of the supply planned for it,
+// and the line's planned supply is one the run allotted to it, down three
+// levels of a product; both kinds of pending issue get a group line; the
+// filter bar keeps only the chains leading to an item, and a quote in the
+// filter text stays text.
+#include "DemoLogin.h"
+#include "ScriptedMessageBoxes.h"
+#include "StandInProcedures.h"
+#include "UCommon.h"
+#include "dlgViewScheme.h"
+#include "famMRPAllot.h"
+#include "untMRP.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QProcessEnvironment>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+
+using kvtest::DemoLogin;
+
+namespace {
+
+QStringList rows(const QString& sql)
+{
+    TADOQuery q;
+    q.SetConnection(GlobalADOConnection);
+    EXPECT_TRUE(ExecSQLText(&q, sql, true, false, false)) << sql.toStdString();
+    QStringList out;
+    for (; q.Active() && !q.Eof(); q.Next()) {
+        QStringList cols;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            cols << q.Fields()->Field(i)->AsString();
+        out << cols.join(u'|');
+    }
+    return out;
+}
+
+TPlanScheme* demoScheme()
+{
+    static std::unique_ptr<TPlanScheme> scheme;
+    if (!scheme) {
+        DemoLogin::instance();
+        InitViewSchemeDlgUnit(InfoApplication);
+        kvdemo::registerStandInProcedures();
+        scheme = std::make_unique<TPlanScheme>(GlobalADOConnection);
+        EXPECT_TRUE(scheme->Load(1));
+        EXPECT_TRUE(scheme->RunMPS(false, false));
+        EXPECT_TRUE(scheme->Load(1));
+        ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(scheme->RunMRP(false, false, false));
+        EXPECT_TRUE(scheme->Load(1));
+    }
+    return scheme.get();
+}
+
+struct Harness {
+    explicit Harness(TPlanScheme* AScheme)
+    {
+        window.resize(1380, 800);
+        window.setLayout(new QVBoxLayout);
+        def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.MRP.Allot"));
+        view = CreateInfoView<TMRPAllotFrame>(nullptr, def);
+        view->SetParentControl(&window);
+        view->InitializeView(QString(), nullptr);
+        view->SetPlanScheme(AScheme, GlobalADOConnection);
+        InfoApplication->ParseViewSchemeSQL(def, view->GetViewScheme(), GlobalADOQuery);
+    }
+    ~Harness() { view.reset(); }
+    kvui::TreeList* tree() const { return view->grdAllot; }
+    QWidget window;
+    TInfoObjectDef* def = nullptr;
+    std::shared_ptr<TMRPAllotFrame> view;
+};
+
+int count(const QString& sql)
+{
+    return DemoLogin::count(sql);
+}
+
+kvui::TreeNode* topLine(Harness& h, const QString& billNo, const QString& itmNo)
+{
+    for (kvui::TreeNode* n : h.tree()->topNodes())
+        if (n->value(h.view->colDmdBillNo).toString() == billNo && n->value(h.view->colDmdItmNo).toString() == itmNo)
+            return n;
+    return nullptr;
+}
+
+// Walks a line and its children down to the depth: each demand line's planned
+// supply is the supply the run planned or allotted for it (and the allotments
+// say so), and its children are exactly the demands that supply's bill of
+// materials produced. Returns the depth reached.
+int checkPegging(Harness& h, kvui::TreeNode* line, int depth, int maxDepth)
+{
+    const QString sup = line->value(h.view->colSupIID).toString();
+    const QString dmd = line->value(h.view->colDmdIID).toString();
+    if (line->level() > 0 || !dmd.isEmpty()) {
+        const QStringList planned = rows("select SupIID from QZ_MRP_Supplies where SupSchIID=1 and SupPDmdIID=" + dmd);
+        EXPECT_EQ(sup.isEmpty() ? QStringList() : QStringList{sup}, planned) << "demand " << dmd.toStdString();
+        // What the allotments give the demand, by kind of supply, is what the
+        // line shows in its allotted columns.
+        QMap<QString, double> allotted;
+        const QMap<int, QString> kinds{{16, "DmdInvQty"}, {22, "DmdMOQty"}, {24, "DmdOOQty"}, {26, "DmdPOQty"},
+                                       {28, "DmdPOQty"},  {34, "DmdMRQty"}, {36, "DmdORQty"}, {38, "DmdPRQty"}};
+        for (const QString& r : rows("select s.SupBillType, a.AltIsRepl, a.AltQty, a.AltReplQty from QZ_MRP_Allots a join "
+                                     "QZ_MRP_Supplies s on a.AltSchIID=s.SupSchIID and a.AltSupIID=s.SupIID where "
+                                     "a.AltSchIID=1 and a.AltDmdIID=" + dmd)) {
+            const QStringList c = r.split(u'|');
+            if (c[1] == "1" || c[1].compare("true", Qt::CaseInsensitive) == 0)
+                allotted["DmdReplQty"] += c[3].toDouble();
+            else if (kinds.contains(c[0].toInt()))
+                allotted[kinds[c[0].toInt()]] += c[2].toDouble();
+        }
+        for (const QString& field : {"DmdInvQty", "DmdMOQty", "DmdOOQty", "DmdPOQty", "DmdMRQty", "DmdORQty", "DmdPRQty", "DmdReplQty"}) {
+            kvui::Column* column = h.view->FindFieldColumn(field);
+            EXPECT_NEAR(line->value(column).toDouble(), allotted.value(field), 1e-6)
+                << "demand " << dmd.toStdString() << " " << field.toStdString();
+        }
+    }
+    if (sup.isEmpty() || depth >= maxDepth)
+        return depth;
+    h.tree()->expandNode(line);
+    QStringList shown;
+    for (kvui::TreeNode* c : line->children())
+        shown << c->value(h.view->colDmdIID).toString();
+    shown.sort();
+    QStringList stored = rows("select DmdIID from QZ_MRP_Demands where DmdSchIID=1 and DmdPSupIID=" + sup);
+    stored.sort();
+    EXPECT_EQ(shown, stored) << "children of supply " << sup.toStdString();
+    int reached = depth;
+    for (kvui::TreeNode* c : line->children())
+        reached = std::max(reached, checkPegging(h, c, depth + 1, maxDepth));
+    return reached;
+}
+
+} // namespace
+
+// The finished fan's sales-order line, its assemblies, their parts: three
+// levels pegged as the run stored them.
+TEST(AllotDemo, PegsThreeLevelsAsTheRunStored)
+{
+    Harness h(demoScheme());
+    ScriptedMessageBoxes boxes;
+    h.view->RefreshData(true);
+    ASSERT_TRUE(boxes.shown.isEmpty()) << boxes.shown.first().text.toStdString();
+    EXPECT_EQ(h.view->lblPlanState->text(), "(MRP运算完成)");
+    // Every independent demand is a top-level line.
+    const QList<kvui::TreeNode*> tops = h.tree()->topNodes();
+    EXPECT_EQ(int(std::count_if(tops.begin(), tops.end(),
+                                [&](kvui::TreeNode* n) { return !n->value(h.view->colDmdIID).toString().isEmpty()
+                                                                && n->value(h.view->colDmdBillType).toInt() <= 12; })),
+              count("select count(*) from QZ_MRP_Demands where DmdSchIID=1 and DmdBillType in (2, 4, 8, 12)"));
+    const QString itm = rows("select ItmNo from QZ_Base_ItemMaster where ItmID='IFG-2001'").value(0);
+    kvui::TreeNode* so = topLine(h, "SO-202612-001", itm);
+    ASSERT_TRUE(so);
+    EXPECT_GE(checkPegging(h, so, 0, 3), 2);
+    // The assembly planned for the fan shows its own parts one level lower.
+    const QString asm402 = rows("select ItmNo from QZ_Base_ItemMaster where ItmID='ISA-402'").value(0);
+    kvui::TreeNode* assembly = nullptr;
+    for (kvui::TreeNode* c : so->children())
+        if (c->value(h.view->colDmdItmNo).toString() == asm402)
+            assembly = c;
+    ASSERT_TRUE(assembly);
+    EXPECT_EQ(assembly->childCount(),
+              count("select count(*) from QZ_MRP_Demands d join QZ_MRP_Supplies s on d.DmdSchIID=s.SupSchIID and "
+                    "d.DmdPSupIID=s.SupIID where d.DmdSchIID=1 and s.SupItmID='ISA-402'"));
+    // A group line lists the demands of its type.
+    for (kvui::TreeNode* n : h.tree()->topNodes()) {
+        const int type = n->value(h.view->colDmdBillType).toInt();
+        if (type != 72 && type != 74 && type != 79 && type != 80)
+            continue;
+        h.tree()->expandNode(n);
+        EXPECT_EQ(n->childCount(), count("select count(*) from QZ_MRP_Demands where DmdSchIID=1 and DmdBillType=" + QString::number(type)));
+    }
+}
+
+// Pending issues of both kinds: one group line each, each with its own demands.
+TEST(AllotGroups, BothPendingIssueKindsShow)
+{
+    demoScheme();
+    TPlanScheme scheme(GlobalADOConnection);
+    scheme.SchemeIID = 89;
+    scheme.PlanState = psMRPDone;
+    const QString dmd = "insert QZ_MRP_Demands (DmdSchIID, DmdIID, DmdPeriod, DmdBillType, DmdBillNo, DmdItmID, "
+                        "DmdNeedQty, DmdQty) values (89, ";
+    DemoLogin::instance().exec(dmd + "1, 1, 79, 'OB-1', 'IPT-601', 5, 5)\r" + dmd + "2, 1, 79, 'OB-2', 'IPT-602', 6, 6)\r" +
+                               dmd + "3, 1, 80, 'MB-1', 'IPT-603', 7, 7)\r" + dmd + "4, 1, 72, 'NEG', 'IPT-603', 8, 8)");
+    Harness h(&scheme);
+    ScriptedMessageBoxes boxes;
+    h.view->RefreshData(true);
+    ASSERT_TRUE(boxes.shown.isEmpty()) << boxes.shown.first().text.toStdString();
+    QMap<int, QStringList> groups;
+    for (kvui::TreeNode* n : h.tree()->topNodes()) {
+        h.tree()->expandNode(n);
+        QStringList bills;
+        for (kvui::TreeNode* c : n->children())
+            bills << c->value(h.view->colDmdBillNo).toString();
+        bills.sort();
+        groups[n->value(h.view->colDmdBillType).toInt()] = bills;
+    }
+    EXPECT_EQ(groups.keys(), (QList<int>{72, 79, 80}));
+    EXPECT_EQ(groups[79], (QStringList{"OB-1", "OB-2"}));
+    EXPECT_EQ(groups[80], (QStringList{"MB-1"}));
+}
+
+// The item filter keeps the chains that lead to the item; a quote in the
+// text is text, and finds nothing instead of breaking the statement.
+TEST(AllotFilter, ItemChainsAndQuotedText)
+{
+    Harness h(demoScheme());
+    ScriptedMessageBoxes boxes;
+    const QString part = rows("select ItmNo from QZ_Base_ItemMaster where ItmID='IPT-401'").value(0);
+    h.view->cboFilterKind->setCurrentIndex(0);
+    h.view->edtFilterText->setText(part);
+    h.view->btnOkClick();
+    ASSERT_TRUE(boxes.shown.isEmpty()) << boxes.shown.first().text.toStdString();
+    // The fan's order leads to the part through its assembly; the clock's does not.
+    const QString fan = rows("select ItmNo from QZ_Base_ItemMaster where ItmID='IFG-2001'").value(0);
+    const QString other = rows("select ItmNo from QZ_Base_ItemMaster where ItmID='IFG-4001'").value(0);
+    kvui::TreeNode* so = topLine(h, "SO-202612-001", fan);
+    ASSERT_TRUE(so);
+    EXPECT_FALSE(topLine(h, "SO-202612-002", other));
+    h.tree()->expandNode(so);
+    ASSERT_EQ(so->childCount(), 1);
+    kvui::TreeNode* assembly = so->child(0);
+    EXPECT_EQ(assembly->value(h.view->colDmdItmNo).toString(), rows("select ItmNo from QZ_Base_ItemMaster where ItmID='ISA-402'").value(0));
+    h.tree()->expandNode(assembly);
+    ASSERT_EQ(assembly->childCount(), 1);
+    EXPECT_EQ(assembly->child(0)->value(h.view->colDmdItmNo).toString(), part);
+    EXPECT_FALSE(assembly->child(0)->hasChildren());
+
+    h.view->edtFilterText->setText("PT'401");
+    h.view->btnOkClick();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.first().text.toStdString();
+    EXPECT_EQ(h.tree()->topCount(), 0);
+}
+
+// Not a test of behaviour: with KORVANE_ALLOT_SHOT set to a file name, the
+// tree on the demo run is shown with the fan's order opened two levels and
+// grabbed into that file.
+TEST(AllotDemo, Screenshot)
+{
+    const QString file = QProcessEnvironment::systemEnvironment().value("KORVANE_ALLOT_SHOT");
+    if (file.isEmpty())
+        GTEST_SKIP() << "no screenshot asked for";
+    Harness h(demoScheme());
+    h.window.setWindowTitle("供需分配 - " + demoScheme()->SchemeName);
+    h.window.show();
+    h.view->RefreshData(true);
+    const QString fan = rows("select ItmNo from QZ_Base_ItemMaster where ItmID='IFG-2001'").value(0);
+    kvui::TreeNode* so = topLine(h, "SO-202612-001", fan);
+    ASSERT_TRUE(so);
+    h.tree()->expandNode(so);
+    for (kvui::TreeNode* c : so->children())
+        if (c->hasChildren()) {
+            h.tree()->expandNode(c);
+            break;
+        }
+    h.tree()->setFocusedNode(so);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(h.window.grab().save(file));
+}
