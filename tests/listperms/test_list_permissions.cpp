@@ -388,3 +388,76 @@ TEST(ListPermissions, TheOutputsIssuedQuantitiesCountOnlyLinesTheUserMaySee)
     grantBuyers(QStringLiteral("QZ_MRP.OOBOM"), QString());
     loginAs(planner);
 }
+
+namespace {
+
+// The host's import wizard, standing in: hands its one record to the callback
+// and keeps what the callback said about it.
+QVariantList gRecord;
+QString gRefusal;
+
+bool importOneRecord(const TExchangeFieldRecs&, TImportDataCallBackProc AProc, TOnBeginImportEvent, TNotifyEvent)
+{
+    TMessageKind kind = mkNone;
+    int field = -1;
+    gRefusal.clear();
+    AProc(gRecord, kind, gRefusal, field);
+    return true;
+}
+
+} // namespace
+
+// A main demand imported from a file ties each row to its bill line, looked up
+// among the lines the user's own grid shows: one he may not see is refused as
+// one that does not exist.
+TEST(ListPermissions, AnImportedRowFindsOnlyABillLineTheUserMaySee)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    DemoLogin::instance().exec(QStringLiteral(
+        "insert QZ_MRP_Schemes (SchType, SchName, SchCalIID, SchPeriods, SchMpsSource, SchNeedScope, SchCareSafety, "
+        "SchCareReplace, SchCareSuites, SchTrackMode, SchItemTrack, SchCareLoss, SchCareLot, SchFilters, SchUsrID, SchState, "
+        "SchNewTime, SchUpdTime, SchMpsCalIID, SchMpsPeriods) select 0, '导入-权限', SchCalIID, SchPeriods, 3, SchNeedScope, "
+        "SchCareSafety, SchCareReplace, SchCareSuites, SchTrackMode, SchItemTrack, SchCareLoss, SchCareLot, SchFilters, "
+        "SchUsrID, 0, SchNewTime, SchUpdTime, SchCalIID, SchPeriods from QZ_MRP_Schemes where SchIID=1"));
+    TPlanScheme scheme(GlobalADOConnection);
+    ASSERT_TRUE(scheme.Load(DemoLogin::count(QStringLiteral("select max(SchIID) from QZ_MRP_Schemes"))));
+    ASSERT_GT(scheme.MpsPeriods.size(), size_t(2));
+    const QString item = DemoLogin::value(QStringLiteral("select ItmNo from QZ_MRP_SO join QZ_Base_ItemMaster on SOItmID=ItmID "
+                                                         "where SONo='SO-202612-001' and SOEntry=1"))
+                             .toString();
+    gRecord = {QStringLiteral("SO-202612-001"), 1, item,
+               QDate(1899, 12, 30).addDays(qint64(scheme.MpsPeriods[1].DateBegin)).toString(Qt::ISODate), 5, QVariant()};
+    for (size_t p = 0; p < scheme.MpsPeriods.size(); ++p)
+        gRecord << QVariant();
+    auto* previous = InfoApplication->ShowImportDataProc;
+    InfoApplication->ShowImportDataProc = importOneRecord;
+
+    struct Case {
+        const char* what;
+        bool buyer;
+        QString condition; // on 采购组's sales orders; null: not granted
+        bool found;
+    } cases[] = {
+        {"the planner", false, QString(), true},
+        {"sales orders not granted", true, QString(), false},
+        {"another order", true, rowCondition(QStringLiteral("SONo"), QStringLiteral("SO-202612-002")), false},
+        {"that order", true, rowCondition(QStringLiteral("SONo"), QStringLiteral("SO-202612-001")), true},
+    };
+    for (const Case& c : cases) {
+        grantBuyers(QStringLiteral("QZ_MRP.SO"), c.condition);
+        loginAs(c.buyer ? buyer(planner) : planner);
+        mrpcommandstest::SchemeCommandsHarness h(&scheme);
+        h.fetch->FImportType = itImportSOorForcast;
+        h.fetch->FImportWriteType = wtOverwriteAll;
+        ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(h.fetch->ImportFromExternalData()) << c.what;
+        EXPECT_EQ(gRefusal.isEmpty(), c.found) << c.what << ": " << gRefusal.toStdString();
+        if (!c.found) {
+            EXPECT_TRUE(gRefusal.startsWith(QStringLiteral("导入的需求单据不存在, 或不符合计划运算条件!"))) << c.what;
+        }
+    }
+    InfoApplication->ShowImportDataProc = previous;
+    grantBuyers(QStringLiteral("QZ_MRP.SO"), QString());
+    loginAs(planner);
+}
