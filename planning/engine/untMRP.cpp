@@ -358,7 +358,10 @@ bool TPlanScheme::RunMPS(bool AKeepFreeNeeds, bool AKeepAdjusts)
                                         "mt.ItmMrpSkip is null)")
                              .arg(X, horizonEnd);
             }
-            const QString selectSQL = BuildInfoObjectFilterSQL(objectID, select, filter, filterCode);
+            // The main demand is the plan's: every line of the sources, as the
+            // MRP run's own gathering reads them.
+            const QString selectSQL = BuildInfoObjectFilterSQL(objectID, select, filter, filterCode, QString(), QString(),
+                                                               QString(), TInfoObjectRows::AllRows);
             if (selectSQL.isEmpty())
                 throw EAbort();
             run(QStringLiteral("insert #QZ_MRP_Main (ManPeriod, ManBillType, ManBillID, ManBillNo, ManBillEntry, ManBillDate, "

@@ -149,9 +149,18 @@ bool LoadCalendarHolidays(int ACalIID, TInt64DynArray& AHolidays, TADOQuery* AQu
 void ExpandFieldMacros(TInfoObjectDef* AObjectDef, const QString& ASQL, QString& AResult);
 QString ExpandFieldMacros(TInfoObjectDef* AObjectDef, const QString& ASQL);
 
+// Whose rows a select over an info object reads: the rows the logged-in
+// user's own grid of the object shows (every list, pick list and look-up he
+// sees), or every row of the object, whatever his row permissions (what the
+// engine gathers for a plan's main demand and for a deduction run).
+enum class TInfoObjectRows { UserRows, AllRows };
+
+// The object's select with the filter code and the filter text; by default
+// only the user's rows (none of an object he may not open).
 QString BuildInfoObjectFilterSQL(const QString& AObjectID, const QString& ASelectSQL, const QString& AFilterSQL,
                                  const QString& AFilterCode, const QString& AOrderBySQL = QString(),
-                                 const QString& AMainJoinSQL = QString(), const QString& AExtJoinSQL = QString());
+                                 const QString& AMainJoinSQL = QString(), const QString& AExtJoinSQL = QString(),
+                                 TInfoObjectRows ARows = TInfoObjectRows::UserRows);
 QString BuildInfoObjectSelectSQL(const TPlanScheme& AScheme, TMRPSelectCache& ACache, const QString& AObjectID,
                                  const QString& ASelectSQL, const QString& AFilterSQL, const QString& AFilterCode,
                                  const QString& AOrderBySQL = QString(), const QString& AMainJoinSQL = QString(),

@@ -186,7 +186,8 @@ QString BuildOrderSelect(const QString& AObjectID, const QString& X, const QStri
                               "left join QZ_Base_ItemMaster as dedi with(nolock) on s.%1ItmID=dedi.ItmID "
                               "left join QZ_Base_Unit as dedb with(nolock) on dedi.ItmUnitID=dedb.UntID")
                               .arg(X);
-    return BuildInfoObjectFilterSQL(AObjectID, fields, filter, AFilterCode, QString(), QString(), units);
+    return BuildInfoObjectFilterSQL(AObjectID, fields, filter, AFilterCode, QString(), QString(), units,
+                                    TInfoObjectRows::AllRows);
 }
 
 } // namespace
@@ -221,11 +222,13 @@ bool RunAutoDeduction(const TAuotDeductOptions& AOptions)
     if (!InfoApplication)
         return false;
     const QString userID = InfoApplication->LoginInfo.UserID;
+    // A run deducts over every open line of the account set, whatever rows the
+    // user's own grids show, as the plan's gathering reads them.
     const QString forcastSelect = BuildInfoObjectFilterSQL(
         QStringLiteral("QZ_MRP.Forcast"),
         QStringLiteral("s.ForID, s.ForEntry, s.ForCustID, s.ForDelivDate, s.ForItmID, s.ForQty, OrigTag=$$OrigTag$$, "
                        "ItmProps=isnull($$ItmProps$$, ''), ItmDecimal=i.ItmDecimal"),
-        QStringLiteral("s.CanMRP<>0"), AOptions.ForcastFilterCode);
+        QStringLiteral("s.CanMRP<>0"), AOptions.ForcastFilterCode, QString(), QString(), QString(), TInfoObjectRows::AllRows);
     const QString soSelect = BuildOrderSelect(QStringLiteral("QZ_MRP.SO"), QStringLiteral("SO"), AOptions.SOFilterCode);
     const QString siSelect = BuildOrderSelect(QStringLiteral("QZ_MRP.SI"), QStringLiteral("SI"), AOptions.SIFilterCode);
     if (forcastSelect.isEmpty() || soSelect.isEmpty() || siSelect.isEmpty())

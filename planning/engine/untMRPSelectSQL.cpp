@@ -7,6 +7,7 @@
 #include "untInfoObjectDef.h"
 #include "untMRPLevelSelects.h"
 #include "untMRPUtils.h"
+#include "untPermittedRows.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -74,13 +75,15 @@ const QString kFilterMark = QStringLiteral("$$Filter$$");
 
 QString BuildInfoObjectFilterSQL(const QString& AObjectID, const QString& ASelectSQL, const QString& AFilterSQL,
                                  const QString& AFilterCode, const QString& AOrderBySQL, const QString& AMainJoinSQL,
-                                 const QString& AExtJoinSQL)
+                                 const QString& AExtJoinSQL, TInfoObjectRows ARows)
 {
     TInfoObjectDef* def = ObjectDef(AObjectID);
     if (!def)
         return QString();
-    const QString filter = CombineConditions(TranslateCode(def, AFilterCode), ExpandFieldMacros(def, AFilterSQL),
-                                             QStringLiteral("and"));
+    QString filter = CombineConditions(TranslateCode(def, AFilterCode), ExpandFieldMacros(def, AFilterSQL),
+                                       QStringLiteral("and"));
+    if (ARows == TInfoObjectRows::UserRows)
+        filter = RestrictToPermittedRows(def, filter, GlobalADOQuery);
     return InfoApplication->GetInfoObjectSelectSQL(def, ExpandFieldMacros(def, ASelectSQL), filter, AOrderBySQL, QString(),
                                                    AMainJoinSQL, ExpandFieldMacros(def, AExtJoinSQL));
 }

@@ -6,6 +6,7 @@
 #include "untDllCommon.h"
 #include "untMRP.h"
 #include "untMRPUtils.h"
+#include "untPermittedRows.h"
 #include "untTreeColumns.h"
 #include "untViewActions.h"
 
@@ -819,6 +820,8 @@ bool TMRPDeductFrame::BuildCandidateSQL(int AKind, QString& ASQL)
                     .arg(p);
         order = QStringLiteral("[#OrigTag], s.Closed, s.%1DelivDate, s.%1No, s.%1Entry").arg(p);
     }
+    // Only the lines the user's own grid of the object shows are offered.
+    where = RestrictToPermittedRows(def, where, GlobalADOQuery);
     ASQL = InfoApplication->GetInfoObjectSelectSQL(def, cached, where, QString(), refered, QString(), joins).trimmed() +
            QStringLiteral(" order by ") + order;
     return true;

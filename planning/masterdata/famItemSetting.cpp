@@ -7,6 +7,7 @@
 #include "clsPickEdit.h"
 #include "dlgLossRate.h"
 #include "untCommonUI.h"
+#include "untPermittedRows.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -74,14 +75,22 @@ QString BuildItemPickSQL(const QString& AFields, const QString& AWhere, const QS
         select.remove(0, 1);
     if (!AExtraSelect.isEmpty())
         select += u',' + AExtraSelect;
+    // Only the items the user's own grid of the object shows: its main
+    // source's filter and his row permissions. Both go into a format text, so
+    // their percent signs are doubled.
+    const QString permit = RestrictToPermittedRows(def, QString(), GlobalADOQuery);
     QString mainFilter;
-    const QString from = InfoApplication->GetInfoObjectDataSourceSQL(def, AWhere + select, mainFilter);
+    const QString from = InfoApplication->GetInfoObjectDataSourceSQL(def, AWhere + select + u' ' + permit, mainFilter);
+    const auto literal = [](QString text) { return text.replace(u'%', QStringLiteral("%%")); };
+    const QString where =
+        CombineConditions(CombineConditions(literal(mainFilter), literal(permit), QStringLiteral("and")), AWhere,
+                          QStringLiteral("and"));
     QString sql = QStringLiteral("select");
     if (AWhere.isEmpty())
         sql += QStringLiteral(" top ") + QString::number(InfoApplication->MaxResultRowCount);
     sql += select + QStringLiteral(" from ") + from;
-    if (!AWhere.isEmpty())
-        sql += QStringLiteral(" where ") + AWhere;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where;
     return sql + QStringLiteral(" order by i.ItmNo");
 }
 

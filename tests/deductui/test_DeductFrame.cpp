@@ -1,8 +1,10 @@
 // The deduction view: loading a bill line with its deductions, adding,
 // editing and deleting manual deductions, and saving them in one transaction.
 #include "DeductFixture.h"
+#include "FilterCode.h"
 #include "ViewActions.h"
 #include "famDeduction.h"
+#include "untInfoObjectDefLoader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,7 +90,57 @@ protected:
     std::shared_ptr<TMRPDeductFrame> view;
 };
 
+// The buyer, whose group the test grants the sales orders or not.
+class DeductCandidatesAsBuyerTest : public DeductFrameTest {
+protected:
+    QString userNo() const override { return QStringLiteral("buy01"); }
+
+    // 采购组 gets the sales orders with the row condition (empty: every line),
+    // or loses them (null); the definitions are read again.
+    void grantSalesOrders(const QString& ACondition)
+    {
+        exec(QStringLiteral("delete QZ_SYS_Permissions where PmsUsrID='G_BUY' and PmsObjID in ('QZ_MRP.SO', 'QZ_MRP.Deduct') and "
+                            "PmsType=0\r"
+                            "insert QZ_SYS_Permissions (PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, PmsKind, PmsFilter) "
+                            "values (1, 'G_BUY', 'QZ_MRP.Deduct', 0, '', 1, null)"));
+        if (!ACondition.isNull())
+            exec(QStringLiteral("insert QZ_SYS_Permissions (PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, PmsKind, PmsFilter) "
+                                "values (1, 'G_BUY', 'QZ_MRP.SO', 0, '', 1, '%1')")
+                     .arg(ACondition));
+        view.reset();
+        ClearInfoObjectDefCache();
+    }
+};
+
+// 单据编号 等于 the number, as the permissions dialog stores it.
+QString billNoIs(const QString& ANo)
+{
+    return kvtest::filterCode({{QStringLiteral("SONo"), kvui::FilterOperator::Equal, ANo}}) + QStringLiteral("|单据编号 等于 ") + ANo;
+}
+
 } // namespace
+
+TEST_F(DeductCandidatesAsBuyerTest, OnlyTheOrderLinesTheUsersGridShowsAreOffered)
+{
+    struct Case {
+        const char* what;
+        QString condition;
+        QStringList offered;
+    } cases[] = {
+        {"sales orders not granted", QString(), {}},
+        {"a row condition", billNoIs(QStringLiteral("S2")), {"S2"}},
+        {"every line", QStringLiteral(""), {"S1", "S2"}},
+    };
+    for (const Case& c : cases) {
+        grantSalesOrders(c.condition);
+        openForecast("F9");
+        view->cboBillScope->setCurrentIndex(1);
+        QStringList offered;
+        for (const QString& row : candidates(2))
+            offered << row.section(u'|', 0, 0);
+        EXPECT_EQ(offered, c.offered) << c.what;
+    }
+}
 
 TEST_F(DeductFrameTest, ABillLineShowsItsDeductionsWithTheRoomLeft)
 {

@@ -5,6 +5,7 @@
 // the field's placeholder, in the SQL, in the filter dialog or in its text.
 #include "AccountSetFixture.h"
 #include "DialogDriver.h"
+#include "FilterCode.h"
 #include "FilterControl.h"
 #include "UCommon.h"
 #include "dlgFilter.h"
@@ -26,13 +27,10 @@ struct Criterion {
 };
 QString code(std::initializer_list<Criterion> criteria)
 {
-    kvui::FilterCriteria c;
+    QList<kvtest::FilterCriterion> all;
     for (const Criterion& x : criteria)
-        c.root.addCriterion(FilterFieldToken(QLatin1String(x.field)), x.op, {QString::fromUtf8(x.value)});
-    QBuffer b;
-    b.open(QIODevice::ReadWrite);
-    b.write(c.save());
-    return StreamToHexText(b, -1);
+        all.append({QLatin1String(x.field), x.op, QString::fromUtf8(x.value)});
+    return kvtest::filterCode(all);
 }
 
 class HiddenFieldFilterTest : public AccountSetFixture {

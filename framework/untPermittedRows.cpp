@@ -1,0 +1,14 @@
+#include "untPermittedRows.h"
+
+#include "UCommon.h"
+#include "untInfoObjectDef.h"
+
+QString RestrictToPermittedRows(TInfoObjectDef* AObjectDef, const QString& ACondition, TADOQuery* AByQuery)
+{
+    if (!AObjectDef)
+        return ACondition;
+    const QString permit = AObjectDef->GetPermitFilter(AByQuery);
+    if (permit == QLatin1String("1=0"))
+        return permit;
+    return CombineConditions(permit, ACondition, QStringLiteral("and"));
+}

@@ -1,0 +1,463 @@
+// Every list that shows a user rows of an info object shows him exactly the
+// rows his own grid of that object shows: the pick lists of the kit analysis,
+// of the shortage analysis and of the main demand's pick from business data,
+// the item pick list, the receipts' origins of the inventory-age analysis and
+// the output's reference quantities, seen by a user who may not open the
+// object (no row), by one whose row condition leaves him part of it (only
+// those rows) and by the planner with full rights (every row).
+#include "DemoLogin.h"
+#include "DemoPlanning.h"
+#include "SchemeCommandsHarness.h"
+
+#include "FilterCode.h"
+#include "ScriptedMessageBoxes.h"
+#include "UCommon.h"
+#include "UDBComm.h"
+#include "clsPickEdit.h"
+#include "dlgMRPLackSet.h"
+#include "dlgMRPminiSet.h"
+#include "famFilter.h"
+#include "famItemSetting.h"
+#include "untInfoObjectDefLoader.h"
+#include "untInvAgeRun.h"
+#include "untMRPOutputSQL.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <functional>
+#include <memory>
+
+using kvtest::DemoLogin;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+const QString Buyer = QStringLiteral("buy01");
+const QString BuyerGroups = QStringLiteral("null,'G_BUY'");
+
+// Logs the user in again: the definitions are read anew with his permissions.
+void loginAs(const TLoginInfo& AInfo)
+{
+    InfoApplication->LoginInfo = AInfo;
+    ++InfoApplication->LoginTick;
+    ClearInfoObjectDefCache();
+}
+
+TLoginInfo buyer(const TLoginInfo& APlanner)
+{
+    TLoginInfo info = APlanner;
+    info.UserID = info.UserNo = Buyer;
+    info.UserName = QStringLiteral("李采购");
+    info.UserGroups = BuyerGroups;
+    info.UserIsAdmin = false;
+    return info;
+}
+
+// The row condition an administrator gives: one criterion, as the
+// permissions dialog stores it ("code|text").
+QString rowCondition(const QString& AFieldID, const QString& AValue, kvui::FilterOperator AOperator = kvui::FilterOperator::Equal)
+{
+    return kvtest::filterCode({{AFieldID, AOperator, AValue}}) + u'|' + AFieldID + QStringLiteral(" ? ") + AValue;
+}
+
+// 采购组 gets the object with the row condition, or loses it (a null condition).
+void grantBuyers(const QString& AObjectID, const QString& ACondition)
+{
+    DemoLogin::instance().exec(QStringLiteral("delete QZ_SYS_Permissions where PmsIsGroup=1 and PmsUsrID='G_BUY' and "
+                                              "PmsObjID='%1' and PmsType=0").arg(AObjectID));
+    if (!ACondition.isNull())
+        DemoLogin::instance().exec(QStringLiteral("insert QZ_SYS_Permissions (PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, "
+                                                  "PmsKind, PmsFilter) values (1, 'G_BUY', '%1', 0, '', 1, %2)")
+                                       .arg(AObjectID, QuotedStr(ACondition)));
+}
+
+QString fieldNamed(TInfoObjectDef* ADef, const QString& AName)
+{
+    for (const TInfoFieldDef& f : ADef->Fields)
+        if (f.Name == AName)
+            return f.ID;
+    return QString();
+}
+
+// A query of its own on the account set.
+std::unique_ptr<TADOQuery> newQuery()
+{
+    auto q = std::make_unique<TADOQuery>();
+    q->SetConnection(GlobalADOConnection);
+    SetupADOQuery(q.get());
+    return q;
+}
+
+// Rows of a statement as "key/key" texts of two columns.
+QStringList keysOf(const QString& ASQL, const QString& AFirst, const QString& ASecond)
+{
+    auto q = newQuery();
+    QStringList keys;
+    if (!ExecSQLText(q.get(), ASQL, true, false, false)) {
+        ADD_FAILURE() << ASQL.toStdString();
+        return keys;
+    }
+    for (; !q->Eof(); q->Next())
+        keys << q->FieldByName(AFirst)->AsString() + u'/' + (ASecond.isEmpty() ? QString() : q->FieldByName(ASecond)->AsString());
+    keys.sort();
+    return keys;
+}
+
+// The bill numbers and lines the logged-in user's own grid of the object shows.
+QStringList gridRows(const QString& AObjectID)
+{
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(AObjectID);
+    if (!def)
+        return {};
+    const QString no = fieldNamed(def, QStringLiteral("单据编号")), entry = fieldNamed(def, QStringLiteral("单据行"));
+    TViewScheme s;
+    s.ID = AObjectID;
+    s.Supports = voSupportFields | voSupportFilter;
+    s.Params = WriteViewSchemeParam(QString(), FieldsSection, u'|' + no + u'|' + entry + u'|');
+    InfoApplication->ParseViewSchemeSQL(def, &s, GlobalADOQuery);
+    return keysOf(InfoApplication->GetInfoObjectSelectSQL(def, s.FieldsSQL, s.FilterSQL, QString(), QString(), QString(), QString()),
+                  no, entry);
+}
+
+// The bill numbers and lines a pick list lists, the list cancelled.
+QStringList listed(const std::function<void()>& AOpen, bool* AShown = nullptr)
+{
+    QStringList keys;
+    bool shown = false;
+    TPickPopupDlg::ExecHook = [&](TPickPopupDlg& dlg) {
+        shown = true;
+        for (int i = 0; i < dlg.grvPickData->recordCount(); ++i) {
+            dlg.qryPickData->SetRecNo(i + 1);
+            keys << dlg.qryPickData->FieldByName(QStringLiteral("单据编号"))->AsString() + u'/' +
+                        dlg.qryPickData->FieldByName(QStringLiteral("单据行"))->AsString();
+        }
+        return int(QDialog::Rejected);
+    };
+    ScriptedMessageBoxes boxes;
+    AOpen();
+    TPickPopupDlg::ExecHook = nullptr;
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+    if (AShown)
+        *AShown = shown;
+    keys.sort();
+    return keys;
+}
+
+QStringList onlyIn(const QStringList& AKeys, const QStringList& AAllowed)
+{
+    QStringList out;
+    for (const QString& k : AKeys)
+        if (AAllowed.contains(k))
+            out << k;
+    return out;
+}
+
+void setUp()
+{
+    kvtest::demoPlanningLogin();
+    static bool done = false;
+    if (!done) {
+        done = true;
+        InitFilterFrameUnit();
+    }
+}
+
+} // namespace
+
+TEST(ListPermissions, EveryPickListShowsOnlyTheRowsTheUsersGridShows)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    TPlanScheme scheme(GlobalADOConnection);
+    scheme.PlanType = 1;
+    scheme.PlanState = psMainDemandReady;
+    scheme.SchemeName = QStringLiteral("列表权限");
+    ASSERT_TRUE(scheme.Save());
+
+    const auto kit = [&scheme](const char* AObjectID) {
+        return [&scheme, AObjectID] {
+            TMRPminiSetDlg dlg;
+            dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.MRPmini");
+            dlg.FPlanScheme = &scheme;
+            dlg.Prepare();
+            dlg.chkShowFilter->setChecked(false);
+            dlg.PickBills(QLatin1String(AObjectID));
+        };
+    };
+    const auto shortage = [&scheme](int ABillType) {
+        return [&scheme, ABillType] {
+            TMRPLackSetDlg dlg;
+            dlg.FPlanScheme = &scheme;
+            dlg.Prepare();
+            dlg.cboBillType->setCurrentIndex(0);
+            dlg.chkShowFilter->setChecked(false);
+            dlg.NeedAdd(ABillType);
+        };
+    };
+    const auto fetch = [&scheme](TMRPMainImportType AType) {
+        return [&scheme, AType] {
+            mrpcommandstest::SchemeCommandsHarness h(&scheme);
+            h.fetch->FImportType = AType;
+            h.fetch->ImportFromBusinessData(scheme.SchemeIID, false);
+        };
+    };
+    struct Picker {
+        const char* where;
+        const char* objectID;
+        std::function<void()> open;
+    };
+    const QList<Picker> pickers{
+        {"快速齐套分析", "QZ_MRP.SO", kit("QZ_MRP.SO")},
+        {"快速齐套分析", "QZ_MRP.SI", kit("QZ_MRP.SI")},
+        {"快速齐套分析", "QZ_MRP.Forcast", kit("QZ_MRP.Forcast")},
+        {"快速齐套分析", "QZ_MRP.MOScrap", kit("QZ_MRP.MOScrap")},
+        {"快速齐套分析", "QZ_MRP.OOScrap", kit("QZ_MRP.OOScrap")},
+        {"生产缺料分析", "QZ_MRP.MO", shortage(22)},
+        {"生产缺料分析", "QZ_MRP.OO", shortage(24)},
+        {"获取主需求", "QZ_MRP.SO", fetch(itSelectSO)},
+        {"获取主需求", "QZ_MRP.SI", fetch(itSelectSI)},
+        {"获取主需求", "QZ_MRP.Forcast", fetch(itSelectForcast)},
+        {"获取主需求", "QZ_MRP.MO", fetch(itSelectMO)},
+        {"获取主需求", "QZ_MRP.MR", fetch(itSelectMR)},
+        {"获取主需求", "QZ_MRP.OO", fetch(itSelectOO)},
+        {"获取主需求", "QZ_MRP.OR", fetch(itSelectOR)},
+    };
+    int narrowed = 0;
+    for (const Picker& p : pickers) {
+        const QString objectID = QLatin1String(p.objectID);
+        const std::string what = std::string(p.where) + " " + p.objectID;
+
+        // Full rights: every row the list's own conditions let through.
+        loginAs(planner);
+        bool shown = false;
+        const QStringList all = listed(p.open, &shown);
+        EXPECT_TRUE(shown) << what;
+        EXPECT_EQ(onlyIn(all, gridRows(objectID)), all) << what;
+
+        // The object not granted: not one row.
+        grantBuyers(objectID, QString());
+        loginAs(buyer(planner));
+        EXPECT_EQ(listed(p.open), QStringList()) << what;
+
+        // A row condition: the rows the user's grid shows, no other.
+        if (!all.isEmpty()) {
+            loginAs(planner);
+            TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(objectID);
+            ASSERT_TRUE(def) << what;
+            grantBuyers(objectID, rowCondition(fieldNamed(def, QStringLiteral("单据编号")), all.first().section(u'/', 0, 0)));
+            loginAs(buyer(planner));
+            const QStringList grid = gridRows(objectID);
+            const QStringList rows = listed(p.open);
+            EXPECT_EQ(rows, onlyIn(all, grid)) << what;
+            EXPECT_FALSE(rows.isEmpty()) << what;
+            if (rows.size() < all.size())
+                ++narrowed;
+            grantBuyers(objectID, QString());
+        }
+    }
+    // The demo's documents make most of the conditions cut the lists.
+    EXPECT_GE(narrowed, 6);
+    loginAs(planner);
+}
+
+TEST(ListPermissions, TheItemPickListShowsTheItemsTheUsersGridShows)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const QString items = QStringLiteral("QZ_MRP.Items");
+    // The pick list searched for an empty text: every item its own condition lets through.
+    const auto picked = [] {
+        return keysOf(FormatPositional(BuildItemPickSQL(QString(), QStringLiteral("i.ItmNo like '%%'+%0:s+'%%'"), QString()),
+                                       {QStringLiteral("''")}),
+                      QStringLiteral("物料代码"), QString());
+    };
+    const auto grid = [&items] {
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(items);
+        TViewScheme s;
+        s.ID = items;
+        s.Supports = voSupportFields | voSupportFilter;
+        s.Params = WriteViewSchemeParam(QString(), FieldsSection, QStringLiteral("|ItmNo|"));
+        InfoApplication->ParseViewSchemeSQL(def, &s, GlobalADOQuery);
+        return keysOf(InfoApplication->GetInfoObjectSelectSQL(def, s.FieldsSQL, s.FilterSQL, QString(), QString(), QString(), QString()),
+                      QStringLiteral("ItmNo"), QString());
+    };
+    struct Case {
+        const char* what;
+        QString condition; // null: the object not granted
+        int atMost;        // items listed
+    } cases[] = {
+        {"not granted", QString(), 0},
+        {"one item", rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-131")), 1},
+        // a condition with a percent sign of its own, in a list searched by a pattern
+        {"items like PT-13", rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-13"), kvui::FilterOperator::Like), 9},
+        {"every item", QStringLiteral(""), 1000},
+    };
+    loginAs(planner);
+    const QStringList all = picked();
+    ASSERT_GT(all.size(), 10);
+    for (const Case& c : cases) {
+        grantBuyers(items, c.condition);
+        loginAs(buyer(planner));
+        const QStringList rows = picked();
+        EXPECT_EQ(rows, onlyIn(all, grid())) << c.what;
+        EXPECT_LE(rows.size(), c.atMost) << c.what;
+        if (c.atMost > 0) {
+            EXPECT_FALSE(rows.isEmpty()) << c.what;
+        }
+    }
+    grantBuyers(items, QStringLiteral(""));
+    loginAs(planner);
+}
+
+// The inventory-age analysis names the origin of a receipt from the order it
+// was made for (here a production order made for a sales order): only when
+// the user's own grid of production orders shows that order.
+TEST(ListPermissions, AReceiptsOriginComesOnlyFromAnOrderTheUserMaySee)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const auto originOfReceipt = [] {
+        auto query = newQuery();
+        TInvAgeRun run(query.get(), InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.AgeAnalyze")));
+        int iid = 0;
+        ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(run.Execute(WriteDelimitedValue(QString(), QStringLiteral("[InvType]"), QStringLiteral("1"),
+                                                    ViewSchemeParamSeparator),
+                                iid));
+        EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+        return DemoLogin::value(QStringLiteral("select AgeOrigNo from QZ_MRP_InvAgeDetail where AgeSchIID=%1 and "
+                                               "AgeBillNo='RK-261105-01'")
+                                    .arg(iid))
+            .toString();
+    };
+    loginAs(planner);
+    EXPECT_EQ(originOfReceipt(), QStringLiteral("SO-202612-001"));
+
+    grantBuyers(QStringLiteral("QZ_MRP.AgeAnalyze"), QStringLiteral(""));
+    struct Case {
+        const char* what;
+        QString condition; // on 采购组's production orders; null: not granted
+        const char* origin;
+    } cases[] = {
+        {"production orders not granted", QString(), ""},
+        {"another production order", rowCondition(QStringLiteral("MONo"), QStringLiteral("MO-202612-002")), ""},
+        {"that production order", rowCondition(QStringLiteral("MONo"), QStringLiteral("MO-202612-001")), "SO-202612-001"},
+    };
+    for (const Case& c : cases) {
+        grantBuyers(QStringLiteral("QZ_MRP.MO"), c.condition);
+        loginAs(buyer(planner));
+        EXPECT_EQ(originOfReceipt(), QString::fromUtf8(c.origin)) << c.what;
+    }
+    grantBuyers(QStringLiteral("QZ_MRP.MO"), QString());
+    grantBuyers(QStringLiteral("QZ_MRP.AgeAnalyze"), QString());
+    loginAs(planner);
+}
+
+// The output's reference quantities (issued to production and subcontracting
+// since a date) are summed over the material lines the user may see.
+TEST(ListPermissions, TheOutputsIssuedQuantitiesCountOnlyLinesTheUserMaySee)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const auto issued = [] {
+        auto q = newQuery();
+        const QString sql = OutputDropTempSQL(QStringLiteral("#QZ_MRP_RefItemProps")) +
+                            QStringLiteral("create table #QZ_MRP_RefItemProps (ItmID nvarchar(50) not null, ItmProps nvarchar(100) "
+                                           "not null)\rinsert #QZ_MRP_RefItemProps (ItmID, ItmProps) select ItmID, '' from "
+                                           "QZ_Base_ItemMaster\r") +
+                            OutputRefUseQtySQL(QDate(2000, 1, 1)) +
+                            QStringLiteral("select Issued=isnull(sum(RefUseQty), 0) from #QZ_MRP_RefItemUseQty");
+        EXPECT_TRUE(ExecSQLText(q.get(), sql, true, false, false)) << sql.toStdString();
+        return q->Active() && !q->Eof() ? q->FieldByName(QStringLiteral("Issued"))->AsFloat() : -1.0;
+    };
+    loginAs(planner);
+    const double all = issued();
+    EXPECT_GT(all, 0);
+    grantBuyers(QStringLiteral("QZ_MRP.MOBOM"), QString());
+    grantBuyers(QStringLiteral("QZ_MRP.OOBOM"), QString());
+    loginAs(buyer(planner));
+    EXPECT_EQ(issued(), 0.0) << "material lines not granted";
+    grantBuyers(QStringLiteral("QZ_MRP.MOBOM"), QStringLiteral(""));
+    grantBuyers(QStringLiteral("QZ_MRP.OOBOM"), QStringLiteral(""));
+    loginAs(buyer(planner));
+    EXPECT_EQ(issued(), all) << "every material line";
+    grantBuyers(QStringLiteral("QZ_MRP.MOBOM"), QString());
+    grantBuyers(QStringLiteral("QZ_MRP.OOBOM"), QString());
+    loginAs(planner);
+}
+
+namespace {
+
+// The host's import wizard, standing in: hands its one record to the callback
+// and keeps what the callback said about it.
+QVariantList gRecord;
+QString gRefusal;
+
+bool importOneRecord(const TExchangeFieldRecs&, TImportDataCallBackProc AProc, TOnBeginImportEvent, TNotifyEvent)
+{
+    TMessageKind kind = mkNone;
+    int field = -1;
+    gRefusal.clear();
+    AProc(gRecord, kind, gRefusal, field);
+    return true;
+}
+
+} // namespace
+
+// A main demand imported from a file ties each row to its bill line, looked up
+// among the lines the user's own grid shows: one he may not see is refused as
+// one that does not exist.
+TEST(ListPermissions, AnImportedRowFindsOnlyABillLineTheUserMaySee)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    DemoLogin::instance().exec(QStringLiteral(
+        "insert QZ_MRP_Schemes (SchType, SchName, SchCalIID, SchPeriods, SchMpsSource, SchNeedScope, SchCareSafety, "
+        "SchCareReplace, SchCareSuites, SchTrackMode, SchItemTrack, SchCareLoss, SchCareLot, SchFilters, SchUsrID, SchState, "
+        "SchNewTime, SchUpdTime, SchMpsCalIID, SchMpsPeriods) select 0, '导入-权限', SchCalIID, SchPeriods, 3, SchNeedScope, "
+        "SchCareSafety, SchCareReplace, SchCareSuites, SchTrackMode, SchItemTrack, SchCareLoss, SchCareLot, SchFilters, "
+        "SchUsrID, 0, SchNewTime, SchUpdTime, SchCalIID, SchPeriods from QZ_MRP_Schemes where SchIID=1"));
+    TPlanScheme scheme(GlobalADOConnection);
+    ASSERT_TRUE(scheme.Load(DemoLogin::count(QStringLiteral("select max(SchIID) from QZ_MRP_Schemes"))));
+    ASSERT_GT(scheme.MpsPeriods.size(), size_t(2));
+    const QString item = DemoLogin::value(QStringLiteral("select ItmNo from QZ_MRP_SO join QZ_Base_ItemMaster on SOItmID=ItmID "
+                                                         "where SONo='SO-202612-001' and SOEntry=1"))
+                             .toString();
+    gRecord = {QStringLiteral("SO-202612-001"), 1, item,
+               QDate(1899, 12, 30).addDays(qint64(scheme.MpsPeriods[1].DateBegin)).toString(Qt::ISODate), 5, QVariant()};
+    for (size_t p = 0; p < scheme.MpsPeriods.size(); ++p)
+        gRecord << QVariant();
+    auto* previous = InfoApplication->ShowImportDataProc;
+    InfoApplication->ShowImportDataProc = importOneRecord;
+
+    struct Case {
+        const char* what;
+        bool buyer;
+        QString condition; // on 采购组's sales orders; null: not granted
+        bool found;
+    } cases[] = {
+        {"the planner", false, QString(), true},
+        {"sales orders not granted", true, QString(), false},
+        {"another order", true, rowCondition(QStringLiteral("SONo"), QStringLiteral("SO-202612-002")), false},
+        {"that order", true, rowCondition(QStringLiteral("SONo"), QStringLiteral("SO-202612-001")), true},
+    };
+    for (const Case& c : cases) {
+        grantBuyers(QStringLiteral("QZ_MRP.SO"), c.condition);
+        loginAs(c.buyer ? buyer(planner) : planner);
+        mrpcommandstest::SchemeCommandsHarness h(&scheme);
+        h.fetch->FImportType = itImportSOorForcast;
+        h.fetch->FImportWriteType = wtOverwriteAll;
+        ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(h.fetch->ImportFromExternalData()) << c.what;
+        EXPECT_EQ(gRefusal.isEmpty(), c.found) << c.what << ": " << gRefusal.toStdString();
+        if (!c.found) {
+            EXPECT_TRUE(gRefusal.startsWith(QStringLiteral("导入的需求单据不存在, 或不符合计划运算条件!"))) << c.what;
+        }
+    }
+    InfoApplication->ShowImportDataProc = previous;
+    grantBuyers(QStringLiteral("QZ_MRP.SO"), QString());
+    loginAs(planner);
+}
