@@ -722,6 +722,7 @@ bool TMRPMainFetch::ImportFromExternalData()
         ~TDrop() { F->DropMainTempTable(); }
     } drop{this};
     CreateMainTempTable(FWriteQuery.get());
+    ReadColumnLimits();
     FImportSQL.clear();
     FPendingKeys.clear();
     if (!InfoApplication->ShowImportData(
@@ -741,6 +742,60 @@ bool TMRPMainFetch::ImportFromExternalData()
     if (FImportWriteType == wtInsertOrUpdate && !RunOnScheme(BuildMainCarryOverSQL(scheme->SchemeIID), true))
         return false;
     return ReplaceMainDemand();
+}
+
+void TMRPMainFetch::ReadColumnLimits()
+{
+    FTextWidths.clear();
+    FQtyMagnitudes.clear();
+    if (!ExecSQLText(FReadQuery.get(), QStringLiteral("select top 0 * from #QZ_MRP_Main"), true, false, false))
+        return;
+    for (int i = 0; i < FReadQuery->Fields()->Count(); ++i) {
+        TField* f = FReadQuery->Fields()->Field(i);
+        switch (f->DataType()) {
+        case ftWideString:
+            FTextWidths.insert(f->FieldName().toLower(), f->Size());
+            break;
+        case ftBCD:
+            if (f->Precision() > 0)
+                FQtyMagnitudes.insert(f->FieldName().toLower(), std::pow(10.0, f->Precision() - f->NumericScale()));
+            break;
+        default:
+            break;
+        }
+    }
+    FReadQuery->Close();
+}
+
+QString TMRPMainFetch::RowValuesRefusal(const QList<QPair<QString, QString>>& ATexts,
+                                        const QList<QPair<QString, double>>& AQtys,
+                                        const QList<QPair<QString, TDateTime>>& ADates) const
+{
+    TInfoObjectDef* def = MainDef();
+    const QString refused = QStringLiteral(", 此行放弃导入!");
+    for (const auto& [column, text] : ATexts) {
+        const int width = FTextWidths.value(column.toLower());
+        if (width > 0 && text.size() > width)
+            return ::FormatMessage(QStringLiteral("[%s]的内容超过%d个字符"), QVariantList{FieldName(def, column), width}) + refused;
+    }
+    for (const auto& [column, qty] : AQtys) {
+        // A decimal column holds less than 10^(precision - scale).
+        const double limit = FQtyMagnitudes.value(column.toLower(), 1e20);
+        if (!std::isfinite(qty) || std::abs(qty) >= limit)
+            return ::FormatMessage(QStringLiteral("[%s]的值(%s)超出允许范围"),
+                                   QVariantList{FieldName(def, column), QString::number(qty, 'g', 15)})
+                   + refused;
+    }
+    for (const auto& [column, date] : ADates) {
+        // A datetime column holds the days from 1753-01-01 to 9999-12-31.
+        const std::int64_t day = DateToDay(date);
+        if (day < -53690 || day > MaxDay)
+            return ::FormatMessage(QStringLiteral("[%s]的值(%s)超出允许范围"),
+                                   QVariantList{FieldName(def, column),
+                                                QDate(1899, 12, 30).addDays(day).toString(QStringLiteral("yyyy-MM-dd"))})
+                   + refused;
+    }
+    return QString();
 }
 
 void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind& AMessageKind, QString& AMessageText,
@@ -974,6 +1029,26 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
         H.clear();
     else if (!H.isEmpty() && !H.endsWith(QStringLiteral("\r\n")))
         H += QStringLiteral("\r\n");
+
+    // A value its column cannot hold refuses this row alone; written, it would
+    // fail the batch that carries the good rows with it.
+    QList<QPair<QString, QString>> texts{{QStringLiteral("ManBillNo"), billNo},     {QStringLiteral("ManBillID"), billID},
+                                         {QStringLiteral("ManDeptID"), deptID},     {QStringLiteral("ManSuppID"), suppID},
+                                         {QStringLiteral("ManOrigID"), origID},     {QStringLiteral("ManOrigNo"), origNo},
+                                         {QStringLiteral("ManOrigItmID"), origItmID}, {QStringLiteral("ManOrigCustID"), origCustID},
+                                         {QStringLiteral("ManOrigCustPO"), origCustPO}, {QStringLiteral("ManOrigTag"), origTag},
+                                         {QStringLiteral("ManOrigSubTag"), origSubTag}, {QStringLiteral("ManGroupNo"), groupNo},
+                                         {QStringLiteral("ManItmID"), itemID},      {QStringLiteral("ManItmProps"), props},
+                                         {QStringLiteral("ManBomID"), bomID},       {QStringLiteral("ManHints"), H}};
+    for (int i = 0; i < 10; ++i)
+        texts.append({QStringLiteral("ManItmProp%1").arg(i + 1), propTexts[i]});
+    const QString refusal = RowValuesRefusal(
+        texts,
+        {{QStringLiteral("ManQty"), Q}, {QStringLiteral("ManNeedQty"), Q - A}, {QStringLiteral("ManAdjQty"), A},
+         {QStringLiteral("ManBillQty"), billQty}, {QStringLiteral("ManExeQty"), billQty - (Q - A)}},
+        {{QStringLiteral("ManDate"), needDate}, {QStringLiteral("ManBillDate"), billDate}});
+    if (!refusal.isEmpty())
+        return reject(mkError, refusal);
 
     const QString needText = u'\'' + DayText(needDate) + u'\'';
     const QString billDateText = u'\'' + DayText(billDate) + u'\'';

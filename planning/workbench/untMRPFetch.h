@@ -11,6 +11,8 @@
 #include "untApplication.h"
 #include "untMRPCommandHost.h"
 
+#include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <array>
@@ -102,6 +104,13 @@ private:
     bool RunOnScheme(const QString& ASQL, bool AShowError);
     bool ReplaceMainDemand();
     void DropMainTempTable();
+    // The widths of the gathered rows' text columns and the largest magnitude
+    // their decimal columns hold, as the database gives them.
+    void ReadColumnLimits();
+    // Why the row's values do not fit its columns (empty when they do): a
+    // text longer than its column, a quantity or date beyond its range.
+    QString RowValuesRefusal(const QList<QPair<QString, QString>>& ATexts, const QList<QPair<QString, double>>& AQtys,
+                             const QList<QPair<QString, TDateTime>>& ADates) const;
 
     TMRPCommandHost FHost;
     std::unique_ptr<TADOQuery> FWriteQuery;
@@ -113,4 +122,6 @@ private:
     int FPeriodPos = 0;
     // Merge keys of rows written by statements still waiting in FImportSQL.
     QSet<QString> FPendingKeys;
+    QHash<QString, int> FTextWidths;          // 0: no limit
+    QHash<QString, double> FQtyMagnitudes;    // values must lie below it
 };
