@@ -1,6 +1,8 @@
 #include "untMRPFetch.h"
 
 #include "Ado.h"
+#include "EscapeKey.h"
+#include "Exceptions.h"
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "UDBComm.h"
@@ -9,6 +11,7 @@
 #include "untMRPUtils.h"
 #include "untMRPViewUtils.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -392,14 +395,22 @@ QString FormatBillLookup(const QString& AStatement, int ABillType, const QString
 
 QString BuildMainCarryOverSQL(int ASchemeIID)
 {
+    return BuildMainCarryOverSQL(ASchemeIID, -1, -1, -1);
+}
+
+QString BuildMainCarryOverSQL(int ASchemeIID, int AGathered, int AFrom, int ATo)
+{
     return QStringLiteral("insert #QZ_MRP_Main (") + kStoredColumns + QStringLiteral(")\rselect ") +
            Prefixed(kStoredColumns, QStringLiteral("m")) +
-           QStringLiteral(" from QZ_MRP_Main as m with(nolock) left join #QZ_MRP_Main as s with(nolock) on "
-                          "m.ManBillType=s.ManBillType and m.ManBillEntry=s.ManBillEntry and ((m.ManBillType<>12 and "
+           QStringLiteral(" from QZ_MRP_Main as m with(nolock) left join #QZ_MRP_Main as s with(nolock) on ") +
+           (AGathered >= 0 ? QStringLiteral("s.ManIID<=%1 and ").arg(AGathered) : QString()) +
+           QStringLiteral("m.ManBillType=s.ManBillType and m.ManBillEntry=s.ManBillEntry and ((m.ManBillType<>12 and "
                           "isnull(m.ManBillID,'')<>'' and m.ManBillID=s.ManBillID) or (m.ManBillType=12 and "
                           "isnull(m.ManBillNo,'')=isnull(s.ManBillNo,'') and m.ManItmID=s.ManItmID and "
-                          "m.ManItmProps=s.ManItmProps)) where m.ManSchIID=%1 and s.ManIID is null")
-               .arg(ASchemeIID);
+                          "m.ManItmProps=s.ManItmProps)) where m.ManSchIID=%1")
+               .arg(ASchemeIID) +
+           (AFrom >= 0 ? QStringLiteral(" and m.ManIID between %1 and %2").arg(AFrom).arg(ATo) : QString()) +
+           QStringLiteral(" and s.ManIID is null");
 }
 
 QString BuildMainReplaceSQL(int ASchemeIID)
@@ -446,6 +457,49 @@ void TMRPMainFetch::RunImportSQL()
         ExecSQLText(FWriteQuery.get(), FImportSQL, false, true, false);
     FImportSQL.clear();
     FPendingKeys.clear();
+}
+
+bool TMRPMainFetch::CarryOverMainRows(bool AShowError)
+{
+    const int sch = FHost.Scheme->SchemeIID;
+    FStopped = false;
+    int gathered = 0, first = 0, last = -1;
+    if (ExecSQLText(FReadQuery.get(),
+                    QStringLiteral("select [Gathered]=(select isnull(max(ManIID),0) from #QZ_MRP_Main), [First]=isnull(min(ManIID),0), "
+                                   "[Last]=isnull(max(ManIID),-1) from QZ_MRP_Main with(nolock) where ManSchIID=%1")
+                        .arg(sch),
+                    true, !AShowError, AShowError) &&
+        !FReadQuery->Eof()) {
+        gathered = FReadQuery->FieldByName(QStringLiteral("Gathered"))->AsInteger();
+        first = FReadQuery->FieldByName(QStringLiteral("First"))->AsInteger();
+        last = FReadQuery->FieldByName(QStringLiteral("Last"))->AsInteger();
+    } else {
+        return false;
+    }
+    FReadQuery->Close();
+    // Each row of the scheme is looked for among the gathered ones: a large
+    // main demand takes a while, so it goes in parts of about a fiftieth.
+    const int total = last - first + 1;
+    const int step = std::max(200, total / 50);
+    kvos::startEscapeKeyWatch();   // an Esc that closed the import dialog stops nothing
+    for (int from = first; from <= last; from += step) {
+        const int to = std::min(last, from + step - 1);
+        if (!RunOnScheme(BuildMainCarryOverSQL(sch, gathered, from, to), AShowError))
+            return false;
+        if (!InfoApplication)
+            continue;
+        InfoApplication->ShowStatusMessage(
+            QStringLiteral("正在保存主需求数据, 已执行%1/%2, 按[Esc]键可以中止...").arg(to - first + 1).arg(total), mkHint);
+        // Nothing but the Esc watch takes input while the pending events are handled.
+        InfoApplication->LockProcessMessages(quintptr(this));
+        QCoreApplication::processEvents();
+        InfoApplication->LockProcessMessages(0);
+        if (InfoApplication->CheckEscapeKeyPress(false)) {
+            FStopped = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TMRPMainFetch::ReplaceMainDemand()
@@ -510,6 +564,8 @@ bool TMRPMainFetch::Execute()
                 }
                 if (ok && FHost.Refresh)
                     FHost.Refresh(nullptr);
+            } catch (const EAbort&) {
+                ok = false;   // stopped by the user: the main demand stays as it was
             } catch (const Exception& e) {
                 ok = false;
                 failure = ::FormatMessage(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: %s"), QVariantList{e.Message});
@@ -604,6 +660,7 @@ void TMRPMainFetch::WriteImportedMainRows(TCustomADODataSet* ADataSet, const TBo
 {
     TPlanScheme* scheme = FHost.Scheme;
     FWriteQuery.reset(scheme->NewSchemeQuery());
+    FReadQuery.reset(scheme->NewSchemeQuery());
     struct TDrop {
         TMRPMainFetch* F;
         ~TDrop() { F->DropMainTempTable(); }
@@ -634,8 +691,8 @@ void TMRPMainFetch::WriteImportedMainRows(TCustomADODataSet* ADataSet, const TBo
         AddImportStatement(kInsertColumns + v.join(QStringLiteral(", ")) + u')');
     }
     RunImportSQL();
-    if (FImportWriteType == wtInsertOrUpdate)
-        RunOnScheme(BuildMainCarryOverSQL(scheme->SchemeIID), false);
+    if (FImportWriteType == wtInsertOrUpdate && !CarryOverMainRows(false) && FStopped)
+        throw EAbort(QStringLiteral("按下[Esc]键中止操作"));
     kvado::ScopedTransaction tran(scheme->Connection());
     RunOnScheme(BuildMainReplaceSQL(scheme->SchemeIID), false);
     tran.Commit();
@@ -739,7 +796,7 @@ bool TMRPMainFetch::ImportFromExternalData()
         if (!RunOnScheme(rest, true))
             return false;
     }
-    if (FImportWriteType == wtInsertOrUpdate && !RunOnScheme(BuildMainCarryOverSQL(scheme->SchemeIID), true))
+    if (FImportWriteType == wtInsertOrUpdate && !CarryOverMainRows(true))
         return false;
     return ReplaceMainDemand();
 }

@@ -8,6 +8,7 @@
 #include "DemoPlanning.h"
 #include "DialogDriver.h"
 #include "ImportTestSource.h"
+#include "PressEscape.h"
 #include "ScriptedMessageBoxes.h"
 #include "StandInProcedures.h"
 #include "UCommon.h"
@@ -835,4 +836,71 @@ TEST(MainImport, ValuesTheirColumnsCannotHoldRefuseOnlyTheirRows)
     EXPECT_EQ(rowOf(iid, QStringLiteral("ManBillNo='SUM-1'"), cols), QStringLiteral("%1|60000000000000000000").arg(QString(day).remove(u'-')));
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1").arg(iid)), 3);
     EXPECT_EQ(count(QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(iid)), int(psMainDemandReady));
+}
+
+namespace {
+QStringList gStatus;
+bool gEscAtProgress = false;
+void recordStatus(const QString& AText, TShowStatusMessageKind)
+{
+    gStatus << AText;
+    if (gEscAtProgress && AText.contains(QStringLiteral("已执行"))) {
+        gEscAtProgress = false;
+        kvtest::pressEscape();
+    }
+}
+} // namespace
+
+// Keeping the earlier rows of a large main demand takes a while after the
+// import dialog closed: the status line shows how far it is, and a confirmed
+// Esc stops it with the scheme's rows as they were.
+TEST(MainImport, KeepingEarlierRowsShowsProgressAndStopsAtEsc)
+{
+    TPlanScheme* s = importScheme(QStringLiteral("导入-进度"));
+    const int iid = s->SchemeIID;
+    SchemeCommandsHarness h(s);
+    h.fetch->FImportType = itImportFreeNeed;
+    ImportWizard wizard;
+    gOptionalColumns = freeNeedOptionalColumns();
+    const QString item = itemNo(QStringLiteral("IFG-1001"));
+    auto rows = [&](const QString& APrefix) {
+        gRows.clear();
+        for (int i = 0; i < 1000; ++i)
+            gRows << record(s, APrefix + QString::number(i), 1, item, periodDate(s, 1 + i % 5), 1);
+    };
+    auto* previous = InfoApplication->ShowStatusMessageProc;
+    InfoApplication->ShowStatusMessageProc = recordStatus;
+    const QString all = QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1").arg(iid);
+    ScriptedMessageBoxes boxes;
+
+    h.fetch->FImportWriteType = wtOverwriteAll;
+    rows(QStringLiteral("A-"));
+    ASSERT_TRUE(h.fetch->ImportFromExternalData());
+    EXPECT_EQ(count(all), 1000);
+
+    // Other rows, the earlier ones kept: the status line counts them off.
+    h.fetch->FImportWriteType = wtInsertOrUpdate;
+    rows(QStringLiteral("B-"));
+    gStatus.clear();
+    ASSERT_TRUE(h.fetch->ImportFromExternalData());
+    EXPECT_EQ(count(all), 2000);
+    QStringList progress;
+    for (const QString& text : gStatus)
+        if (text.startsWith(QStringLiteral("正在保存主需求数据")))
+            progress << text;
+    ASSERT_GE(progress.size(), 2);
+    EXPECT_EQ(progress.first(), QStringLiteral("正在保存主需求数据, 已执行200/1000, 按[Esc]键可以中止..."));
+    EXPECT_EQ(progress.last(), QStringLiteral("正在保存主需求数据, 已执行1000/1000, 按[Esc]键可以中止..."));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    // Esc during the write, confirmed: nothing of the import is written.
+    rows(QStringLiteral("C-"));
+    gEscAtProgress = true;
+    boxes.answer({kvos::IDYES});
+    EXPECT_FALSE(h.fetch->ImportFromExternalData());
+    InfoApplication->ShowStatusMessageProc = previous;
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("您已按下[Esc]键, 中止正在执行的操作?"));
+    EXPECT_EQ(count(all), 2000);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1 and ManBillNo like 'C-%'").arg(iid)), 0);
 }
