@@ -41,6 +41,7 @@ double rkValue(quint32 rk)
 }
 
 constexpr int MaxColumns = XlsMergedAreas::Columns;
+constexpr int MaxSheets = 1000;
 
 enum : quint16 {
     BOF = 0x0809, EOF_ = 0x000A, CONTINUE = 0x003C, FILEPASS = 0x002F, CODEPAGE = 0x0042, DATEMODE = 0x0022,
@@ -294,6 +295,10 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
     }
     if (!sawEof)
         return fail(damaged);
+    // A book of more sheets than anyone keeps in one file is refused rather
+    // than shown page by page (each page takes the book longer to lay out).
+    if (sheetEntries.size() > MaxSheets)
+        return fail(QStringLiteral("工作簿中的工作表超过%1张, 无法读取。").arg(MaxSheets));
 
     QHash<qsizetype, qsizetype> recordAt;
     for (qsizetype i = 0; i < records.size(); ++i)

@@ -292,6 +292,32 @@ TEST(XlsWorkbook, ASheetListedManyTimesIsReadOnce)
     EXPECT_LT(after - std::min(after, before), size_t(fileSize) * 20) << "file " << fileSize << " bytes";
 }
 
+// A sheet list of more than a thousand entries is refused with a reason: the
+// import's book would take minutes to lay out its pages.
+TEST(XlsWorkbook, ASheetListOfMoreThanAThousandIsRefused)
+{
+    QTemporaryDir dir;
+    for (const int entries : {1000, 1001}) {
+        xlstest::Workbook wb;
+        xlstest::Sheet sheet;
+        sheet.number(0, 0, 1);
+        wb.addSheet(sheet);
+        for (int i = 0; i < entries; ++i)
+            wb.list(QStringLiteral("表%1").arg(i), 0);
+        const QString path = dir.filePath(QStringLiteral("sheets%1.xls").arg(entries));
+        ASSERT_TRUE(wb.save(path));
+        XlsWorkbook book;
+        QString error;
+        EXPECT_EQ(book.load(path, &error), entries == 1000) << entries;
+        if (entries == 1000) {
+            EXPECT_EQ(book.sheetCount(), 1000);
+        } else {
+            EXPECT_EQ(error, QStringLiteral("文件\"%1\": 工作簿中的工作表超过1000张, 无法读取。").arg(path));
+            EXPECT_EQ(book.sheetCount(), 0);
+        }
+    }
+}
+
 // Merged areas are found by cell among half a million of them, each answer
 // the one a walk through all of them gives.
 TEST(XlsWorkbook, MergedAreasAreFoundAmongHalfAMillion)
