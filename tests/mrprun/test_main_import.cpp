@@ -904,3 +904,40 @@ TEST(MainImport, KeepingEarlierRowsShowsProgressAndStopsAtEsc)
     EXPECT_EQ(count(all), 2000);
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1 and ManBillNo like 'C-%'").arg(iid)), 0);
 }
+
+// An Esc confirmed while the earlier rows are kept after a pick from bills
+// stops the command without a further box: the scheme keeps its rows and state.
+TEST(MainImport, AnEscWhileAPickIsWrittenStopsWithoutAnError)
+{
+    TPlanScheme* s = importScheme(QStringLiteral("导入-选单中止"));
+    addKeptRow(s);
+    SchemeCommandsHarness h(s);
+    kvtest::WhenShown<TMRPMainSourceDlg>([](TMRPMainSourceDlg* dlg) {
+        dlg->rdbBills->setChecked(true);
+        dlg->cboBills->setCurrentIndex(dlg->cboBills->findData(int(itSelectSO)));
+        dlg->cboWriteType->setCurrentIndex(int(wtInsertOrUpdate));
+        dlg->UpdateControls();
+        dlg->btnOk->click();
+    });
+    TPickPopupDlg::ExecHook = [](TPickPopupDlg& dlg) {
+        dlg.grvPickData->selectRecord(0, true);
+        return int(QDialog::Accepted);
+    };
+    auto* previous = InfoApplication->ShowStatusMessageProc;
+    InfoApplication->ShowStatusMessageProc = recordStatus;
+    gEscAtProgress = true;
+    ScriptedMessageBoxes boxes;
+    boxes.answer({kvos::IDYES});
+    const bool ok = h.fetch->Execute();
+    TPickPopupDlg::ExecHook = nullptr;
+    InfoApplication->ShowStatusMessageProc = previous;
+    gEscAtProgress = false;
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("您已按下[Esc]键, 中止正在执行的操作?"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1").arg(s->SchemeIID)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1 and ManBillNo='KEEP-1'").arg(s->SchemeIID)), 1);
+    EXPECT_EQ(count(QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(s->SchemeIID)), int(psWaitMainDemand));
+    EXPECT_TRUE(DemoLogin::value(QStringLiteral("select object_id('tempdb..#QZ_MRP_Main')")).isNull());
+    EXPECT_EQ(h.refreshes, 0);
+}
