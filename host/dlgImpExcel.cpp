@@ -15,7 +15,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
-#include <cmath>
+
+#include <algorithm>
 
 using kvui::XlsCell;
 using kvui::XlsCellType;
@@ -287,12 +288,9 @@ QVariant TImportExcel::GetCells(int ACol, int ARow) const
     }
     if (cell.format <= 255 && book.isDateTimeFormat(cell.format)) {
         if (cell.type == XlsCellType::Number) {
-            const double v = cell.value.toDouble();
-            if (std::isfinite(v) && v >= 0 && v < 2958466) {
-                const double day = std::floor(v);
-                const qint64 ms = std::llround((v - day) * 86400000.0);
-                return QDateTime(QDate(1899, 12, 30).addDays(qint64(day)), QTime(0, 0)).addMSecs(ms);
-            }
+            const QDateTime dt = book.serialToDateTime(cell.value.toDouble());
+            if (dt.isValid())
+                return dt;
         }
         return book.displayText(sheet, col, row);
     }

@@ -3,6 +3,7 @@
 #include "UCommon.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -112,18 +113,48 @@ bool wholeNumber(const QVariant& v, quint16 t, qint64& out)
     return false;
 }
 
-bool floatingNumber(const QVariant& v, double& out)
+// A number of the source as a double; False when it is no number or lies
+// outside what the type holds (a single, a currency's 15 whole digits).
+bool floatingNumber(const QVariant& v, quint16 t, double& out)
 {
+    bool ok = false;
     if (isOrdinal(v) || isFloating(v)) {
         out = v.toDouble();
-        return true;
-    }
-    if (isText(v)) {
-        bool ok = false;
+        ok = true;
+    } else if (isText(v)) {
         out = v.toString().trimmed().toDouble(&ok);
-        return ok && std::isfinite(out);
     }
-    return false;
+    if (!ok || !std::isfinite(out))
+        return false;
+    if (t == ImportTypes::Single)
+        return std::abs(out) <= double(std::numeric_limits<float>::max());
+    if (t == ImportTypes::Currency)
+        return std::abs(out) <= 922337203685477.5807;
+    return true;
+}
+
+// A text read as a date and time: the program's own form (2027/3/8 9:30), and
+// the ISO forms SQL Server reads whatever its settings (2027-03-08,
+// 2027-03-08 09:30[:15[.250]], 2027-03-08T09:30:15, 20270308), within the
+// years a datetime column holds.
+QDateTime dateText(const QString& text)
+{
+    const QDateTime own = StrToDateTime(text);
+    if (own.isValid())
+        return own;
+    static const QRegularExpression iso(QStringLiteral(
+        "^\\s*(\\d{4})(?:-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?|(\\d{2})(\\d{2}))\\s*$"));
+    const QRegularExpressionMatch m = iso.match(text);
+    if (!m.hasMatch())
+        return QDateTime();
+    const bool basic = !m.captured(8).isEmpty();
+    const QDate d(m.captured(1).toInt(), (basic ? m.captured(8) : m.captured(2)).toInt(),
+                  (basic ? m.captured(9) : m.captured(3)).toInt());
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+                  m.captured(7).left(3).leftJustified(3, u'0').toInt());
+    if (!d.isValid() || !t.isValid() || d.year() < 1753)
+        return QDateTime();
+    return QDateTime(d, t);
 }
 
 QVariant integerVariant(qint64 n, quint16 t)
@@ -168,10 +199,10 @@ bool ImportValueFits(const QVariant& v, quint16 t)
     }
     if (isFloatType(t)) {
         double d = 0;
-        return floatingNumber(v, d);
+        return floatingNumber(v, t, d);
     }
     if (t == ImportTypes::Date)
-        return isDate(v) || (isText(v) && StrToDateTime(v.toString()).isValid());
+        return isDate(v) || (isText(v) && dateText(v.toString()).isValid());
     if (t == ImportTypes::Boolean)
         return isOrdinal(v) || isFloating(v) || isText(v);
     return t == ImportTypes::String;
@@ -196,7 +227,7 @@ bool ConvertImportValue(const QVariant& v, quint16 t, QVariant& r)
         if (blank)
             return true;
         double d = 0;
-        if (!floatingNumber(v, d))
+        if (!floatingNumber(v, t, d))
             return false;
         r = d;
         return true;
@@ -210,7 +241,7 @@ bool ConvertImportValue(const QVariant& v, quint16 t, QVariant& r)
             return false;
         if (blank)
             return true;
-        const QDateTime dt = StrToDateTime(v.toString());
+        const QDateTime dt = dateText(v.toString());
         if (!dt.isValid())
             return false;
         r = dt;

@@ -51,9 +51,11 @@ constexpr quint16 SmallInt = 2, Integer = 3, Single = 4, Double = 5, Currency = 
 // The Null of an import record: a value that is there but empty.
 QVariant ImportNull();
 // Whether a value fits a field of the type code: empty values always fit;
-// integer types take whole numbers (also as text), floating types numbers
-// (also as text), dates dates or date texts, Booleans numbers and texts,
-// strings anything; an unknown type code takes nothing but empty values.
+// integer types take whole numbers in their range (also as text), floating
+// types numbers in their range (also as text), dates dates or date texts (the
+// program's 2027/3/8 and the ISO 2027-03-08, each with or without a time),
+// Booleans numbers and texts, strings anything; an unknown type code takes
+// nothing but empty values.
 bool ImportValueFits(const QVariant& AValue, quint16 ADataType);
 // Converts a source value for a field of the type code; False when it does not
 // convert (AResult is then left as Null). Empty sources and blank texts give Null

@@ -1,6 +1,8 @@
 #include "untMRPFetch.h"
 
 #include "Ado.h"
+#include "EscapeKey.h"
+#include "Exceptions.h"
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "UDBComm.h"
@@ -9,6 +11,7 @@
 #include "untMRPUtils.h"
 #include "untMRPViewUtils.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -392,14 +395,22 @@ QString FormatBillLookup(const QString& AStatement, int ABillType, const QString
 
 QString BuildMainCarryOverSQL(int ASchemeIID)
 {
+    return BuildMainCarryOverSQL(ASchemeIID, -1, -1, -1);
+}
+
+QString BuildMainCarryOverSQL(int ASchemeIID, int AGathered, int AFrom, int ATo)
+{
     return QStringLiteral("insert #QZ_MRP_Main (") + kStoredColumns + QStringLiteral(")\rselect ") +
            Prefixed(kStoredColumns, QStringLiteral("m")) +
-           QStringLiteral(" from QZ_MRP_Main as m with(nolock) left join #QZ_MRP_Main as s with(nolock) on "
-                          "m.ManBillType=s.ManBillType and m.ManBillEntry=s.ManBillEntry and ((m.ManBillType<>12 and "
+           QStringLiteral(" from QZ_MRP_Main as m with(nolock) left join #QZ_MRP_Main as s with(nolock) on ") +
+           (AGathered >= 0 ? QStringLiteral("s.ManIID<=%1 and ").arg(AGathered) : QString()) +
+           QStringLiteral("m.ManBillType=s.ManBillType and m.ManBillEntry=s.ManBillEntry and ((m.ManBillType<>12 and "
                           "isnull(m.ManBillID,'')<>'' and m.ManBillID=s.ManBillID) or (m.ManBillType=12 and "
                           "isnull(m.ManBillNo,'')=isnull(s.ManBillNo,'') and m.ManItmID=s.ManItmID and "
-                          "m.ManItmProps=s.ManItmProps)) where m.ManSchIID=%1 and s.ManIID is null")
-               .arg(ASchemeIID);
+                          "m.ManItmProps=s.ManItmProps)) where m.ManSchIID=%1")
+               .arg(ASchemeIID) +
+           (AFrom >= 0 ? QStringLiteral(" and m.ManIID between %1 and %2").arg(AFrom).arg(ATo) : QString()) +
+           QStringLiteral(" and s.ManIID is null");
 }
 
 QString BuildMainReplaceSQL(int ASchemeIID)
@@ -446,6 +457,49 @@ void TMRPMainFetch::RunImportSQL()
         ExecSQLText(FWriteQuery.get(), FImportSQL, false, true, false);
     FImportSQL.clear();
     FPendingKeys.clear();
+}
+
+bool TMRPMainFetch::CarryOverMainRows(bool AShowError)
+{
+    const int sch = FHost.Scheme->SchemeIID;
+    FStopped = false;
+    int gathered = 0, first = 0, last = -1;
+    if (ExecSQLText(FReadQuery.get(),
+                    QStringLiteral("select [Gathered]=(select isnull(max(ManIID),0) from #QZ_MRP_Main), [First]=isnull(min(ManIID),0), "
+                                   "[Last]=isnull(max(ManIID),-1) from QZ_MRP_Main with(nolock) where ManSchIID=%1")
+                        .arg(sch),
+                    true, !AShowError, AShowError) &&
+        !FReadQuery->Eof()) {
+        gathered = FReadQuery->FieldByName(QStringLiteral("Gathered"))->AsInteger();
+        first = FReadQuery->FieldByName(QStringLiteral("First"))->AsInteger();
+        last = FReadQuery->FieldByName(QStringLiteral("Last"))->AsInteger();
+    } else {
+        return false;
+    }
+    FReadQuery->Close();
+    // Each row of the scheme is looked for among the gathered ones: a large
+    // main demand takes a while, so it goes in parts of about a fiftieth.
+    const int total = last - first + 1;
+    const int step = std::max(200, total / 50);
+    kvos::startEscapeKeyWatch();   // an Esc that closed the import dialog stops nothing
+    for (int from = first; from <= last; from += step) {
+        const int to = std::min(last, from + step - 1);
+        if (!RunOnScheme(BuildMainCarryOverSQL(sch, gathered, from, to), AShowError))
+            return false;
+        if (!InfoApplication)
+            continue;
+        InfoApplication->ShowStatusMessage(
+            QStringLiteral("正在保存主需求数据, 已执行%1/%2, 按[Esc]键可以中止...").arg(to - first + 1).arg(total), mkHint);
+        // Nothing but the Esc watch takes input while the pending events are handled.
+        InfoApplication->LockProcessMessages(quintptr(this));
+        QCoreApplication::processEvents();
+        InfoApplication->LockProcessMessages(0);
+        if (InfoApplication->CheckEscapeKeyPress(false)) {
+            FStopped = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TMRPMainFetch::ReplaceMainDemand()
@@ -510,6 +564,8 @@ bool TMRPMainFetch::Execute()
                 }
                 if (ok && FHost.Refresh)
                     FHost.Refresh(nullptr);
+            } catch (const EAbort&) {
+                ok = false;   // stopped by the user: the main demand stays as it was
             } catch (const Exception& e) {
                 ok = false;
                 failure = ::FormatMessage(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: %s"), QVariantList{e.Message});
@@ -604,6 +660,7 @@ void TMRPMainFetch::WriteImportedMainRows(TCustomADODataSet* ADataSet, const TBo
 {
     TPlanScheme* scheme = FHost.Scheme;
     FWriteQuery.reset(scheme->NewSchemeQuery());
+    FReadQuery.reset(scheme->NewSchemeQuery());
     struct TDrop {
         TMRPMainFetch* F;
         ~TDrop() { F->DropMainTempTable(); }
@@ -634,8 +691,8 @@ void TMRPMainFetch::WriteImportedMainRows(TCustomADODataSet* ADataSet, const TBo
         AddImportStatement(kInsertColumns + v.join(QStringLiteral(", ")) + u')');
     }
     RunImportSQL();
-    if (FImportWriteType == wtInsertOrUpdate)
-        RunOnScheme(BuildMainCarryOverSQL(scheme->SchemeIID), false);
+    if (FImportWriteType == wtInsertOrUpdate && !CarryOverMainRows(false) && FStopped)
+        throw EAbort(QStringLiteral("按下[Esc]键中止操作"));
     kvado::ScopedTransaction tran(scheme->Connection());
     RunOnScheme(BuildMainReplaceSQL(scheme->SchemeIID), false);
     tran.Commit();
@@ -722,6 +779,7 @@ bool TMRPMainFetch::ImportFromExternalData()
         ~TDrop() { F->DropMainTempTable(); }
     } drop{this};
     CreateMainTempTable(FWriteQuery.get());
+    ReadColumnLimits();
     FImportSQL.clear();
     FPendingKeys.clear();
     if (!InfoApplication->ShowImportData(
@@ -738,9 +796,63 @@ bool TMRPMainFetch::ImportFromExternalData()
         if (!RunOnScheme(rest, true))
             return false;
     }
-    if (FImportWriteType == wtInsertOrUpdate && !RunOnScheme(BuildMainCarryOverSQL(scheme->SchemeIID), true))
+    if (FImportWriteType == wtInsertOrUpdate && !CarryOverMainRows(true))
         return false;
     return ReplaceMainDemand();
+}
+
+void TMRPMainFetch::ReadColumnLimits()
+{
+    FTextWidths.clear();
+    FQtyMagnitudes.clear();
+    if (!ExecSQLText(FReadQuery.get(), QStringLiteral("select top 0 * from #QZ_MRP_Main"), true, false, false))
+        return;
+    for (int i = 0; i < FReadQuery->Fields()->Count(); ++i) {
+        TField* f = FReadQuery->Fields()->Field(i);
+        switch (f->DataType()) {
+        case ftWideString:
+            FTextWidths.insert(f->FieldName().toLower(), f->Size());
+            break;
+        case ftBCD:
+            if (f->Precision() > 0)
+                FQtyMagnitudes.insert(f->FieldName().toLower(), std::pow(10.0, f->Precision() - f->NumericScale()));
+            break;
+        default:
+            break;
+        }
+    }
+    FReadQuery->Close();
+}
+
+QString TMRPMainFetch::RowValuesRefusal(const QList<QPair<QString, QString>>& ATexts,
+                                        const QList<QPair<QString, double>>& AQtys,
+                                        const QList<QPair<QString, TDateTime>>& ADates) const
+{
+    TInfoObjectDef* def = MainDef();
+    const QString refused = QStringLiteral(", 此行放弃导入!");
+    for (const auto& [column, text] : ATexts) {
+        const int width = FTextWidths.value(column.toLower());
+        if (width > 0 && text.size() > width)
+            return ::FormatMessage(QStringLiteral("[%s]的内容超过%d个字符"), QVariantList{FieldName(def, column), width}) + refused;
+    }
+    for (const auto& [column, qty] : AQtys) {
+        // A decimal column holds less than 10^(precision - scale).
+        const double limit = FQtyMagnitudes.value(column.toLower(), 1e20);
+        if (!std::isfinite(qty) || std::abs(qty) >= limit)
+            return ::FormatMessage(QStringLiteral("[%s]的值(%s)超出允许范围"),
+                                   QVariantList{FieldName(def, column), QString::number(qty, 'g', 15)})
+                   + refused;
+    }
+    for (const auto& [column, date] : ADates) {
+        // A datetime column holds the days from 1753-01-01 to 9999-12-31.
+        const std::int64_t day = DateToDay(date);
+        if (day < -53690 || day > MaxDay)
+            return ::FormatMessage(QStringLiteral("[%s]的值(%s)超出允许范围"),
+                                   QVariantList{FieldName(def, column),
+                                                QDate(1899, 12, 30).addDays(day).toString(QStringLiteral("yyyy-MM-dd"))})
+                   + refused;
+    }
+    return QString();
 }
 
 void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind& AMessageKind, QString& AMessageText,
@@ -974,6 +1086,26 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
         H.clear();
     else if (!H.isEmpty() && !H.endsWith(QStringLiteral("\r\n")))
         H += QStringLiteral("\r\n");
+
+    // A value its column cannot hold refuses this row alone; written, it would
+    // fail the batch that carries the good rows with it.
+    QList<QPair<QString, QString>> texts{{QStringLiteral("ManBillNo"), billNo},     {QStringLiteral("ManBillID"), billID},
+                                         {QStringLiteral("ManDeptID"), deptID},     {QStringLiteral("ManSuppID"), suppID},
+                                         {QStringLiteral("ManOrigID"), origID},     {QStringLiteral("ManOrigNo"), origNo},
+                                         {QStringLiteral("ManOrigItmID"), origItmID}, {QStringLiteral("ManOrigCustID"), origCustID},
+                                         {QStringLiteral("ManOrigCustPO"), origCustPO}, {QStringLiteral("ManOrigTag"), origTag},
+                                         {QStringLiteral("ManOrigSubTag"), origSubTag}, {QStringLiteral("ManGroupNo"), groupNo},
+                                         {QStringLiteral("ManItmID"), itemID},      {QStringLiteral("ManItmProps"), props},
+                                         {QStringLiteral("ManBomID"), bomID},       {QStringLiteral("ManHints"), H}};
+    for (int i = 0; i < 10; ++i)
+        texts.append({QStringLiteral("ManItmProp%1").arg(i + 1), propTexts[i]});
+    const QString refusal = RowValuesRefusal(
+        texts,
+        {{QStringLiteral("ManQty"), Q}, {QStringLiteral("ManNeedQty"), Q - A}, {QStringLiteral("ManAdjQty"), A},
+         {QStringLiteral("ManBillQty"), billQty}, {QStringLiteral("ManExeQty"), billQty - (Q - A)}},
+        {{QStringLiteral("ManDate"), needDate}, {QStringLiteral("ManBillDate"), billDate}});
+    if (!refusal.isEmpty())
+        return reject(mkError, refusal);
 
     const QString needText = u'\'' + DayText(needDate) + u'\'';
     const QString billDateText = u'\'' + DayText(billDate) + u'\'';

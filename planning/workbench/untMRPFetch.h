@@ -11,6 +11,8 @@
 #include "untApplication.h"
 #include "untMRPCommandHost.h"
 
+#include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <array>
@@ -55,8 +57,11 @@ QString FormatBillLookup(const QString& AStatement, int ABillType, const QString
 // The carry-over of write type 0: the scheme's rows that no gathered row
 // stands for. A row with a bill ID is matched by bill type, bill ID and line;
 // a free-demand row (no bill ID) by bill number, line, item and properties;
-// any other row without a bill ID is never matched, so it is kept.
+// any other row without a bill ID is never matched, so it is kept. A part of
+// it: only the scheme's rows numbered AFrom to ATo, matched only against the
+// gathered rows up to number AGathered (not against rows carried before).
 QString BuildMainCarryOverSQL(int ASchemeIID);
+QString BuildMainCarryOverSQL(int ASchemeIID, int AGathered, int AFrom, int ATo);
 // Replaces the scheme's rows by the gathered ones and moves its state.
 QString BuildMainReplaceSQL(int ASchemeIID);
 
@@ -101,7 +106,18 @@ private:
     // shows the database error and answers False, else it raises.
     bool RunOnScheme(const QString& ASQL, bool AShowError);
     bool ReplaceMainDemand();
+    // The carry-over of write type 0, part by part: the status line shows how
+    // far it is and a confirmed Esc stops it (FStopped). False when stopped or
+    // when a part failed (its error shown with AShowError, else raised).
+    bool CarryOverMainRows(bool AShowError);
     void DropMainTempTable();
+    // The widths of the gathered rows' text columns and the largest magnitude
+    // their decimal columns hold, as the database gives them.
+    void ReadColumnLimits();
+    // Why the row's values do not fit its columns (empty when they do): a
+    // text longer than its column, a quantity or date beyond its range.
+    QString RowValuesRefusal(const QList<QPair<QString, QString>>& ATexts, const QList<QPair<QString, double>>& AQtys,
+                             const QList<QPair<QString, TDateTime>>& ADates) const;
 
     TMRPCommandHost FHost;
     std::unique_ptr<TADOQuery> FWriteQuery;
@@ -113,4 +129,7 @@ private:
     int FPeriodPos = 0;
     // Merge keys of rows written by statements still waiting in FImportSQL.
     QSet<QString> FPendingKeys;
+    bool FStopped = false;                    // the user stopped the write with Esc
+    QHash<QString, int> FTextWidths;          // 0: no limit
+    QHash<QString, double> FQtyMagnitudes;    // values must lie below it
 };

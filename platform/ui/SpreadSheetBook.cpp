@@ -158,7 +158,10 @@ void SpreadSheetBook::drawCell(QPainter* p, int col, int row, const QRect& rect,
     const XlsCell cell = m_book.cell(m_active, mc, mr);
     if (cell.type == XlsCellType::Empty)
         return;
-    const Qt::Alignment align = cell.type == XlsCellType::Text ? Qt::AlignLeft : Qt::AlignRight;
+    // Texts to the left, Booleans and errors in the middle, numbers and dates to the right.
+    const Qt::Alignment align = cell.type == XlsCellType::Text ? Qt::AlignLeft
+                                : cell.type == XlsCellType::Boolean || cell.type == XlsCellType::Error ? Qt::AlignHCenter
+                                                                                                    : Qt::AlignRight;
     p->drawText(textRect.adjusted(3, 0, -3, 0), align | Qt::AlignVCenter, m_book.displayText(m_active, mc, mr));
 }
 

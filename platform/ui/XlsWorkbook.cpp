@@ -83,24 +83,151 @@ bool hasTimePart(const QString& tokens)
     return t.contains(u'h') || t.contains(u's');
 }
 
-QString dateTimeText(const QDateTime& dt, const QString& format)
-{
-    const QString tokens = formatTokens(format);
-    const bool date = hasDatePart(tokens) || !hasTimePart(tokens);
-    const bool time = hasTimePart(tokens) || (dt.time() != QTime(0, 0) && !date);
-    if (date && time)
-        return dt.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    if (time)
-        return dt.time().toString(QStringLiteral("hh:mm:ss"));
-    return dt.date().toString(QStringLiteral("yyyy/MM/dd"));
-}
-
 QString generalNumber(double value)
 {
     if (value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
-    QString s = QString::number(value, 'g', 10);
-    return s;
+    return QString::number(value, 'g', 10).toUpper();
+}
+
+// The sections of a format (positive;negative;zero;text), split outside quotes.
+QStringList formatSections(const QString& format)
+{
+    QStringList sections;
+    QString cur;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\\' && !quoted && i + 1 < format.size()) {
+            cur += c;
+            cur += format[++i];
+            continue;
+        }
+        if (c == u'"')
+            quoted = !quoted;
+        if (c == u';' && !quoted) {
+            sections << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    sections << cur;
+    return sections;
+}
+
+// One piece of a date or time format.
+struct DateToken {
+    enum Kind { Literal, Year, Month, Day, Hour, Minute, Second, Fraction, AmPm, Elapsed } kind = Literal;
+    QString text;   // a literal's text, an AM/PM marker's form, an elapsed unit's letter
+    int width = 0;
+};
+
+QList<DateToken> dateTokens(const QString& section)
+{
+    QList<DateToken> tokens;
+    auto literal = [&tokens](const QString& text) {
+        if (!tokens.isEmpty() && tokens.last().kind == DateToken::Literal)
+            tokens.last().text += text;
+        else
+            tokens.append(DateToken{DateToken::Literal, text, 0});
+    };
+    auto run = [&section](qsizetype i, QChar c) {
+        qsizetype n = 0;
+        while (i + n < section.size() && section[i + n].toLower() == c)
+            ++n;
+        return int(n);
+    };
+    for (qsizetype i = 0; i < section.size();) {
+        const QChar c = section[i];
+        const QChar lower = c.toLower();
+        if (c == u'"') {
+            const qsizetype end = section.indexOf(u'"', i + 1);
+            literal(section.mid(i + 1, (end < 0 ? section.size() : end) - i - 1));
+            i = end < 0 ? section.size() : end + 1;
+        } else if (c == u'\\') {
+            if (i + 1 < section.size())
+                literal(section.mid(i + 1, 1));
+            i += 2;
+        } else if (c == u'_') {
+            literal(QStringLiteral(" "));
+            i += 2;
+        } else if (c == u'*') {
+            i += 2;
+        } else if (c == u'[') {
+            const qsizetype end = section.indexOf(u']', i);
+            const QString inside = section.mid(i + 1, (end < 0 ? section.size() : end) - i - 1).toLower();
+            if (!inside.isEmpty() && (inside.count(inside[0]) == inside.size())
+                && (inside[0] == u'h' || inside[0] == u'm' || inside[0] == u's'))
+                tokens.append(DateToken{DateToken::Elapsed, QString(inside[0]), int(inside.size())});
+            i = end < 0 ? section.size() : end + 1;   // colours, locales and conditions show nothing
+        } else if (section.mid(i, 5).compare(QStringLiteral("AM/PM"), Qt::CaseInsensitive) == 0) {
+            tokens.append(DateToken{DateToken::AmPm, section.mid(i, 5), 0});
+            i += 5;
+        } else if (section.mid(i, 3).compare(QStringLiteral("A/P"), Qt::CaseInsensitive) == 0) {
+            tokens.append(DateToken{DateToken::AmPm, section.mid(i, 3), 0});
+            i += 3;
+        } else if (section.mid(i, 5) == QStringLiteral("上午/下午")) {
+            tokens.append(DateToken{DateToken::AmPm, section.mid(i, 5), 0});
+            i += 5;
+        } else if (lower == u'y' || lower == u'e') {
+            const int n = run(i, lower);
+            tokens.append(DateToken{DateToken::Year, QString(), lower == u'e' ? 4 : n});
+            i += n;
+        } else if (lower == u'm') {
+            const int n = run(i, u'm');
+            tokens.append(DateToken{DateToken::Month, QString(), n});
+            i += n;
+        } else if (lower == u'd') {
+            const int n = run(i, u'd');
+            tokens.append(DateToken{DateToken::Day, QString(), n});
+            i += n;
+        } else if (lower == u'h') {
+            const int n = run(i, u'h');
+            tokens.append(DateToken{DateToken::Hour, QString(), n});
+            i += n;
+        } else if (lower == u's') {
+            const int n = run(i, u's');
+            tokens.append(DateToken{DateToken::Second, QString(), n});
+            i += n;
+        } else if (c == u'.' && i + 1 < section.size() && section[i + 1] == u'0' && !tokens.isEmpty()
+                   && (tokens.last().kind == DateToken::Second || tokens.last().kind == DateToken::Elapsed)) {
+            const int n = std::min(3, run(i + 1, u'0'));
+            tokens.append(DateToken{DateToken::Fraction, QString(), n});
+            i += 1 + run(i + 1, u'0');
+        } else if (c == u'@' || lower == u'g' || lower == u'b') {
+            ++i;   // text place-holders and calendar marks show nothing of a date
+        } else {
+            literal(QString(c));
+            ++i;
+        }
+    }
+    // An m right after an hour or right before a second is a minute.
+    int previous = -1;
+    for (int k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].kind == DateToken::Literal)
+            continue;
+        if (tokens[k].kind == DateToken::Month && tokens[k].width <= 2) {
+            const bool afterHour = previous >= 0
+                                   && (tokens[previous].kind == DateToken::Hour
+                                       || (tokens[previous].kind == DateToken::Elapsed && tokens[previous].text == u"h"));
+            int next = k + 1;
+            while (next < tokens.size() && tokens[next].kind == DateToken::Literal)
+                ++next;
+            const bool beforeSecond = next < tokens.size()
+                                      && (tokens[next].kind == DateToken::Second
+                                          || (tokens[next].kind == DateToken::Elapsed && tokens[next].text == u"s"));
+            if (afterHour || beforeSecond)
+                tokens[k].kind = DateToken::Minute;
+        }
+        previous = k;
+    }
+    return tokens;
+}
+
+QString padded(qint64 value, int width)
+{
+    return QString::number(value).rightJustified(width, u'0');
 }
 
 } // namespace
@@ -122,24 +249,18 @@ QString XlsWorkbook::formatNumber(double value, const QString& format)
 {
     if (format.isEmpty() || format.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0 || format == u"@")
         return generalNumber(value);
-    // Negative numbers take the second section when there is one (without a sign).
-    QString section = format;
-    {
-        QStringList sections;
-        QString cur;
-        bool quoted = false;
-        for (QChar c : format) {
-            if (c == u'"') quoted = !quoted;
-            if (c == u';' && !quoted) { sections << cur; cur.clear(); continue; }
-            cur += c;
-        }
-        sections << cur;
-        section = sections.first();
-        if (value < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
-            section = sections[1];
-            value = -value;
-        }
+    // Negative numbers take the second section when there is one (without a
+    // sign), zero the third; a section may be a text alone or name General.
+    const QStringList sections = formatSections(format);
+    QString section = sections.first();
+    if (value < 0 && sections.size() > 1) {
+        section = sections[1];
+        value = -value;
+    } else if (value == 0 && sections.size() > 2) {
+        section = sections[2];
     }
+    const QChar general(0xE000);
+    section.replace(QStringLiteral("General"), QString(general), Qt::CaseInsensitive);
     // Literal text before and after the digits; the digit pattern in between.
     QString prefix, suffix, pattern;
     bool quoted = false, inDigits = false, afterDigits = false;
@@ -165,8 +286,10 @@ QString XlsWorkbook::formatNumber(double value, const QString& format)
             (afterDigits ? suffix : prefix) += c;
         }
     }
-    if (pattern.isEmpty())
-        return prefix + generalNumber(value) + suffix;
+    if (pattern.isEmpty()) {
+        QString literal = prefix + suffix;
+        return literal.replace(general, generalNumber(value));
+    }
     if (prefix.contains(u'%') || suffix.contains(u'%'))
         value *= 100;
     const qsizetype ePos = pattern.indexOf(u'E', 0, Qt::CaseInsensitive);
@@ -191,6 +314,93 @@ QString XlsWorkbook::formatNumber(double value, const QString& format)
     return prefix + body + suffix;
 }
 
+QString XlsWorkbook::formatDateTime(const QDateTime& value, const QString& format)
+{
+    if (!value.isValid())
+        return QString();
+    QList<DateToken> tokens = dateTokens(formatSections(format).first());
+    bool ampm = false, hasDate = false, hasTime = false;
+    int decimals = -1;   // the finest part shown: -1 minutes or coarser, 0 seconds, 1-3 their fractions
+    for (const DateToken& t : tokens) {
+        switch (t.kind) {
+        case DateToken::AmPm: ampm = true; break;
+        case DateToken::Year: case DateToken::Month: case DateToken::Day: hasDate = true; break;
+        case DateToken::Hour: case DateToken::Minute: hasTime = true; break;
+        case DateToken::Second: hasTime = true; decimals = std::max(decimals, 0); break;
+        case DateToken::Elapsed: hasTime = true; if (t.text == u"s") decimals = std::max(decimals, 0); break;
+        case DateToken::Fraction: decimals = std::max(decimals, t.width); break;
+        default: break;
+        }
+    }
+    // A format that shows nothing of a date (General, a number format) shows
+    // the date, and the time when there is one.
+    if (!hasDate && !hasTime) {
+        const QString fallback = value.time() == QTime(0, 0) ? QStringLiteral("yyyy/m/d")
+                                                             : QStringLiteral("yyyy/m/d h:mm:ss");
+        return formatDateTime(value, fallback);
+    }
+    // Seconds are rounded to what is shown; minutes and hours are cut.
+    QDateTime v = value;
+    if (decimals >= 0) {
+        const qint64 unit = decimals == 0 ? 1000 : decimals == 1 ? 100 : decimals == 2 ? 10 : 1;
+        const qint64 ms = v.time().msecsSinceStartOfDay();
+        v = v.addMSecs((ms + unit / 2) / unit * unit - ms);
+    }
+    const QDate d = v.date();
+    const QTime t = v.time();
+    const qint64 days = QDate(1899, 12, 30).daysTo(d);
+    static const char* const monthNames[] = {"January", "February", "March", "April", "May", "June", "July",
+                                             "August", "September", "October", "November", "December"};
+    static const char* const dayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    QString out;
+    for (const DateToken& k : tokens) {
+        switch (k.kind) {
+        case DateToken::Literal: out += k.text; break;
+        case DateToken::Year: out += k.width <= 2 ? padded(d.year() % 100, 2) : padded(d.year(), 4); break;
+        case DateToken::Month: {
+            const QString name = QString::fromLatin1(monthNames[d.month() - 1]);
+            out += k.width == 1 ? QString::number(d.month()) : k.width == 2 ? padded(d.month(), 2)
+                 : k.width == 3 ? name.left(3) : k.width == 5 ? name.left(1) : name;
+            break;
+        }
+        case DateToken::Day: {
+            const QString name = QString::fromLatin1(dayNames[d.dayOfWeek() - 1]);
+            out += k.width == 1 ? QString::number(d.day()) : k.width == 2 ? padded(d.day(), 2)
+                 : k.width == 3 ? name.left(3) : name;
+            break;
+        }
+        case DateToken::Hour: {
+            int h = t.hour();
+            if (ampm)
+                h = h % 12 == 0 ? 12 : h % 12;
+            out += padded(h, std::min(k.width, 2));
+            break;
+        }
+        case DateToken::Minute: out += padded(t.minute(), std::min(k.width, 2)); break;
+        case DateToken::Second: out += padded(t.second(), std::min(k.width, 2)); break;
+        case DateToken::Fraction: out += u'.' + padded(t.msec(), 3).left(k.width); break;
+        case DateToken::AmPm: {
+            const bool pm = t.hour() >= 12;
+            if (k.text == QStringLiteral("上午/下午"))
+                out += pm ? QStringLiteral("下午") : QStringLiteral("上午");
+            else if (k.text.size() == 3)   // A/P in the case written
+                out += pm ? k.text.mid(2, 1) : k.text.left(1);
+            else
+                out += k.text.at(0).isUpper() ? (pm ? QStringLiteral("PM") : QStringLiteral("AM"))
+                                              : (pm ? QStringLiteral("pm") : QStringLiteral("am"));
+            break;
+        }
+        case DateToken::Elapsed: {
+            const qint64 seconds = days * 86400 + t.msecsSinceStartOfDay() / 1000;
+            const qint64 n = k.text == u"h" ? seconds / 3600 : k.text == u"m" ? seconds / 60 : seconds;
+            out += padded(n, k.width);
+            break;
+        }
+        }
+    }
+    return out;
+}
+
 void XlsWorkbook::clear()
 {
     m_fileName.clear();
@@ -199,34 +409,38 @@ void XlsWorkbook::clear()
     m_1904 = false;
 }
 
+const XlsWorkbook::SheetData* XlsWorkbook::sheetData(int sheet) const
+{
+    return sheet >= 0 && sheet < m_sheets.size() ? m_sheets[sheet].data.get() : nullptr;
+}
 QString XlsWorkbook::sheetName(int sheet) const
 {
     return sheet >= 0 && sheet < m_sheets.size() ? m_sheets[sheet].name : QString();
 }
 int XlsWorkbook::columnCount(int sheet) const
 {
-    return sheet >= 0 && sheet < m_sheets.size() ? m_sheets[sheet].columns : 0;
+    const SheetData* d = sheetData(sheet);
+    return d ? d->columns : 0;
 }
 int XlsWorkbook::rowCount(int sheet) const
 {
-    return sheet >= 0 && sheet < m_sheets.size() ? m_sheets[sheet].rows : 0;
+    const SheetData* d = sheetData(sheet);
+    return d ? d->rows : 0;
 }
 XlsCell XlsWorkbook::cell(int sheet, int col, int row) const
 {
-    if (sheet < 0 || sheet >= m_sheets.size())
-        return {};
-    return m_sheets[sheet].cells.value(key(col, row));
+    const SheetData* d = sheetData(sheet);
+    return d ? d->cells.value(key(col, row)) : XlsCell();
 }
 QList<XlsRange> XlsWorkbook::mergedAreas(int sheet) const
 {
-    return sheet >= 0 && sheet < m_sheets.size() ? m_sheets[sheet].merged : QList<XlsRange>();
+    const SheetData* d = sheetData(sheet);
+    return d ? d->merged.areas() : QList<XlsRange>();
 }
 XlsRange XlsWorkbook::mergedAreaAt(int sheet, int col, int row) const
 {
-    for (const XlsRange& r : mergedAreas(sheet))
-        if (r.contains(col, row))
-            return r;
-    return {};
+    const SheetData* d = sheetData(sheet);
+    return d ? d->merged.at(col, row) : XlsRange();
 }
 
 QString XlsWorkbook::formatString(int index) const
@@ -256,16 +470,9 @@ QString XlsWorkbook::displayText(int sheet, int col, int row) const
     case XlsCellType::Empty: return QString();
     case XlsCellType::Text: return c.value.toString();
     case XlsCellType::Error: return c.value.toString();
-    case XlsCellType::DateTime: return dateTimeText(c.value.toDateTime(), formatString(c.format));
+    case XlsCellType::Boolean: return c.value.toDouble() != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case XlsCellType::DateTime: return formatDateTime(c.value.toDateTime(), formatString(c.format));
     case XlsCellType::Number: break;
-    }
-    if (isDateTimeFormat(c.format)) {
-        const double v = c.value.toDouble();
-        if (v >= 0 && v < 2958466) {
-            const QDateTime dt(QDate(1899, 12, 30).addDays(qint64(std::floor(v))),
-                               QTime(0, 0).addMSecs(int(std::llround((v - std::floor(v)) * 86400000.0)) % 86400000));
-            return dateTimeText(dt, formatString(c.format));
-        }
     }
     return formatNumber(c.value.toDouble(), formatString(c.format));
 }
@@ -297,21 +504,36 @@ bool XlsWorkbook::load(const QString& path, QString* error)
     return true;
 }
 
-QDateTime XlsWorkbook::serialDateTime(double serial, int format) const
+QDateTime XlsWorkbook::serialToDateTime(double serial) const
 {
     if (m_1904)
         serial += 1462;
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
         return {};
+    // Rounded to the millisecond first, so that a time a hair before midnight
+    // is the next day's midnight, not this day's.
+    const qint64 ms = std::llround(serial * 86400000.0);
+    const qint64 days = ms / 86400000;
+    if (days >= 2958466)
+        return {};
+    return QDateTime(QDate(1899, 12, 30).addDays(days), QTime(0, 0).addMSecs(int(ms % 86400000)));
+}
+
+QDateTime XlsWorkbook::serialDateTime(double serial, int format) const
+{
+    const QDateTime dt = serialToDateTime(serial);
+    if (!dt.isValid())
+        return {};
     const QString tokens = formatTokens(formatString(format));
     const bool date = hasDatePart(tokens) || !hasTimePart(tokens), time = hasTimePart(tokens);
-    const double day = std::floor(serial);
-    const int ms = int(std::llround((serial - day) * 86400000.0) % 86400000);
     if (!time)
-        return QDateTime(QDate(1899, 12, 30).addDays(qint64(day)), QTime(0, 0));
-    if (!date)
-        return QDateTime(QDate(1899, 12, 30), QTime(0, 0).addMSecs(ms));
-    return QDateTime(QDate(1899, 12, 30).addDays(qint64(day)), QTime(0, 0).addMSecs(ms));
+        return QDateTime(dt.date(), QTime(0, 0));
+    // A time alone lies on 1899-12-30, unless the format counts elapsed hours,
+    // minutes or seconds, which go on past a day.
+    static const QRegularExpression elapsed(QStringLiteral("\\[(h+|m+|s+)\\]"), QRegularExpression::CaseInsensitiveOption);
+    if (!date && !elapsed.match(formatString(format)).hasMatch())
+        return QDateTime(QDate(1899, 12, 30), dt.time());
+    return dt;
 }
 
 } // namespace kvui

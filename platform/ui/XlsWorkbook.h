@@ -8,25 +8,24 @@
 // its damage, is refused with a reason and never read past its end.
 #pragma once
 
+#include "XlsMergedAreas.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 namespace kvui {
 
-struct XlsRange {
-    int left = 0, top = 0, right = -1, bottom = -1;   // zero-based, inclusive
-    bool contains(int col, int row) const { return col >= left && col <= right && row >= top && row <= bottom; }
-    bool operator==(const XlsRange&) const = default;
-};
-
-enum class XlsCellType { Empty, Number, Text, DateTime, Error };
+enum class XlsCellType { Empty, Number, Text, DateTime, Error, Boolean };
 
 struct XlsCell {
     XlsCellType type = XlsCellType::Empty;
-    // Number: double; Text: QString; DateTime: QDateTime (a time alone lies on 1899-12-30).
+    // Number: double; Text: QString; DateTime: QDateTime (a time alone lies on
+    // 1899-12-30); Boolean: 1.0 or 0.0, the number a formula reckons with.
     QVariant value;
     int format = 0;   // number-format index of the cell's format record
 };
@@ -55,25 +54,39 @@ public:
     QString formatString(int index) const;
     // Whether the index denotes a date or time format (indexes 0 to 255).
     bool isDateTimeFormat(int index) const;
+    // The date and time a serial day number stands for in this workbook's date
+    // system, rounded to the millisecond; invalid outside the years 1900-9999.
+    QDateTime serialToDateTime(double serial) const;
 
     // Sheet names of columns and rows: A..Z, AA.. and 1-based numbers.
     static QString columnName(int col);
     static QString rowName(int row);
     // Renders a number after an Excel-style format string.
     static QString formatNumber(double value, const QString& format);
+    // Renders a date and time after an Excel-style date or time format
+    // ("yyyy-mm-dd", "h:mm", "yyyy\"年\"m\"月\"d\"日\"", "[h]:mm:ss", "h:mm AM/PM"...).
+    static QString formatDateTime(const QDateTime& value, const QString& format);
 
 private:
-    struct Sheet {
-        QString name;
+    // What the file holds for one worksheet; a worksheet the sheet list names
+    // more than once is read once and shared by its entries, so that the
+    // workbook never holds more than its file.
+    struct SheetData {
         int columns = 0, rows = 0;
         QHash<quint64, XlsCell> cells;
-        QList<XlsRange> merged;
+        XlsMergedAreas merged;
+    };
+    struct Sheet {
+        QString name;
+        std::shared_ptr<const SheetData> data;
     };
     static quint64 key(int col, int row) { return (quint64(quint32(row)) << 32) | quint32(col); }
+    const SheetData* sheetData(int sheet) const;
     // Reads the workbook stream's records into the sheets and formats.
     bool readStream(const QByteArray& stream, QString* error);
-    // A serial day number shown in a date or time format as the date or time it
-    // stands for; invalid when out of range.
+    // A serial day number in a date or time format as the date or time it
+    // stands for (a time format alone keeps the time on 1899-12-30); invalid
+    // when out of range.
     QDateTime serialDateTime(double serial, int format) const;
 
     QString m_fileName;

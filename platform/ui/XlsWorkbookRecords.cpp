@@ -40,7 +40,8 @@ double rkValue(quint32 rk)
     return rk & 1 ? v / 100 : v;
 }
 
-constexpr int MaxColumns = 256;
+constexpr int MaxColumns = XlsMergedAreas::Columns;
+constexpr int MaxSheets = 1000;
 
 enum : quint16 {
     BOF = 0x0809, EOF_ = 0x000A, CONTINUE = 0x003C, FILEPASS = 0x002F, CODEPAGE = 0x0042, DATEMODE = 0x0022,
@@ -49,10 +50,11 @@ enum : quint16 {
     DIMENSIONS = 0x0200, BOOLERR = 0x0205, FORMULA = 0x0006, STRING = 0x0207, BLANK = 0x0201, MULBLANK = 0x00BE, MERGEDCELLS = 0x00E5,
 };
 
+// A record of the stream: its body is read in place, never copied.
 struct Record {
     quint16 type;
     qsizetype offset;   // of the record header in the stream
-    QByteArray body;
+    QByteArray body;    // raw data within the stream
 };
 
 // A record's body with its CONTINUE records: read across their borders; a
@@ -196,7 +198,7 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
         const quint16 type = u16At(s, at), len = u16At(s, at + 2);
         if (at + 4 + len > s.size())
             break;
-        records.append(Record{type, at, s.mid(at + 4, len)});
+        records.append(Record{type, at, QByteArray::fromRawData(s.constData() + at + 4, len)});
         at += 4 + len;
     }
     if (records.isEmpty() || records[0].type != BOF || records[0].body.size() < 4)
@@ -293,13 +295,24 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
     }
     if (!sawEof)
         return fail(damaged);
+    // A book of more sheets than anyone keeps in one file is refused rather
+    // than shown page by page (each page takes the book longer to lay out).
+    if (sheetEntries.size() > MaxSheets)
+        return fail(QStringLiteral("工作簿中的工作表超过%1张, 无法读取。").arg(MaxSheets));
 
     QHash<qsizetype, qsizetype> recordAt;
     for (qsizetype i = 0; i < records.size(); ++i)
         recordAt.insert(records[i].offset, i);
+    // A worksheet is read once, however often the sheet list names it.
+    QHash<quint32, std::shared_ptr<const SheetData>> read;
     for (const SheetEntry& entry : std::as_const(sheetEntries)) {
-        Sheet sheet;
-        sheet.name = entry.name;
+        if (const auto known = read.constFind(entry.offset); known != read.constEnd()) {
+            m_sheets.append(Sheet{entry.name, known.value()});
+            continue;
+        }
+        auto data = std::make_shared<SheetData>();
+        SheetData& sheet = *data;
+        QList<XlsRange> merged;
         const qsizetype first = recordAt.value(qsizetype(entry.offset), -1);
         if (first < 0 || records[first].type != BOF)
             return fail(damaged);
@@ -393,7 +406,7 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
                     if (quint8(b[7]))
                         place(col, row, xf, XlsCellType::Error, errorText(quint8(b[6])));
                     else
-                        place(col, row, xf, XlsCellType::Number, double(quint8(b[6]) ? 1 : 0));
+                        place(col, row, xf, XlsCellType::Boolean, double(quint8(b[6]) ? 1 : 0));
                 }
                 break;
             case FORMULA: {
@@ -430,7 +443,7 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
                     break;
                 }
                 case 1:
-                    place(col, row, xf, XlsCellType::Number, double(quint8(b[8]) ? 1 : 0));
+                    place(col, row, xf, XlsCellType::Boolean, double(quint8(b[8]) ? 1 : 0));
                     break;
                 case 2:
                     place(col, row, xf, XlsCellType::Error, errorText(quint8(b[8])));
@@ -465,7 +478,7 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
                         ok = false;
                         break;
                     }
-                    sheet.merged.append(area);
+                    merged.append(area);
                     sheet.columns = std::max(sheet.columns, area.right + 1);
                     sheet.rows = std::max(sheet.rows, area.bottom + 1);
                 }
@@ -477,6 +490,7 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
         }
         if (!ok || !ended)
             return fail(damaged);
+        sheet.merged.assign(std::move(merged));
         // Cell formats become number formats; numbers in a date or time format become dates.
         for (XlsCell& cell : sheet.cells) {
             const int xf = cell.format;
@@ -489,7 +503,8 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
                 }
             }
         }
-        m_sheets.append(sheet);
+        read.insert(entry.offset, data);
+        m_sheets.append(Sheet{entry.name, std::move(data)});
     }
     return true;
 }

@@ -4,8 +4,12 @@
 // read past the data (the sanitizer run of the suite catches the latter). The
 // mutations come from a fixed seed, so that a failure repeats; the run stops
 // after a fixed number of copies or a time budget, whichever comes first.
+// Besides the files of other programs it mutates one written record by record
+// with what they rarely hold: a worksheet the sheet list names three times,
+// Booleans, date and time formats of their own, overlapping merged areas.
 #include "ExportWriter.h"
 #include "SpreadSheetBook.h"
+#include "XlsBuilder.h"
 #include "XlsWorkbook.h"
 
 #include <QDate>
@@ -48,6 +52,34 @@ QByteArray ownExport(const QString& path)
     p->setCellStyle(0, 2, 1, 2, p->registerStyle(DefaultCellStyle()));
     p->commit();
     return readAll(path);
+}
+
+// A workbook of the reader's rarer paths.
+QByteArray builtWorkbook()
+{
+    xlstest::Workbook wb;
+    const int iso = wb.format(164, QStringLiteral("yyyy-mm-dd"));
+    const int clock = wb.format(165, QStringLiteral("[h]:mm:ss.00"));
+    const int words = wb.format(166, QStringLiteral("上午/下午h\"时\"mm\"分\";@"));
+    const int flags = wb.format(167, QStringLiteral("\"TRUE\";\"TRUE\";\"FALSE\""));
+    xlstest::Sheet sheet;
+    sheet.label(0, 0, QStringLiteral("日期"));
+    sheet.number(0, 1, 45000.999999999, iso);
+    sheet.number(1, 1, 1.75, clock);
+    sheet.number(2, 1, 0.6, words);
+    sheet.number(3, 1, 1, flags);
+    sheet.boolean(4, 1, true);
+    sheet.booleanFormula(5, 1, false);
+    sheet.merge({{0, 2, 3, 3}, {1, 3, 1, 6}, {4, 2, 4, 2}, {0, 8, 255, 8}});
+    const int first = wb.addSheet(sheet);
+    xlstest::Sheet other;
+    other.number(0, 0, 2.5);
+    const int second = wb.addSheet(other);
+    wb.list(QStringLiteral("甲"), first);
+    wb.list(QStringLiteral("乙"), second);
+    wb.list(QStringLiteral("甲2"), first);
+    wb.list(QStringLiteral("甲3"), first);
+    return wb.file();
 }
 
 QByteArray mutate(QByteArray b, std::mt19937& rng)
@@ -102,10 +134,23 @@ void touchAll(const XlsWorkbook& book)
                 (void)book.displayText(s, c, r);
                 (void)book.isDateTimeFormat(cell.format);
             }
-        for (const XlsRange& area : book.mergedAreas(s)) {
+        const QList<XlsRange> areas = book.mergedAreas(s);
+        for (const XlsRange& area : areas) {
             EXPECT_LE(area.left, area.right);
             EXPECT_LE(area.top, area.bottom);
         }
+        // The lookup answers an area holding the cell exactly when there is one.
+        for (int r = 0; r < std::min(rows + 2, 40); ++r)
+            for (int c = 0; c < std::min(book.columnCount(s) + 2, 40); ++c) {
+                const XlsRange found = book.mergedAreaAt(s, c, r);
+                bool any = false;
+                for (const XlsRange& area : areas)
+                    any = any || area.contains(c, r);
+                EXPECT_EQ(found.right >= found.left, any);
+                if (any) {
+                    EXPECT_TRUE(found.contains(c, r));
+                }
+            }
     }
 }
 
@@ -118,6 +163,7 @@ TEST(XlsFuzz, DamagedWorkbooksAreReadOrRefusedWithAReason)
         readAll(QStringLiteral(IMPORT_DATA_DIR "/import_sample.xls")),
         readAll(QStringLiteral(IMPORT_DATA_DIR "/import_protected.xls")),
         ownExport(dir.filePath(QStringLiteral("export.xls"))),
+        builtWorkbook(),
     };
     for (const QByteArray& o : originals)
         ASSERT_FALSE(o.isEmpty());
@@ -153,6 +199,14 @@ TEST(XlsFuzz, DamagedWorkbooksAreReadOrRefusedWithAReason)
         check(b, "sample, byte " + std::to_string(at) + " zero");
     }
 
+    // Every byte of the built workbook set to zero and to 0xFF, one at a time.
+    for (qsizetype at = 0; at < originals[3].size(); ++at)
+        for (const char v : {char(0), char(0xFF)}) {
+            QByteArray b = originals[3];
+            b[at] = v;
+            check(b, "built, byte " + std::to_string(at) + " set to " + std::to_string(int(quint8(v))));
+        }
+
     std::mt19937 rng(20261211);
     QElapsedTimer clock;
     clock.start();
@@ -173,14 +227,14 @@ TEST(XlsFuzz, TheImportBookShowsOrRefusesDamagedWorkbooks)
 {
     QTemporaryDir dir;
     const QString sample = QStringLiteral(IMPORT_DATA_DIR "/import_sample.xls");
-    const QByteArray original = readAll(sample);
+    const QList<QByteArray> originals{readAll(sample), builtWorkbook()};
     const QString path = dir.filePath(QStringLiteral("mutated.xls"));
     SpreadSheetBook book;
     book.resize(600, 400);
     ASSERT_TRUE(book.loadFromFile(sample));
     std::mt19937 rng(66);
-    for (int i = 0; i < 300; ++i) {
-        writeAll(path, mutate(original, rng));
+    for (int i = 0; i < 400; ++i) {
+        writeAll(path, mutate(originals[i % 2], rng));
         QString error;
         if (book.loadFromFile(path, &error)) {
             for (int s = 0; s < book.sheetCount(); ++s) {

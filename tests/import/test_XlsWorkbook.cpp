@@ -1,12 +1,19 @@
 // The workbook reader: values, number formats, dates and merged areas of a
-// workbook from another program and of our own export; files it refuses.
+// workbook from another program and of our own export; files it refuses;
+// workbooks written here record by record for what no program writes (a sheet
+// listed 300 times, half a million merged areas).
 #include "ExportWriter.h"
+#include "XlsBuilder.h"
 #include "XlsWorkbook.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <random>
 
 using namespace kvui;
 
@@ -37,7 +44,8 @@ TEST(XlsWorkbook, ReadsSheetsValuesFormatsAndMergedAreas)
     const XlsCell date = book.cell(0, 4, 3);
     ASSERT_EQ(date.type, XlsCellType::DateTime);
     EXPECT_EQ(date.value.toDateTime().date(), QDate(2027, 1, 15));
-    EXPECT_EQ(book.displayText(0, 4, 3), QStringLiteral("2027/01/15"));
+    // It shows as the sheet shows it (YYYY-MM-DD).
+    EXPECT_EQ(book.displayText(0, 4, 3), QStringLiteral("2027-01-15"));
     // The second sheet has no content.
     EXPECT_EQ(book.columnCount(1), 0);
     EXPECT_EQ(book.rowCount(1), 0);
@@ -117,4 +125,254 @@ TEST(XlsWorkbook, FormatsNumbers)
         EXPECT_EQ(XlsWorkbook::formatNumber(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.text)) << c.format;
     EXPECT_EQ(XlsWorkbook::columnName(0), QStringLiteral("A"));
     EXPECT_EQ(XlsWorkbook::columnName(27), QStringLiteral("AB"));
+}
+
+// A serial day number is rounded to the millisecond before it is split into
+// day and time: a hair before midnight is the next day's midnight.
+TEST(XlsWorkbook, SerialDatesAreRoundedToTheMillisecondBeforeTheDayIsTaken)
+{
+    QTemporaryDir dir;
+    xlstest::Workbook wb;
+    const int dateTime = wb.format(164, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    const int dateOnly = wb.format(165, QStringLiteral("yyyy-mm-dd"));
+    const int timeOnly = wb.format(166, QStringLiteral("hh:mm:ss"));
+    const struct Case {
+        double serial;
+        int xf;
+        QDateTime value;
+        const char* text;
+    } cases[] = {
+        {45000.999999999, dateTime, QDateTime(QDate(2023, 3, 16), QTime(0, 0)), "2023-03-16 00:00:00"},
+        {45000.999999999, dateOnly, QDateTime(QDate(2023, 3, 16), QTime(0, 0)), "2023-03-16"},
+        {45000.5, dateTime, QDateTime(QDate(2023, 3, 15), QTime(12, 0)), "2023-03-15 12:00:00"},
+        {45000.0000000001, dateTime, QDateTime(QDate(2023, 3, 15), QTime(0, 0)), "2023-03-15 00:00:00"},
+        {45000.75, dateOnly, QDateTime(QDate(2023, 3, 15), QTime(0, 0)), "2023-03-15"},
+        {0.999999999, timeOnly, QDateTime(QDate(1899, 12, 30), QTime(0, 0)), "00:00:00"},
+        {0.25, timeOnly, QDateTime(QDate(1899, 12, 30), QTime(6, 0)), "06:00:00"},
+    };
+    xlstest::Sheet sheet;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        sheet.number(0, i, cases[i].serial, cases[i].xf);
+    wb.addSheet(sheet);
+    wb.list(QStringLiteral("日期"), 0);
+    const QString path = dir.filePath(QStringLiteral("dates.xls"));
+    ASSERT_TRUE(wb.save(path));
+    XlsWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.load(path, &error)) << error.toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const XlsCell c = book.cell(0, 0, i);
+        EXPECT_EQ(c.type, XlsCellType::DateTime) << i;
+        EXPECT_EQ(c.value.toDateTime(), cases[i].value) << i;
+        EXPECT_EQ(book.displayText(0, 0, i), QString::fromUtf8(cases[i].text)) << i;
+    }
+    EXPECT_EQ(book.serialToDateTime(45000.999999999), QDateTime(QDate(2023, 3, 16), QTime(0, 0)));
+    EXPECT_EQ(book.serialToDateTime(45000.9999999), QDateTime(QDate(2023, 3, 15), QTime(23, 59, 59, 991)));
+    EXPECT_EQ(book.serialToDateTime(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
+    EXPECT_FALSE(book.serialToDateTime(2958466).isValid());
+    EXPECT_FALSE(book.serialToDateTime(-1).isValid());
+}
+
+// Date and time cells show in their own form, numbers in theirs, Booleans as
+// TRUE and FALSE.
+TEST(XlsWorkbook, CellsShowAsTheSheetShowsThem)
+{
+    const QDateTime t(QDate(2027, 3, 8), QTime(9, 5, 7, 350));
+    const struct {
+        QDateTime value;
+        const char* format;
+        const char* text;
+    } dates[] = {
+        {t, "yyyy-mm-dd", "2027-03-08"},
+        {t, "h:mm", "9:05"},
+        {t, "hh:mm", "09:05"},
+        {t, "yyyy/mm/dd h:mm", "2027/03/08 9:05"},
+        {t, "h:mm:ss", "9:05:07"},
+        {t, "mm:ss.0", "05:07.4"},
+        {QDateTime(QDate(2027, 3, 8), QTime(13, 5)), "h:mm AM/PM", "1:05 PM"},
+        {QDateTime(QDate(2027, 3, 8), QTime(0, 5)), "h:mm AM/PM", "12:05 AM"},
+        {QDateTime(QDate(2027, 3, 8), QTime(13, 5)), "上午/下午h\"时\"mm\"分\"", "下午1时05分"},
+        {t, "yyyy\"年\"m\"月\"d\"日\"", "2027年3月8日"},
+        {t, "[$-804]yyyy\"年\"mm\"月\"", "2027年03月"},
+        {t, "d-mmm-yy", "8-Mar-27"},
+        {t, "dddd, mmmm d", "Monday, March 8"},
+        {t, "m/d/yy", "3/8/27"},
+        {QDateTime(QDate(1899, 12, 31), QTime(12, 0)), "[h]:mm:ss", "36:00:00"},
+        {QDateTime(QDate(2027, 3, 8), QTime(12, 0, 0, 600)), "h:mm:ss", "12:00:01"},
+        {QDateTime(QDate(2027, 3, 8), QTime(23, 59, 59, 900)), "hh:mm", "23:59"},
+    };
+    for (const auto& c : dates)
+        EXPECT_EQ(XlsWorkbook::formatDateTime(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.text)) << c.format;
+    const struct {
+        double value;
+        const char* format;
+        const char* text;
+    } numbers[] = {
+        {1, "\"TRUE\";\"TRUE\";\"FALSE\"", "TRUE"},
+        {0, "\"TRUE\";\"TRUE\";\"FALSE\"", "FALSE"},
+        {0, "0.00;-0.00;\"-\"", "-"},
+        {-2, "0.00;-0.00;\"-\"", "-2.00"},
+        {12.5, "[$-804]General", "12.5"},
+        {1e300, "General", "1E+300"},
+    };
+    for (const auto& c : numbers)
+        EXPECT_EQ(XlsWorkbook::formatNumber(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.text)) << c.format;
+
+    // Through a workbook: format records, a Boolean cell and a Boolean formula.
+    QTemporaryDir dir;
+    xlstest::Workbook wb;
+    const int iso = wb.format(164, QStringLiteral("yyyy-mm-dd"));
+    const int clock = wb.format(165, QStringLiteral("h:mm"));
+    xlstest::Sheet sheet;
+    sheet.number(0, 0, 46454, iso);             // 2027-03-08
+    sheet.number(1, 0, 9.0 / 24 + 5.0 / 1440, clock);
+    sheet.boolean(2, 0, true);
+    sheet.booleanFormula(3, 0, false);
+    wb.addSheet(sheet);
+    wb.list(QStringLiteral("显示"), 0);
+    const QString path = dir.filePath(QStringLiteral("shown.xls"));
+    ASSERT_TRUE(wb.save(path));
+    XlsWorkbook book;
+    ASSERT_TRUE(book.load(path));
+    EXPECT_EQ(book.displayText(0, 0, 0), QStringLiteral("2027-03-08"));
+    EXPECT_EQ(book.displayText(0, 1, 0), QStringLiteral("9:05"));
+    EXPECT_EQ(book.displayText(0, 2, 0), QStringLiteral("TRUE"));
+    EXPECT_EQ(book.displayText(0, 3, 0), QStringLiteral("FALSE"));
+    // A Boolean is still the number a formula reckons with.
+    EXPECT_EQ(book.cell(0, 2, 0).type, XlsCellType::Boolean);
+    EXPECT_DOUBLE_EQ(book.cell(0, 2, 0).value.toDouble(), 1);
+    EXPECT_DOUBLE_EQ(book.cell(0, 3, 0).value.toDouble(), 0);
+}
+
+namespace {
+// Bytes the process holds from the heap (0 where the allocator does not say).
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+}
+
+// A sheet list naming one worksheet 300 times: the worksheet is read once and
+// its 300 entries share it, so the workbook holds no more than its file.
+TEST(XlsWorkbook, ASheetListedManyTimesIsReadOnce)
+{
+    QTemporaryDir dir;
+    xlstest::Workbook wb;
+    xlstest::Sheet sheet;
+    for (int r = 0; r < 1000; ++r)
+        for (int c = 0; c < 3; ++c)
+            sheet.number(c, r, r * 10 + c);
+    wb.addSheet(sheet);
+    xlstest::Sheet other;
+    other.label(0, 0, QStringLiteral("另一张"));
+    wb.addSheet(other);
+    for (int i = 0; i < 300; ++i)
+        wb.list(QStringLiteral("数据%1").arg(i), 0);
+    wb.list(QStringLiteral("另一张"), 1);
+    const QString path = dir.filePath(QStringLiteral("listed.xls"));
+    ASSERT_TRUE(wb.save(path));
+    const qint64 fileSize = QFileInfo(path).size();
+
+    const size_t before = heapInUse();
+    XlsWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.load(path, &error)) << error.toStdString();
+    const size_t after = heapInUse();
+    ASSERT_EQ(book.sheetCount(), 301);
+    EXPECT_EQ(book.sheetName(299), QStringLiteral("数据299"));
+    for (int s : {0, 150, 299}) {
+        EXPECT_EQ(book.rowCount(s), 1000);
+        EXPECT_DOUBLE_EQ(book.cell(s, 2, 999).value.toDouble(), 9992);
+    }
+    EXPECT_EQ(book.displayText(300, 0, 0), QStringLiteral("另一张"));
+    if (before == 0 && after == 0)
+        GTEST_SKIP() << "the allocator does not tell its use";
+    // Three thousand cells of 18 bytes each: read 300 times they take tens of megabytes.
+    EXPECT_LT(after - std::min(after, before), size_t(fileSize) * 20) << "file " << fileSize << " bytes";
+}
+
+// A sheet list of more than a thousand entries is refused with a reason: the
+// import's book would take minutes to lay out its pages.
+TEST(XlsWorkbook, ASheetListOfMoreThanAThousandIsRefused)
+{
+    QTemporaryDir dir;
+    for (const int entries : {1000, 1001}) {
+        xlstest::Workbook wb;
+        xlstest::Sheet sheet;
+        sheet.number(0, 0, 1);
+        wb.addSheet(sheet);
+        for (int i = 0; i < entries; ++i)
+            wb.list(QStringLiteral("表%1").arg(i), 0);
+        const QString path = dir.filePath(QStringLiteral("sheets%1.xls").arg(entries));
+        ASSERT_TRUE(wb.save(path));
+        XlsWorkbook book;
+        QString error;
+        EXPECT_EQ(book.load(path, &error), entries == 1000) << entries;
+        if (entries == 1000) {
+            EXPECT_EQ(book.sheetCount(), 1000);
+        } else {
+            EXPECT_EQ(error, QStringLiteral("文件\"%1\": 工作簿中的工作表超过1000张, 无法读取。").arg(path));
+            EXPECT_EQ(book.sheetCount(), 0);
+        }
+    }
+}
+
+// Merged areas are found by cell among half a million of them, each answer
+// the one a walk through all of them gives.
+TEST(XlsWorkbook, MergedAreasAreFoundAmongHalfAMillion)
+{
+    // Areas of 2 x 2 cells tiling columns A:IT, with gaps, and some wide and tall ones.
+    QList<std::array<int, 4>> areas = xlstest::tiledAreas(499000);
+    const int below = areas.last()[3] + 2;
+    for (int k = 0; k < 1000; ++k)
+        areas.append(k % 2 ? std::array<int, 4>{0, below + k * 4, 255, below + k * 4}
+                           : std::array<int, 4>{k % 256, below + k * 4, k % 256, below + k * 4 + 2});
+    QTemporaryDir dir;
+    const xlstest::Workbook wb = xlstest::mergedWorkbook(areas);
+    const QString path = dir.filePath(QStringLiteral("merged.xls"));
+    ASSERT_TRUE(wb.save(path));
+    XlsWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.load(path, &error)) << error.toStdString();
+    ASSERT_EQ(book.mergedAreas(0).size(), areas.size());
+
+    // The walk through all areas, for a thousand cells.
+    auto walk = [&areas](int col, int row) {
+        for (const auto& a : areas)
+            if (col >= a[0] && col <= a[2] && row >= a[1] && row <= a[3])
+                return XlsRange{a[0], a[1], a[2], a[3]};
+        return XlsRange{};
+    };
+    std::mt19937 rng(75);
+    const int lastRow = areas.last()[3] + 2;
+    for (int i = 0; i < 1000; ++i) {
+        const int col = int(rng() % 256), row = int(rng() % unsigned(lastRow));
+        EXPECT_EQ(book.mergedAreaAt(0, col, row), walk(col, row)) << col << "," << row;
+    }
+    for (const auto& a : {areas.first(), areas[250000], areas[499500], areas.last()})
+        for (int col : {a[0], a[2]})
+            for (int row : {a[1], a[3]})
+                EXPECT_EQ(book.mergedAreaAt(0, col, row), (XlsRange{a[0], a[1], a[2], a[3]}));
+    EXPECT_EQ(book.mergedAreaAt(0, 2, 0), XlsRange{});   // the gap column
+    EXPECT_EQ(book.mergedAreaAt(0, 256, 0), XlsRange{});
+}
+
+// Areas that overlap (no program writes them) still answer an area holding the cell.
+TEST(XlsWorkbook, OverlappingMergedAreasAnswerAnAreaHoldingTheCell)
+{
+    XlsMergedAreas merged;
+    const QList<XlsRange> areas{{0, 0, 3, 9}, {1, 2, 1, 4}, {0, 5, 5, 5}, {2, 1, 2, 30}};
+    merged.assign(areas);
+    for (int col = 0; col < 8; ++col)
+        for (int row = 0; row < 40; ++row) {
+            const XlsRange found = merged.at(col, row);
+            bool any = false;
+            for (const XlsRange& a : areas)
+                any = any || a.contains(col, row);
+            EXPECT_EQ(found.right >= found.left, any) << col << "," << row;
+            if (any) {
+                EXPECT_TRUE(found.contains(col, row) && areas.contains(found)) << col << "," << row;
+            }
+        }
 }

@@ -7,10 +7,13 @@
 #include "DemoLogin.h"
 #include "DemoPlanning.h"
 #include "DialogDriver.h"
+#include "ImportTestSource.h"
+#include "PressEscape.h"
 #include "ScriptedMessageBoxes.h"
 #include "StandInProcedures.h"
 #include "UCommon.h"
 #include "dlgCheckOptions.h"
+#include "dlgImport.h"
 #include "dlgMRPMainSrc.h"
 #include "dlgViewScheme.h"
 #include "untInfoObjectDef.h"
@@ -331,6 +334,7 @@ TEST(MainImport, FreeNeedsAreReadRecordByRecord)
         record(s, QStringLiteral("F-PROP"), 1, withProp, periodDate(s, 2), 1),
     };
     ScriptedMessageBoxes boxes;
+    boxes.answer({kvos::IDOK});   // the date of 1700 is no date: import the others
     const bool ok = h.fetch->ImportFromExternalData();
     DemoLogin::instance().exec(QStringLiteral("update QZ_Base_ItemMaster set ItmHasProp2=0 where ItmID='IPT-102'"));
     ASSERT_TRUE(ok);
@@ -761,4 +765,179 @@ TEST(MainImport, ProductionOrderRowsAreLookedUp)
                                    "isnull(ManOrigID,'')+'|'+cast(cast(ManBillQty as int) as varchar(9))")),
               QStringLiteral("22|MO2612001|30|%1|200")
                   .arg(one(QStringLiteral("select isnull(MOOrigID,'') from QZ_MRP_MO where MOID='MO2612001' and MOEntry=1"))));
+}
+
+// Through the host's import dialog: a value its column cannot hold (a quantity
+// of 1E+300, a bill number of 32,767 characters, a second record whose sum
+// with the first is too large) is refused on its row with the row's place,
+// like a value that does not convert, and the good rows are written; dates
+// written as ISO text are dates.
+TEST(MainImport, ValuesTheirColumnsCannotHoldRefuseOnlyTheirRows)
+{
+    TPlanScheme* s = importScheme(QStringLiteral("导入-超限"));
+    addKeptRow(s);
+    SchemeCommandsHarness h(s);
+    h.fetch->FImportType = itImportFreeNeed;
+    h.fetch->FImportWriteType = wtOverwriteAll;
+    h.fetch->BuildImportFields();
+    const TExchangeFieldRecs fields = h.fetch->FImportFields;
+    const int optional = freeNeedOptionalColumns();
+    const QString item = itemNo(QStringLiteral("IFG-1001"));
+    const QString day = periodDate(s, 2);
+    TableSource::nextHeaders = {fields[0].Name, fields[1].Name, fields[2].Name, fields[3 + optional].Name,
+                                fields[4 + optional].Name};
+    TableSource::nextRows = {
+        {QStringLiteral("OK-1"), 1, item, QStringLiteral("2027-03-08"), 5},
+        {QStringLiteral("BIG-1"), 1, item, day, 1e300},
+        {QString(32767, u'X'), 1, item, day, 2},
+        {QStringLiteral("OK-2"), 1, item, QStringLiteral("2027-03-09 10:30"), 7},
+        {QStringLiteral("SUM-1"), 1, item, day, 6e19},
+        {QStringLiteral("SUM-1"), 1, item, day, 6e19},
+        {QStringLiteral("OLD-1"), 1, item, QStringLiteral("1700-01-01"), 3},
+    };
+    ClearImportSources();
+    TableSource::Register();
+    auto* previous = InfoApplication->ShowImportDataProc;
+    InfoApplication->ShowImportDataProc = DoShowImportData;
+    QStringList log;
+    kvtest::WhenShown<TImportDlg>([&log](TImportDlg* d) {
+        d->chkPivot->setChecked(false);   // a date and a quantity column, not one per period
+        d->Define();
+        d->btnOk->click();
+        log = d->LogLines();
+        d->btnCancel->click();
+    });
+    ScriptedMessageBoxes boxes;
+    boxes.answer({kvos::IDOK});   // the date of 1700 is no date: import the others
+    const bool ok = h.fetch->ImportFromExternalData();
+    InfoApplication->ShowImportDataProc = previous;
+    ClearImportSources();
+    ASSERT_TRUE(ok);
+    // The dialog's own boxes only: no database error after it closed.
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(boxes.shown[0].text.endsWith(QStringLiteral("的数据类型不匹配, 继续?")));
+    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("执行完成。"));
+
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.MRP.Main"));
+    const QString qtyName = def->GetFieldDef(QStringLiteral("ManQty"))->Name;
+    const QString billName = def->GetFieldDef(QStringLiteral("ManBillNo"))->Name;
+    EXPECT_EQ(log, (QStringList{
+                       QStringLiteral("[%1]的值(1e+300)超出允许范围, 此行放弃导入! (源数据R2C0)").arg(qtyName),
+                       QStringLiteral("[%1]的内容超过80个字符, 此行放弃导入! (源数据R3C0)").arg(billName),
+                       QStringLiteral("[%1]的值(1.2e+20)超出允许范围, 此行放弃导入! (源数据R6C0)").arg(qtyName),
+                       QStringLiteral("来源字段\"%1\"的值(1700-01-01)转换成目标字段\"%1\"的数据类型时出现错误, 此行放弃导入! (源数据R7C0)")
+                           .arg(fields[3 + optional].Name),
+                       QStringLiteral("执行完成。"),
+                   }));
+    const int iid = s->SchemeIID;
+    const QString cols = QStringLiteral("convert(varchar(8), ManDate, 112)+'|'+cast(cast(ManQty as decimal(28,0)) as varchar(30))");
+    EXPECT_EQ(rowOf(iid, QStringLiteral("ManBillNo='OK-1'"), cols), QStringLiteral("20270308|5"));
+    EXPECT_EQ(rowOf(iid, QStringLiteral("ManBillNo='OK-2'"), cols), QStringLiteral("20270309|7"));
+    EXPECT_EQ(rowOf(iid, QStringLiteral("ManBillNo='SUM-1'"), cols), QStringLiteral("%1|60000000000000000000").arg(QString(day).remove(u'-')));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1").arg(iid)), 3);
+    EXPECT_EQ(count(QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(iid)), int(psMainDemandReady));
+}
+
+namespace {
+QStringList gStatus;
+bool gEscAtProgress = false;
+void recordStatus(const QString& AText, TShowStatusMessageKind)
+{
+    gStatus << AText;
+    if (gEscAtProgress && AText.contains(QStringLiteral("已执行"))) {
+        gEscAtProgress = false;
+        kvtest::pressEscape();
+    }
+}
+} // namespace
+
+// Keeping the earlier rows of a large main demand takes a while after the
+// import dialog closed: the status line shows how far it is, and a confirmed
+// Esc stops it with the scheme's rows as they were.
+TEST(MainImport, KeepingEarlierRowsShowsProgressAndStopsAtEsc)
+{
+    TPlanScheme* s = importScheme(QStringLiteral("导入-进度"));
+    const int iid = s->SchemeIID;
+    SchemeCommandsHarness h(s);
+    h.fetch->FImportType = itImportFreeNeed;
+    ImportWizard wizard;
+    gOptionalColumns = freeNeedOptionalColumns();
+    const QString item = itemNo(QStringLiteral("IFG-1001"));
+    auto rows = [&](const QString& APrefix) {
+        gRows.clear();
+        for (int i = 0; i < 1000; ++i)
+            gRows << record(s, APrefix + QString::number(i), 1, item, periodDate(s, 1 + i % 5), 1);
+    };
+    auto* previous = InfoApplication->ShowStatusMessageProc;
+    InfoApplication->ShowStatusMessageProc = recordStatus;
+    const QString all = QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1").arg(iid);
+    ScriptedMessageBoxes boxes;
+
+    h.fetch->FImportWriteType = wtOverwriteAll;
+    rows(QStringLiteral("A-"));
+    ASSERT_TRUE(h.fetch->ImportFromExternalData());
+    EXPECT_EQ(count(all), 1000);
+
+    // Other rows, the earlier ones kept: the status line counts them off.
+    h.fetch->FImportWriteType = wtInsertOrUpdate;
+    rows(QStringLiteral("B-"));
+    gStatus.clear();
+    ASSERT_TRUE(h.fetch->ImportFromExternalData());
+    EXPECT_EQ(count(all), 2000);
+    QStringList progress;
+    for (const QString& text : gStatus)
+        if (text.startsWith(QStringLiteral("正在保存主需求数据")))
+            progress << text;
+    ASSERT_GE(progress.size(), 2);
+    EXPECT_EQ(progress.first(), QStringLiteral("正在保存主需求数据, 已执行200/1000, 按[Esc]键可以中止..."));
+    EXPECT_EQ(progress.last(), QStringLiteral("正在保存主需求数据, 已执行1000/1000, 按[Esc]键可以中止..."));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    // Esc during the write, confirmed: nothing of the import is written.
+    rows(QStringLiteral("C-"));
+    gEscAtProgress = true;
+    boxes.answer({kvos::IDYES});
+    EXPECT_FALSE(h.fetch->ImportFromExternalData());
+    InfoApplication->ShowStatusMessageProc = previous;
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("您已按下[Esc]键, 中止正在执行的操作?"));
+    EXPECT_EQ(count(all), 2000);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1 and ManBillNo like 'C-%'").arg(iid)), 0);
+}
+
+// An Esc confirmed while the earlier rows are kept after a pick from bills
+// stops the command without a further box: the scheme keeps its rows and state.
+TEST(MainImport, AnEscWhileAPickIsWrittenStopsWithoutAnError)
+{
+    TPlanScheme* s = importScheme(QStringLiteral("导入-选单中止"));
+    addKeptRow(s);
+    SchemeCommandsHarness h(s);
+    kvtest::WhenShown<TMRPMainSourceDlg>([](TMRPMainSourceDlg* dlg) {
+        dlg->rdbBills->setChecked(true);
+        dlg->cboBills->setCurrentIndex(dlg->cboBills->findData(int(itSelectSO)));
+        dlg->cboWriteType->setCurrentIndex(int(wtInsertOrUpdate));
+        dlg->UpdateControls();
+        dlg->btnOk->click();
+    });
+    TPickPopupDlg::ExecHook = [](TPickPopupDlg& dlg) {
+        dlg.grvPickData->selectRecord(0, true);
+        return int(QDialog::Accepted);
+    };
+    auto* previous = InfoApplication->ShowStatusMessageProc;
+    InfoApplication->ShowStatusMessageProc = recordStatus;
+    gEscAtProgress = true;
+    ScriptedMessageBoxes boxes;
+    boxes.answer({kvos::IDYES});
+    const bool ok = h.fetch->Execute();
+    TPickPopupDlg::ExecHook = nullptr;
+    InfoApplication->ShowStatusMessageProc = previous;
+    gEscAtProgress = false;
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("您已按下[Esc]键, 中止正在执行的操作?"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1").arg(s->SchemeIID)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1 and ManBillNo='KEEP-1'").arg(s->SchemeIID)), 1);
+    EXPECT_EQ(count(QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(s->SchemeIID)), int(psWaitMainDemand));
+    EXPECT_TRUE(DemoLogin::value(QStringLiteral("select object_id('tempdb..#QZ_MRP_Main')")).isNull());
+    EXPECT_EQ(h.refreshes, 0);
 }
