@@ -1,10 +1,9 @@
 #include "ExportWriter.h"
+#include "WholeFile.h"
 
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
-#include <QSaveFile>
 #include <QHash>
 #include <algorithm>
 #include <array>
@@ -189,9 +188,9 @@ void ExportProvider::setCellValue(int col, int row, const QVariant& value)
 void ExportProvider::commit()
 {
     const QByteArray data = render();
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw ExportError(QStringLiteral("不能写入文件\"%1\": %2").arg(m_fileName, file.errorString()).toStdString());
+    QString reason;
+    if (!kvos::WriteWholeFile(m_fileName, data, &reason))
+        throw ExportError(QStringLiteral("不能写入文件\"%1\": %2").arg(m_fileName, reason).toStdString());
 }
 
 namespace {
