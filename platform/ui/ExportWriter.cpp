@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -216,6 +217,15 @@ QDateTime toDateTime(const QVariant& v)
 
 bool hasTime(const QVariant& v) { return v.typeId() == QMetaType::QDateTime && v.toDateTime().time() != QTime(0, 0); }
 
+// A date as spreadsheet programs count it: days since 1899-12-30, the time as
+// the fraction of its day.
+double daySerial(const QVariant& v)
+{
+    static const QDate base(1899, 12, 30);
+    const QDateTime dt = toDateTime(v);
+    return double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
 // Numbers in the C locale with up to 15 significant digits, no grouping.
 QString numberText(const QVariant& v)
 {
@@ -238,11 +248,39 @@ QString plainText(const QVariant& v)
 
 QString colorText(const QColor& c) { return c.name(QColor::HexRgb).toUpper(); }
 
-QString xmlEscaped(const QString& s)
+// The text with every character that XML 1.0 (and so a strict reader of the
+// file) refuses replaced: control characters other than tab and line breaks
+// by a space, the non-characters U+FFFE and U+FFFF and halves of surrogate
+// pairs that stand alone by U+FFFD. A database text may hold any of them.
+QString markupText(const QString& s)
 {
     QString r;
     r.reserve(s.size());
-    for (QChar ch : s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar ch = s[i];
+        const char16_t u = ch.unicode();
+        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') {
+            r += u' ';
+        } else if (u == 0xFFFE || u == 0xFFFF) {
+            r += QChar::ReplacementCharacter;
+        } else if (ch.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            r += ch;
+            r += s[++i];
+        } else if (ch.isSurrogate()) {
+            r += QChar::ReplacementCharacter;
+        } else {
+            r += ch;
+        }
+    }
+    return r;
+}
+
+QString xmlEscaped(const QString& s)
+{
+    const QString clean = markupText(s);
+    QString r;
+    r.reserve(clean.size());
+    for (QChar ch : clean) {
         switch (ch.unicode()) {
         case '&': r += QLatin1String("&amp;"); break;
         case '<': r += QLatin1String("&lt;"); break;
@@ -250,12 +288,7 @@ QString xmlEscaped(const QString& s)
         case '"': r += QLatin1String("&quot;"); break;
         case '\n': r += QLatin1String("&#10;"); break;
         case '\r': break;
-        default:
-            // Control characters are not allowed in XML 1.0.
-            if (ch.unicode() < 0x20 && ch != u'\t')
-                r += u' ';
-            else
-                r += ch;
+        default: r += ch;
         }
     }
     return r;
@@ -300,42 +333,96 @@ protected:
     }
 };
 
-// ---- HTML page: one table, merged cells as column and row spans
+// ---- HTML page: one table, merged cells as column and row spans.
+// A spreadsheet program that opens the page takes each cell's text and guesses
+// its kind, so every cell says what it holds in the two ways such programs
+// read: an attribute with the value and its number format (sdval, sdnum: the
+// value in the C locale, the format in the United States' words), and the
+// number format in the cell's class (mso-number-format). Texts are marked as
+// texts, so a code keeps its leading zeros and "1E5" stays a text; dates come
+// as dates; an empty cell is empty.
 class HtmlProvider : public ExportProvider {
 public:
     HtmlProvider(const QString& f) : ExportProvider(ExportHtml, f) {}
 protected:
+    enum Kind { Plain, Text, Date, DateTime, KindCount };
+    static Kind kindOf(const Cell& c)
+    {
+        const QVariant& v = c.value;
+        if (!c.picture.isNull() || plainText(v).isEmpty() || isNumber(v))
+            return Plain;
+        if (isDate(v))
+            return hasTime(v) ? DateTime : Date;
+        return Text;
+    }
+    static QString className(int style, Kind kind)
+    {
+        static const char* suffixes[KindCount] = {"", "-text", "-date", "-time"};
+        return QStringLiteral("s%1%2").arg(style).arg(QLatin1String(suffixes[kind]));
+    }
+    // The value and format attributes of a cell of a kind.
+    static QString valueAttributes(const QVariant& v, Kind kind)
+    {
+        switch (kind) {
+        case Text:
+            return QStringLiteral(" sdnum=\"1033;0;@\"");
+        case Date:
+        case DateTime:
+            return QStringLiteral(" sdval=\"%1\" sdnum=\"1033;0;%2\"")
+                .arg(QString::number(daySerial(v), 'g', 17),
+                     kind == Date ? QStringLiteral("YYYY-MM-DD") : QStringLiteral("YYYY-MM-DD HH:MM:SS"));
+        default:
+            return isNumber(v) && !plainText(v).isEmpty()
+                       ? QStringLiteral(" sdval=\"%1\" sdnum=\"1033;0;General\"").arg(numberText(v))
+                       : QString();
+        }
+    }
+
     QByteArray render() const override
     {
+        // The classes the cells need: one per style and kind of value.
+        QList<std::array<bool, KindCount>> used(m_styles.size(), {false, false, false, false});
+        for (int r = 0; r < m_rows; ++r)
+            for (int c = 0; c < m_columns; ++c) {
+                const Cell& cl = cell(c, r);
+                if (!cl.covered)
+                    used[cellStyleIndex(cl)][kindOf(cl)] = true;
+            }
+
         QString o;
         o += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>")
-             + QString(m_fileName.section(u'/', -1)).toHtmlEscaped() + QLatin1String("</title>\n<style>\n");
+             + markupText(m_fileName.section(u'/', -1)).toHtmlEscaped() + QLatin1String("</title>\n<style>\n");
         // The grid's widths are where columns start; a page cannot be widened by
         // its reader, so a cell grows to show its whole value instead of cutting it.
         o += QLatin1String("table { border-collapse: collapse; }\n"
                            "td { white-space: nowrap; padding: 0 2px; }\n");
         static const char* sides[4] = {"left", "top", "right", "bottom"};
+        static const char* formats[KindCount] = {"General", "\\@", "yyyy\\/mm\\/dd", "yyyy\\/mm\\/dd\\ hh\\:mm\\:ss"};
         for (int i = 0; i < m_styles.size(); ++i) {
             const ExportCellStyle& s = m_styles[i];
-            o += QStringLiteral(".s%1 { background-color: %2; color: %3; font-family: \"%4\"; font-size: %5pt; "
-                                "text-align: %6;")
-                     .arg(i)
-                     .arg(colorText(s.brushColor), colorText(s.fontColor), s.fontName)
-                     .arg(s.fontSize)
-                     .arg(horizontalName(s.alignment).toLower());
-            if (s.bold) o += QLatin1String(" font-weight: bold;");
-            if (s.italic) o += QLatin1String(" font-style: italic;");
+            QString fontName = markupText(s.fontName);
+            fontName.remove(QRegularExpression(QStringLiteral("[\"<>\\\\]")));
+            QString rule = QStringLiteral("background-color: %1; color: %2; font-family: \"%3\"; font-size: %4pt; "
+                                          "text-align: %5;")
+                               .arg(colorText(s.brushColor), colorText(s.fontColor), fontName)
+                               .arg(s.fontSize)
+                               .arg(horizontalName(s.alignment).toLower());
+            if (s.bold) rule += QLatin1String(" font-weight: bold;");
+            if (s.italic) rule += QLatin1String(" font-style: italic;");
             if (s.underline || s.strikeOut)
-                o += QStringLiteral(" text-decoration:%1%2;")
-                         .arg(s.underline ? QStringLiteral(" underline") : QString(),
-                              s.strikeOut ? QStringLiteral(" line-through") : QString());
+                rule += QStringLiteral(" text-decoration:%1%2;")
+                            .arg(s.underline ? QStringLiteral(" underline") : QString(),
+                                 s.strikeOut ? QStringLiteral(" line-through") : QString());
             for (int b = 0; b < 4; ++b)
                 if (s.borders[b].width > 0)
-                    o += QStringLiteral(" border-%1: %2px solid %3;")
-                             .arg(QLatin1String(sides[b]))
-                             .arg(s.borders[b].width)
-                             .arg(colorText(s.borders[b].color));
-            o += QLatin1String(" }\n");
+                    rule += QStringLiteral(" border-%1: %2px solid %3;")
+                                .arg(QLatin1String(sides[b]))
+                                .arg(s.borders[b].width)
+                                .arg(colorText(s.borders[b].color));
+            for (int k = 0; k < KindCount; ++k)
+                if (used[i][k])
+                    o += QStringLiteral(".%1 { %2 mso-number-format: \"%3\"; }\n")
+                             .arg(className(i, Kind(k)), rule, QLatin1String(formats[k]));
         }
         o += QLatin1String("</style>\n</head>\n<body>\n<table cellspacing=\"0\" cellpadding=\"0\">\n");
         for (int c = 0; c < m_columns; ++c)
@@ -346,13 +433,15 @@ protected:
                 const Cell& cl = cell(c, r);
                 if (cl.covered)
                     continue;
-                o += QStringLiteral("<td class=\"s%1\"").arg(cellStyleIndex(cl));
+                const Kind kind = kindOf(cl);
+                o += QStringLiteral("<td class=\"%1\"").arg(className(cellStyleIndex(cl), kind));
                 if (cl.mergeAcross > 0)
                     o += QStringLiteral(" colspan=\"%1\"").arg(cl.mergeAcross + 1);
                 if (cl.mergeDown > 0)
                     o += QStringLiteral(" rowspan=\"%1\"").arg(cl.mergeDown + 1);
+                if (cl.picture.isNull())
+                    o += valueAttributes(cl.value, kind);
                 o += u'>';
-                const QString t = plainText(cl.value);
                 if (!cl.picture.isNull()) {
                     QByteArray png;
                     QBuffer buffer(&png);
@@ -363,7 +452,9 @@ protected:
                              .arg(cl.picture.width())
                              .arg(cl.picture.height());
                 } else {
-                    o += t.isEmpty() ? QStringLiteral("&nbsp;") : t.toHtmlEscaped().replace(u'\n', QLatin1String("<br>"));
+                    QString t = markupText(plainText(cl.value)).toHtmlEscaped();
+                    t.remove(u'\r');
+                    o += t.replace(u'\n', QLatin1String("<br>"));
                 }
                 o += QLatin1String("</td>");
             }
@@ -390,7 +481,10 @@ protected:
                            " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"\n"
                            " xmlns:html=\"http://www.w3.org/TR/REC-html40\">\n<Styles>\n");
         static const char* sides[4] = {"Left", "Top", "Right", "Bottom"};
-        // Each style twice: as it is, and with a date format for date cells.
+        // Each style three times: for numbers and texts, for dates and for date
+        // times. Every one states its number format: a spreadsheet program
+        // gives a style without one the format of the style written before it,
+        // and a number would show as a date.
         for (int i = 0; i < m_styles.size(); ++i)
             for (int variant = 0; variant < 3; ++variant) {
                 const ExportCellStyle& s = m_styles[i];
@@ -421,6 +515,8 @@ protected:
                     o += QLatin1String("<NumberFormat ss:Format=\"yyyy/mm/dd\"/>\n");
                 else if (variant == 2)
                     o += QLatin1String("<NumberFormat ss:Format=\"yyyy/mm/dd hh:mm:ss\"/>\n");
+                else
+                    o += QLatin1String("<NumberFormat ss:Format=\"General\"/>\n");
                 o += QLatin1String("</Style>\n");
             }
         o += QLatin1String("</Styles>\n<Worksheet ss:Name=\"Sheet1\">\n");
@@ -658,7 +754,6 @@ QByteArray XlsProvider::render() const
         b.u16(0x0140); b.u16(0x000F);
         sheet.record(0x0208, b.data);   // ROW
     }
-    static const QDate base(1899, 12, 30);
     for (int r = 0; r < m_rows; ++r)
         for (int c = 0; c < m_columns; ++c) {
             const Cell& cl = cell(c, r);
@@ -675,9 +770,8 @@ QByteArray XlsProvider::render() const
                 b.f64(v.toDouble());
                 sheet.record(0x0203, b.data);   // NUMBER
             } else if (isDate(v)) {
-                const QDateTime dt = toDateTime(v);
                 b.u16(xfIndex(style, hasTime(v) ? 2 : 1));
-                b.f64(double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0);
+                b.f64(daySerial(v));
                 sheet.record(0x0203, b.data);
             } else {
                 QString text = plainText(v).left(32767);
