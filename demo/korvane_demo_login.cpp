@@ -7,22 +7,46 @@
 // its own), else as the demo set "演示账套".
 #include "SyntheticAccountSet.h"
 #include "untAppFrame.h"
+#include "WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
-bool writeText(const QString& path, const QString& text)
+bool writeText(const QString& path, const QString& text) { return kvos::WriteWholeFile(path, text.toUtf8()); }
+
+// The silent-login entries of Korvane.ini, its other entries kept. The settings
+// are changed in a copy in a folder of our own and checked there as read back
+// (the settings' own writing does not tell a full disk), then the copy's
+// bytes replace the file whole.
+bool writeSilentLogin(const QString& path, const QString& userNo, const QString& loginString)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QTemporaryDir work;
+    const QString copy = work.filePath(QStringLiteral("Korvane.ini"));
+    if (!work.isValid() || (QFile::exists(path) && !QFile::copy(path, copy)))
         return false;
-    f.write(text.toUtf8());
-    return true;
+    {
+        QSettings settings(copy, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Connect/Silent"), userNo.isEmpty() ? 0 : 1);
+        if (userNo.isEmpty())
+            settings.remove(QStringLiteral("Connect/String"));
+        else
+            settings.setValue(QStringLiteral("Connect/String"), loginString);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return false;
+    }
+    const QSettings written(copy, QSettings::IniFormat);
+    if (written.value(QStringLiteral("Connect/Silent")).toInt() != (userNo.isEmpty() ? 0 : 1)
+        || written.value(QStringLiteral("Connect/String")).toString() != (userNo.isEmpty() ? QString() : loginString))
+        return false;
+    QFile bytes(copy);
+    return bytes.open(QIODevice::ReadOnly) && kvos::WriteWholeFile(path, bytes.readAll());
 }
 } // namespace
 
@@ -48,15 +72,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korvane-demo-login: cannot write into %s\n", qPrintable(programDir.path()));
         return 1;
     }
-    QSettings settings(programDir.filePath(QStringLiteral("Korvane.ini")), QSettings::IniFormat);
-    if (userNo.isEmpty()) {
-        settings.setValue(QStringLiteral("Connect/Silent"), 0);
-        settings.remove(QStringLiteral("Connect/String"));
-    } else {
-        settings.setValue(QStringLiteral("Connect/Silent"), 1);
-        settings.setValue(QStringLiteral("Connect/String"),
-                          EncipherSilentLogin({alias, userNo, QString(), QString(), database, dbFile}, SilentLoginKey()));
+    const QString login = userNo.isEmpty() ? QString()
+                                           : EncipherSilentLogin({alias, userNo, QString(), QString(), database, dbFile},
+                                                                 SilentLoginKey());
+    if (!writeSilentLogin(programDir.filePath(QStringLiteral("Korvane.ini")), userNo, login)) {
+        std::fprintf(stderr, "korvane-demo-login: cannot write %s\n",
+                     qPrintable(programDir.filePath(QStringLiteral("Korvane.ini"))));
+        return 1;
     }
-    settings.sync();
-    return settings.status() == QSettings::NoError ? 0 : 1;
+    return 0;
 }

@@ -20,6 +20,7 @@ const QString ExportTitle = QStringLiteral("导出数据");
 const QString ExportFilter = QStringLiteral("Excel 工作簿 (*.xls)|*.xls") + u'|' + QStringLiteral("网页 (*.html)|*.html")
     + u'|' + QStringLiteral("XML 数据 (*.xml)|*.xml") + u'|' + QStringLiteral("文本文档 (*.txt)|*.txt");
 const QString ExportFailed = QStringLiteral("导出数据至文档\"%s\"出现错误!");
+const QString PrintToFileFailed = QStringLiteral("打印到文件\"%s\"出现错误!");
 const QString CountText = QStringLiteral("%1 / %2");
 const QString Bar = QStringLiteral("|");
 
@@ -237,6 +238,7 @@ void PrintViewWithLink(const QMetaObject& ALinkClass, kvui::BandedView* AView, Q
                        int ACommandIndex, const std::function<void(kvui::PrintSettings&)>& ASetup)
 {
     kvui::PrintLink* link = nullptr;
+    QString failedFile;
     try {
         link = GetComponentReportLink(ALinkClass);
         if (!link)
@@ -256,9 +258,11 @@ void PrintViewWithLink(const QMetaObject& ALinkClass, kvui::BandedView* AView, Q
             break;
         case Commands::Print:
             link->print(AParent, true);
+            failedFile = link->failedFile();
             break;
         default:
             link->preview(AParent);
+            failedFile = link->failedFile();
             break;
         }
         link->setView(nullptr);
@@ -268,6 +272,10 @@ void PrintViewWithLink(const QMetaObject& ALinkClass, kvui::BandedView* AView, Q
         if (link)
             link->setView(nullptr);
     }
+    // but a file printed to that could not be written is no printout: the
+    // user is told, as for an export
+    if (!failedFile.isEmpty())
+        ShowError(FormatMessage(PrintToFileFailed, {failedFile}));
 }
 
 // ---- values as SQL ---------------------------------------------------------------

@@ -1,6 +1,9 @@
 // korvane-manual: writes the user manual, a Markdown text, as a PDF on A4
 // pages with page numbers, through Qt's own PDF writer.
 //   korvane-manual SOURCE.md OUTPUT.pdf
+#include "WholeFile.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -66,7 +69,12 @@ int main(int argc, char** argv)
     }
     const QString text = QString::fromUtf8(source.readAll());
 
-    QPdfWriter writer(args[2]);
+    // The pages are made in memory and the file written whole: a PDF writer's
+    // own file output does not tell when the disk is full.
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setTitle(QStringLiteral("Korvane 用户手册"));
     writer.setCreator(QStringLiteral("Korvane"));
     writer.setResolution(96);
@@ -104,5 +112,12 @@ int main(int argc, char** argv)
                          QStringLiteral("— %1 / %2 —").arg(page + 1).arg(pages));
     }
     painter.end();
-    return pages > 0 ? 0 : 1;
+    if (pages <= 0)
+        return 1;
+    QString reason;
+    if (!kvos::WriteWholeFile(args[2], pdf, &reason)) {
+        std::fprintf(stderr, "korvane-manual: cannot write %s: %s\n", qPrintable(args[2]), qPrintable(reason));
+        return 1;
+    }
+    return 0;
 }

@@ -8,6 +8,8 @@ packages=(
   libsqlite3-dev unixodbc-dev tdsodbc libsqliteodbc
   # the export tests read the workbooks we write back with a reader not our own
   libfreexl-dev
+  # and have a spreadsheet program no one here wrote open every kind of export
+  libreoffice-calc-nogui
   # the engine's decimal tests check against exact integers
   libgmp-dev
   # the program's allocator

@@ -108,7 +108,8 @@ public:
     // formats have no pictures and leave the cell as it is).
     void setCellPicture(int col, int row, const QImage& image);
     void setCellDataString(int col, int row, const QString& text) { setCellValue(col, row, text); }
-    // Writes the file; throws ExportError when it cannot be written.
+    // Writes the file whole (kvos::WriteWholeFile); throws ExportError when it
+    // cannot, and then no file of that name is left but the one there was before.
     void commit();
 
     struct Cell {

@@ -1,9 +1,11 @@
 #include "PrintLink.h"
 
 #include "FileDialogs.h"
+#include "WholeFile.h"
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -11,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -184,6 +188,7 @@ bool PrintLink::designReport(QWidget* parent)
 
 bool PrintLink::print(QWidget* parent, bool showDialog)
 {
+    m_failedFile.clear();
     if (!m_view) return false;
     QPrinter printer(QPrinter::HighResolution);
     applyLayout(&printer);
@@ -192,29 +197,68 @@ bool PrintLink::print(QWidget* parent, bool showDialog)
         listFilesByName(&dlg);
         if (dlg.exec() != QDialog::Accepted) return false;
     }
-    render(&printer);
-    return true;
+    return printTo(&printer);
 }
 
 void PrintLink::preview(QWidget* parent)
 {
+    m_failedFile.clear();
     if (!m_view) return;
     QPrinter printer(QPrinter::HighResolution);
     applyLayout(&printer);
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setWindowTitle(QStringLiteral("打印预览"));
-    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { render(p); });
+    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { printTo(p); });
     dlg.exec();
 }
 
 bool PrintLink::printToPdf(const QString& fileName)
 {
+    m_failedFile.clear();
     if (!m_view) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(fileName);
     applyLayout(&printer);
-    return render(&printer) > 0;
+    return printTo(&printer);
+}
+
+namespace {
+
+// A printer that writes a PDF file (the print dialog's print to file, the
+// preview's export), not one drawing the preview's pages.
+bool printsToFile(QPrinter* printer)
+{
+    return printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()
+           && printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Pdf;
+}
+
+} // namespace
+
+bool PrintLink::printTo(QPrinter* printer)
+{
+    if (!printsToFile(printer))
+        return render(printer) > 0;
+    // The pages are made in memory and the file written whole: the printer's
+    // own file output does not tell when the disk is full.
+    m_failedFile.clear();
+    const QString fileName = printer->outputFileName();
+    QByteArray pdf;
+    int pages = 0;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(printer->resolution());
+        writer.setPageLayout(printer->pageLayout());
+        writer.setTitle(printer->docName());
+        writer.setCreator(printer->creator());
+        pages = render(&writer);
+    }
+    if (pages > 0 && kvos::WriteWholeFile(fileName, pdf))
+        return true;
+    m_failedFile = fileName;
+    return false;
 }
 
 int PrintLink::rowHeight(int row) const
@@ -386,15 +430,15 @@ int PrintLink::paintRow(QPainter* p, int row, int y) const
     return h;
 }
 
-PrintLink::Scaling PrintLink::scaling(QPrinter* printer) const
+PrintLink::Scaling PrintLink::scaling(QPagedPaintDevice* printer) const
 {
     Scaling sc;
     const ViewGeometry& g = m_view->geometry();
-    QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    QRect page = printer->pageLayout().paintRectPixels(printer->logicalDpiX());
     // View pixels are 96 per inch. A view wider than the paper shrinks to its
     // width, but never below a readable size: what is left over prints on
     // further pages to the right, cut between columns.
-    const double natural = printer->resolution() / 96.0;
+    const double natural = printer->logicalDpiX() / 96.0;
     sc.scale = natural;
     const int width = m_view->indentWidth() + g.totalWidth;
     if (m_settings.fitToWidth && width * sc.scale > page.width()) {
@@ -425,14 +469,14 @@ PrintLink::Scaling PrintLink::scaling(QPrinter* printer) const
     return sc;
 }
 
-int PrintLink::render(QPrinter* printer)
+int PrintLink::render(QPagedPaintDevice* printer)
 {
     if (!m_view) return 0;
     const ViewGeometry& g = m_view->geometry();
     const Scaling sc = scaling(printer);
     QPainter p;
     if (!p.begin(printer)) return 0;
-    QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    QRect page = printer->pageLayout().paintRectPixels(printer->logicalDpiX());
     page.moveTo(0, 0);
     const double scale = sc.scale;
     int width = m_view->indentWidth() + g.totalWidth;

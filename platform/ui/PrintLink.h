@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <functional>
 
+class QPagedPaintDevice;
 class QPrinter;
 class QCheckBox;
 class QLineEdit;
@@ -66,15 +67,22 @@ public:
     void setSettingsText(const QString& text) { m_settings = PrintSettings::fromText(text); }
     void resetToDefaults() { m_settings = PrintSettings(); }
 
-    // Each answers false when the user cancels or there is no view.
+    // Each answers false when the user cancels or there is no view; print and
+    // printToPdf also when the file printed to could not be written whole.
     bool pageSetup(QWidget* parent = nullptr);
     bool designReport(QWidget* parent = nullptr);
     bool print(QWidget* parent = nullptr, bool showDialog = true);
     void preview(QWidget* parent = nullptr);
     bool printToPdf(const QString& fileName);
+    // The file that the last print, preview or printToPdf was to print into
+    // and could not write whole (nothing of it is left); empty when none.
+    QString failedFile() const { return m_failedFile; }
 
-    // Paints every page on a printer set up by the caller; returns the page count.
-    int render(QPrinter* printer);
+    // Prints every page on a printer set up by the caller; a printer that
+    // prints to a file writes it whole or not at all (false, failedFile).
+    bool printTo(QPrinter* printer);
+    // Paints every page on a printer or PDF writer; returns the page count.
+    int render(QPagedPaintDevice* printer);
     // Pages the view would take on the link's paper.
     int pageCount();
     // Printer pixels per view pixel on that printer: the view's own size, or
@@ -85,7 +93,7 @@ private:
     struct Page { int firstRow; int lastRow; bool title; bool footer; bool footnotes; };
     // The scale and the column ranges (view pixels) printed side by side.
     struct Scaling { double scale = 1; QList<QPair<int, int>> strips; };
-    Scaling scaling(QPrinter* printer) const;
+    Scaling scaling(QPagedPaintDevice* printer) const;
     void applyLayout(QPrinter* printer) const;
     QList<Page> paginate(double pageHeight, int lineH) const;
     void paintHeader(QPainter* p, int y) const;
@@ -97,6 +105,7 @@ private:
 
     QPointer<BandedView> m_view;
     PrintSettings m_settings;
+    QString m_failedFile;
 };
 
 // The print links of grids and of tree lists (separate classes so that a shared

@@ -3,7 +3,9 @@
 #include "XlsReadBack.h"
 
 #include <QDate>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace kvui;
@@ -97,13 +99,96 @@ TEST(ExportWriter, HtmlPageSpansMergedCells)
     FillSheet(*p);
     p->commit();
     const QString html = ReadExported(dir.filePath("a.html"));
-    EXPECT_TRUE(html.contains("colspan=\"3\">&lt;物料&gt; &amp; &quot;清单&quot;</td>")) << html.toStdString();
+    EXPECT_TRUE(html.contains(">&lt;物料&gt; &amp; &quot;清单&quot;</td>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("colspan=\"3\""));
     EXPECT_TRUE(html.contains(">1234.5</td>"));
     EXPECT_TRUE(html.contains(">2026/03/09</td>"));
     EXPECT_EQ(html.count("<tr"), 2);
     // Columns start at the grid's widths but grow to whole values: nothing is cut off.
     EXPECT_FALSE(html.contains("overflow: hidden"));
     EXPECT_FALSE(html.contains("table-layout: fixed"));
+}
+
+// A spreadsheet program gives a style without a number format the one of the
+// style before it (a date format): every style says its own.
+TEST(ExportWriter, XmlWorkbookStylesEachStateTheirNumberFormat)
+{
+    QTemporaryDir dir;
+    auto p = ExportProvider::create(ExportXml, dir.filePath("a.xml"));
+    FillSheet(*p);
+    p->commit();
+    QFile f(dir.filePath("a.xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    QMap<QString, QString> formats;   // style ID -> format
+    QString style;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("Style")) {
+            style = xml.attributes().value("ss:ID").toString();
+            formats.insert(style, QString());
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("NumberFormat")) {
+            formats[style] = xml.attributes().value("ss:Format").toString();
+        }
+    }
+    ASSERT_FALSE(formats.isEmpty());
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+        EXPECT_FALSE(it.value().isEmpty()) << "style " << it.key().toStdString() << " has no number format";
+    // numbers and texts in the general format, dates in a date format
+    const QList<XmlCell> cells = ReadXmlCells(dir.filePath("a.xml"));
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(formats.value(cells[1].style), "General");
+    EXPECT_EQ(formats.value(cells[2].style), "yyyy/mm/dd");
+}
+
+// Database texts may hold characters XML forbids; a strict reader must still
+// take the file, and the page shows the same text.
+TEST(ExportWriter, XmlAndHtmlReplaceCharactersXmlForbids)
+{
+    const QString raw = QStringLiteral("A") + QChar(0xFFFE) + QStringLiteral("B") + QChar(0xFFFF) + QStringLiteral("C")
+                        + QChar(0xD800) + QStringLiteral("D") + QChar(0x01) + QStringLiteral("E") + QChar(0xDC00)
+                        + QStringLiteral("😀料");
+    const QString clean = QStringLiteral("A\uFFFDB\uFFFDC\uFFFDD E\uFFFD😀料");
+    QTemporaryDir dir;
+    for (int kind : {ExportXml, ExportHtml}) {
+        const QString file = dir.filePath(kind == ExportXml ? "a.xml" : "a.html");
+        auto p = ExportProvider::create(kind, file);
+        p->setRange(1, 1);
+        p->setCellValue(0, 0, raw);
+        p->commit();
+        const QString text = ReadExported(file);
+        for (char16_t forbidden : {char16_t(0xFFFE), char16_t(0xFFFF), char16_t(0x01)})
+            EXPECT_FALSE(text.contains(QChar(forbidden))) << file.toStdString();
+        EXPECT_TRUE(text.contains(clean)) << text.toStdString();
+    }
+    QString error;
+    const QList<XmlCell> cells = ReadXmlCells(dir.filePath("a.xml"), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_EQ(cells[0].data, clean);
+}
+
+// A spreadsheet program opening the page guesses each cell's kind from its
+// text unless the cell says it: texts are marked as texts, dates as dates with
+// their value, numbers with theirs; an empty cell holds nothing.
+TEST(ExportWriter, HtmlPageMarksTextsDatesNumbersAndEmptyCells)
+{
+    QTemporaryDir dir;
+    auto p = ExportProvider::create(ExportHtml, dir.filePath("a.html"));
+    p->setRange(5, 1);
+    p->setCellValue(0, 0, QStringLiteral("000457"));
+    p->setCellValue(1, 0, QDate(2026, 3, 9));
+    p->setCellValue(2, 0, QDateTime(QDate(2026, 3, 9), QTime(12, 0)));
+    p->setCellValue(3, 0, -5.25);
+    p->commit();
+    const QString html = ReadExported(dir.filePath("a.html"));
+    EXPECT_TRUE(html.contains("<td class=\"s0-text\" sdnum=\"1033;0;@\">000457</td>")) << html.toStdString();
+    EXPECT_TRUE(html.contains(".s0-text {") && html.contains("mso-number-format: \"\\@\"; }"));
+    EXPECT_TRUE(html.contains("<td class=\"s0-date\" sdval=\"46090\" sdnum=\"1033;0;YYYY-MM-DD\">2026/03/09</td>"));
+    EXPECT_TRUE(html.contains("sdval=\"46090.5\" sdnum=\"1033;0;YYYY-MM-DD HH:MM:SS\">2026/03/09 12:00:00</td>"));
+    EXPECT_TRUE(html.contains("<td class=\"s0\" sdval=\"-5.25\" sdnum=\"1033;0;General\">-5.25</td>"));
+    EXPECT_TRUE(html.contains("<td class=\"s0\"></td>"));
+    EXPECT_FALSE(html.contains("&nbsp;"));
 }
 
 TEST(ExportWriter, TextFileUsesSeparatorsAndKeepsRowsWhole)

@@ -1,0 +1,32 @@
+#pragma once
+// Inside the export writer, not part of its interface: the rules by which a
+// cell's value becomes what a file holds, shared by the file formats, and the
+// provider of each format (ExportMarkup.cpp: text, HTML, XML; ExportXls.cpp:
+// Excel workbooks).
+#include "ExportWriter.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace kvui::exportformats {
+
+bool isNumber(const QVariant& v);
+bool isDate(const QVariant& v);
+QDateTime toDateTime(const QVariant& v);
+bool hasTime(const QVariant& v);
+// A date as spreadsheet programs count it: days since 1899-12-30, the time as
+// the fraction of its day.
+double daySerial(const QVariant& v);
+// Numbers in the C locale with up to 15 significant digits, no grouping.
+QString numberText(const QVariant& v);
+// The text of a value as a reader of the file should see it.
+QString plainText(const QVariant& v);
+
+std::unique_ptr<ExportProvider> createTextProvider(const QString& fileName);
+std::unique_ptr<ExportProvider> createHtmlProvider(const QString& fileName);
+std::unique_ptr<ExportProvider> createXmlProvider(const QString& fileName);
+std::unique_ptr<ExportProvider> createXlsProvider(const QString& fileName);
+
+} // namespace kvui::exportformats
