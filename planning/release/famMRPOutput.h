@@ -144,6 +144,10 @@ private:
     std::deque<TMRPOutputRow> FRunRows;   // the rows the run's records point at
     // Item ID -> whether it is kept in whole pieces and its decimals (ItmPutInteger, ItmDecimal).
     QHash<QString, std::pair<QVariant, QVariant>> FItemUnits;
+    // The rest days of the scheme's calendar as the list was loaded: the
+    // dates a release gives its bills are shown with them.
+    TInt64DynArray FHolidays;
+    bool FHaveHolidays = false;
     TDoResultFrame* FResulter = nullptr;
     int FCurScheme = -1;
     bool FCurReplace = false;
@@ -171,6 +175,8 @@ private:
     bool ActionEnabled() const;
     bool LoadWholeList();
     bool LoadSubstitutes(kvui::TreeNode* ANode);
+    // A supply row from the current row of AData; its dates are those its
+    // bill will get (when the scheme's rest days could be read).
     void FillLevel0(kvui::TreeNode* ANode, TCustomADODataSet* AData, const QString& ADefDeptID,
                     const QString& ADefDeptName, bool ALimitByPeriod);
     void SpreadPeriodQty(kvui::TreeNode* ANode, bool ALimitByPeriod);

@@ -9,18 +9,6 @@ using namespace famMRPOutputShared;
 
 namespace {
 
-QDate dateOf(const QVariant& v)
-{
-    if (OutputIsNone(v))
-        return QDate();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-    return d.isValid() ? d : v.toDateTime().date();
-}
-
 // The stand-in look of cells and rows that take no part.
 const QColor clInactiveBack(240, 240, 240), clInactiveText(128, 128, 128);
 

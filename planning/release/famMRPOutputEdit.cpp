@@ -8,6 +8,7 @@
 #include "UCommon.h"
 #include "UDBComm.h"
 #include "untDllCommon.h"
+#include "untMRPCalendar.h"
 #include "untMRPOutputBills.h"
 #include "untMRPOutputSQL.h"
 
@@ -163,6 +164,10 @@ void TMRPOutputFrame::NodeEdited(kvui::TreeNode* ANode, kvui::Column* AColumn, c
     } else if (AColumn == colSupDoDestQty || AColumn == colSupDoDestQtyU) {
         UpdateBracket bracket(grdSupplies);
         EditOutputQty(a, ANode, now, AColumn == colSupDoDestQty);
+    } else if ((AColumn == colSupDate || AColumn == colSupDrawDate) && FHaveHolidays && dateOf(now).isValid()) {
+        // A date typed on a rest day is released on the working day before:
+        // the cell shows the date the bill will get.
+        ANode->setValue(AColumn, withDate(now, DateOfDay(WorkDayOnOrBefore(FHolidays, DayOfDate(dateOf(now))))));
     }
     if (InfoApplication && ANode == grdSupplies->focusedNode() && !FReleasing)
         InfoApplication->ShowStatusMessage(RowMessage(ANode), mkHint);

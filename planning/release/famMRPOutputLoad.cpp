@@ -188,6 +188,13 @@ void TMRPOutputFrame::FillLevel0(kvui::TreeNode* n, TCustomADODataSet* q, const 
                                               - OutputNumber(n->value(colSupDoDestQty))));
     put(colSupBillType, "SupBillType");
     put(colSupDrawDate, "SupDrawDate");
+    if (FHaveHolidays) {
+        // The dates the supply's bill will get: a due date on a rest day comes
+        // the working day before, its start the lead time earlier.
+        const TOutputPlanDates d = OutputPlanDates(FHolidays, dateOf(n->value(colSupDate)), dateOf(n->value(colSupDrawDate)));
+        n->setValue(colSupDate, withDate(n->value(colSupDate), d.Due));
+        n->setValue(colSupDrawDate, withDate(n->value(colSupDrawDate), d.Draw));
+    }
     put(colSupItmID, "SupItmID");
     put(colSupItmProps, "SupItmProps");
     for (int i = 0; i < 10; ++i)
@@ -233,6 +240,9 @@ bool TMRPOutputFrame::LoadWholeList()
         QString deptID, deptName;
         if (o.PlanType == 0 || o.PlanType == 1)
             ReadDefaultOutputDept(deptID, deptName);
+        // The rest days the release dates its bills by; without them the
+        // supplies show their dates as planned.
+        FHaveHolidays = LoadCalendarHolidays(FPlanScheme->MrpCalIID, FHolidays, GlobalADOQuery, CalendarFirstDay(FPlanScheme->MrpPeriods));
         ExecSQLText(GlobalADOQuery, BuildOutputSupplyListSQL(o), true, true, false);
         UpdateBracket bracket(grdSupplies);
         grdSupplies->clear();

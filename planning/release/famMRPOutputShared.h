@@ -13,6 +13,8 @@
 #include "famMRPOutput.h"
 
 #include <QColor>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -29,6 +31,31 @@ inline int whole(const QVariant& v)
 inline QString text(const QVariant& v)
 {
     return OutputIsNone(v) ? QString() : v.toString();
+}
+
+// The date of a cell; empty for an empty cell.
+inline QDate dateOf(const QVariant& v)
+{
+    if (OutputIsNone(v))
+        return QDate();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+    return d.isValid() ? d : v.toDateTime().date();
+}
+
+// A cell's date moved to another day, kept as the kind of value it was.
+inline QVariant withDate(const QVariant& v, const QDate& ADate)
+{
+    if (!ADate.isValid() || dateOf(v) == ADate)
+        return v;
+    if (v.typeId() == QMetaType::QDate)
+        return ADate;
+    QDateTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime(ADate, QTime(0, 0));
+    t.setDate(ADate);
+    return t;
 }
 
 struct UpdateBracket {

@@ -212,7 +212,30 @@ struct TPiece {
     TOutputQty Qty;
 };
 
+// The lead time of a row in working days: from its start to its due date.
+int rowLeadDays(const TInt64DynArray& AHolidays, const QDate& ADate, const QDate& ADraw)
+{
+    return ADate.isValid() && ADraw.isValid() ? std::max(0, WorkDaysBetween(AHolidays, DayOfDate(ADate), DayOfDate(ADraw))) : 0;
+}
+
+// The start of a piece due ADue: the row's lead time in working days before
+// it, never after it.
+std::int64_t pieceStartDay(const TInt64DynArray& AHolidays, int ALead, std::int64_t ADue)
+{
+    return std::min(LeadTimeStart(AHolidays, ALead, ADue), ADue);
+}
+
 } // namespace
+
+TOutputPlanDates OutputPlanDates(const TInt64DynArray& AHolidays, const QDate& ADate, const QDate& ADraw)
+{
+    if (!ADate.isValid())
+        return {ADate, ADraw};
+    const std::int64_t due = WorkDayOnOrBefore(AHolidays, DayOfDate(ADate));
+    if (!ADraw.isValid())
+        return {DateOfDay(due), ADraw};
+    return {DateOfDay(due), DateOfDay(pieceStartDay(AHolidays, rowLeadDays(AHolidays, ADate, ADraw), due))};
+}
 
 QDate TMRPOutputRun::OutputPieceDate(int APeriod, const QDate& ARowDate, const QDate& APrevious) const
 {
@@ -222,9 +245,16 @@ QDate TMRPOutputRun::OutputPieceDate(int APeriod, const QDate& ARowDate, const Q
     if (APrevious.isValid())
         floor = std::max(floor, DayOfDate(APrevious));
     std::int64_t day;
-    if (APeriod > 0 && APeriod < static_cast<int>(MrpPeriods.size())) {
-        // A period's piece is due on its first working day; a period without
-        // one (a holiday week) has its piece ready on the working day before.
+    // The piece of the row's own period is due when the plan needs it: on the
+    // row's date, a rest day giving way to the working day before. Work is
+    // never released earlier than planned.
+    const bool ownPeriod = ARowDate.isValid()
+        && (APeriod < 0 || APeriod == FindPlanPeriodIndex(MrpPeriods, static_cast<double>(DayOfDate(ARowDate))));
+    if (ownPeriod) {
+        day = WorkDayOnOrBefore(h, DayOfDate(ARowDate));
+    } else if (APeriod > 0 && APeriod < static_cast<int>(MrpPeriods.size())) {
+        // A later period's piece is due on its first working day; a period
+        // without one (a holiday week) has its piece ready on the working day before.
         const TPlanPeriod& p = MrpPeriods[size_t(APeriod)];
         const std::int64_t begin = DateToDay(p.DateBegin);
         day = WorkDayOnOrAfter(h, begin);
@@ -234,7 +264,7 @@ QDate TMRPOutputRun::OutputPieceDate(int APeriod, const QDate& ARowDate, const Q
         // What is overdue is due on the last working day before the horizon.
         day = WorkDayOnOrBefore(h, DateToDay(MrpPeriods[0].DateEnd));
     } else {
-        day = ARowDate.isValid() ? WorkDayOnOrBefore(h, DayOfDate(ARowDate)) : floor;
+        day = floor;
     }
     if (day < floor)
         day = WorkDayOnOrAfter(h, floor);
@@ -317,8 +347,7 @@ void TMRPOutputRun::AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate 
     // never after the due date nor before today's first working day.
     if (!ADate.isValid())
         ADate = DateOfDay(WorkDayOnOrAfter(Holidays, DayOfDate(Today)));
-    const int lead = rowDate.isValid() && rowDraw.isValid() ? std::max(0, WorkDaysBetween(Holidays, DayOfDate(rowDate), DayOfDate(rowDraw))) : 0;
-    std::int64_t drawDay = std::min(LeadTimeStart(Holidays, lead, DayOfDate(ADate)), DayOfDate(ADate));
+    std::int64_t drawDay = pieceStartDay(Holidays, rowLeadDays(Holidays, rowDate, rowDraw), DayOfDate(ADate));
     if (drawDay < DayOfDate(Today))
         drawDay = std::min(WorkDayOnOrAfter(Holidays, DayOfDate(Today)), DayOfDate(ADate));
     const QDate draw = DateOfDay(drawDay);

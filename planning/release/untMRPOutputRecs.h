@@ -118,8 +118,10 @@ public:
     QString MergeKey(const TMRPOutputRow& ARow) const;
     // Adds a released leaf row, split over its plan periods unless its option
     // record merges them: one piece per period, each in its own period on a
-    // working day and never before the piece before it. Quantities are exact
-    // at the item's decimals; what is left below them is no piece.
+    // working day and never before the piece before it; the piece of the
+    // row's own period (and a row not split) keeps the row's dates.
+    // Quantities are exact at the item's decimals; what is left below them is
+    // no piece.
     void AddOutputNode(const TMRPOutputRow& ARow);
     // Adds one piece of a row due ADate (already a working day, see
     // OutputPieceDate) with quantity AQty; AOffset is what earlier pieces of
@@ -127,7 +129,10 @@ public:
     // time in working days.
     void AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate ADate, const TOutputQty& AQty, const TOutputQty& AOffset);
     // The due date of a row's piece of plan period APeriod (-1: the row's own
-    // date ARowDate) that comes after a piece due APrevious (invalid: none).
+    // date ARowDate) that comes after a piece due APrevious (invalid: none):
+    // in the period of ARowDate that date, a rest day giving way to the
+    // working day before; in a later period its first working day; never
+    // before APrevious nor before today's first working day.
     QDate OutputPieceDate(int APeriod, const QDate& ARowDate, const QDate& APrevious) const;
 
     const std::vector<TMRPOutputRec>& Records() const { return FRecs; }
@@ -149,6 +154,16 @@ private:
     QHash<QString, int> FKeys;   // case-folded merge key -> record
     const TMRPOutputRow* FLastRow = nullptr;
 };
+
+// The dates a bill gets of a row due ADate and started ADraw, as the row's
+// own piece is released (before today's date is applied): a due date on a
+// rest day comes the working day before, and the start is the row's lead time
+// (working days from ADraw to ADate) before the due date. The output view
+// shows a supply's dates so.
+struct TOutputPlanDates {
+    QDate Due, Draw;
+};
+TOutputPlanDates OutputPlanDates(const TInt64DynArray& AHolidays, const QDate& ADate, const QDate& ADraw);
 
 // Fills a template in one pass with ready texts: "%N:s" or "%N:d" is text N,
 // "%s" or "%d" the next one, "%%" a percent sign; a text is never read as a

@@ -8,6 +8,7 @@
 #include "untMRPOutputBills.h"
 #include "untMRPUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace untMRPUtils;
@@ -431,7 +432,11 @@ void loadLevel(const TSupplyBOMRun& ARun, const TMRPOutputRec& ARec, const TSupp
         sub.ListName = row->GetValue(QStringLiteral("SupBomBody")).toString();
         sub.UnitRate = row->GetValue(QStringLiteral("UnitRate")).toDouble();
         sub.Qty = row->GetValue(QStringLiteral("Qty")).toDouble() * (ARun.BomQtyUseStdQty ? 1 : sub.UnitRate);
-        sub.DrawDate = dateOfValue(row->GetValue(QStringLiteral("DrawDate"))).addDays(-row->GetValue(QStringLiteral("SupLeadTime")).toInt());
+        // The sub-assembly starts its lead time in working days before its
+        // line is drawn, as the run starts it.
+        const QDate lineDrawn = dateOfValue(row->GetValue(QStringLiteral("DrawDate")));
+        const int lead = std::max(0, row->GetValue(QStringLiteral("SupLeadTime")).toInt());
+        sub.DrawDate = lineDrawn.isValid() ? DateOfDay(LeadTimeStart(ARun.Holidays, lead, DayOfDate(lineDrawn))) : lineDrawn;
         sub.ItemSubs = ACall.ItemSubs;
         if (ACall.ItemSubs == 0 && !ACall.SupIIDs.isEmpty()) {
             run(q,

@@ -1,6 +1,7 @@
 // The release run's records: merging rows into bill rows, the split over plan
 // periods, dates before today, ordering and cutting into bills, the lot rule,
 // and the checks every row passes before output.
+#include "untMRPCalendar.h"
 #include "untMRPOutputRecs.h"
 
 #include <gtest/gtest.h>
@@ -155,11 +156,10 @@ TEST_F(RunFixture, ARowSplitsOverItsPlanPeriodHints)
     // The first period's piece: what is left of it, at the end of period 0.
     EXPECT_DOUBLE_EQ(run.Records()[0].SupStdQty, 2);
     EXPECT_EQ(run.Records()[0].SupDate, QDate(2027, 1, 3));
-    // The next period's piece: due on its period's first day, started the
-    // row's lead time (one day) before.
+    // The piece of the row's own period: due and started when the row is.
     EXPECT_DOUBLE_EQ(run.Records()[1].SupStdQty, 5);
-    EXPECT_EQ(run.Records()[1].SupDate, QDate(2027, 1, 4));
-    EXPECT_EQ(run.Records()[1].SupDrawDate, QDate(2027, 1, 3));
+    EXPECT_EQ(run.Records()[1].SupDate, QDate(2027, 1, 5));
+    EXPECT_EQ(run.Records()[1].SupDrawDate, QDate(2027, 1, 4));
 
     // A hint naming a period the scheme does not have is passed over; the rest
     // of the quantity comes as one more piece at the row's date.
@@ -176,14 +176,40 @@ TEST_F(RunFixture, ARowSplitsOverItsPlanPeriodHints)
     EXPECT_EQ(pieces, QList<double>({2, 4}));
 }
 
+namespace {
+
+// The demo calendar's rest days from December 2026 to March 2027.
+TInt64DynArray demoRestDays()
+{
+    TInt64DynArray holidays;
+    for (QDate d(2026, 12, 1); d <= QDate(2027, 3, 31); d = d.addDays(1))
+        if (d.dayOfWeek() >= 6 || d == QDate(2027, 1, 1) || (d >= QDate(2027, 2, 6) && d <= QDate(2027, 2, 14)))
+            holidays.push_back(std::int64_t(day(d)));
+    return holidays;
+}
+
+// The demo scheme's thirteen weeks from Monday 2027-01-04, after the overdue period.
+TPlanPeriods demoWeeks()
+{
+    TPlanPeriods periods{{ppkDelay, day(QDate(2026, 12, 1)), day(QDate(2027, 1, 3))}};
+    for (int k = 0; k < 13; ++k)
+        periods.push_back({ppkNormal, day(QDate(2027, 1, 4).addDays(7 * k)), day(QDate(2027, 1, 10).addDays(7 * k))});
+    return periods;
+}
+
+} // namespace
+
 // Released dates on the demo's calendar (weekends, New Year's Day and the
 // Spring Festival 2027-02-06..02-14 rest) and its weekly plan periods from
 // Monday 2027-01-04 (period 1) on; period 0 ends on Sunday 01-03. Worked out by
-// hand: each period's piece is due on its period's first working day (a
-// period without one has it on the working day before), never before the
-// piece before it nor before today's first working day; its start is its due
-// date less the row's lead time in working days. The same for production,
-// purchase and subcontracting, with periods kept apart or merged.
+// hand: the piece of the period the row is dated in keeps the row's due and
+// start dates (a due date on a rest day comes the working day before, started
+// the row's lead time earlier); each later period's piece is due on its
+// period's first working day (a period without one has it on the working day
+// before); no piece is due before the piece before it nor before today's first
+// working day; a later piece starts its due date less the row's lead time in
+// working days. The same for production, purchase and subcontracting, with
+// periods kept apart or merged.
 TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
 {
     struct Case {
@@ -209,8 +235,20 @@ TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
          1090, false, {"400@01-11/12-30", "370@01-18/01-07", "320@01-25/01-14"}},
         {"the same with the periods merged", dec21, {2027, 1, 11}, {2026, 12, 30}, "02=400\r\n03=370\r\n04=320", 0, 1090, true,
          {"1090@01-11/12-30"}},
-        {"a row dated inside a period: pieces on the periods' first days", jan5, {2027, 1, 20}, {2027, 1, 15}, "3=40\r\n4=60", 0,
-         100, false, {"40@01-18/01-13", "60@01-25/01-20"}},
+        {"a row dated inside a period: its own piece keeps its dates, the next one on its period's first day", jan5,
+         {2027, 1, 20}, {2027, 1, 15}, "3=40\r\n4=60", 0, 100, false, {"40@01-20/01-15", "60@01-25/01-20"}},
+        {"mid-period supply with pieces in three periods (S-43)", jan5, {2027, 2, 19}, {2027, 2, 17}, "07=240\r\n08=330\r\n0D=480",
+         0, 1050, false, {"240@02-19/02-17", "330@02-22/02-18", "480@03-29/03-25"}},
+        {"the same with the periods merged", jan5, {2027, 2, 19}, {2027, 2, 17}, "07=240\r\n08=330\r\n0D=480", 0, 1050, true,
+         {"1050@02-19/02-17"}},
+        {"its start crosses a weekend", jan5, {2027, 1, 19}, {2027, 1, 14}, "3=5\r\n4=5", 0, 10, false,
+         {"5@01-19/01-14", "5@01-25/01-20"}},
+        {"its start crosses the Spring Festival", jan5, {2027, 2, 16}, {2027, 2, 4}, "07=10\r\n08=10", 0, 20, false,
+         {"10@02-16/02-04", "10@02-22/02-17"}},
+        {"dated on a Saturday inside its period: Friday, started the lead time before", jan5, {2027, 1, 23}, {2027, 1, 20},
+         "3=4\r\n4=6", 0, 10, false, {"4@01-22/01-19", "6@01-25/01-20"}},
+        {"its own period output before: the later pieces as ever", jan5, {2027, 2, 19}, {2027, 2, 17},
+         "07=240\r\n08=330\r\n0D=480", 240, 810, false, {"330@02-22/02-18", "480@03-29/03-25"}},
         {"the overdue bucket on the last working day before the horizon", dec21, {2027, 1, 3}, {2026, 12, 30}, "0=5\r\n1=7", 0,
          12, false, {"5@12-31/12-29", "7@01-04/12-30"}},
         {"a piece due before today comes today, with the next one", jan5, {2027, 1, 5}, {2027, 1, 4}, "0=5\r\n1=5", 0, 10, false,
@@ -220,13 +258,8 @@ TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
         {"a period beginning in the Spring Festival", jan5, {2027, 2, 15}, {2027, 2, 5}, "6=10\r\n7=10", 0, 20, false,
          {"10@02-05/02-04", "10@02-15/02-05"}},
     };
-    TInt64DynArray holidays;
-    for (QDate d(2026, 12, 1); d <= QDate(2027, 3, 31); d = d.addDays(1))
-        if (d.dayOfWeek() >= 6 || d == QDate(2027, 1, 1) || (d >= QDate(2027, 2, 6) && d <= QDate(2027, 2, 14)))
-            holidays.push_back(std::int64_t(day(d)));
-    TPlanPeriods periods{{ppkDelay, day(QDate(2026, 12, 1)), day(QDate(2027, 1, 3))}};
-    for (int k = 0; k < 13; ++k)
-        periods.push_back({ppkNormal, day(QDate(2027, 1, 4).addDays(7 * k)), day(QDate(2027, 1, 10).addDays(7 * k))});
+    const TInt64DynArray holidays = demoRestDays();
+    const TPlanPeriods periods = demoWeeks();
     for (const int billType : {obtProduction, obtPurchase, obtSubcontract, obtSubcontractDirect})
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1, bill type %2").arg(QString::fromUtf8(c.what)).arg(billType).toStdString());
@@ -252,18 +285,69 @@ TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
             EXPECT_EQ(got.join(" ").toStdString(), c.records.join(" ").toStdString());
         }
 
-    // A period beginning on a rest day (monthly periods from Friday 2027-01-01):
-    // its piece is due on its first working day, inside the period.
+    // A period beginning on a rest day (monthly periods from Friday 2027-01-01)
+    // after the row's own period: its piece is due on its first working day,
+    // inside the period.
     TMRPOutputRun monthly;
     monthly.Today = dec21;
     monthly.Holidays = holidays;
     monthly.MrpPeriods = {{ppkDelay, day(QDate(2026, 12, 1)), day(QDate(2026, 12, 31))},
                           {ppkNormal, day(QDate(2027, 1, 1)), day(QDate(2027, 1, 31))},
                           {ppkNormal, day(QDate(2027, 2, 1)), day(QDate(2027, 2, 28))}};
-    EXPECT_EQ(monthly.OutputPieceDate(1, QDate(2027, 1, 15), QDate()), QDate(2027, 1, 4));
-    EXPECT_EQ(monthly.OutputPieceDate(2, QDate(2027, 1, 15), QDate(2027, 1, 4)), QDate(2027, 2, 1));
+    const QDate dec28(2026, 12, 28);
+    EXPECT_EQ(monthly.OutputPieceDate(1, dec28, QDate()), QDate(2027, 1, 4));
+    EXPECT_EQ(monthly.OutputPieceDate(2, dec28, QDate(2027, 1, 4)), QDate(2027, 2, 1));
     // Never before the piece before it.
-    EXPECT_EQ(monthly.OutputPieceDate(1, QDate(2027, 1, 15), QDate(2027, 1, 6)), QDate(2027, 1, 6));
+    EXPECT_EQ(monthly.OutputPieceDate(1, dec28, QDate(2027, 1, 6)), QDate(2027, 1, 6));
+    // The row's own period: the row's date, a Sunday giving way to Friday.
+    EXPECT_EQ(monthly.OutputPieceDate(1, QDate(2027, 1, 15), QDate()), QDate(2027, 1, 15));
+    EXPECT_EQ(monthly.OutputPieceDate(2, QDate(2027, 2, 28), QDate()), QDate(2027, 2, 26));
+}
+
+// The dates the output view shows of a supply are those its own piece is
+// released with: a due date on a rest day comes the working day before, the
+// start the row's lead time before that.
+TEST(OutputDates, TheViewShowsTheDatesTheBillGets)
+{
+    struct Case {
+        QDate date, draw, due, start;
+    };
+    const Case cases[] = {
+        {{2027, 2, 19}, {2027, 2, 17}, {2027, 2, 19}, {2027, 2, 17}},   // working days stay
+        {{2027, 2, 16}, {2027, 2, 4}, {2027, 2, 16}, {2027, 2, 4}},     // over the Spring Festival
+        {{2027, 1, 3}, {2026, 12, 30}, {2026, 12, 31}, {2026, 12, 29}}, // a safety-stock Sunday, two days' lead
+        {{2027, 1, 31}, {2027, 1, 31}, {2027, 1, 29}, {2027, 1, 29}},   // a Sunday without lead time
+        {{2027, 2, 10}, {2027, 2, 3}, {2027, 2, 5}, {2027, 2, 2}},      // inside the Spring Festival
+        {{2027, 1, 23}, QDate(), {2027, 1, 22}, QDate()},               // no start
+    };
+    const TInt64DynArray holidays = demoRestDays();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.toString("yyyy-MM-dd").toStdString());
+        const TOutputPlanDates shown = OutputPlanDates(holidays, c.date, c.draw);
+        EXPECT_EQ(shown.Due, c.due);
+        EXPECT_EQ(shown.Draw, c.start);
+        // The release gives the row's own piece the same dates, periods kept
+        // apart or merged, whatever the target.
+        for (const bool merged : {false, true})
+            for (const int billType : {obtProduction, obtPurchase, obtSubcontract}) {
+                Rows rows;
+                TMRPOutputRun run;
+                run.Today = QDate(2026, 12, 12);
+                run.Holidays = holidays;
+                run.MrpPeriods = demoWeeks();
+                run.GetOutputOptions(billType).MergePeriods = merged;
+                auto row = production("1", 30);
+                row["SupDestType"] = billType;
+                row["SupDate"] = c.date;
+                row["SupDrawDate"] = c.draw.isValid() ? QVariant(c.draw) : QVariant();
+                const int period = FindPlanPeriodIndex(run.MrpPeriods, day(c.date));
+                row["SupHints"] = QStringLiteral("%1=10\r\n%2=20").arg(period, 2, 36, QChar(u'0')).arg(period + 1, 2, 36, QChar(u'0')).toUpper();
+                run.AddOutputNode(rows.add(row));
+                ASSERT_FALSE(run.Records().empty());
+                EXPECT_EQ(run.Records()[0].SupDate, c.due) << merged << " " << billType;
+                EXPECT_EQ(run.Records()[0].SupDrawDate, c.start.isValid() ? c.start : c.due) << merged << " " << billType;
+            }
+    }
 }
 
 TEST_F(RunFixture, BillsHoldAtMostMaxRowsOfEqualSplitKeysInCreationOrder)

@@ -7,7 +7,7 @@
 #include "DemoPlanning.h"
 #include "ScriptedMessageBoxes.h"
 #include "StandInProcedures.h"
-#include "ReleaseThroughDialog.h"
+#include "ReleasedSchemeOutput.h"
 #include "dlgViewScheme.h"
 #include "famDoResults.h"
 #include "famMRPOutput.h"
@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <map>
 
 QT_BEGIN_NAMESPACE
@@ -32,12 +31,17 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 QT_END_NAMESPACE
 
 using kvtest::DemoLogin;
+using kvtest::OutputView;
+using kvtest::releasedScheme;
+using kvtest::restDay;
 
 namespace {
 
 // A virtual kit inside the 16" packaging kit (itself virtual), and a virtual
 // kit in the stator's bill: products three list levels deep. Also a virtual
-// item whose bill holds itself and one whose bill line has base quantity 0.
+// item whose bill holds itself and one whose bill line has base quantity 0,
+// and a set PH-506 holding a kit PH-507 of two days' lead time that holds a
+// kit PH-505 of one day's lead time.
 void addTestBoms()
 {
     static bool done = false;
@@ -58,13 +62,21 @@ void addTestBoms()
         "BomPercent, BomRowHook, BomOffsetDay, BomItmBomType, BomItmBomID, BomRole) values (0, '%1', %2, '%3', '', %4, %5, 0, 'PCS', "
         "100, '%1-%2', %6, %7, %8, 0)\n");
     QString sql = item.arg("IPH-503", "PH-503", "说明书袋") + item.arg("IPH-509", "PH-509", "循环套件")
-        + item.arg("IPH-508", "PH-508", "零基数套件");
+        + item.arg("IPH-508", "PH-508", "零基数套件") + item.arg("IPH-505", "PH-505", "标签袋")
+        + item.arg("IPH-506", "PH-506", "礼品组套") + item.arg("IPH-507", "PH-507", "配件盒");
     sql += line.arg("B-PH-503").arg(1).arg("IPK-521").arg(2).arg(1).arg(0).arg("null", "null");
     sql += line.arg("B-PH-503").arg(2).arg("IPK-551").arg(1).arg(1).arg(1).arg("null", "null");
     sql += line.arg("B-PH-501").arg(6).arg("IPH-503").arg(1).arg(1).arg(0).arg("0", "'B-PH-503'");
     sql += line.arg("B-SA-301").arg(3).arg("IPH-503").arg(1).arg(1).arg(0).arg("0", "'B-PH-503'");
     sql += line.arg("B-PH-509").arg(1).arg("IPH-509").arg(1).arg(1).arg(0).arg("0", "'B-PH-509'");
     sql += line.arg("B-PH-508").arg(1).arg("IPK-521").arg(1).arg(0).arg(0).arg("null", "null");
+    sql += line.arg("B-PH-506").arg(1).arg("IPH-507").arg(1).arg(1).arg(0).arg("0", "'B-PH-507'");
+    sql += line.arg("B-PH-507").arg(1).arg("IPH-505").arg(1).arg(1).arg(0).arg("0", "'B-PH-505'");
+    sql += line.arg("B-PH-507").arg(2).arg("IPK-521").arg(1).arg(1).arg(0).arg("null", "null");
+    sql += line.arg("B-PH-505").arg(1).arg("IPK-521").arg(1).arg(1).arg(0).arg("null", "null");
+    sql += line.arg("B-PH-505").arg(2).arg("IPK-551").arg(1).arg(1).arg(1).arg("null", "null");
+    sql += "update QZ_MRP_ItemSetting set ItmFixLeadTime=2 where ItmID='IPH-507'\n"
+           "update QZ_MRP_ItemSetting set ItmFixLeadTime=1 where ItmID='IPH-505'\n";
     DemoLogin::instance().exec(sql);
 }
 
@@ -127,54 +139,6 @@ double num(const QVariant& v)
     return v.isNull() ? 0 : v.toDouble();
 }
 
-// A new scheme made from the demo's first one with its main demand fetched and
-// MRP run, released through the release dialog as a planner does it: in
-// place, output allowed, plan01 receiving it.
-int releasedScheme(const QString& AName, TPlanScheme& AScheme)
-{
-    EXPECT_TRUE(AScheme.Load(1));
-    AScheme.SchemeIID = 0;
-    AScheme.SchemeName = AName;
-    AScheme.PlanState = 0;
-    EXPECT_TRUE(AScheme.Save());
-    const int iid = DemoLogin::count("select max(SchIID) from QZ_MRP_Schemes");
-    EXPECT_TRUE(AScheme.Load(iid));
-    EXPECT_TRUE(AScheme.RunMPS(false, false));
-    EXPECT_TRUE(AScheme.Load(iid));
-    EXPECT_TRUE(AScheme.RunMRP(false, false, false));
-
-    EXPECT_TRUE(kvtest::releaseThroughDialog(iid)) << "the finished scheme is offered for release";
-    EXPECT_EQ(DemoLogin::count(QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(iid)), 8);
-    return iid;
-}
-
-// The output view as the navigator opens it, in a window of its own.
-struct OutputView {
-    QWidget window;
-    decltype(CreateInfoView<TMRPOutputFrame>(nullptr, nullptr)) view;
-    TMRPOutputFrame* v = nullptr;
-    OutputView()
-    {
-        window.resize(1380, 860);
-        new QVBoxLayout(&window);
-        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.MRPOutput"));
-        view = CreateInfoView<TMRPOutputFrame>(nullptr, def);
-        view->SetParentControl(&window);
-        view->InitializeView(QString(), nullptr);
-        InfoApplication->ParseViewSchemeSQL(def, view->GetViewScheme(), GlobalADOQuery);
-        view->RefreshData(true);
-        v = view.get();
-    }
-};
-
-// Whether a day is a rest day of the demo's standard calendar.
-bool restDay(const QDate& ADay)
-{
-    return DemoLogin::count(QStringLiteral("select count(*) from QZ_MRP_Holidays where CalIID=1 and CalHoliday='%1'")
-                                .arg(ADay.toString("yyyyMMdd")))
-        > 0;
-}
-
 } // namespace
 
 TEST(SupplyBOM, NestedListsOfVirtualSubAssemblies)
@@ -207,6 +171,37 @@ TEST(SupplyBOM, NestedListsOfVirtualSubAssemblies)
     LoadSupplyBOM(o.run, o.rec, o.call("ISA-301", "B-SA-301", 4));
     EXPECT_EQ(o.items("1"), QStringList({"IPT-301", "IPT-302", "IPH-503"}));
     EXPECT_EQ(o.items("1/3"), QStringList({"IPK-521", "IPK-551"}));
+}
+
+// The lists of virtual kits with lead times start that many working days
+// before their line is drawn, as the run starts the kits: PH-507 (two days)
+// drawn on Monday 2027-01-11 lists its parts on Thursday 01-07, over the
+// weekend; PH-505 (one day) inside it on Wednesday 01-06, its label one
+// working day after that.
+TEST(SupplyBOM, KitListsStartTheirLeadTimeInWorkingDays)
+{
+    BomFixture f;
+    TSupplyBOMCall call = f.call("IPH-506", "B-PH-506", 10);
+    call.DrawDate = QDate(2027, 1, 11);
+    LoadSupplyBOM(f.run, f.rec, call);
+    struct Line {
+        const char* list;
+        const char* item;
+        QDate drawn;
+    };
+    const Line lines[] = {
+        {"1", "IPH-507", {2027, 1, 11}},  {"1/1", "IPH-505", {2027, 1, 7}}, {"1/1", "IPK-521", {2027, 1, 7}},
+        {"1/1/1", "IPK-521", {2027, 1, 6}}, {"1/1/1", "IPK-551", {2027, 1, 7}},
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(l.list, l.item).toStdString());
+        IValueListPtr r = f.row(l.list, l.item);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(dateOf(r->GetValue("DrawDate")).toString("yyyy-MM-dd").toStdString(), l.drawn.toString("yyyy-MM-dd").toStdString());
+        EXPECT_FALSE(restDay(dateOf(r->GetValue("DrawDate"))));
+    }
+    EXPECT_EQ(f.row("1", "IPH-507")->GetValue("SupLeadTime").toInt(), 2);
+    EXPECT_EQ(f.row("1/1", "IPH-505")->GetValue("SupLeadTime").toInt(), 1);
 }
 
 TEST(SupplyBOM, SubstitutesAsTheOptionAsks)
