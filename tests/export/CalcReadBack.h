@@ -7,52 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
 #include <QVariant>
 #include <QXmlStreamReader>
 
+#include "CalcConvert.h"
+
 #include <cmath>
-
-// Calc's program: the one the build found, else soffice on the path.
-inline QString CalcProgram()
-{
-    const QString found = qEnvironmentVariable("KORVANE_SOFFICE");
-    return !found.isEmpty() ? found : QStandardPaths::findExecutable(QStringLiteral("soffice"));
-}
-
-// Converts the files into .fods files of the same base names in AOutDir, with
-// a Calc profile of the caller's own (so that tests running at once never
-// share one) and an import filter (empty: Calc's own detection). Returns an
-// empty text, or what went wrong; Calc gets ATimeoutMs before it is stopped.
-inline QString ConvertWithCalc(const QStringList& AFiles, const QString& AFilter, const QString& AOutDir,
-                               const QString& AProfileDir, int ATimeoutMs = 120000)
-{
-    const QString program = CalcProgram();
-    if (program.isEmpty())
-        return QStringLiteral("soffice not found (scripts/deps.sh installs libreoffice-calc-nogui)");
-    QStringList args{QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(AProfileDir).toString()};
-    if (!AFilter.isEmpty())
-        args << QStringLiteral("--infilter=") + AFilter;
-    args << QStringLiteral("--convert-to") << QStringLiteral("fods") << QStringLiteral("--outdir") << AOutDir << AFiles;
-    QProcess calc;
-    calc.setProcessChannelMode(QProcess::MergedChannels);
-    calc.start(program, args);
-    if (!calc.waitForStarted(30000))
-        return QStringLiteral("soffice does not start: ") + calc.errorString();
-    if (!calc.waitForFinished(ATimeoutMs)) {
-        calc.kill();
-        calc.waitForFinished(10000);
-        return QStringLiteral("soffice did not finish within %1 s").arg(ATimeoutMs / 1000);
-    }
-    const QString output = QString::fromLocal8Bit(calc.readAll());
-    for (const QString& file : AFiles)
-        if (!QFileInfo::exists(QDir(AOutDir).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fods"))))
-            return QStringLiteral("soffice did not convert %1: %2").arg(file, output);
-    return QString();
-}
 
 namespace calcreadback {
 

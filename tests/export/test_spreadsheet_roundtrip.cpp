@@ -129,9 +129,9 @@ TEST_F(SpreadsheetRoundTrip, CalcReadsEveryValueOfEachKindOfExport)
         {"html (HTML document)", "HTML (StarCalc)", html, dir.filePath("calc-html")},
         {"html (web page query)", "calc_HTML_WebQuery", html, dir.filePath("calc-query")},
     };
-    ASSERT_EQ(ConvertWithCalc({xls, xml}, QString(), reads[0].outDir, profile), QString());
-    ASSERT_EQ(ConvertWithCalc({html}, reads[2].filter, reads[2].outDir, profile), QString());
-    ASSERT_EQ(ConvertWithCalc({html}, reads[3].filter, reads[3].outDir, profile), QString());
+    ASSERT_EQ(ConvertWithCalc({xls, xml}, QString(), QStringLiteral("fods"), reads[0].outDir, profile), QString());
+    ASSERT_EQ(ConvertWithCalc({html}, reads[2].filter, QStringLiteral("fods"), reads[2].outDir, profile), QString());
+    ASSERT_EQ(ConvertWithCalc({html}, reads[3].filter, QStringLiteral("fods"), reads[3].outDir, profile), QString());
     std::printf("[ Calc     ] three conversions took %lld ms\n", static_cast<long long>(timer.elapsed()));
 
     QStringList found;

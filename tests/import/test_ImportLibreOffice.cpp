@@ -4,16 +4,14 @@
 // turns it into an .xls workbook (`soffice --headless --convert-to`, a profile
 // of its own, a time-out), and the Excel source imports it through the import
 // dialog, checked value by value.
+#include "CalcConvert.h"
 #include "ExcelImportDriver.h"
 #include "ScriptedMessageBoxes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 using namespace exceltest;
 
@@ -102,27 +100,9 @@ QString flatSheet()
 // of the workbook, or an empty text with the reason.
 QString convertToXls(const QString& source, const QString& profile, QString& why)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) {
-        why = "soffice not found: scripts/deps.sh installs libreoffice-calc-nogui";
-        return QString();
-    }
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                      QStringLiteral("xls:MS Excel 97"), QStringLiteral("--outdir"), QFileInfo(source).absolutePath(),
-                      source});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        why = "soffice did not finish within 120 s";
-        return QString();
-    }
-    const QString out = QFileInfo(source).absolutePath() + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".xls");
-    if (!QFileInfo::exists(out))
-        why = "soffice wrote no workbook: " + QString::fromLocal8Bit(p.readAll());
-    return QFileInfo::exists(out) ? out : QString();
+    const QString dir = QFileInfo(source).absolutePath();
+    why = ConvertWithCalc({source}, QString(), QStringLiteral("xls:MS Excel 97"), dir, profile);
+    return why.isEmpty() ? dir + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".xls") : QString();
 }
 
 QVariant at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
