@@ -147,7 +147,7 @@ bool TPlanScheme::Load(int ASchemeIID)
     FOwnerID = FieldStr(q, "SchUsrID");
     CreateTime = FieldDate(q, "SchNewTime");
     UpdateTime = FieldDate(q, "SchUpdTime");
-    FStoredUpdTime = q->FieldByName(QStringLiteral("SchUpdTime"))->Value();
+    FKnownUpdTimes = {q->FieldByName(QStringLiteral("SchUpdTime"))->Value()};
     MpsCalIID = FieldInt(q, "SchMpsCalIID");
     TextToPlanPeriods(FieldStr(q, "SchMpsPeriods"), MpsPeriods);
     MpsRunTime = FieldDate(q, "SchMpsRunTime");
@@ -173,7 +173,7 @@ bool TPlanScheme::LoadState()
     PlanState = FieldInt(q, "SchState");
     CreateTime = FieldDate(q, "SchNewTime");
     UpdateTime = FieldDate(q, "SchUpdTime");
-    FStoredUpdTime = q->FieldByName(QStringLiteral("SchUpdTime"))->Value();
+    FKnownUpdTimes = {q->FieldByName(QStringLiteral("SchUpdTime"))->Value()};
     MpsRunTime = FieldDate(q, "SchMpsRunTime");
     MpsUpdTime = FieldDate(q, "SchMpsUpdTime");
     MrpRunTime = FieldDate(q, "SchMrpRunTime");
@@ -197,6 +197,27 @@ QString N(qlonglong value)
 {
     return QString::number(value);
 }
+
+// SchUpdTime holds one of the times (null for a row never saved).
+QString KnownUpdTimesCondition(const QVariantList& ATimes)
+{
+    if (ATimes.isEmpty())
+        return QStringLiteral("1=1");   // never read here: nothing to compare with
+    QStringList known;
+    bool null = false;
+    for (const QVariant& t : ATimes) {
+        if (!t.isValid() || t.isNull())
+            null = true;
+        else
+            known << kvado::SqlLiteral(t);
+    }
+    QStringList parts;
+    if (!known.isEmpty())
+        parts << QStringLiteral("SchUpdTime in (") + known.join(QStringLiteral(", ")) + u')';
+    if (null)
+        parts << QStringLiteral("SchUpdTime is null");
+    return u'(' + parts.join(QStringLiteral(" or ")) + u')';
+}
 } // namespace
 
 bool TPlanScheme::Save()
@@ -212,9 +233,8 @@ bool TPlanScheme::Save()
                    .arg(N(SchemeIID), N(PlanType), Q(SchemeName), N(PlanCalIID), periods, N(PlanSource), N(PlanNeedScope),
                         N(CareItemSafety), N(CareItemReplace), N(CareItemSuites), N(CareMRPTrackMode), N(int(CareItemMRPTrack)),
                         N(int(CareItemLossRate)), N(int(CareItemLotRule)), Q(DataFilters), N(PlanState),
-                        // as a batch update: the row as it was read, or none
-                        FStoredUpdTime.isNull() ? QStringLiteral("SchUpdTime is null")
-                                                : QStringLiteral("SchUpdTime=") + kvado::SqlLiteral(FStoredUpdTime));
+                        // as a batch update: the row as it was read (or written here), or none
+                        KnownUpdTimesCondition(FKnownUpdTimes));
     } else {
         // A new row belongs to the user who saves it: after Load, Creater
         // holds the former owner's name, which is no user ID.
@@ -249,7 +269,7 @@ bool TPlanScheme::Save()
         ShowError(QStringLiteral("计划方案[%1]已被删除, 不能保存!").arg(SchemeName));
         return false;
     }
-    FStoredUpdTime = written;
+    FKnownUpdTimes.append(written);
     if (SchemeIID != 0)
         UpdateTime = time;
     else {

@@ -6,6 +6,7 @@
 // the same edit saves.
 #include "DemoLogin.h"
 #include "DemoPlanning.h"
+#include "DialogDriver.h"
 #include "ProgramSessions.h"
 #include "ScriptedMessageBoxes.h"
 #include "SuppliesHarness.h"
@@ -13,11 +14,15 @@
 #include "famDeduction.h"
 #include "famItemSetting.h"
 #include "famMRPMain.h"
+#include "dlgMRPMainAdj.h"
 #include "dlgWorkCalendar.h"
 #include "edtForcast.h"
 #include "untMRPUtils.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -212,6 +217,45 @@ public:
     QWidget window;
     TInfoObjectDef* def = nullptr;
     std::shared_ptr<TMRPMainFrame> view;
+};
+
+// 主需求's 交期调整: the same need moved into a later period, by the action
+// that writes the spread of the rows the view shows.
+class MainDemandDueDates : public MainDemand {
+public:
+    void loadAndEdit() override
+    {
+        MainDemand::loadAndEdit();
+        view->SetEditing(false);   // the action runs on the view as shown
+        const int r = record();
+        ASSERT_GE(r, 0);
+        for (int row = 0; row < view->grdMain->rowCount(); ++row)
+            view->grdMain->selectRow(row, view->grdMain->row(row).kind == kvui::RowRef::Data && view->grdMain->row(row).record == r);
+    }
+    bool save() override
+    {
+        kvtest::WhenShown<TMRPMainAdjustDlg>([](TMRPMainAdjustDlg* dlg) {
+            dlg->chkAdjPeriod->setChecked(true);
+            dlg->cboAdjPeriod->setCurrentIndex(5);
+            dlg->rdbSelection->setChecked(true);
+            dlg->btnOk->click();
+        });
+        view->AdjustDueDates();
+        return storedRow() == editSaved();
+    }
+    QString storedRow() const override
+    {
+        return stored(QStringLiteral("select ManQty from QZ_MRP_Main where ManSchIID=1 and ManIID=9072")) + u'|'
+            + stored(QStringLiteral("select ManHints from QZ_MRP_Main where ManSchIID=1 and ManIID=9072"));
+    }
+    QString otherKept() const override { return QStringLiteral("105|null"); }
+    QString editSaved() const override { return QStringLiteral("100|05=100\r\n"); }
+    // an action: nothing stays pending, the view shows the rows as stored
+    bool editPending() const override
+    {
+        const int r = record();
+        return r >= 0 && view->RowValue(r, QStringLiteral("ManQty")).toDouble() == 105;
+    }
 };
 
 // MRP供应计划: the planned quantity of a planned purchase set to 1000.
@@ -522,6 +566,7 @@ const Case kCases[] = {
     {"ItemSettings", [] { return std::make_unique<ItemSettings>(); }},
     {"ItemSettingsWithoutStoredRow", [] { return std::make_unique<ItemSettingsWithoutRow>(); }},
     {"MainDemand", [] { return std::make_unique<MainDemand>(); }},
+    {"MainDemandDueDates", [] { return std::make_unique<MainDemandDueDates>(); }},
     {"SupplyAdjustments", [] { return std::make_unique<SupplyAdjustments>(); }},
     {"Deductions", [] { return std::make_unique<Deductions>(); }},
     {"WorkCalendar", [] { return std::make_unique<WorkCalendar>(); }},
