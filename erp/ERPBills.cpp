@@ -45,6 +45,15 @@ void TERPBill::store()
     kvado::ScopedTransaction transaction(FConnection.get());
     const TERPBillKind kind = ERPBillKind(FKind);
     if (kind.StoreOwn) {
+        // a kind stored in its own tables still runs every row's write-back
+        // statement in the bill's transaction, before it writes anything (a
+        // caller's check that what it edited is unchanged refuses the bill)
+        for (const auto& [listName, rows] : FDetails)
+            for (const auto& row : rows->Rows()) {
+                const QString writeBack = row->GetValue(QStringLiteral("WriteBackSQL")).toString();
+                if (!writeBack.trimmed().isEmpty())
+                    FConnection->Execute(writeBack);
+            }
         kind.StoreOwn(FConnection.get(), *FHead, DetailLookup());
         transaction.Commit();
         return;

@@ -31,6 +31,8 @@ inline const QString Finished = QStringLiteral("执行完成。");
 inline const QString StoppedByErrors = QStringLiteral("执行过程中发现错误, 操作被停止!");
 inline const QString Cancelled = QStringLiteral("执行已被中止!");
 inline const QString ConfirmDelete = QStringLiteral("您所选的项目将被删除, 确定?");
+inline const QString UpdateConflict = QStringLiteral("%s在您读取之后已被其他用户修改或删除, 本次保存被拒绝, 没有写入任何内容!\r\r"
+                                                     "您的修改仍保留在窗口中 (未保存)。按\"放弃更改\"或\"刷新\" (对话框: 重新打开) 可看到其他用户保存的内容, 然后重新修改。");
 } // namespace UCommonText
 
 // Fills the "%s" and "%d" placeholders of a message text in order.

@@ -142,9 +142,19 @@ void ShowADOError(const Exception& e, QObject* dataObject)
 {
     if (dynamic_cast<const EAbort*>(&e))
         return;
+    if (const auto* conflict = dynamic_cast<const kvado::EUpdateConflict*>(&e)) {
+        ShowUpdateConflict(conflict->RowName);
+        return;
+    }
     // Inside a transaction the box waits for its end (the caller rolls back
     // after the report): up while the transaction stood open, it would keep
     // the account set locked for every other program.
     const QString text = ADOErrorText(e, dataObject);
     kvado::WhenNoTransactionOpen([text] { ShowError(text); });
+}
+
+void ShowUpdateConflict(const QString& rowName)
+{
+    const QString text = FormatMessage(UCommonText::UpdateConflict, {rowName});
+    kvado::WhenNoTransactionOpen([text] { ShowWarning(text); });
 }

@@ -4,6 +4,7 @@
 // the caller's choice of showing, swallowing or passing on a failure, and the
 // message the user sees for a failure.
 #include "Ado.h"
+#include "AdoConflict.h"
 
 class QObject;
 
@@ -37,3 +38,9 @@ bool ExecSQLText(TADOQuery* query, const QString& sql, bool aOpen, bool aReraise
 // object's connection as "错误: %s (错误号: %d)"; the general error text when
 // there is no data object or no provider error to show.
 void ShowADOError(const Exception& e, QObject* dataObject);
+
+// The one box of a save refused because a row it loaded was changed or deleted
+// by another program since (kvado::EUpdateConflict): names the row, says that
+// nothing was written and the edits are still there, and that 刷新 shows the
+// other user's values. Shown once no transaction is open.
+void ShowUpdateConflict(const QString& rowName);

@@ -244,6 +244,8 @@ bool LoadViewScheme(TViewScheme& AScheme)
         if (!printSetting.isEmpty())
             AScheme.PrintSetting = printSetting;
     }
+    TField* time = q->Eof() ? nullptr : q->FindField(QStringLiteral("ViwTime"));
+    AScheme.StoredTime = time ? time->AsDateTime() : QDateTime();
     if (!ExecSQLText(q, ViewSchemeMaskSQL(AScheme), true, false, true))
         return false;
     AScheme.Mask = q->Eof() ? QString() : ViewMaskFromStored(q->FieldByName(QStringLiteral("ViwMask"))->AsString());
@@ -261,6 +263,18 @@ bool DeleteViewScheme(TViewScheme& AScheme)
 
 namespace {
 
+// When the scheme's row was last written (invalid when it cannot be read).
+QDateTime storedTime(int AIID)
+{
+    TADOQuery q;
+    q.SetConnection(GlobalADOConnection);
+    if (!ExecSQLText(&q, QStringLiteral("select ViwTime from QZ_SYS_ViewSchemes with(nolock) where ViwIID=") + QString::number(AIID),
+                     true, false, false)
+        || q.Eof())
+        return QDateTime();
+    return q.Fields()->Field(0)->AsDateTime();
+}
+
 // Inserts the scheme as a new row of the user; IID := the new identity.
 bool insertViewScheme(TViewScheme& AScheme, const QString& user, bool ASavePrintSetting)
 {
@@ -271,6 +285,7 @@ bool insertViewScheme(TViewScheme& AScheme, const QString& user, bool ASavePrint
         return false;
     AScheme.IID = q->FieldByName(QStringLiteral("ViwIID"))->AsInteger();
     q->Close();
+    AScheme.StoredTime = storedTime(AScheme.IID);
     return true;
 }
 
@@ -283,9 +298,43 @@ bool SaveViewScheme(TViewScheme& AScheme, bool ASavePrintSetting)
     if (AScheme.IID == 0)
         return insertViewScheme(AScheme, user, ASavePrintSetting);
 
-    if (!ExecSQLText(q, ViewSchemeUpdateSQL(AScheme, user, ASavePrintSetting), false, false, true))
+    // The user's own row, changed by another program (the user's other
+    // session) since it was read here, is not overwritten: the check and the
+    // update run in one transaction.
+    int updated = 0;
+    try {
+        kvado::ScopedTransaction transaction(GlobalADOConnection);
+        TADOQuery own;
+        own.SetConnection(GlobalADOConnection);
+        own.SQL.SetText(QStringLiteral("select ViwTime from QZ_SYS_ViewSchemes with(updlock, holdlock) where ViwIID=")
+                        + QString::number(AScheme.IID) + QStringLiteral(" and ViwUsrID=") + QuotedStr(user));
+        own.Open();
+        // a row that is not the user's own is written anew below
+        if (AScheme.StoredTime.isValid() && !own.Eof() && !kvado::SameStoredValue(AScheme.StoredTime, own.Fields()->Field(0)->Value()))
+            throw kvado::EUpdateConflict(QStringLiteral("视图方案[") + (AScheme.Name.isEmpty() ? AScheme.ID : AScheme.Name) + u']');
+        own.Close();
+        if (!ExecSQLText(q, ViewSchemeUpdateSQL(AScheme, user, ASavePrintSetting), false, false, true))
+            return false;
+        updated = q->RowsAffected();
+        if (updated > 0) {
+            TADOQuery time;
+            time.SetConnection(GlobalADOConnection);
+            time.SQL.SetText(QStringLiteral("select ViwTime from QZ_SYS_ViewSchemes where ViwIID=") + QString::number(AScheme.IID));
+            time.Open();
+            const QDateTime written = time.Eof() ? QDateTime() : time.Fields()->Field(0)->AsDateTime();
+            transaction.Commit();
+            AScheme.StoredTime = written;
+        } else {
+            transaction.Commit();
+        }
+    } catch (const kvado::EUpdateConflict& e) {
+        ShowUpdateConflict(e.RowName);
         return false;
-    if (q->RowsAffected() > 0)
+    } catch (const Exception& e) {
+        ShowADOError(e, GlobalADOConnection);
+        return false;
+    }
+    if (updated > 0)
         return true;
     // The row is not the user's own: the shared default that the view started
     // from (the user's layout becomes the user's last-used scheme), or a row

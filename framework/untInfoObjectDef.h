@@ -7,6 +7,7 @@
 // The host's definition loader fills TInfoObjectDef and keeps it in its cache;
 // the planning library reads the host's definitions in place, so both sides
 // are built from these declarations.
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -206,6 +207,9 @@ struct TViewScheme {
     QString FieldsSQL;
     QString FilterSQL;
     QString OrderBySQL;
+    // When the stored row was last written, as read with it (invalid when
+    // unknown): a save finding another time there does not overwrite it.
+    QDateTime StoredTime;
 };
 using PViewScheme = TViewScheme*;
 

@@ -3,6 +3,7 @@
 // groups, those holding permissions, or the info objects; on the right the
 // grants of the one opened: objects, their print, export and other actions,
 // their access groups and row filters. Reads and writes QZ_SYS_Permissions.
+#include "AdoConflict.h"
 #include "TreeList.h"
 
 #include <QDialog>
@@ -103,6 +104,11 @@ public:
     bool FGrantButtonSetting = false;
     bool FModified = false;
     bool FNodeJustFound = false;
+    // The shown target's stored grants as read: a save that finds them changed
+    // by another administrator is refused rather than overwriting theirs.
+    kvado::RowsSnapshot FLoadedGrants;
+    // The stored grants of the shown target ("PmsObjID=..." or "PmsIsGroup=... and PmsUsrID=...").
+    QString GrantTargetCondition() const;
 
     // Permission column k (0 open, 1 print, 2 export, 3.. dynamic), and back.
     kvui::Column* GrantColumn(int k) const;

@@ -279,20 +279,25 @@ void TPermissionsDlg::RecountDynColumns()
 
 // ---------------------------------------------------------------- save, revert, copy
 
+QString TPermissionsDlg::GrantTargetCondition() const
+{
+    return FCurObjectType == gotInfo ? QStringLiteral("PmsObjID=") + QuotedStr(FCurObjectID)
+                                     : QStringLiteral("PmsIsGroup=") + (FCurObjectType == gotGroup ? u'1' : u'0')
+                                           + QStringLiteral(" and PmsUsrID=") + QuotedStr(FCurObjectID);
+}
+
 bool TPermissionsDlg::SaveGrants()
 {
     if (FCurObjectID.isEmpty())
         return true;
     const bool objectView = FCurObjectType == gotInfo;
-    QString batch = objectView
-                        ? QStringLiteral("delete QZ_SYS_Permissions where PmsObjID=") + QuotedStr(FCurObjectID)
-                        : QStringLiteral("delete QZ_SYS_Permissions where PmsIsGroup=") + (FCurObjectType == gotGroup ? u'1' : u'0')
-                              + QStringLiteral(" and PmsUsrID=") + QuotedStr(FCurObjectID);
+    QString batch = QStringLiteral("delete QZ_SYS_Permissions where ") + GrantTargetCondition();
     TADOQuery* q = GlobalADOQuery;
     // One transaction over every piece: a failing piece takes back the delete
     // and the pieces before it, so no grant is lost.
     try {
         kvado::ScopedTransaction transaction(q->Connection());
+        FLoadedGrants.Check(q->Connection());
         for (kvui::TreeNode* n : trlPermissions->topNodes()) {
             TGrantInfoDef* def = objectView ? FGrantInfoDef : static_cast<TGrantInfoDef*>(n->object());
             if (!def)
@@ -320,8 +325,13 @@ bool TPermissionsDlg::SaveGrants()
         }
         if (!batch.isEmpty() && !ExecSQLText(q, batch, false, false, true))
             return false;
+        // what is stored once committed is what the grid shows: the next save compares with it
+        kvado::RowsSnapshot saved = FLoadedGrants;
+        saved.Take(q->Connection());
         transaction.Commit();
+        FLoadedGrants = saved;
     } catch (const Exception& e) {
+        // a conflict names the target and keeps the grid's changes
         ShowADOError(e, q);
         return false;
     }

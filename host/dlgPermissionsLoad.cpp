@@ -79,6 +79,17 @@ bool TPermissionsDlg::OpenGrantTarget(TGrantObjectType AType, const QString& AID
     FGrantDynRowIndex = 0;
     trlPermissions->clearSorting();
     lblCurObject->setText(ACaption);
+    // read before the grid shows them, so that a change in between counts as one when saving
+    FLoadedGrants = kvado::RowsSnapshot(
+        QStringLiteral("select PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, PmsKind, PmsFilter from QZ_SYS_Permissions "
+                       "with(updlock, holdlock) where ")
+            + GrantTargetCondition() + QStringLiteral(" order by PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, PmsKind"),
+        QStringLiteral("对象\"") + ACaption + QStringLiteral("\"的权限信息"));
+    try {
+        FLoadedGrants.Take(GlobalADOQuery->Connection());
+    } catch (const Exception&) {
+        FLoadedGrants.Clear();   // the load below reports the failure
+    }
     if (AType == gotInfo)
         LoadObjectGrants();
     else

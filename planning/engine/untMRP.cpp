@@ -147,6 +147,7 @@ bool TPlanScheme::Load(int ASchemeIID)
     FOwnerID = FieldStr(q, "SchUsrID");
     CreateTime = FieldDate(q, "SchNewTime");
     UpdateTime = FieldDate(q, "SchUpdTime");
+    FKnownUpdTimes = {q->FieldByName(QStringLiteral("SchUpdTime"))->Value()};
     MpsCalIID = FieldInt(q, "SchMpsCalIID");
     TextToPlanPeriods(FieldStr(q, "SchMpsPeriods"), MpsPeriods);
     MpsRunTime = FieldDate(q, "SchMpsRunTime");
@@ -172,6 +173,7 @@ bool TPlanScheme::LoadState()
     PlanState = FieldInt(q, "SchState");
     CreateTime = FieldDate(q, "SchNewTime");
     UpdateTime = FieldDate(q, "SchUpdTime");
+    FKnownUpdTimes = {q->FieldByName(QStringLiteral("SchUpdTime"))->Value()};
     MpsRunTime = FieldDate(q, "SchMpsRunTime");
     MpsUpdTime = FieldDate(q, "SchMpsUpdTime");
     MrpRunTime = FieldDate(q, "SchMrpRunTime");
@@ -195,6 +197,27 @@ QString N(qlonglong value)
 {
     return QString::number(value);
 }
+
+// SchUpdTime holds one of the times (null for a row never saved).
+QString KnownUpdTimesCondition(const QVariantList& ATimes)
+{
+    if (ATimes.isEmpty())
+        return QStringLiteral("1=1");   // never read here: nothing to compare with
+    QStringList known;
+    bool null = false;
+    for (const QVariant& t : ATimes) {
+        if (!t.isValid() || t.isNull())
+            null = true;
+        else
+            known << kvado::SqlLiteral(t);
+    }
+    QStringList parts;
+    if (!known.isEmpty())
+        parts << QStringLiteral("SchUpdTime in (") + known.join(QStringLiteral(", ")) + u')';
+    if (null)
+        parts << QStringLiteral("SchUpdTime is null");
+    return u'(' + parts.join(QStringLiteral(" or ")) + u')';
+}
 } // namespace
 
 bool TPlanScheme::Save()
@@ -205,11 +228,13 @@ bool TPlanScheme::Save()
         sql += QStringLiteral("select @iid=%1\rupdate QZ_MRP_Schemes set SchType=%2, SchName=%3, SchCalIID=%4, SchPeriods=%5, "
                               "SchMpsSource=%6, SchNeedScope=%7, SchCareSafety=%8, SchCareReplace=%9,SchCareSuites=%10, "
                               "SchTrackMode=%11, SchItemTrack=%12, SchCareLoss=%13, SchCareLot=%14, SchFilters=%15, "
-                              "SchState=%16, SchUpdTime=@time, SchMaxTime=getdate() where SchIID=@iid")
+                              "SchState=%16, SchUpdTime=@time, SchMaxTime=getdate() where SchIID=@iid and %17")
                    // one pass: "%" in the name or the filters is never taken for a placeholder
                    .arg(N(SchemeIID), N(PlanType), Q(SchemeName), N(PlanCalIID), periods, N(PlanSource), N(PlanNeedScope),
                         N(CareItemSafety), N(CareItemReplace), N(CareItemSuites), N(CareMRPTrackMode), N(int(CareItemMRPTrack)),
-                        N(int(CareItemLossRate)), N(int(CareItemLotRule)), Q(DataFilters), N(PlanState));
+                        N(int(CareItemLossRate)), N(int(CareItemLotRule)), Q(DataFilters), N(PlanState),
+                        // as a batch update: the row as it was read (or written here), or none
+                        KnownUpdTimesCondition(FKnownUpdTimes));
     } else {
         // A new row belongs to the user who saves it: after Load, Creater
         // holds the former owner's name, which is no user ID.
@@ -226,17 +251,25 @@ bool TPlanScheme::Save()
     }
     // The count of rows written tells a saved row from one deleted meanwhile.
     sql += QStringLiteral("\rselect @err=@@error, @cnt=@@rowcount\rif @err<>0\rreturn\r");
-    sql += QStringLiteral("select [IID]=@iid, [Time]=@time, [Cnt]=@cnt");
+    sql += QStringLiteral("select [IID]=@iid, [Time]=@time, [Cnt]=@cnt, [Found]=(select count(*) from QZ_MRP_Schemes where SchIID=@iid)");
     if (!ExecSQLText(FPublicQuery, sql, true, false, true) || FPublicQuery->Eof())
         return false;
     const int count = FieldInt(FPublicQuery, "Cnt");
     const int iid = FieldInt(FPublicQuery, "IID");
+    const int found = FieldInt(FPublicQuery, "Found");
     const TDateTime time = FieldDate(FPublicQuery, "Time");
+    const QVariant written = FPublicQuery->FieldByName(QStringLiteral("Time"))->Value();
     FPublicQuery->Close();
+    if ((count < 1 || iid == 0) && found > 0 && SchemeIID != 0) {
+        // saved by another user since it was read: theirs stays
+        ShowUpdateConflict(QStringLiteral("计划方案[%1]").arg(SchemeName));
+        return false;
+    }
     if (count < 1 || iid == 0) {
         ShowError(QStringLiteral("计划方案[%1]已被删除, 不能保存!").arg(SchemeName));
         return false;
     }
+    FKnownUpdTimes.append(written);
     if (SchemeIID != 0)
         UpdateTime = time;
     else {

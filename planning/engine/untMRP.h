@@ -130,6 +130,10 @@ private:
     TADOQuery* FPublicQuery;
     // The user ID of the row's owner, read with the row.
     QString FOwnerID;
+    // The row's SchUpdTime as read, and each one written here since (a save
+    // inside a caller's transaction may have been rolled back): a parameter
+    // save finding another there is another user's save, not overwritten.
+    QVariantList FKnownUpdTimes;
     bool ReadServerTime(TDateTime& ATime);
     // Runs the replacing batch of the main demand in one transaction.
     bool StoreMainDemand(const QString& ABatch);

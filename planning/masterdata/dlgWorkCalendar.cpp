@@ -141,7 +141,21 @@ void TWorkCalenderDlg::cboCalendarPropertiesChange()
 {
     if (!FQuery)
         return;
-    LoadFrameHolidays(famCalendar, FQuery, SelectedCalIID());
+    const int calIID = SelectedCalIID();
+    FLoadedHolidays.Clear();
+    if (calIID != 0) {
+        // read before the calendar shows them, so that a change in between
+        // counts as one when saving
+        QString select = kHolidaysSQL.arg(calIID).arg(HolidayWindowBegin(famCalendar), HolidayWindowEnd(famCalendar));
+        select.replace(QStringLiteral("from QZ_MRP_Holidays"), QStringLiteral("from QZ_MRP_Holidays with(updlock, holdlock)"));
+        FLoadedHolidays = kvado::RowsSnapshot(select, QStringLiteral("日历[") + cboCalendar->currentText() + QStringLiteral("]的休息日"));
+        try {
+            FLoadedHolidays.Take(FQuery->Connection() ? FQuery->Connection() : GlobalADOConnection);
+        } catch (const Exception&) {
+            FLoadedHolidays.Clear();   // the load below reports the failure
+        }
+    }
+    LoadFrameHolidays(famCalendar, FQuery, calIID);
 }
 
 bool TWorkCalenderDlg::SaveHolidays()
@@ -154,10 +168,16 @@ bool TWorkCalenderDlg::SaveHolidays()
         batch += kInsertHolidaySQL.arg(calIID).arg(DayToDateStr(famCalendar->Holidays(i)));
     try {
         // the window's old rows go only together with the new ones coming in
-        kvado::ScopedTransaction tran(FQuery->Connection() ? FQuery->Connection() : GlobalADOConnection);
+        TADOConnection* connection = FQuery->Connection() ? FQuery->Connection() : GlobalADOConnection;
+        kvado::ScopedTransaction tran(connection);
+        FLoadedHolidays.Check(connection);
         ExecSQLText(FQuery, batch, false, true, true);
         tran.Commit();
         return true;
+    } catch (const kvado::EUpdateConflict& e) {
+        // nothing written; the user's marks stay in the dialog
+        ShowUpdateConflict(e.RowName);
+        return false;
     } catch (const Exception& e) {
         ShowExceptionMessage(e);
         return false;

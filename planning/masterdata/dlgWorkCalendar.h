@@ -2,6 +2,7 @@
 // The factory-calendar dialog: pick one of the factory calendars and mark or
 // clear its rest days over the months shown; OK saves them. Calendars are
 // only listed here, never written.
+#include "AdoConflict.h"
 #include "clsDialog.h"
 
 #include <QDate>
@@ -36,6 +37,9 @@ public slots:
 private:
     void cboCalendarPropertiesChange();
     TADOQuery* FQuery = nullptr;
+    // The shown window's rest days as read: a save finding them changed by
+    // another user is refused rather than overwriting theirs.
+    kvado::RowsSnapshot FLoadedHolidays;
 };
 
 // Shows the dialog on the calendar ACalIID (else the first), its grid starting

@@ -45,6 +45,10 @@ const QString kOpenFields = QStringLiteral(
     "ForID|ForNo|ForDate|ForEntry|ItmNo|ItmName|ItmSpec|ItmProps|ItmProp1|ItmProp2|ItmProp3|ItmProp4|ItmProp5|ItmProp6|"
     "ItmProp7|ItmProp8|ItmProp9|ItmProp10|OrigTag|OrigSubTag|MRPGroupType|MRPGroupNo|CustName|UntName|ForUBillQty|"
     "ForDelivDate|ItmUntName|ForBillQty|ForNote|Creater|Checked|Checker|CheckDate");
+// The fields of a stored bill that its save writes again.
+const QString kSavedFields = QStringLiteral(
+    "ForID|ForNo|ForDate|ForEntry|ItmProps|ItmProp1|ItmProp2|ItmProp3|ItmProp4|ItmProp5|ItmProp6|ItmProp7|ItmProp8|ItmProp9|"
+    "ItmProp10|OrigTag|OrigSubTag|MRPGroupType|MRPGroupNo|ForUBillQty|ForDelivDate|ForBillQty|ForNote|Checked");
 const QString kPropMaskSQL = QStringLiteral(
     "PropMask=cast(i.ItmHasProp1 as char(1))+cast(i.ItmHasProp2 as char(1))+cast(i.ItmHasProp3 as char(1))+"
     "cast(i.ItmHasProp4 as char(1))+cast(i.ItmHasProp5 as char(1))+cast(i.ItmHasProp6 as char(1))+"
@@ -358,6 +362,20 @@ void TForcastEditor::OpenData(const QString& AKeyValues, const QString& AActionI
                                              QStringLiteral("s.ForItmID, s.ForCustID, s.ForUntID, u.UntFactor, ") + kPropMaskSQL,
                                              isNewAction ? QStringLiteral("1=0") : QStringLiteral("s.ForID=") + QuotedStr(billKey),
                                              QStringLiteral("s.ForEntry"));
+    FLoadedBill.Clear();
+    if (!isNewAction) {
+        // What the save writes again, read before the editor shows it (a change
+        // in between then counts as one when saving).
+        QString select = BuildFieldSelectList(kSavedFields, QStringLiteral("s.ForItmID, s.ForCustID, s.ForUntID"),
+                                              QStringLiteral("s.ForID=") + QuotedStr(billKey), QStringLiteral("s.ForEntry"));
+        select.truncate(select.lastIndexOf(QStringLiteral(" order by ")));
+        FLoadedBill = kvado::RowsSnapshot(select, QString());
+        try {
+            FLoadedBill.Take(GlobalADOConnection);
+        } catch (const Exception&) {
+            FLoadedBill.Clear();   // the load below reports the failure
+        }
+    }
     ExecSQLText(qryMain, sql, true, false, true);
     if (!qryMain->Active())
         return;
@@ -380,6 +398,7 @@ void TForcastEditor::OpenData(const QString& AKeyValues, const QString& AActionI
         if (!empty) {
             qryMain->First();
             edtBillNo->setText(qryMain->FieldByName(QStringLiteral("ForNo"))->AsString());
+            FLoadedBill.SetRowName(QStringLiteral("预测单[") + edtBillNo->text() + u']');
             const QDateTime date = qryMain->FieldByName(QStringLiteral("ForDate"))->AsDateTime();
             dteDate->setDate(date.isValid() ? date.date() : dteDate->minimumDate());
             edtCreater->setText(qryMain->FieldByName(QStringLiteral("Creater"))->AsString());
@@ -721,6 +740,12 @@ bool TForcastEditor::ExecCommand(int ACommandIndex)
     return true;
 }
 
+QString TForcastEditor::ConflictText() const
+{
+    // one line: it travels as the text of an SQL error
+    return FLoadedBill.RowName() + QStringLiteral("在您读取之后已被其他用户修改或删除, 本次保存被拒绝!");
+}
+
 bool TForcastEditor::SaveData()
 {
     grdDetail->postEdit();
@@ -861,6 +886,10 @@ bool TForcastEditor::SaveData()
         // h. the document row
         IValueListPtr row = rows->Add();
         row->SetValue(QStringLiteral("Index"), int(i) + 1);
+        // the check that the stored bill is as it was read runs first in the
+        // ERP's own transaction
+        if (i == 0 && EditMode == emModify && FLoadedBill.Taken())
+            row->SetValue(QStringLiteral("WriteBackSQL"), FLoadedBill.CheckSQL(ConflictText()));
         row->SetValue(QStringLiteral("ItemID"), itemID);
         row->SetValue(QStringLiteral("ItemProps"), textOf(node, colItmProps));
         for (int n = 1; n <= 10; ++n)
@@ -916,7 +945,11 @@ bool TForcastEditor::SaveData()
         error = QString::fromUtf8(e.what());
     }
     if (!saved) {
-        ShowError(FormatMessage(kSaveFailed, {error}));
+        // a refusal of the check above is the one conflict box; anything else the save failure
+        if (FLoadedBill.Taken() && error.contains(ConflictText()))
+            ShowUpdateConflict(FLoadedBill.RowName());
+        else
+            ShowError(FormatMessage(kSaveFailed, {error}));
         grdDetail->setFocus();
         return false;
     }

@@ -6,6 +6,7 @@
 // never writes forecast tables itself: a save hands the whole bill to the ERP
 // integration library as a forecast document (kind 1), check and uncheck go
 // through the account set's forecast procedure.
+#include "AdoConflict.h"
 #include "clsInfoEdit.h"
 #include "untERPaccess.h"
 
@@ -93,6 +94,11 @@ private:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
     IBillPtr FBill;
+    // The bill's stored values as they were read for editing: the save, run
+    // by the ERP library, refuses when another user saved the bill since.
+    kvado::RowsSnapshot FLoadedBill;
+    // The text the check raises, naming the bill.
+    QString ConflictText() const;
     QString FBillID;
     QString FNewBillNo;
     QVariant FOldValue;

@@ -442,6 +442,25 @@ void TMRPDeductFrame::loadData()
     if (!def || !InfoApplication)
         return;
     const QString p = P(kind);
+    // What the save rebuilds, read before the view shows it (a change in
+    // between then counts as one when saving).
+    FLoadedLine = kvado::RowsSnapshot(
+        FormatPositional(QStringLiteral("select %0:sDedAQty, %0:sDedMQty from %1:sExt with(updlock, holdlock) where "
+                                        "%0:sID=%2:s and %0:sEntry=%3:s\r"
+                                        "select DedIID, DedForID, DedForEntry, DedOrdType, DedOrdID, DedOrdEntry, DedManual, "
+                                        "DedForQty, DedOrdQty from QZ_MRP_Deduction with(updlock, holdlock) where %4:s order by DedIID"),
+                         {p, QLatin1String(kind.table), QuotedStr(FBillID), QString::number(FBillEntry),
+                          FBillType == 8 ? FormatPositional(QStringLiteral("DedForID=%0:s and DedForEntry=%1:s"),
+                                                            {QuotedStr(FBillID), QString::number(FBillEntry)})
+                                         : FormatPositional(QStringLiteral("DedOrdID=%0:s and DedOrdEntry=%1:s and DedOrdType=%2:s"),
+                                                            {QuotedStr(FBillID), QString::number(FBillEntry),
+                                                             QString::number(FBillType)})}),
+        QString());
+    try {
+        FLoadedLine.Take(GlobalADOConnection);
+    } catch (const Exception&) {
+        FLoadedLine.Clear();   // the load below reports the failure
+    }
 
     // The bill line.
     QString itemSelect, itemJoin;
@@ -459,6 +478,8 @@ void TMRPDeductFrame::loadData()
         return;
     }
     TCustomADODataSet* data = GlobalADOQuery;
+    FLoadedLine.SetRowName(FormatMessage(QStringLiteral("单据行[%s/%s]的冲销信息"),
+                                         {fieldValue(data, QStringLiteral("BillNo")).toString(), FBillEntry}));
     FItemID = fieldValue(data, QStringLiteral("ItmID")).toString();
     FItemProps = fieldValue(data, QStringLiteral("ItmProps")).toString();
     FCustID = fieldValue(data, QStringLiteral("CustID")).toString();
@@ -1006,7 +1027,7 @@ QString TMRPDeductFrame::headBatch(const QString& AUser)
     const Kind& billKind = kindOf(FBillType);
     // The bill line's own totals; every record of it is taken back from
     // the lines on the other side and deleted.
-    QString batch = QStringLiteral("\rbegin tran") + SaveHead;
+    QString batch = SaveHead;
     batch += FormatPositional(extUpsert(billKind, false),
                               {key, entry, DeductQtyText(num(root->value(colDedAQty))),
                                DeductQtyText(num(root->value(colDedMQty))), AUser, QuotedStr(FItemID)}) +
@@ -1182,10 +1203,22 @@ bool TMRPDeductFrame::SaveData()
     WaitCursor wait;
     const QString user = QuotedStr(InfoApplication ? InfoApplication->LoginInfo.UserID : QString());
     try {
+        ExecSQLText(GlobalADOQuery, QStringLiteral("\rbegin tran\r"), false, true, true);
+        // another user's deduction of this line since it was read is not undone
+        FLoadedLine.Check(GlobalADOConnection);
         ExecSQLText(GlobalADOQuery, headBatch(user), false, true, true);
         for (kvui::TreeNode* child : root->children())
             ExecSQLText(GlobalADOQuery, lineBatch(child, user), false, true, true);
+        // what is stored once committed is what the view shows: a next save compares with it
+        kvado::RowsSnapshot saved = FLoadedLine;
+        saved.Take(GlobalADOConnection);
         ExecSQLText(GlobalADOQuery, QStringLiteral("\rcommit\r"), false, true, true);
+        FLoadedLine = saved;
+    } catch (const kvado::EUpdateConflict& e) {
+        rollbackOpenTransaction();
+        wait.release();
+        ShowUpdateConflict(e.RowName);
+        return false;
     } catch (const std::exception&) {
         rollbackOpenTransaction();
         return false;

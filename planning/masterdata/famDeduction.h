@@ -3,6 +3,7 @@
 // master's focused line) with the lines that deduct it, where the planner
 // adds, removes and changes manual deductions and saves them in one
 // transaction together with the deducted totals of every touched line.
+#include "AdoConflict.h"
 #include "clsPickEdit.h"
 #include "clsTreeView.h"
 
@@ -99,6 +100,10 @@ private:
     QString FForcastSQL;
     QString FSOSQL;
     QString FSISQL;
+    // The bill line's stored totals and deduction records as the view read
+    // them: a save finding them changed by another user is refused rather
+    // than rebuilding the records over theirs.
+    kvado::RowsSnapshot FLoadedLine;
 
     kvui::TreeNode* billNode() const;
     void loadData();
@@ -108,8 +113,8 @@ private:
     void cellEdited(int ARow, kvui::Column* AColumn, const QVariant& AOldValue, const QVariant& ANewValue);
     void focusCell(kvui::TreeNode* ANode, kvui::Column* AColumn);
     QString nodeText(kvui::TreeNode* ANode, kvui::Column* AColumn) const;
-    // The save's first batch: the transaction opens, the bill line's totals
-    // are set and its old records taken back and deleted.
+    // The save's first batch (inside the transaction the save opened): the
+    // bill line's totals are set and its old records taken back and deleted.
     QString headBatch(const QString& AUser);
     // The batch of one deducting line: the room taken from its other
     // automatic records (read inside the transaction), then the pair itself.

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -380,6 +381,35 @@ void TItemSettingFrame::grvItemSettingEditValueChanged(int ARecord, kvui::Column
     }
 }
 
+kvado::LoadedRow TItemSettingFrame::StoredSettingRow(const kvui::PendingRecord& ARecord) const
+{
+    // The procedure writes every setting of the item: each must still read as
+    // loaded, through the expression the view read it with (isnull(s.X,0) and
+    // s.X alike), and an item shown without a stored row must still have none.
+    static const char* const settings[] = {
+        "ItmMrpType", "ItmMrpSkip", "ItmMrpGroup", "ItmMrpTrack", "ItmPreLeadTime", "ItmFixLeadTime", "ItmVarLeadTime",
+        "ItmVarLeadLot", "ItmPostLeadTime", "ItmSafeQty", "ItmMinQty", "ItmLotQty", "ItmMaxQty", "ItmPutLossType",
+        "ItmPutLossRate", "ItmPutInteger", "ItmSuitSkip", "ItmOutSkip", "ItmMOBomSkip", "ItmOOBomSkip"};
+    static const char* const identities[] = {"ItmPlannerID", "ItmBuyerID", "ItmMODeptID", "ItmPOSuppID", "ItmOOSuppID",
+                                             "ItmPlanItmID"};
+    static const QRegularExpression otherAlias(QStringLiteral("\\b(?!s\\.)[A-Za-z_][A-Za-z0-9_]*\\.[A-Za-z_]"));
+    QList<std::pair<QString, QString>> values;
+    for (const char* name : settings) {
+        const QString field = QString::fromLatin1(name);
+        QString expression = QStringLiteral("s.") + field;
+        if (PInfoFieldDef def = ObjectDef ? ObjectDef->GetFieldDef(field) : nullptr)
+            if (!def->SQLExpress.trimmed().isEmpty() && !otherAlias.match(def->SQLExpress).hasMatch())
+                expression = def->SQLExpress;
+        values.append({field, expression});
+    }
+    for (const char* name : identities)
+        values.append({QString::fromLatin1(name), QStringLiteral("s.") + QString::fromLatin1(name)});
+    kvado::LoadedRow row = ARecord.loadedRow(QStringLiteral("QZ_MRP_ItemSetting as s"), {{QStringLiteral("ItmID"), QStringLiteral("s.ItmID")}},
+                                             values, QStringLiteral("物料[") + text(ARecord.oldValue(QStringLiteral("ItmNo"))) + u']');
+    row.MayBeAbsent = true;
+    return row;
+}
+
 QString TItemSettingFrame::BuildUpdateSQL(int ARecord) const
 {
     const auto v = [this, ARecord](const char* f) { return RecordValue(ARecord, QString::fromLatin1(f)); };
@@ -451,6 +481,11 @@ bool TItemSettingFrame::SaveData()
     // Item by item, in batches below the length limit; all or nothing.
     const kvui::DataSetSource::ApplyResult result =
         dsItemSetting->applyUpdates(GlobalADOConnection, [this](const QList<kvui::PendingRecord>& records) {
+            QList<kvado::LoadedRow> loaded;
+            for (const kvui::PendingRecord& p : records)
+                if (p.status() == kvui::RecordStatus::Modified)
+                    loaded << StoredSettingRow(p);
+            kvado::CheckRowsUnchanged(GlobalADOConnection, loaded);
             QString batch;
             for (const kvui::PendingRecord& p : records) {
                 if (p.status() == kvui::RecordStatus::Deleted)
@@ -464,6 +499,13 @@ bool TItemSettingFrame::SaveData()
             }
             return batch.isEmpty() || ExecSQLText(GlobalADOQuery, batch, false, false, true);
         });
+    if (result.conflict) {
+        // Nothing was written; the edits stay pending on the changed row.
+        if (const int record = dsItemSetting->recordOfId(result.conflictId); record >= 0)
+            g->setFocusedRecordIndex(record);
+        ShowUpdateConflict(result.conflictRow);
+        return false;
+    }
     if (!result.ok) {
         ShowError(SaveFailed);
         return false;

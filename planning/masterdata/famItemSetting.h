@@ -5,6 +5,7 @@
 // editor for the step text) and saved item by item through the account set's
 // procedure QZ_MRP_UpdateItemSetting. Also the item pick-list statement used
 // by the other item editors.
+#include "DataSetSource.h"
 #include "clsGridView.h"
 
 #include <QVariant>
@@ -57,6 +58,9 @@ public:
                                         const QVariant& ANewValue);
     // The SQL of one pending record's save.
     QString BuildUpdateSQL(int ARecord) const;
+    // The item's stored settings as the record loaded them, checked inside the
+    // save's transaction before the procedure overwrites them.
+    kvado::LoadedRow StoredSettingRow(const kvui::PendingRecord& ARecord) const;
     QVariant RecordValue(int ARecord, const QString& AFieldName) const;
 
 private:

@@ -72,6 +72,7 @@ void TMRPMainFrame::AdjustDueDates()
     if (!ShowMRPMainAdjustDlg(FPlanScheme, flags, FAdjPeriod) || !CheckSchemeState(true))
         return;
     bool changed = false;
+    QString refused;   // the row another user changed, when the adjustment was refused
     const int sch = FPlanScheme->SchemeIID;
     {
         TMRPWaitCursor hourglass;
@@ -93,6 +94,9 @@ void TMRPMainFrame::AdjustDueDates()
                     records << r;
             }
             try {
+                // Each row adjusted must still be as the view read it: another
+                // user's change of one refuses the adjustment, nothing written.
+                kvado::ScopedTransaction transaction(GlobalADOConnection);
                 QString batch;
                 for (int record : records) {
                     if (InfoApplication->CheckEscapeKeyPress(false))
@@ -102,6 +106,14 @@ void TMRPMainFrame::AdjustDueDates()
                                         dayOf(RowValue(record, QStringLiteral("ManDate"))),
                                         qtyOf(RowValue(record, QStringLiteral("ManQty"))), hints))
                         continue;
+                    kvado::LoadedRow loaded;
+                    loaded.Table = QStringLiteral("QZ_MRP_Main");
+                    loaded.Key = {{QStringLiteral("ManSchIID"), sch}, {QStringLiteral("ManIID"), RowValue(record, QStringLiteral("ManIID"))}};
+                    for (const char* column : {"ManDate", "ManQty", "ManHints"})
+                        loaded.Values.append({QString::fromLatin1(column), RowValue(record, QString::fromLatin1(column))});
+                    loaded.Name = QStringLiteral("主需求[") + RowValue(record, QStringLiteral("ItmNo")).toString().trimmed() + u' '
+                        + DateToStr(RowValue(record, QStringLiteral("ManDate")).toDate()) + u']';
+                    kvado::CheckRowsUnchanged(GlobalADOConnection, {loaded});
                     batch += QStringLiteral("update QZ_MRP_Main set ManHints=%1 where ManSchIID=%2 and ManIID=%3\r")
                                  .arg(QuoteSQL(hints))
                                  .arg(sch)
@@ -113,6 +125,10 @@ void TMRPMainFrame::AdjustDueDates()
                 }
                 if (!batch.isEmpty())
                     ExecSQLText(GlobalADOQuery, batch, false, true, false);
+                transaction.Commit();
+            } catch (const kvado::EUpdateConflict& e) {
+                refused = e.RowName;
+                flags &= ~mafImport;
             } catch (const std::exception& e) {
                 ShowError(errorText(e));
                 changed = true;
@@ -131,6 +147,12 @@ void TMRPMainFrame::AdjustDueDates()
         }
         FImportQtys.clear();
         InfoApplication->ShowStatusMessage(QString(), mkHint);
+    }
+    if (!refused.isEmpty()) {
+        // the rows as they are now, the other user's change among them
+        ReloadKeepingPosition();
+        ShowUpdateConflict(refused);
+        return;
     }
     if (changed || (flags & mafAdjPeriod)) {
         ExecSQLText(GlobalADOQuery,

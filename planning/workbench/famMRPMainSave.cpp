@@ -24,6 +24,33 @@ QString dayText(TDateTime day, const QString& format)
     return QDate(1899, 12, 30).addDays(qint64(day)).toString(format);
 }
 
+// A changed or deleted need as it was loaded: the columns its save writes (a
+// free need's every column, another row's priority, quantities, spread and
+// note) must still hold the loaded values.
+kvado::LoadedRow storedNeed(const kvui::PendingRecord& r, int sch)
+{
+    QStringList columns = {QStringLiteral("ManPriority"), QStringLiteral("ManAdjQty"), QStringLiteral("ManQty"),
+                           QStringLiteral("ManHints"), QStringLiteral("ManNote")};
+    if (r.oldValue(QStringLiteral("ManBillType")).toInt() == FreeNeed) {
+        columns << QStringLiteral("ManDate") << QStringLiteral("ManItmID") << QStringLiteral("ManBomType")
+                << QStringLiteral("ManBomID") << QStringLiteral("ManOrigTag") << QStringLiteral("ManOrigSubTag")
+                << QStringLiteral("ManGroupType") << QStringLiteral("ManGroupNo") << QStringLiteral("ManItmProps");
+        for (int k = 1; k <= 10; ++k)
+            columns << QStringLiteral("ManItmProp%1").arg(k);
+    }
+    QList<std::pair<QString, QString>> values;
+    for (const QString& c : columns)
+        values.append({c, c});
+    QString name = r.oldValue(QStringLiteral("ItmNo")).toString().trimmed();
+    const QVariant date = r.oldValue(QStringLiteral("ManDate"));
+    if (date.isValid() && !date.isNull())
+        name += u' ' + DateToStr(date.toDate());
+    kvado::LoadedRow row = r.loadedRow(QStringLiteral("QZ_MRP_Main"), {{QStringLiteral("ManIID"), QStringLiteral("ManIID")}},
+                                       values, QStringLiteral("主需求[") + name + u']');
+    row.Key.prepend({QStringLiteral("ManSchIID"), sch});
+    return row;
+}
+
 } // namespace
 
 void TMRPMainFrame::FocusCell(int ARecord, kvui::Column* AColumn)
@@ -151,6 +178,11 @@ bool TMRPMainFrame::SaveData()
         };
         const kvui::DataSetSource::ApplyResult result = FDataSource->applyUpdates(
             GlobalADOConnection, [&](const QList<kvui::PendingRecord>& records) {
+                QList<kvado::LoadedRow> loaded;
+                for (const kvui::PendingRecord& r : records)
+                    if (r.status() == kvui::RecordStatus::Modified || r.status() == kvui::RecordStatus::Deleted)
+                        loaded << storedNeed(r, sch);
+                kvado::CheckRowsUnchanged(GlobalADOConnection, loaded);
                 if (!FDeleteIIDs.isEmpty()
                     && !run(QStringLiteral("delete QZ_MRP_Main where ManSchIID=%1 and ManIID in (%2)").arg(sch).arg(FDeleteIIDs.mid(1))))
                     return false;
@@ -218,6 +250,13 @@ bool TMRPMainFrame::SaveData()
                                .arg(3)
                                .arg(sch));
             });
+        if (result.conflict) {
+            // Nothing was written; the edits stay pending on the changed row.
+            if (const int record = FDataSource->recordOfId(result.conflictId); record >= 0)
+                FocusCell(record, nullptr);
+            ShowUpdateConflict(result.conflictRow);
+            return false;
+        }
         if (!result.ok) {
             ShowError(failure.isEmpty() ? errorText(std::runtime_error(result.error.toStdString())) : failure);
             return false;

@@ -801,6 +801,7 @@ bool TMRPSuppliesFrame::SaveData()
     };
 
     bool ok = true;
+    kvui::DataSetSource::ApplyResult conflict;
     {
         TMRPWaitCursor hourglass;
         g->beginUpdate();
@@ -811,6 +812,22 @@ bool TMRPSuppliesFrame::SaveData()
             // Every row, the balance and the scheme in one transaction: a
             // failure anywhere leaves the account set as it was.
             const auto writer = [&](const QList<kvui::PendingRecord>& records) {
+                // Each supply must still be as loaded: another planner's saved
+                // adjustment of it is not overwritten.
+                QList<kvado::LoadedRow> loaded;
+                for (const kvui::PendingRecord& r : records) {
+                    QList<std::pair<QString, QString>> values;
+                    for (const char* c : {"SupBillType", "SupBomType", "SupBomID", "SupAdjQty", "SupQty", "SupRestQty", "SupHints"})
+                        values.append({QString::fromLatin1(c), QString::fromLatin1(c)});
+                    QString name = textOf(r.oldValue(QStringLiteral("ItmNo"))).trimmed();
+                    if (name.isEmpty())
+                        name = textOf(r.oldValue(QStringLiteral("SupIID")));
+                    kvado::LoadedRow row = r.loadedRow(QStringLiteral("QZ_MRP_Supplies"), {{QStringLiteral("SupIID"), QStringLiteral("SupIID")}},
+                                                       values, QStringLiteral("供应计划[") + name + u']');
+                    row.Key.prepend({QStringLiteral("SupSchIID"), schemeIID});
+                    loaded << row;
+                }
+                kvado::CheckRowsUnchanged(GlobalADOConnection, loaded);
                 QString text;
                 int lastRecord = -1;
                 for (const kvui::PendingRecord& r : records) {
@@ -876,11 +893,19 @@ bool TMRPSuppliesFrame::SaveData()
             };
             const kvui::DataSetSource::ApplyResult result = FDataSource->applyUpdates(GlobalADOConnection, writer);
             ok = result.ok;
-            if (!ok && !result.error.isEmpty())
+            if (result.conflict)
+                conflict = result;
+            else if (!ok && !result.error.isEmpty())
                 ShowError(FormatMessage(UCommonText::GeneralError, {result.error}));
         }
         if (g->updateLockCount() > 0)
             g->endUpdate();
+    }
+    if (conflict.conflict) {
+        // Nothing was written; the edits stay pending on the changed row.
+        FocusFailedCell(FDataSource->recordOfId(conflict.conflictId), grdSupplies->focusedColumn());
+        ShowUpdateConflict(conflict.conflictRow);
+        return false;
     }
     if (!ok) {
         FocusFailedCell(failedRecord >= 0 ? failedRecord : grdSupplies->focusedRecordIndex(), grdSupplies->focusedColumn());

@@ -49,6 +49,27 @@ bool PendingRecord::isChanged(const QString& fieldName) const
     return row && f >= 0 && !sameValue(m_source->currentValue(*row, f), m_source->loadedValue(*row, f));
 }
 
+bool PendingRecord::hasField(const QString& fieldName) const
+{
+    return m_source->fieldIndex(fieldName) >= 0;
+}
+
+kvado::LoadedRow PendingRecord::loadedRow(const QString& table, const QList<std::pair<QString, QString>>& key,
+                                          const QList<std::pair<QString, QString>>& values, const QString& name) const
+{
+    kvado::LoadedRow row;
+    row.Table = table;
+    row.Name = name;
+    row.Record = m_id;
+    for (const auto& [field, column] : key)
+        if (hasField(field))
+            row.Key.append({column, oldValue(field)});
+    for (const auto& [field, column] : values)
+        if (hasField(field))
+            row.Values.append({column, oldValue(field)});
+    return row;
+}
+
 // --- rows -------------------------------------------------------------------
 
 DataSetSource::DataSetSource(TCustomADODataSet* dataSet) : m_dataSet(dataSet) {}
@@ -365,6 +386,12 @@ DataSetSource::ApplyResult DataSetSource::applyUpdates(TADOConnection* connectio
         kvado::ScopedTransaction transaction(connection);
         written = writer(pending);
         if (written) transaction.Commit();   // else rolled back by the transaction's scope
+    } catch (const kvado::EUpdateConflict& e) {
+        written = false;
+        result.error = e.Message;
+        result.conflict = true;
+        result.conflictRow = e.RowName;
+        result.conflictId = e.Record;
     } catch (const Exception& e) {
         written = false;
         result.error = e.Message;

@@ -6,6 +6,7 @@
 // Nothing is ever written back through the data set: the caller writes the
 // pending records by SQL in applyUpdates, inside one transaction.
 #pragma once
+#include "AdoConflict.h"
 #include "DataSource.h"
 
 #include <QHash>
@@ -36,6 +37,13 @@ public:
     QVariant value(const QString& fieldName) const;
     QVariant oldValue(const QString& fieldName) const;
     bool isChanged(const QString& fieldName) const;
+    bool hasField(const QString& fieldName) const;
+    // The stored row behind the record as it was loaded, for the save's
+    // kvado::CheckRowsUnchanged: key and values pair a field of the record with
+    // the column or expression it was read from; fields the record lacks are
+    // left out.
+    kvado::LoadedRow loadedRow(const QString& table, const QList<std::pair<QString, QString>>& key,
+                               const QList<std::pair<QString, QString>>& values, const QString& name) const;
 
 private:
     const DataSetSource* m_source;
@@ -112,6 +120,12 @@ public:
     struct ApplyResult {
         bool ok = false;
         QString error;   // the text of an exception that stopped the apply
+        // A row changed by another program since it was loaded (the writer's
+        // check raised kvado::EUpdateConflict): its name, and the id of its
+        // pending record when the check knew it (0 otherwise).
+        bool conflict = false;
+        QString conflictRow;
+        quint64 conflictId = 0;
     };
     // Writes the pending records (pendingRecords(), in that order) through the
     // caller's writer inside one transaction on the connection: the writer runs
@@ -120,7 +134,9 @@ public:
     // the pending changes as they were, so the save can be tried again. On
     // success the changes become the records' loaded values (deleted records
     // go) and nothing is pending. Nothing pending: the writer is not called.
-    // The writer must not add, delete or revert records.
+    // The writer must not add, delete or revert records. A writer that finds a
+    // row changed since it was loaded (kvado::CheckRowsUnchanged, inside this
+    // transaction, before it writes) ends the apply as a conflict.
     using Writer = std::function<bool(const QList<PendingRecord>& records)>;
     ApplyResult applyUpdates(TADOConnection* connection, const Writer& writer);
 

@@ -2,6 +2,7 @@
 // how grants change, what a save and a copy write (in one transaction), and
 // what the restricted user's definitions then hold.
 #include "PermsTestSupport.h"
+#include "ProgramSessions.h"
 #include "MessageBox.h"
 #include "dlgPermissions.h"
 #include "dlgSelectInfoObject.h"
@@ -446,6 +447,47 @@ TEST_F(PermissionsTest, AFailingSaveLosesNoGrantAndALongSaveIsSentInPieces)
     after.sort();
     EXPECT_EQ(rows("PmsUsrID='G_BUY'"), after);
     EXPECT_EQ(defAs("buy01", "'G_BUY',null", "QZ_MRP.Items")->PermitCodes, "ItmNo='A'|");
+}
+
+// Another program (korvane-sql, a process of its own) grants the group more
+// while the administrator's change of it is pending: the save keeps theirs,
+// refuses with one box naming the group and keeps the change pending; once
+// the grants are read again the same change saves.
+TEST_F(PermissionsTest, AnotherProgramsGrantsAreKeptAndTheSaveRefused)
+{
+    open("BUY (采购组)");
+    focus("采购订单", 2);
+    dlg->actGrantNone->trigger();
+    ASSERT_TRUE(dlg->FModified);
+    const QString output = kvtsqltest::runTool(dbFile(), "insert QZ_SYS_Permissions (PmsIsGroup, PmsUsrID, PmsObjID, PmsType, "
+                                                         "PmsRelID, PmsKind, PmsFilter) values (1, 'G_BUY', 'QZ_MRP.Forcast', 0, '', 1, null)");
+    EXPECT_FALSE(output.contains("rror")) << output.toStdString();
+    const QStringList theirs = rows("PmsUsrID='G_BUY'");
+    ASSERT_TRUE(theirs.contains("1 G_BUY QZ_MRP.Forcast 0  1"));
+    boxes.shown.clear();
+    dlg->actSave->trigger();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("BUY (采购组)")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(dlg->FModified);
+    EXPECT_EQ(rows("PmsUsrID='G_BUY'"), theirs);
+
+    // read again (the pending change dropped), the same change goes through
+    dlg->FModified = false;
+    ASSERT_TRUE(dlg->OpenGrantTarget(gotGroup, "G_BUY", "BUY (采购组)", true));
+    ASSERT_TRUE(row("产品预测"));
+    focus("采购订单", 2);
+    dlg->actGrantNone->trigger();
+    boxes.shown.clear();
+    dlg->actSave->trigger();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown[0].text.toStdString();
+    EXPECT_FALSE(dlg->FModified);
+    const QStringList saved = rows("PmsUsrID='G_BUY'");
+    EXPECT_TRUE(saved.contains("1 G_BUY QZ_MRP.Forcast 0  1"));
+    EXPECT_FALSE(saved.contains("1 G_BUY QZ_MRP.PO 1 Export 1")) << saved.join('\n').toStdString();
+    // a second save of the shown grants compares with what the first wrote
+    dlg->FModified = true;
+    dlg->actSave->trigger();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown[0].text.toStdString();
 }
 
 TEST_F(PermissionsTest, CopyingOverwritesTheTargetsInOneTransaction)
