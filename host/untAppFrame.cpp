@@ -150,6 +150,11 @@ void tellReadOnly(const QString& alias, const QString& location)
                                                  "可以查看数据, 但不能保存任何修改!"),
                                   {alias, QDir::toNativeSeparators(file.absolutePath())}));
         return;
+    case kvado::Driver::ReadOnlyCause::Names:
+        ShowWarning(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"的数据文件\"%s\"还有其他文件名(硬链接), 账套以只读方式打开: "
+                                                 "可以查看数据, 但不能保存任何修改! 请删除多余的文件名后重新登录。"),
+                                  {alias, QDir::toNativeSeparators(file.absoluteFilePath())}));
+        return;
     }
 }
 

@@ -26,7 +26,7 @@ bool Connection::Impl::compiles(const QList<StmtP>& stmts)
     Frame pre;
     Frame* saved = frame;
     frame = &pre;
-    compiling = true;   // statements are prepared, not run: they take no lock yet
+    compiling = true;
     bool ok = true;
     try {
         compileList(stmts);

@@ -586,6 +586,8 @@ BatchResult Connection::execute(const QString& batch)
     d->rowcount = 0;
     // a procedure's own call of execute runs inside its caller's batch
     if (d->depth == 0) d->ending.reset();
+    std::optional<BatchScope> scope;
+    if (d->depth == 0) scope.emplace(*d);
     try {
         return d->runBatch(batch, false);
     } catch (const std::bad_alloc&) {

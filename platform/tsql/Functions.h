@@ -33,6 +33,9 @@ QString integerOverflowMessage(int precision);
 // blanks ignored; -1, 0 or 1. Plain ASCII texts are compared byte by byte,
 // any other through compareTextUnicode, which gives every text its order.
 int compareText(const char* a, int n1, const char* b, int n2);
+
+// Whether a name as T-SQL writes it (tempdb..#t, [#t]) names a work table.
+bool workTableName(const QString& name);
 int compareTextUnicode(const char* a, int n1, const char* b, int n2);
 
 // Dates are stored as "yyyy-MM-dd hh:mm:ss.zzz" texts.
