@@ -101,6 +101,7 @@ int benchOne(int items)
     };
     t.restart();
     stage.start();
+    const kvbench::DiskTraffic before = kvbench::diskTraffic();
     const bool ok = scheme.RunMRP(false, false, false,
                                   [&](TMessageKind, const QString& text, const QString&, const QVariant&, const QVariant&,
                                       void* parent) -> void* {
@@ -116,6 +117,10 @@ int benchOne(int items)
                 ok ? "done" : "FAILED", t.elapsed() / 1000.0, static_cast<long long>(MRPRunStats().Batches),
                 static_cast<long long>(MRPRunStats().Chars), static_cast<long long>(MRPRunStats().BulkRows),
                 kvbench::peakKB() / 1024.0);
+    const kvbench::DiskTraffic after = kvbench::diskTraffic();
+    std::printf("  MRP file traffic: read %.2f GB, written %.2f GB (storage: read %.2f GB, written %.2f GB)\n",
+                (after.read - before.read) / 1e9, (after.written - before.written) / 1e9,
+                (after.storageRead - before.storageRead) / 1e9, (after.storageWritten - before.storageWritten) / 1e9);
     kvbench::printProfile(gProfileLines);
     bool same = true;
     if (ok && (!gSaveFile.isEmpty() || !gCompareFile.isEmpty())) {
