@@ -158,6 +158,17 @@ void tellReadOnly(const QString& alias, const QString& location)
     }
 }
 
+// Whether the account set could not be opened because another program keeps it
+// for itself alone (SQL Server's "one user at a time", 924).
+bool heldByAnotherProgram()
+{
+    TADOErrors* errors = GlobalADOConnection ? GlobalADOConnection->Errors() : nullptr;
+    for (int i = 0; errors && i < errors->Count(); ++i)
+        if (errors->Item(i).NativeError == 924)
+            return true;
+    return false;
+}
+
 void logoutQuietly(const IERPAccessPtr& access)
 {
     if (!access)
@@ -305,6 +316,12 @@ bool SystemLogin()
         // the database's own reason (no account set, a damaged file, a missing table) under the message
         const auto* own = dynamic_cast<const Exception*>(&e);
         const QString reason = own ? own->Message : QString::fromUtf8(e.what());
+        if (heldByAnotherProgram()) {
+            ShowError(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"正被其他程序独占使用, 无法登录! 请在该程序关闭账套后重新登录。"),
+                                    {app->LoginInfo.DBAlias})
+                      + QStringLiteral("\r\r原因: ") + reason);
+            return fail();
+        }
         ShowError(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"未正确安装配置Korvane系统, 无法登录!"), {app->LoginInfo.DBAlias})
                   + (reason.isEmpty() ? QString() : QStringLiteral("\r\r原因: ") + reason));
         return fail();

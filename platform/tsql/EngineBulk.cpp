@@ -211,7 +211,11 @@ BatchResult Connection::executeBulk(const QString& declarations, const QString& 
     d->rowcount = 0;
     if (d->depth == 0) d->ending.reset();
     std::optional<BatchScope> scope;
-    if (d->depth == 0) scope.emplace(*d);
+    if (d->depth == 0) {
+        BatchResult refused;
+        if (d->refusedBeforeBatch(refused)) return refused;
+        scope.emplace(*d);
+    }
     try {
         return d->runBulk(declarations, batch, rows);
     } catch (const std::bad_alloc&) {

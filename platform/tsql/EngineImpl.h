@@ -90,6 +90,10 @@ struct Connection::Impl {
     // marks its hold for the batch, and once a writer has started, reads through the
     // writer's log from then on, its work tables kept.
     void refreshSnapshot(bool batchStarts);
+    // Before a batch the caller runs: the error that refuses it when another program
+    // cut the log's index under the connection (then every later batch too).
+    std::optional<SqlError> indexCut;
+    bool refusedBeforeBatch(BatchResult& result);
 
     // ---------------------------------------------------------- catalog
     TableInfo tableInfo(const QString& name);

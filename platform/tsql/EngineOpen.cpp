@@ -46,9 +46,12 @@ bool mayWrite(const QString& path, int mode = W_OK)
 
 QString notAnAccountSet() { return QStringLiteral("the file is not an account set"); }
 
-QString heldByAnotherProgram()
+// Another program keeps the file for itself alone (a program in exclusive locking
+// mode): SQL Server's error for a database only one user may have open.
+[[noreturn]] void heldByAnotherProgram(const QString& file)
 {
-    return QStringLiteral("another program holds the file for itself alone");
+    throw SqlException(924, QStringLiteral("Database \"%1\" is already open and can only have one user at a time: another "
+                                           "program holds the file for itself alone.").arg(file));
 }
 
 // Whether the file lies on a file system mounted read-only, which nobody may change.
@@ -160,7 +163,7 @@ void Connection::Impl::openReader()
     const QString wal = file + QStringLiteral("-wal");
     if (!QFileInfo::exists(wal) && !onReadOnlyFileSystem(file)) {
         snapshot = std::make_unique<SnapshotHold>(file);
-        if (!snapshot->held()) cannotOpen(file, heldByAnotherProgram());
+        if (!snapshot->held()) heldByAnotherProgram(file);
         snapshot->mark(true);
         if (QFileInfo::exists(wal)) snapshot.reset();
     }
@@ -239,9 +242,16 @@ void Connection::Impl::openHandle(OpenMode mode)
         const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
         if (rc != SQLITE_OK) {
             const int code = sqlite3_extended_errcode(db);
-            QString msg = rc == SQLITE_NOTADB ? notAnAccountSet()
-                          : (code & 0xff) == SQLITE_BUSY ? heldByAnotherProgram()
-                                                          : QString::fromUtf8(err ? err : "error");
+            SqlError full;
+            if ((code & 0xff) == SQLITE_FULL && resourceError(code, databaseFile, full)) {
+                sqlite3_free(err);
+                throw SqlException(full.number, full.message);
+            }
+            if ((code & 0xff) == SQLITE_BUSY) {
+                sqlite3_free(err);
+                heldByAnotherProgram(databaseFile);
+            }
+            QString msg = rc == SQLITE_NOTADB ? notAnAccountSet() : QString::fromUtf8(err ? err : "error");
             sqlite3_free(err);
             cannotOpen(databaseFile, msg);
         }

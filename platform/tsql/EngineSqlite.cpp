@@ -20,7 +20,7 @@ SqlError Connection::Impl::sqliteError(int rc, const QString& context)
     const int code = (ext & 0xff) == (rc & 0xff) ? ext : rc;
     if (holdLostError(db, code, e)) return e;
     if (lockError(code, trancount > 0 && !sqlite3_get_autocommit(db), e.number, e.severity, e.message)) return e;
-    if (resourceError(code, QFileInfo(file).fileName(), e)) return e;
+    if (resourceError(code, file, e)) return e;
     if ((code & 0xff) == SQLITE_READONLY) {
         e.number = 3906;
         e.message = QStringLiteral("Failed to update database \"%1\" because the database is read-only.").arg(QFileInfo(file).fileName());

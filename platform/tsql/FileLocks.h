@@ -35,6 +35,12 @@ void beforeClose(sqlite3* db);
 // The error a commit refused for a lost hold answers (false for any other failure).
 bool holdLostError(sqlite3* db, int resultCode, SqlError& error);
 
+// Whether another program cut the log's index (shared memory) that SQLite maps
+// for the connection: reading it would end the process (SIGBUS). The connection
+// then reads and writes nothing more (error 9001) and its closing touches nothing
+// of the index.
+bool logIndexCut(sqlite3* db, SqlError& error);
+
 // When the database file under the connection's name is no longer the one it
 // has open (another program renamed or copied a restored set over it) while the
 // log under the name is still its own: the log is renamed aside and its index

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -242,6 +243,35 @@ TEST_F(LoginTest, AccountSetWithoutTheSystemTables)
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text,
               "您连接的ERP账套\"演示账套\"未正确安装配置Korvane系统, 无法登录!\r\r原因: Invalid object name 'QZ_SYS_UserBelongs'.");
+}
+
+// Another program keeps the account set for itself alone (a program with SQLite's
+// exclusive locking, kv-stock-session here): the login says so, after waiting the
+// lock time-out for it, instead of calling the set badly installed.
+TEST_F(LoginTest, AnAccountSetHeldByAnotherProgramAloneIsSaidAsSuch)
+{
+    QProcess other;
+    other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kv-stock-session"), {dbFile});
+    ASSERT_TRUE(other.waitForStarted(30000));
+    auto send = [&](const char* command) {
+        other.write(QByteArray(command) + '\n');
+        other.waitForBytesWritten(30000);
+        while (!other.canReadLine())
+            if (!other.waitForReadyRead(30000)) return QString();
+        return QString::fromUtf8(other.readLine()).trimmed();
+    };
+    ASSERT_EQ(send("open"), "opened 0");
+    ASSERT_EQ(send("exec 0 pragma locking_mode=exclusive; begin exclusive; commit;"), "ok");
+    writeSilentLogin("plan01");
+    ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(SystemLogin());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("您连接的ERP账套\"演示账套\"正被其他程序独占使用, 无法登录!"))
+        << boxes.shown[0].text.toStdString();
+    other.closeWriteChannel();
+    other.waitForFinished(30000);
+    boxes.shown.clear();
+    EXPECT_TRUE(SystemLogin()) << "once the other program has let it go";
 }
 
 TEST_F(LoginTest, ASilentLoginToAFileThatIsNoAccountSetSaysWhy)

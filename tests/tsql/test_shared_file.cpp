@@ -272,3 +272,18 @@ TEST_F(SharedFile, ASetReplacedUnderARunningProgramNeverGetsItsLog)
     const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("shared.kvdb-wal.*")}, QDir::Files);
     EXPECT_EQ(aside.size(), 1) << "the old set's log is kept aside: " << aside.join(u' ').toStdString();
 }
+
+// Another program cutting the log's index (-shm) under a program would end that
+// program the next time SQLite reads the index (SIGBUS): the program finds it cut
+// before each batch and answers 9001 instead, and ends normally, touching nothing.
+TEST_F(SharedFile, AProgramWhoseLogIndexIsCutSaysSoInsteadOfDying)
+{
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
+    ASSERT_TRUE(QFile::resize(file + "-shm", 0));
+    EXPECT_EQ(a.send("exec 0 select count(*) from T"), "error 9001");
+    EXPECT_EQ(a.send("exec 0 insert T values (2)"), "error 9001") << "and every batch after it";
+    EXPECT_EQ(a.end(), 0);
+    EXPECT_EQ(valuesIn(file), values({1})) << "what it committed before is read from its log";
+}
