@@ -93,10 +93,14 @@ int benchOne(int items)
     MRPRunStats().Profile = gProfileLines > 0;
     QElapsedTimer stage;
     QString current;
+    kvbench::DiskTraffic stageStart = kvbench::diskTraffic();
     auto report = [&](const QString& next) {
+        const kvbench::DiskTraffic now = kvbench::diskTraffic();
         if (!current.isEmpty())
-            std::printf("  %-40s %8.1f s\n", qPrintable(current), stage.elapsed() / 1000.0);
+            std::printf("  %-40s %8.1f s  file traffic read %6.0f MB, written %6.0f MB\n", qPrintable(current),
+                        stage.elapsed() / 1000.0, (now.read - stageStart.read) / 1e6, (now.written - stageStart.written) / 1e6);
         current = next;
+        stageStart = now;
         stage.restart();
     };
     t.restart();

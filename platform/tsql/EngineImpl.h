@@ -2,7 +2,8 @@
 // (SQLite handle, variables, @@error, @@rowcount, @@identity, the transaction
 // count, caches) and the batch interpreter that runs parsed statements on it and
 // turns SQLite's failures into SQL Server's errors. Its members live by concern:
-//   EngineOpen.cpp     opening a file, storage settings, a whole copy, the catalog
+//   EngineOpen.cpp     opening a file (writers, readers through the log, readers of
+//                      the file as it stands), storage settings, a whole copy, the catalog
 //   EngineSqlite.cpp   SQLite statements (prepare, bind, step, release), SQLite's
 //                      failures as SQL Server's errors, transactions
 //   EngineValues.cpp   stored values to the caller's types, result sets, conversion
@@ -10,8 +11,8 @@
 //   EngineCompile.cpp  compiling a batch before it runs, statement shapes
 //   EngineRun.cpp      running a batch and its statements, procedures
 //   EngineBulk.cpp     one batch run once per row of values
-//   EngineTransactions.cpp  begin/commit/rollback, the file's write lock taken by a
-//                      transaction before it first touches the file, the lock time-out
+//   EngineTransactions.cpp  begin/commit/rollback, taking the file's write lock (when:
+//                      TransactionLock.h), the lock time-out
 //   Engine.cpp         the procedure registry
 #pragma once
 
@@ -41,11 +42,6 @@ namespace kvtsql {
 
 // The native procedure registered under a name (any case); empty when none is.
 NativeProcedure findProcedure(const QString& name);
-
-// Thrown while a batch is compiled: the rest is compiled when it runs.
-struct CompileWhenRun : std::exception {
-    const char* what() const noexcept override { return "compiled when it runs"; }
-};
 
 struct Frame {
     QHash<QString, Variable> vars;

@@ -1,6 +1,8 @@
-// Opening an account-set file and the connection's storage settings (write-ahead
-// log, durable commits, work tables in memory), a whole copy of the file through
-// SQLite, and the catalog of tables the translator types its statements from.
+// Opening an account-set file (a writer; a reader through the writers' log; a
+// reader of the file as it stands, followed from batch to batch) and the
+// connection's storage settings (write-ahead log, durable commits, work tables),
+// a whole copy of the file through SQLite, and the catalog of tables the
+// translator types its statements from (read under the transaction's lock rule).
 #include "EngineImpl.h"
 
 #include <QFile>
@@ -197,7 +199,10 @@ void Connection::Impl::refreshSnapshot(bool batchStarts)
     try {
         openHandle(logBeside ? OpenMode::Read : OpenMode::AsItStands);
     } catch (const SqlException&) {
-        if (db) sqlite3_close_v2(db);
+        if (db) {
+            beforeClose(db);
+            sqlite3_close_v2(db);
+        }
         db = before;
         return;
     }
@@ -205,6 +210,7 @@ void Connection::Impl::refreshSnapshot(bool batchStarts)
         sqlite3_backup_step(b, -1);
         sqlite3_backup_finish(b);
     }
+    beforeClose(before);
     sqlite3_close_v2(before);
     if (logBeside) snapshot.reset();
     else snapshot->seen();
@@ -280,6 +286,12 @@ void Connection::Impl::openHandle(OpenMode mode)
     // their trees are shallower and their memory smaller (a 50,000-item MRP run
     // 5% faster, 30 MB less). Set before the first temporary object is made.
     run("PRAGMA temp.page_size=65536");
+    // The work tables' journals (the copies of the pages a transaction or a statement
+    // changes, kept to undo it) stay in memory: in a file they were written anew for
+    // every statement that changed a large work table, most of a large run's disk
+    // traffic. Set before anything is written to the work tables (the journal, once a
+    // file, stays one).
+    run("PRAGMA temp.journal_mode=MEMORY");
     run("CREATE TEMP VIEW sysobjects AS "
         "SELECT -rowid AS id, name COLLATE KV AS name, 'U' AS xtype, 'U' AS type, 0 AS uid FROM sqlite_temp_master "
         "WHERE type='table' AND substr(name,1,1)='#' "
@@ -299,6 +311,8 @@ void Connection::copyTo(const QString& newFile) const
 {
     if (!d->db) throw SqlException(4060, QStringLiteral("The connection is closed."));
     if (QFileInfo::exists(newFile)) cannotOpen(newFile, QStringLiteral("the file exists already"));
+    // a reader of the file as it stands copies it under its hold, as a batch reads
+    const BatchScope scope(*d);
     // the copy is made under a name of its own and named when whole
     removeAbandonedBuilds(newFile);
     const QString built = buildingFileName(newFile);
@@ -332,12 +346,9 @@ TableInfo Connection::Impl::tableInfo(const QString& name)
     TableInfo info;
     const bool temp = name.startsWith(u'#');
     // Reading the file's catalog opens the transaction's view of the file: the lock
-    // comes first. A batch being compiled leaves the statement to be compiled when it
-    // runs, so that a statement that never runs takes nothing.
-    if (txLock.beforeCatalogRead(temp)) {
-        if (compiling) throw CompileWhenRun{};
-        lockFile();
-    }
+    // comes first, while a batch is compiled too (a lock time-out then ends the batch
+    // before any of it runs, as a compile error does).
+    if (txLock.beforeCatalogRead(temp)) lockFile();
     const char* sql = temp
         ? "select name, type, sql from sqlite_temp_master where type in ('table','view') and name=?1 collate nocase"
         : "select name, type, sql from main.sqlite_master where type in ('table','view') and name=?1 collate nocase";

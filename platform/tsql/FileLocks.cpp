@@ -458,6 +458,8 @@ bool logIndexCut(sqlite3* db, SqlError& error)
 bool holdLostError(sqlite3* db, int resultCode, SqlError& error)
 {
     if (resultCode != SQLITE_CONSTRAINT_COMMITHOOK || !holdLost(db)) return false;
+    // the old set's log never stays where the file now under the name would replay it
+    setAsideLostLog(db);
     error.number = 9001;
     error.severity = 21;
     error.message = QStringLiteral("The log for database \"%1\" is not available: another program removed or replaced it "

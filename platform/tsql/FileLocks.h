@@ -1,5 +1,9 @@
 // The hold this process keeps on its database files, whatever other code in the
-// process does with them; and what a connection does when it finds its hold gone.
+// process does with them; what a connection does when it finds its hold gone (the
+// file, its log or the log's index removed, replaced or cut by another program);
+// and the hold of a reader that reads a file as it stands. The whole lock design,
+// of which this is the files' part, is described once in this folder's README
+// ("Several programs on one file").
 #pragma once
 
 #include <sqlite3.h>

@@ -7,7 +7,8 @@
 // write at once. So a transaction (`begin tran`) takes the write lock before it
 // first reads or writes the file, and holds it to its outermost commit or
 // rollback; anything that opens a view of the file counts, the catalog of the
-// file's tables included (the translator reads it, while compiling too). Work
+// file's tables included (the translator reads it, while a batch is compiled too:
+// a lock time-out there ends the batch before any of it runs). Work
 // tables (`#name`) and tempdb's catalog are the connection's own: using them
 // takes nothing, so a run filling its work tables in a transaction keeps others
 // free to save.

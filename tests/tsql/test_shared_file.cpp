@@ -265,6 +265,7 @@ TEST_F(SharedFile, ASetReplacedUnderARunningProgramNeverGetsItsLog)
     ASSERT_EQ(a.send("exec 0 insert T values (1) insert T values (2)"), "ok");
     ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(file).constData()), 0);
     EXPECT_EQ(a.send("exec 1 insert T values (3)"), "error 9001") << "the program knows the file is no longer its own";
+    EXPECT_FALSE(QFileInfo::exists(file + "-wal")) << "its log is set aside at once";
     EXPECT_EQ(a.end(), 0);
     EXPECT_EQ(valuesIn(file), values({})) << "the replacement as it was made";
     EXPECT_EQ(runTool(file, "insert T values (4)"), "");
