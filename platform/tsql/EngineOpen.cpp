@@ -158,10 +158,11 @@ void Connection::Impl::openReader()
     // connected; with a log there, SQLite reads through the log and its index as any
     // reader does, seeing what the writers commit. With nothing there the file is read
     // as it stands (SQLite cannot read a file in write-ahead mode without the log's
-    // index, which this user may not make), under a hold that keeps every writer
-    // from folding a log into the file, and a writer starting later is followed
-    // through its log from the next batch on (refreshSnapshot). Only on a file
-    // system nobody may write is the file read as it stands without any of that.
+    // index, which this user may not make), under a hold that keeps writers from
+    // changing the file while it opens and while each batch runs; a writer starting
+    // later, or a file changed between batches, is followed from the next batch on
+    // (refreshSnapshot). Only on a file system nobody may write is the file read as
+    // it stands without any of that.
     const QString wal = file + QStringLiteral("-wal");
     if (!QFileInfo::exists(wal) && !onReadOnlyFileSystem(file)) {
         snapshot = std::make_unique<SnapshotHold>(file);

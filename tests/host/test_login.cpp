@@ -315,6 +315,7 @@ TEST_F(LoginTest, AnAccountSetThatMayNotBeWrittenOpensReadOnlyAndSaysWhyOnce)
         mode_t folderMode, fileMode;
         bool silent;
         QString told;
+        bool secondName = false;   // the file has another name (a hard link) beside it
     } cases[] = {
         {"folder", 0555, 0666, true,
          "您连接的ERP账套\"演示账套\"的数据文件所在的文件夹\"" + QDir::toNativeSeparators(dbDir.path()) +
@@ -322,10 +323,17 @@ TEST_F(LoginTest, AnAccountSetThatMayNotBeWrittenOpensReadOnlyAndSaysWhyOnce)
         {"file", 0777, 0444, false,
          "您连接的ERP账套\"演示账套\"的数据文件\"" + QDir::toNativeSeparators(dbFile) +
              "\"不允许写入, 账套以只读方式打开: 可以查看数据, 但不能保存任何修改!"},
+        {"second name", 0777, 0666, true,
+         "您连接的ERP账套\"演示账套\"的数据文件\"" + QDir::toNativeSeparators(dbFile) +
+             "\"还有其他文件名(硬链接), 账套以只读方式打开: 可以查看数据, 但不能保存任何修改! 请删除多余的文件名后重新登录。",
+         true},
     };
+    const QByteArray second = QFile::encodeName(dbDir.filePath(QStringLiteral("snapshot.kvdb")));
     for (const Case& c : cases) {
         ASSERT_EQ(chmod(file.constData(), c.fileMode), 0);
         ASSERT_EQ(chmod(folder.constData(), c.folderMode), 0);
+        if (c.secondName)
+            ASSERT_EQ(::link(file.constData(), second.constData()), 0);
         if (c.silent)
             writeSilentLogin("plan01");
         else {
@@ -348,6 +356,8 @@ TEST_F(LoginTest, AnAccountSetThatMayNotBeWrittenOpensReadOnlyAndSaysWhyOnce)
             EXPECT_EQ(boxes.shown.size(), 1) << "told once";
             SystemLogout();
         }
+        if (c.secondName)
+            ASSERT_EQ(::unlink(second.constData()), 0);
         EXPECT_EQ(QDir(dbDir.path()).entryList(QDir::Files), QStringList{"demo.kvdb"}) << c.name;
     }
     chmod(folder.constData(), 0700);
