@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/mount.h>
@@ -227,6 +228,7 @@ TEST(TsqlFaults, AFullTemporaryFolderIsSaidAsSuch)
     const QByteArray tempPath = QFile::encodeName(temp.path());
     if (::mount("tmpfs", tempPath.constData(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "no small file system to fill";
+    auto unmount = qScopeGuard([&] { ::umount2(tempPath.constData(), MNT_DETACH); });
     {
         QFile filler(temp.filePath(QStringLiteral("filler")));
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
@@ -253,6 +255,7 @@ TEST(TsqlFaults, AFullTemporaryFolderIsSaidAsSuch)
         "create index ix on #t (v)\n"
         "insert T select count(*) from #t\n");
     const QString out = run(temp.path(), sorted);
+    unmount.dismiss();
     ::umount2(tempPath.constData(), MNT_DETACH);
     EXPECT_TRUE(out.startsWith(QStringLiteral("Msg 1105"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("无法为数据库 'tempdb' 分配空间, 因为临时文件夹 '%1' 所在的磁盘已满").arg(temp.path())))
