@@ -23,6 +23,29 @@ inline long peakKB()
     return u.ru_maxrss;
 }
 
+// The process's file traffic so far (/proc/self/io): bytes read and written
+// through system calls (the work tables' temporary file included, whether or not
+// it reached the disk), and those that went to or came from the storage.
+struct DiskTraffic {
+    qint64 read = 0, written = 0, storageRead = 0, storageWritten = 0;
+};
+
+inline DiskTraffic diskTraffic()
+{
+    DiskTraffic t;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return t;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        const qint64 value = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        if (line.startsWith("rchar:")) t.read = value;
+        else if (line.startsWith("wchar:")) t.written = value;
+        else if (line.startsWith("read_bytes:")) t.storageRead = value;
+        else if (line.startsWith("write_bytes:")) t.storageWritten = value;
+    }
+    return t;
+}
+
 // The result rows of one scheme as sorted text lines "table|value|value|...".
 inline QStringList resultLines(int iid)
 {

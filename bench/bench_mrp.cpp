@@ -93,14 +93,19 @@ int benchOne(int items)
     MRPRunStats().Profile = gProfileLines > 0;
     QElapsedTimer stage;
     QString current;
+    kvbench::DiskTraffic stageStart = kvbench::diskTraffic();
     auto report = [&](const QString& next) {
+        const kvbench::DiskTraffic now = kvbench::diskTraffic();
         if (!current.isEmpty())
-            std::printf("  %-40s %8.1f s\n", qPrintable(current), stage.elapsed() / 1000.0);
+            std::printf("  %-40s %8.1f s  file traffic read %6.0f MB, written %6.0f MB\n", qPrintable(current),
+                        stage.elapsed() / 1000.0, (now.read - stageStart.read) / 1e6, (now.written - stageStart.written) / 1e6);
         current = next;
+        stageStart = now;
         stage.restart();
     };
     t.restart();
     stage.start();
+    const kvbench::DiskTraffic before = kvbench::diskTraffic();
     const bool ok = scheme.RunMRP(false, false, false,
                                   [&](TMessageKind, const QString& text, const QString&, const QVariant&, const QVariant&,
                                       void* parent) -> void* {
@@ -116,6 +121,10 @@ int benchOne(int items)
                 ok ? "done" : "FAILED", t.elapsed() / 1000.0, static_cast<long long>(MRPRunStats().Batches),
                 static_cast<long long>(MRPRunStats().Chars), static_cast<long long>(MRPRunStats().BulkRows),
                 kvbench::peakKB() / 1024.0);
+    const kvbench::DiskTraffic after = kvbench::diskTraffic();
+    std::printf("  MRP file traffic: read %.2f GB, written %.2f GB (storage: read %.2f GB, written %.2f GB)\n",
+                (after.read - before.read) / 1e9, (after.written - before.written) / 1e9,
+                (after.storageRead - before.storageRead) / 1e9, (after.storageWritten - before.storageWritten) / 1e9);
     kvbench::printProfile(gProfileLines);
     bool same = true;
     if (ok && (!gSaveFile.isEmpty() || !gCompareFile.isEmpty())) {

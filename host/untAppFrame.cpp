@@ -150,7 +150,23 @@ void tellReadOnly(const QString& alias, const QString& location)
                                                  "可以查看数据, 但不能保存任何修改!"),
                                   {alias, QDir::toNativeSeparators(file.absolutePath())}));
         return;
+    case kvado::Driver::ReadOnlyCause::Names:
+        ShowWarning(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"的数据文件\"%s\"还有其他文件名(硬链接), 账套以只读方式打开: "
+                                                 "可以查看数据, 但不能保存任何修改! 请删除多余的文件名后重新登录。"),
+                                  {alias, QDir::toNativeSeparators(file.absoluteFilePath())}));
+        return;
     }
+}
+
+// Whether the account set could not be opened because another program keeps it
+// for itself alone (SQL Server's "one user at a time", 924).
+bool heldByAnotherProgram()
+{
+    TADOErrors* errors = GlobalADOConnection ? GlobalADOConnection->Errors() : nullptr;
+    for (int i = 0; errors && i < errors->Count(); ++i)
+        if (errors->Item(i).NativeError == 924)
+            return true;
+    return false;
 }
 
 void logoutQuietly(const IERPAccessPtr& access)
@@ -300,6 +316,12 @@ bool SystemLogin()
         // the database's own reason (no account set, a damaged file, a missing table) under the message
         const auto* own = dynamic_cast<const Exception*>(&e);
         const QString reason = own ? own->Message : QString::fromUtf8(e.what());
+        if (heldByAnotherProgram()) {
+            ShowError(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"正被其他程序独占使用, 无法登录! 请在该程序关闭账套后重新登录。"),
+                                    {app->LoginInfo.DBAlias})
+                      + QStringLiteral("\r\r原因: ") + reason);
+            return fail();
+        }
         ShowError(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"未正确安装配置Korvane系统, 无法登录!"), {app->LoginInfo.DBAlias})
                   + (reason.isEmpty() ? QString() : QStringLiteral("\r\r原因: ") + reason));
         return fail();

@@ -74,10 +74,11 @@ void TMRPRun::PlanLevel(int level, int levelCount)
     const int parts = mayPart ? SplitLevel(level) : -1;
     const QString trackKey = BuildTrackKeySQL(S.CareMRPTrackMode, S.CareItemMRPTrack);
     std::vector<TMRPLevelAdjustRow> adjusts;
-    // The level's results go in whole or not at all, in one commit, each
-    // statement prepared once and run for its rows.
+    // Each part's results (the work tables' rows) go in whole or not at all, in
+    // one commit, each statement prepared once and run for its rows. The next
+    // part reads the account set's tables outside any transaction, so that the
+    // run never holds the set's write lock while it reads and plans.
     TADOConnection* connection = S.Connection();
-    std::unique_ptr<kvado::ScopedTransaction> tran;
     for (int part = parts > 0 ? 0 : -1; part < std::max(parts, 0); ++part) {
         if (part > 0)
             CheckEsc();
@@ -134,15 +135,13 @@ void TMRPRun::PlanLevel(int level, int levelCount)
         if (part <= 0)
             planner.OnLog = [this](const QString& text, int indent) { Info(text, indent != 0); };
         planner.OnCheckEscape = [this] { CheckEsc(); };
-        if (!tran)
-            tran = std::make_unique<kvado::ScopedTransaction>(connection);
+        kvado::ScopedTransaction tran(connection);
         planner.RunBulk(demands, supplies, substitutes, adjusts, [&](const std::vector<TMRPBulkStatement>& writes) {
             for (const TMRPBulkStatement& st : writes)
                 RunBulkStatement(connection, st);
         });
+        tran.Commit();
     }
-    if (tran)
-        tran->Commit();
     FinishLevel(level, levelCount);
 }
 

@@ -470,6 +470,7 @@ public:
         switch (FConnection->readOnlyCause()) {
         case kvtsql::Connection::ReadOnlyCause::File: return ReadOnlyCause::File;
         case kvtsql::Connection::ReadOnlyCause::Folder: return ReadOnlyCause::Folder;
+        case kvtsql::Connection::ReadOnlyCause::Names: return ReadOnlyCause::Names;
         case kvtsql::Connection::ReadOnlyCause::None: break;
         }
         return ReadOnlyCause::None;

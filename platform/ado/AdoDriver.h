@@ -87,8 +87,9 @@ public:
     virtual void rollbackLeftOver() {}
     virtual QString providerName() const = 0;
     // Why the database refuses writes: its file, or the folder of its file, may
-    // not be written by this user (an embedded account set); None when it may be written.
-    enum class ReadOnlyCause { None, File, Folder };
+    // not be written by this user, or the file has more than one name (an embedded
+    // account set); None when it may be written.
+    enum class ReadOnlyCause { None, File, Folder, Names };
     virtual ReadOnlyCause readOnlyCause() const { return ReadOnlyCause::None; }
 };
 

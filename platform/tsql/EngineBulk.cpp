@@ -210,6 +210,12 @@ BatchResult Connection::executeBulk(const QString& declarations, const QString& 
     if (!d->db) throw SqlException(4060, QStringLiteral("The connection is closed."));
     d->rowcount = 0;
     if (d->depth == 0) d->ending.reset();
+    std::optional<BatchScope> scope;
+    if (d->depth == 0) {
+        BatchResult refused;
+        if (d->refusedBeforeBatch(refused)) return refused;
+        scope.emplace(*d);
+    }
     try {
         return d->runBulk(declarations, batch, rows);
     } catch (const std::bad_alloc&) {

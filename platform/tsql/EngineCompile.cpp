@@ -26,7 +26,7 @@ bool Connection::Impl::compiles(const QList<StmtP>& stmts)
     Frame pre;
     Frame* saved = frame;
     frame = &pre;
-    compiling = true;   // statements are prepared, not run: they take no lock yet
+    compiling = true;
     bool ok = true;
     try {
         compileList(stmts);
@@ -54,7 +54,8 @@ bool Connection::Impl::compileOne(const Stmt& s)
         try {
             body();
         } catch (const StatementError& e) {
-            if (isCompileError(e.error.number)) throw;
+            // so does the transaction's lock not had within the time-out (taken to read the catalog)
+            if (isCompileError(e.error.number) || e.error.number == 1222) throw;
         }
     };
     switch (s.kind) {

@@ -2,7 +2,8 @@
 // (SQLite handle, variables, @@error, @@rowcount, @@identity, the transaction
 // count, caches) and the batch interpreter that runs parsed statements on it and
 // turns SQLite's failures into SQL Server's errors. Its members live by concern:
-//   EngineOpen.cpp     opening a file, storage settings, a whole copy, the catalog
+//   EngineOpen.cpp     opening a file (writers, readers through the log, readers of
+//                      the file as it stands), storage settings, a whole copy, the catalog
 //   EngineSqlite.cpp   SQLite statements (prepare, bind, step, release), SQLite's
 //                      failures as SQL Server's errors, transactions
 //   EngineValues.cpp   stored values to the caller's types, result sets, conversion
@@ -10,8 +11,8 @@
 //   EngineCompile.cpp  compiling a batch before it runs, statement shapes
 //   EngineRun.cpp      running a batch and its statements, procedures
 //   EngineBulk.cpp     one batch run once per row of values
-//   EngineTransactions.cpp  begin/commit/rollback, the file's write lock taken by a
-//                      transaction before it first touches the file, the lock time-out
+//   EngineTransactions.cpp  begin/commit/rollback, taking the file's write lock (when:
+//                      TransactionLock.h), the lock time-out
 //   Engine.cpp         the procedure registry
 #pragma once
 
@@ -23,6 +24,7 @@
 #include "Translator.h"
 #include "BulkValue.h"
 #include "FileLocks.h"
+#include "TransactionLock.h"
 
 #include <QHash>
 #include <QMutex>
@@ -62,6 +64,9 @@ struct Connection::Impl {
     QHash<QString, TableInfo> catalog;
     TranslationContext ctx;
     int depth = 0;
+    // Reading the file as it stands (a reader that may not make the log's index,
+    // while nobody writes): the hold that keeps writers from changing it meanwhile.
+    std::unique_ptr<SnapshotHold> snapshot;
 
     ~Impl()
     {
@@ -69,6 +74,22 @@ struct Connection::Impl {
         beforeClose(db);
         if (db) sqlite3_close_v2(db);
     }
+
+    // ---------------------------------------------------------- opening (EngineOpen.cpp)
+    enum class OpenMode { Create, Write, Read, AsItStands };
+    // Opens the SQLite handle on `file` and sets the connection's storage up.
+    void openHandle(OpenMode mode);
+    // A read-only connection: through the log when writers keep one beside the file,
+    // else the file as it stands under a SnapshotHold.
+    void openReader();
+    // Called as a batch starts (and ends): a connection reading the file as it stands
+    // marks its hold for the batch, and once a writer has started, reads through the
+    // writer's log from then on, its work tables kept.
+    void refreshSnapshot(bool batchStarts);
+    // Before a batch the caller runs: the error that refuses it when another program
+    // cut the log's index under the connection (then every later batch too).
+    std::optional<SqlError> indexCut;
+    bool refusedBeforeBatch(BatchResult& result);
 
     // ---------------------------------------------------------- catalog
     TableInfo tableInfo(const QString& name);
@@ -173,12 +194,8 @@ struct Connection::Impl {
     void syncTransaction(const SqlError& error);
 
     // ---------------------------------------------------------- transactions (EngineTransactions.cpp)
-    // A transaction takes the file's write lock before its first statement on the
-    // file's tables (reading or writing), waiting for it as long as the lock
-    // time-out allows; statements on #temp tables alone take no lock. Without it a
-    // transaction that read first could not write after another program's commit.
-    bool fileLockPending = false;   // the open transaction has yet to take the write lock
-    bool compiling = false;         // a batch is being compiled: nothing is locked yet
+    // The open transaction's write lock on the file (TransactionLock.h says when it is taken).
+    TransactionLock txLock;
     bool touchesFile = false;       // set while a statement is prepared, when it names the file's tables
     QSet<sqlite3_stmt*> fileStatements;   // prepared statements on the file's tables
     QString lockTable;              // a table of the file, whose empty delete takes the write lock
@@ -187,11 +204,15 @@ struct Connection::Impl {
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
-    // Takes the write lock for the open transaction when it has none yet (1222
-    // after the lock time-out; the transaction stays open, as it was).
+    // Takes the write lock for the open transaction (1222 after the lock time-out;
+    // the transaction stays open, as it was).
     void lockFile();
+    bool compiling = false;         // a batch is being compiled: its statements are prepared, not run
     // Before a prepared statement runs: its transaction's write lock.
-    void beforeRun(sqlite3_stmt* st) { if (fileLockPending && !compiling && fileStatements.contains(st)) lockFile(); }
+    void beforeRun(sqlite3_stmt* st)
+    {
+        if (!compiling && txLock.beforeStatement(fileStatements.contains(st))) lockFile();
+    }
     void setLockTimeout(int milliseconds);
     void watchStatements();   // the authorizer that tells which statements name the file's tables
 
@@ -305,6 +326,16 @@ struct Connection::Impl {
 
     // A batch that ran out of memory outside its statements: error 701, as SQLite's own.
     BatchResult outOfMemoryResult();
+};
+
+// A batch the caller runs (not a procedure's): the hold of a connection reading
+// the file as it stands is marked while it runs.
+struct BatchScope {
+    Connection::Impl& d;
+    explicit BatchScope(Connection::Impl& impl) : d(impl) { d.refreshSnapshot(true); }
+    ~BatchScope() { d.refreshSnapshot(false); }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
 };
 
 // The steps of buildDatabaseFile, for the copy a connection makes (EngineFiles.cpp).

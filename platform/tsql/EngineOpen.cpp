@@ -1,6 +1,8 @@
-// Opening an account-set file and the connection's storage settings (write-ahead
-// log, durable commits, work tables in memory), a whole copy of the file through
-// SQLite, and the catalog of tables the translator types its statements from.
+// Opening an account-set file (a writer; a reader through the writers' log; a
+// reader of the file as it stands, followed from batch to batch) and the
+// connection's storage settings (write-ahead log, durable commits, work tables),
+// a whole copy of the file through SQLite, and the catalog of tables the
+// translator types its statements from (read under the transaction's lock rule).
 #include "EngineImpl.h"
 
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace kvtsql {
@@ -44,6 +47,21 @@ bool mayWrite(const QString& path, int mode = W_OK)
 }
 
 QString notAnAccountSet() { return QStringLiteral("the file is not an account set"); }
+
+// Another program keeps the file for itself alone (a program in exclusive locking
+// mode): SQL Server's error for a database only one user may have open.
+[[noreturn]] void heldByAnotherProgram(const QString& file)
+{
+    throw SqlException(924, QStringLiteral("Database \"%1\" is already open and can only have one user at a time: another "
+                                           "program holds the file for itself alone.").arg(file));
+}
+
+// Whether the file lies on a file system mounted read-only, which nobody may change.
+bool onReadOnlyFileSystem(const QString& path)
+{
+    struct statvfs fs;
+    return ::statvfs(QFile::encodeName(path).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
 
 // The pages the open database holds, its log included (0: an empty file).
 qlonglong pageCount(sqlite3* db)
@@ -91,33 +109,17 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
     d.file = databaseFile;
     // An account set this user may not write is read through, leaving nothing beside
     // it; so is one in a folder this user may not write, where its log and the log's
-    // index could not be made. Its writes answer 3906 either way.
+    // index could not be made, and one with more than one name (SQLite names the log
+    // after the name it opened, so programs on two names would write two logs into
+    // one file). Its writes answer 3906 either way.
     if (!create && !memory) {
         const QFileInfo info(databaseFile);
         d.readOnlyCause = !mayWrite(info.absoluteFilePath())            ? ReadOnlyCause::File
                           : !mayWrite(info.absolutePath(), W_OK | X_OK) ? ReadOnlyCause::Folder
+                          : nameCount(databaseFile) > 1                 ? ReadOnlyCause::Names
                                                                          : ReadOnlyCause::None;
     }
     d.readOnly = d.readOnlyCause != ReadOnlyCause::None;
-    QByteArray path = databaseFile.toUtf8();
-    int flags = SQLITE_OPEN_FULLMUTEX;
-    if (d.readOnly) {
-        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-        path = QUrl::fromLocalFile(QFileInfo(databaseFile).absoluteFilePath()).toEncoded() + "?mode=ro";
-        // Every writer of an account set keeps its write-ahead log beside it while it
-        // is connected. With no log there, nobody is changing the file: it is read as
-        // it stands, without the lock files a shared reader would make (and could not
-        // make in a folder it may not write). With a log there, SQLite reads through
-        // the log and its index as any reader, seeing what the writers committed.
-        // A log without its index (a writer's crash, the index removed) is read only where
-        // the index can be made again: its transactions may not be in the file yet.
-        if (!QFileInfo::exists(databaseFile + QStringLiteral("-wal"))) path += "&immutable=1";
-        else if (d.readOnlyCause == ReadOnlyCause::Folder && !QFileInfo::exists(databaseFile + QStringLiteral("-shm")))
-            cannotOpen(databaseFile, QStringLiteral("its folder may not be written, and the write-ahead log beside it "
-                                                    "cannot be read without its index (-shm)"));
-    } else {
-        flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    }
     // SQLite need not count its memory (nothing here reads the count): each of
     // its allocations then skips a process-wide lock. Only possible before
     // SQLite's first use in the process; later it is refused and changes nothing.
@@ -125,58 +127,8 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
     (void)noMemoryCount;
     // no other code of the process can release the locks SQLite takes on the files
     installFileLocks();
-    int rc = sqlite3_open_v2(path.constData(), &d.db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        QString msg = d.db ? QString::fromUtf8(sqlite3_errmsg(d.db)) : QStringLiteral("out of memory");
-        cannotOpen(databaseFile, msg);
-    }
-    sqlite3_extended_result_codes(d.db, 1);
-    // a double-quoted name is always a name, never a text that stands in for a missing column
-    sqlite3_db_config(d.db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(d.db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(d.db, 10000);
-    watchHold(d.db);
-    registerFunctions(d.db);
-    auto run = [&](const char* sql) {
-        char* err = nullptr;
-        const int rc = sqlite3_exec(d.db, sql, nullptr, nullptr, &err);
-        if (rc != SQLITE_OK) {
-            QString msg = rc == SQLITE_NOTADB ? notAnAccountSet() : QString::fromUtf8(err ? err : "error");
-            sqlite3_free(err);
-            cannotOpen(databaseFile, msg);
-        }
-    };
-    // a file that is a database in name only (damaged, or of another kind) is refused here
-    run("SELECT count(*) FROM main.sqlite_master");
-    // and so is an empty one, before anything (the log) could be written to it
-    if (!create && !memory && pageCount(d.db) == 0) cannotOpen(databaseFile, notAnAccountSet());
-    if (!d.readOnly) {
-        run("PRAGMA journal_mode=WAL");
-        // a committed transaction survives a power cut, as a database server promises
-        run("PRAGMA synchronous=FULL");
-        // After a commit that leaves 1,000 pages (4 MiB) in the log, they are
-        // written back, and the log starts again from its beginning once nobody
-        // reads it; a log that grew larger meanwhile is then cut back to 32 MiB.
-        run("PRAGMA journal_size_limit=33554432");
-    }
-    // Temporary tables (a run's work tables) live in a page cache of their own
-    // of up to 256 MiB; only what a large run holds beyond spills to a file of
-    // the connection's own, which nobody else opens and which is gone with it,
-    // so that a run's memory stays bounded whatever it plans.
-    run("PRAGMA temp_store=FILE");
-    // Work tables hold wide rows in their hundreds of thousands: on 64 KiB pages
-    // their trees are shallower and their memory smaller (a 50,000-item MRP run
-    // 5% faster, 30 MB less). Set before the first temporary object is made.
-    run("PRAGMA temp.page_size=65536");
-    run("CREATE TEMP VIEW sysobjects AS "
-        "SELECT -rowid AS id, name COLLATE KV AS name, 'U' AS xtype, 'U' AS type, 0 AS uid FROM sqlite_temp_master "
-        "WHERE type='table' AND substr(name,1,1)='#' "
-        "UNION ALL SELECT rowid, name COLLATE KV, CASE type WHEN 'view' THEN 'V' ELSE 'U' END, "
-        "CASE type WHEN 'view' THEN 'V' ELSE 'U' END, 1 FROM main.sqlite_master "
-        "WHERE type IN ('table','view') AND name NOT LIKE 'sqlite[_]%'");
-    // The work tables' cache, once their schema exists (the view made it).
-    run("PRAGMA temp.cache_size=-262144");
-    d.watchStatements();
+    if (d.readOnly) d.openReader();
+    else d.openHandle(create ? Impl::OpenMode::Create : Impl::OpenMode::Write);
     d.ctx.table = [&d](const QString& name) { return d.tableInfo(name); };
     d.ctx.variable = [&d](const QString& name) -> const Variable* {
         if (!d.frame) return nullptr;
@@ -200,10 +152,168 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
     return c;
 }
 
+void Connection::Impl::openReader()
+{
+    // Every writer of an account set keeps its write-ahead log beside it while it is
+    // connected; with a log there, SQLite reads through the log and its index as any
+    // reader does, seeing what the writers commit. With nothing there the file is read
+    // as it stands (SQLite cannot read a file in write-ahead mode without the log's
+    // index, which this user may not make), under a hold that keeps writers from
+    // changing the file while it opens and while each batch runs; a writer starting
+    // later, or a file changed between batches, is followed from the next batch on
+    // (refreshSnapshot). Only on a file system nobody may write is the file read as
+    // it stands without any of that.
+    const QString wal = file + QStringLiteral("-wal");
+    if (!QFileInfo::exists(wal) && !onReadOnlyFileSystem(file)) {
+        snapshot = std::make_unique<SnapshotHold>(file);
+        if (!snapshot->held()) heldByAnotherProgram(file);
+        snapshot->mark(true);
+        if (QFileInfo::exists(wal)) snapshot.reset();
+    }
+    if (!snapshot && QFileInfo::exists(wal) && readOnlyCause == ReadOnlyCause::Folder
+        && !QFileInfo::exists(file + QStringLiteral("-shm")))
+        // A log without its index (a writer's crash, the index removed) is read only where
+        // the index can be made again: its transactions may not be in the file yet.
+        cannotOpen(file, QStringLiteral("its folder may not be written, and the write-ahead log beside it "
+                                        "cannot be read without its index (-shm)"));
+    openHandle(QFileInfo::exists(wal) ? OpenMode::Read : OpenMode::AsItStands);
+    if (snapshot) snapshot->mark(false);
+}
+
+void Connection::Impl::refreshSnapshot(bool batchStarts)
+{
+    if (!snapshot) return;
+    if (!batchStarts) {
+        if (trancount == 0) snapshot->mark(false);
+        return;
+    }
+    snapshot->mark(true);
+    if (trancount > 0) return;   // a transaction keeps reading what it began with
+    // A writer started: from now on this connection reads through its log. A file
+    // changed meanwhile (a writer on another of its names wrote its log back) is read
+    // anew. The work tables go along; the pages read so far do not.
+    const bool logBeside = QFileInfo::exists(file + QStringLiteral("-wal"));
+    if (!logBeside && !snapshot->changed()) return;
+    sqlite3* before = db;
+    clearPrepared();
+    db = nullptr;
+    try {
+        openHandle(logBeside ? OpenMode::Read : OpenMode::AsItStands);
+    } catch (const SqlException&) {
+        if (db) {
+            beforeClose(db);
+            sqlite3_close_v2(db);
+        }
+        db = before;
+        return;
+    }
+    if (sqlite3_backup* b = sqlite3_backup_init(db, "temp", before, "temp")) {
+        sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+    }
+    beforeClose(before);
+    sqlite3_close_v2(before);
+    if (logBeside) snapshot.reset();
+    else snapshot->seen();
+    schemaChanged();
+}
+
+void Connection::Impl::openHandle(OpenMode mode)
+{
+    const QString& databaseFile = file;
+    const bool create = mode == OpenMode::Create;
+    const bool memory = databaseFile == QLatin1String(":memory:");
+    QByteArray path = databaseFile.toUtf8();
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    if (mode == OpenMode::Read || mode == OpenMode::AsItStands) {
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        path = QUrl::fromLocalFile(QFileInfo(databaseFile).absoluteFilePath()).toEncoded() + "?mode=ro";
+        if (mode == OpenMode::AsItStands) path += "&immutable=1";
+    } else {
+        flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    }
+    int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        cannotOpen(databaseFile, msg);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // a double-quoted name is always a name, never a text that stands in for a missing column
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    setLockTimeout(lockTimeout);
+    watchHold(db);
+    registerFunctions(db);
+    auto run = [&](const char* sql) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(db);
+            SqlError full;
+            if ((code & 0xff) == SQLITE_FULL && resourceError(code, databaseFile, full)) {
+                sqlite3_free(err);
+                throw SqlException(full.number, full.message);
+            }
+            if ((code & 0xff) == SQLITE_BUSY) {
+                sqlite3_free(err);
+                heldByAnotherProgram(databaseFile);
+            }
+            QString msg = rc == SQLITE_NOTADB ? notAnAccountSet() : QString::fromUtf8(err ? err : "error");
+            sqlite3_free(err);
+            cannotOpen(databaseFile, msg);
+        }
+    };
+    // a file that is a database in name only (damaged, or of another kind) is refused here
+    run("SELECT count(*) FROM main.sqlite_master");
+    // and so is an empty one, before anything (the log) could be written to it
+    if (!create && !memory && pageCount(db) == 0) cannotOpen(databaseFile, notAnAccountSet());
+    if (!readOnly) {
+        run("PRAGMA journal_mode=WAL");
+        // a committed transaction survives a power cut, as a database server promises
+        run("PRAGMA synchronous=FULL");
+        // After a commit that leaves 1,000 pages (4 MiB) in the log, they are
+        // written back (unless a reader of the file as it stands runs a batch), and
+        // the log starts again from its beginning once nobody reads it; a log that
+        // grew larger meanwhile is then cut back to 32 MiB.
+        writeBackAroundSnapshotReaders(db);
+        run("PRAGMA journal_size_limit=33554432");
+    }
+    // Temporary tables (a run's work tables) live in a page cache of their own
+    // of up to 256 MiB; only what a large run holds beyond spills to a file of
+    // the connection's own, which nobody else opens and which is gone with it,
+    // so that a run's memory stays bounded whatever it plans.
+    run("PRAGMA temp_store=FILE");
+    // Work tables hold wide rows in their hundreds of thousands: on 64 KiB pages
+    // their trees are shallower and their memory smaller (a 50,000-item MRP run
+    // 5% faster, 30 MB less). Set before the first temporary object is made.
+    run("PRAGMA temp.page_size=65536");
+    // The work tables' journals (the copies of the pages a transaction or a statement
+    // changes, kept to undo it) stay in memory: in a file they were written anew for
+    // every statement that changed a large work table, most of a large run's disk
+    // traffic. Set before anything is written to the work tables (the journal, once a
+    // file, stays one).
+    run("PRAGMA temp.journal_mode=MEMORY");
+    run("CREATE TEMP VIEW sysobjects AS "
+        "SELECT -rowid AS id, name COLLATE KV AS name, 'U' AS xtype, 'U' AS type, 0 AS uid FROM sqlite_temp_master "
+        "WHERE type='table' AND substr(name,1,1)='#' "
+        "UNION ALL SELECT rowid, name COLLATE KV, CASE type WHEN 'view' THEN 'V' ELSE 'U' END, "
+        "CASE type WHEN 'view' THEN 'V' ELSE 'U' END, 1 FROM main.sqlite_master "
+        "WHERE type IN ('table','view') AND name NOT LIKE 'sqlite[_]%'");
+    // tempdb's own: the work tables alone, read without looking into the file
+    run("CREATE TEMP VIEW \"tempdb.sysobjects\" AS "
+        "SELECT -rowid AS id, name COLLATE KV AS name, 'U' AS xtype, 'U' AS type, 0 AS uid FROM sqlite_temp_master "
+        "WHERE type='table' AND substr(name,1,1)='#'");
+    // The work tables' cache, once their schema exists (the views made it).
+    run("PRAGMA temp.cache_size=-262144");
+    watchStatements();
+}
+
 void Connection::copyTo(const QString& newFile) const
 {
     if (!d->db) throw SqlException(4060, QStringLiteral("The connection is closed."));
     if (QFileInfo::exists(newFile)) cannotOpen(newFile, QStringLiteral("the file exists already"));
+    // a reader of the file as it stands copies it under its hold, as a batch reads
+    const BatchScope scope(*d);
     // the copy is made under a name of its own and named when whole
     removeAbandonedBuilds(newFile);
     const QString built = buildingFileName(newFile);
@@ -236,7 +346,10 @@ TableInfo Connection::Impl::tableInfo(const QString& name)
     if (it != catalog.end()) return *it;
     TableInfo info;
     const bool temp = name.startsWith(u'#');
-    if (!temp && !compiling) lockFile();
+    // Reading the file's catalog opens the transaction's view of the file: the lock
+    // comes first, while a batch is compiled too (a lock time-out then ends the batch
+    // before any of it runs, as a compile error does).
+    if (txLock.beforeCatalogRead(temp)) lockFile();
     const char* sql = temp
         ? "select name, type, sql from sqlite_temp_master where type in ('table','view') and name=?1 collate nocase"
         : "select name, type, sql from main.sqlite_master where type in ('table','view') and name=?1 collate nocase";

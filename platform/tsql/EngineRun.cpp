@@ -562,6 +562,17 @@ BatchResult Connection::Impl::runBatch(const QString& batch, bool nested)
     return result;
 }
 
+bool Connection::Impl::refusedBeforeBatch(BatchResult& result)
+{
+    SqlError cut;
+    // (nothing of SQLite runs then: ending a transaction would read the index too)
+    if (!indexCut && !snapshot && logIndexCut(db, cut)) indexCut = cut;
+    if (!indexCut) return false;
+    result.errors << *indexCut;
+    lastError = indexCut->number;
+    return true;
+}
+
 BatchResult Connection::Impl::outOfMemoryResult()
 {
     BatchResult r;
@@ -586,6 +597,12 @@ BatchResult Connection::execute(const QString& batch)
     d->rowcount = 0;
     // a procedure's own call of execute runs inside its caller's batch
     if (d->depth == 0) d->ending.reset();
+    std::optional<BatchScope> scope;
+    if (d->depth == 0) {
+        BatchResult refused;
+        if (d->refusedBeforeBatch(refused)) return refused;
+        scope.emplace(*d);
+    }
     try {
         return d->runBatch(batch, false);
     } catch (const std::bad_alloc&) {

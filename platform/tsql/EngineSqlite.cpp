@@ -20,7 +20,7 @@ SqlError Connection::Impl::sqliteError(int rc, const QString& context)
     const int code = (ext & 0xff) == (rc & 0xff) ? ext : rc;
     if (holdLostError(db, code, e)) return e;
     if (lockError(code, trancount > 0 && !sqlite3_get_autocommit(db), e.number, e.severity, e.message)) return e;
-    if (resourceError(code, QFileInfo(file).fileName(), e)) return e;
+    if (resourceError(code, file, e)) return e;
     if ((code & 0xff) == SQLITE_READONLY) {
         e.number = 3906;
         e.message = QStringLiteral("Failed to update database \"%1\" because the database is read-only.").arg(QFileInfo(file).fileName());
@@ -258,13 +258,14 @@ void Connection::Impl::syncTransaction(const SqlError& error)
     if (ends && !sqlite3_get_autocommit(db)) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         trancount = 0;
-        fileLockPending = false;
+        txLock.end();
         schemaChanged();
     }
     // Whenever SQLite ended the transaction by itself, nothing after the failure may
     // run in that batch: it would run without the transaction and be kept.
     if (trancount > 0 && sqlite3_get_autocommit(db)) {
         trancount = 0;
+        txLock.end();
         schemaChanged();
         ending = error;
     }
@@ -277,7 +278,7 @@ void Connection::rollbackAll()
 {
     if (!sqlite3_get_autocommit(d->db)) sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
     d->trancount = 0;
-    d->fileLockPending = false;
+    d->txLock.end();
     d->schemaChanged();
 }
 

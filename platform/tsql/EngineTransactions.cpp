@@ -1,18 +1,6 @@
-// Transactions of a connection and the file's write lock.
-//
-// Several connections and programs share one account-set file; SQLite lets one
-// of them write at a time. A transaction that has read the file cannot start
-// writing after another connection committed (its reads would be stale), and
-// SQLite refuses that at once instead of waiting. So `begin tran` opens a
-// transaction that takes the write lock before its first statement on the
-// file's tables, reading or writing, and waits for it as a server's statement
-// waits for its locks: up to the lock time-out (10 s, `set lock_timeout`), then
-// 1222. Statements on #temp tables alone lock nothing, so a run that fills its
-// work tables inside a transaction keeps others free to save.
+// Transactions of a connection and the file's write lock they take (when: the
+// connection's TransactionLock, TransactionLock.h), the lock time-out.
 #include "EngineImpl.h"
-
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <cstring>
 
@@ -66,7 +54,7 @@ void Connection::Impl::beginTransaction()
 {
     if (trancount == 0) {
         exec("BEGIN");
-        fileLockPending = !readOnly;
+        txLock.begin(!readOnly);
     }
     ++trancount;
 }
@@ -75,77 +63,72 @@ void Connection::Impl::commitTransaction()
 {
     if (trancount == 1) exec("COMMIT");
     --trancount;
-    if (trancount == 0) fileLockPending = false;
+    if (trancount == 0) txLock.end();
 }
 
 void Connection::Impl::rollbackTransaction()
 {
     trancount = 0;
-    fileLockPending = false;
+    txLock.end();
     if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
     schemaChanged();
 }
 
+namespace {
+
+// A table of the file among those whose catalog the connection holds, so that
+// choosing one reads nothing of the file.
+QString knownTable(const QHash<QString, TableInfo>& catalog)
+{
+    for (const TableInfo& t : catalog)
+        if (t.exists && !t.temp && !t.view) return t.name;
+    return QString();
+}
+
+} // namespace
+
 void Connection::Impl::lockFile()
 {
-    if (!fileLockPending) return;
+    if (txLock.state() != TransactionLock::State::Pending) return;
     if (sqlite3_get_autocommit(db)) {
-        fileLockPending = false;
+        txLock.end();
         return;
     }
-    int state = sqlite3_txn_state(db, "main");
-    if (state == SQLITE_TXN_WRITE) {
-        fileLockPending = false;
+    if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
+        txLock.taken();
         return;
     }
-    if (state == SQLITE_TXN_READ && sqlite3_txn_state(db, "temp") != SQLITE_TXN_WRITE) {
-        // Only read so far (the catalog while a statement was translated): the
-        // reads end and the transaction starts again, as a read-committed
-        // transaction sees what others committed since.
+    if (sqlite3_txn_state(db, "main") == SQLITE_TXN_READ && sqlite3_txn_state(db, "temp") != SQLITE_TXN_WRITE) {
+        // Read outside the rule (nothing of the engine does): the reads end and the
+        // transaction starts again, nothing having been written in it.
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        state = SQLITE_TXN_NONE;
     }
-    if (lockTable.isEmpty()) lockTable = anyTable(db);
-    if (lockTable.isEmpty()) {
-        // a file without tables: nothing to read before writing
-        fileLockPending = false;
-        return;
-    }
-    const QByteArray sql = "DELETE FROM main." + Translator::quote(lockTable).toUtf8() + " WHERE 0";
+    // An empty delete on a table of the file takes the write lock. With nothing of
+    // the file read in this transaction, SQLite waits for it in its busy handler up
+    // to the lock time-out (SQLITE_BUSY then: 1222, the transaction open and Pending).
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-    if (rc != SQLITE_OK) {
-        // the table went: another one serves
-        sqlite3_finalize(st);
-        st = nullptr;
-        lockTable = anyTable(db);
-        state = sqlite3_txn_state(db, "main");
+    for (int attempt = 0; attempt < 2 && !st; ++attempt) {
+        if (lockTable.isEmpty() || attempt > 0) lockTable = knownTable(catalog);
+        if (lockTable.isEmpty()) lockTable = anyTable(db);
         if (lockTable.isEmpty()) {
-            fileLockPending = false;
+            // a file without tables: nothing to read before writing
+            txLock.taken();
             return;
         }
-        const QByteArray again = "DELETE FROM main." + Translator::quote(lockTable).toUtf8() + " WHERE 0";
-        rc = sqlite3_prepare_v2(db, again.constData(), -1, &st, nullptr);
-        if (rc != SQLITE_OK) {
+        const QByteArray sql = "DELETE FROM main." + Translator::quote(lockTable).toUtf8() + " WHERE 0";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            // the table went: another one serves
             sqlite3_finalize(st);
-            fail(rc);
+            st = nullptr;
+            catalog.remove(lockTable.toLower());
         }
     }
-    // Without a read of its own SQLite waits in its busy handler; after a read
-    // (work tables written first) it answers at once, so the wait is here.
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        rc = sqlite3_step(st);
-        if (rc != SQLITE_BUSY || state == SQLITE_TXN_NONE) break;
-        if (lockTimeout >= 0 && waited.elapsed() >= lockTimeout) break;
-        sqlite3_reset(st);
-        QThread::msleep(5);
-    }
+    if (!st) fail(sqlite3_errcode(db));
+    const int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) {
         sqlite3_finalize(st);
-        fileLockPending = false;
+        txLock.taken();
         return;
     }
     const SqlError e = sqliteError(rc);

@@ -6,7 +6,13 @@
 
 #include "Functions.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace kvtsql {
 
@@ -58,14 +64,64 @@ bool lockError(int resultCode, bool inTransaction, int& number, int& severity, Q
     return true;
 }
 
-bool resourceError(int resultCode, const QString& fileName, SqlError& e)
+QString temporaryFolder()
 {
+    auto usable = [](const QByteArray& dir) {
+        struct stat st;
+        return !dir.isEmpty() && ::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir.constData(), W_OK | X_OK) == 0;
+    };
+    QList<QByteArray> candidates;
+    if (sqlite3_temp_directory) candidates << QByteArray(sqlite3_temp_directory);
+    candidates << qgetenv("SQLITE_TMPDIR") << qgetenv("TMPDIR") << "/var/tmp" << "/usr/tmp" << "/tmp" << ".";
+    for (const QByteArray& dir : candidates)
+        if (usable(dir)) return QFile::decodeName(dir);
+    return QString();
+}
+
+namespace {
+
+// Bytes this user may still write on the file system of path (-1: not known).
+qint64 freeBytes(const QString& path, dev_t* device)
+{
+    struct statvfs fs;
+    struct stat st;
+    const QByteArray p = QFile::encodeName(path);
+    if (::statvfs(p.constData(), &fs) != 0 || ::stat(p.constData(), &st) != 0) return -1;
+    *device = st.st_dev;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+// Whether the disk found full is the temporary folder's, not the account set's:
+// they are two file systems, and the temporary one is (nearly) full while the
+// account set's has room.
+bool temporaryFolderFull(const QString& databaseFile, QString& folder)
+{
+    static constexpr qint64 kRoom = 64 << 20;
+    folder = temporaryFolder();
+    if (folder.isEmpty()) return false;
+    dev_t setDevice = 0, tempDevice = 0;
+    const qint64 setFree = freeBytes(QFileInfo(databaseFile).absolutePath(), &setDevice);
+    const qint64 tempFree = freeBytes(folder, &tempDevice);
+    return setFree >= 0 && tempFree >= 0 && setDevice != tempDevice && tempFree < kRoom && setFree >= kRoom;
+}
+
+} // namespace
+
+bool resourceError(int resultCode, const QString& databaseFile, SqlError& e)
+{
+    const QString fileName = QFileInfo(databaseFile).fileName();
+    QString folder;
     switch (resultCode & 0xff) {
     case SQLITE_FULL:
         e.number = 1105;
         e.severity = 17;
-        e.message = QStringLiteral("无法为数据库 '%1' 分配空间, 因为磁盘已满 ('PRIMARY' 文件组已满)。"
-                                   "请删除不需要的文件以增加可用磁盘空间。").arg(fileName);
+        if (temporaryFolderFull(databaseFile, folder))
+            e.message = QStringLiteral("无法为数据库 'tempdb' 分配空间, 因为临时文件夹 '%1' 所在的磁盘已满 (账套 '%2' "
+                                       "所在的磁盘未满)。请删除该磁盘上不需要的文件以增加可用磁盘空间, 或把环境变量 "
+                                       "TMPDIR 设为空间充足的文件夹后重新启动程序。").arg(folder, fileName);
+        else
+            e.message = QStringLiteral("无法为数据库 '%1' 分配空间, 因为磁盘已满 ('PRIMARY' 文件组已满)。"
+                                       "请删除不需要的文件以增加可用磁盘空间。").arg(fileName);
         return true;
     case SQLITE_IOERR:
         if (resultCode == SQLITE_IOERR_NOMEM) break;

@@ -21,7 +21,10 @@
 
 #include "TsqlEngine.h"
 
+#include <QFile>
+
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +55,11 @@ struct FileId {
 struct Held {
     int users = 0;        // SQLite's descriptors of the file
     int lockFd = -1;      // the description all of SQLite's locks on the file go through
+    bool writable = false;   // lockFd may take write locks
+    // While lockFd is read-only (the process could not write the file when it first
+    // opened it): the bytes it holds read locks on, to be carried over to a
+    // read-write description once SQLite asks for a write lock.
+    std::map<off_t, bool> readLocked;
     std::string path;     // the name SQLite first opened it by
 };
 
@@ -106,30 +114,71 @@ int lockedClose(int fd)
     return rc;
 }
 
-// The description SQLite's locks on fd's file go through (-1, errno set, when none
-// can be had). Its own description: read-write where this user may write the file,
-// whatever access the descriptor at hand has.
-int lockDescription(int fd)
+// A read-write description of fd's file (-1 when this user may not write it).
+int writableDescription(int fd)
 {
-    std::lock_guard<std::mutex> lock(guard);
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::open(self, O_RDWR | O_CLOEXEC);
+}
+
+bool lockRange(int fd, short type, off_t start, off_t length)
+{
+    struct flock l = {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = start;
+    l.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+// The file's read-only description is replaced by a read-write one holding the
+// same read locks (taken before the old one lets them go, which read locks of
+// two descriptions allow): a process that first opened the file read-only and
+// may now write it takes write locks as any writer, never failing on them.
+void makeWritable(Held& h, int fd)
+{
+    const int rw = writableDescription(fd);
+    if (rw < 0) return;
+    for (auto it = h.readLocked.begin(); it != h.readLocked.end();) {
+        off_t start = it->first, end = start + 1;
+        for (++it; it != h.readLocked.end() && it->first == end; ++it) ++end;
+        if (!lockRange(rw, F_RDLCK, start, end - start)) {
+            ::close(rw);
+            return;
+        }
+    }
+    ::close(h.lockFd);
+    h.lockFd = rw;
+    h.writable = true;
+    h.readLocked.clear();
+}
+
+// The description SQLite's locks on fd's file go through (-1, errno set, when none
+// can be had), and its entry. Its own description: read-write where this user may
+// write the file, whatever access the descriptor at hand has.
+Held* lockDescription(int fd, bool forWriting)
+{
     auto d = descriptors.find(fd);
     FileId id;
     if (d != descriptors.end()) {
         id = d->second;
     } else {
         struct stat st;
-        if (::fstat(fd, &st) != 0) return -1;
+        if (::fstat(fd, &st) != 0) return nullptr;
         id = FileId{st.st_dev, st.st_ino};
         track(fd, id, nullptr);
     }
     Held& h = files[id];
     if (h.lockFd < 0) {
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-        h.lockFd = ::open(self, O_RDWR | O_CLOEXEC);
+        h.lockFd = writableDescription(fd);
+        h.writable = h.lockFd >= 0;
         if (h.lockFd < 0) h.lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (h.lockFd < 0) return nullptr;
+    } else if (forWriting && !h.writable) {
+        makeWritable(h, fd);
     }
-    return h.lockFd;
+    return &h;
 }
 
 int lockedFcntl(int fd, int cmd, ...)
@@ -145,11 +194,27 @@ int lockedFcntl(int fd, int cmd, ...)
     case F_GETLK: ofdCmd = F_OFD_GETLK; break;
     default: return ::fcntl(fd, cmd, arg);
     }
-    const int lockFd = lockDescription(fd);
-    if (lockFd < 0) return -1;
     auto* request = static_cast<struct flock*>(arg);
     struct flock l = *request;
     l.l_pid = 0;   // a description lock asks for 0 here; SQLite leaves it unset at times
+    int lockFd;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        Held* h = lockDescription(fd, cmd != F_GETLK && l.l_type == F_WRLCK);
+        if (!h) return -1;
+        lockFd = h->lockFd;
+        if (cmd == F_GETLK || h->writable) {
+            // a waiting request (F_SETLKW) is never asked for by SQLite's unix layer
+        } else {
+            const int rc = ::fcntl(lockFd, ofdCmd, &l);
+            if (rc == 0 && l.l_whence == SEEK_SET && l.l_len > 0 && l.l_len <= 4096)
+                for (off_t b = l.l_start; b < l.l_start + l.l_len; ++b) {
+                    if (l.l_type == F_UNLCK) h->readLocked.erase(b);
+                    else h->readLocked[b] = true;
+                }
+            return rc;
+        }
+    }
     const int rc = ::fcntl(lockFd, ofdCmd, &l);
     if (rc == 0 && cmd == F_GETLK) *request = l;
     return rc;
@@ -169,22 +234,37 @@ bool descriptionLocksWork()
     return ok;
 }
 
+// The database file each watched connection opened, as it was when it opened.
+std::map<sqlite3*, FileId> opened;
+
+bool sameFile(const std::string& path, const FileId& id)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino;
+}
+
 // Whether a file SQLite has open for the database at path (the database, its log
 // or its shared memory) is no longer the one its name leads to: another program
-// removed or replaced it.
-bool holdLost(sqlite3* db)
+// removed or replaced it. Under guard.
+bool holdLostLocked(sqlite3* db)
 {
     const char* name = sqlite3_db_filename(db, "main");
     if (!name || !*name) return false;
     const std::string base(name);
+    auto own = opened.find(db);
+    if (own != opened.end() && !sameFile(base, own->second)) return true;
     const std::string wal = base + "-wal", shm = base + "-shm";
-    std::lock_guard<std::mutex> lock(guard);
     for (const auto& [id, held] : files) {
-        if (held.path != base && held.path != wal && held.path != shm) continue;
-        struct stat st;
-        if (::stat(held.path.c_str(), &st) != 0 || st.st_dev != id.dev || st.st_ino != id.ino) return true;
+        if (held.path != wal && held.path != shm && (held.path != base || own != opened.end())) continue;
+        if (!sameFile(held.path, id)) return true;
     }
     return false;
+}
+
+bool holdLost(sqlite3* db)
+{
+    std::lock_guard<std::mutex> lock(guard);
+    return holdLostLocked(db);
 }
 
 int refuseCommitWithoutHold(void* db) { return holdLost(static_cast<sqlite3*>(db)) ? 1 : 0; }
@@ -206,16 +286,180 @@ void installFileLocks()
     });
 }
 
-void watchHold(sqlite3* db) { sqlite3_commit_hook(db, refuseCommitWithoutHold, db); }
+void watchHold(sqlite3* db)
+{
+    sqlite3_commit_hook(db, refuseCommitWithoutHold, db);
+    const char* name = sqlite3_db_filename(db, "main");
+    struct stat st;
+    if (name && *name && ::stat(name, &st) == 0) {
+        std::lock_guard<std::mutex> lock(guard);
+        opened[db] = FileId{st.st_dev, st.st_ino};
+    }
+}
 
 void beforeClose(sqlite3* db)
 {
-    if (db && holdLost(db)) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (!db) return;
+    if (holdLost(db)) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        setAsideLostLog(db);
+    }
+    std::lock_guard<std::mutex> lock(guard);
+    opened.erase(db);
+}
+
+void setAsideLostLog(sqlite3* db)
+{
+    const char* name = sqlite3_db_filename(db, "main");
+    if (!name || !*name) return;
+    const std::string base(name), wal = base + "-wal", shm = base + "-shm";
+    std::lock_guard<std::mutex> lock(guard);
+    auto own = opened.find(db);
+    if (own == opened.end() || sameFile(base, own->second)) return;
+    // the file under the name is another one now; the log there is ours when it is
+    // the file SQLite has open under that name
+    auto ours = [&](const std::string& path) {
+        for (const auto& [id, held] : files)
+            if (held.path == path && sameFile(path, id)) return true;
+        return false;
+    };
+    if (ours(wal)) {
+        for (int n = 0; n < 1000; ++n) {
+            const std::string aside = wal + ".replaced-" + std::to_string(::getpid()) + (n ? "-" + std::to_string(n) : "");
+            if (::renameat2(AT_FDCWD, wal.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0 || errno != EEXIST) break;
+        }
+        if (ours(shm)) ::unlink(shm.c_str());
+    }
+}
+
+unsigned long nameCount(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<unsigned long>(st.st_nlink) : 0;
+}
+
+namespace {
+
+// SQLite's lock bytes in a database file: the shared lock every connection in
+// write-ahead mode holds is a read lock on this range; the last one to end takes
+// it for writing before it folds the log into the file and removes it.
+constexpr off_t kSharedFirst = 0x40000000 + 2;
+constexpr off_t kSharedSize = 510;
+// Beyond SQLite's: held for reading while a reader of the file as it stands runs
+// a batch; this engine's writers then leave the file as it is.
+constexpr off_t kSnapshotMark = 0x40000000 + 1024;
+
+
+// Whether a reader of the file as it stands marks the database of db.
+bool snapshotReaderMarks(sqlite3* db)
+{
+    const char* name = sqlite3_db_filename(db, "main");
+    if (!name || !*name) return false;
+    std::lock_guard<std::mutex> lock(guard);
+    for (const auto& [id, held] : files) {
+        if (held.path != name || held.lockFd < 0) continue;
+        struct flock l = {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = kSnapshotMark;
+        l.l_len = 1;
+        return ::fcntl(held.lockFd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+    }
+    return false;
+}
+
+int writeBackUnlessMarked(void*, sqlite3* db, const char* name, int pages)
+{
+    if (pages >= 1000 && !snapshotReaderMarks(db)) sqlite3_wal_checkpoint(db, name);
+    return SQLITE_OK;
+}
+
+} // namespace
+
+SnapshotHold::SnapshotHold(const QString& path)
+{
+    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    seen();
+    mark(true);
+    if (!marked && fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+bool SnapshotHold::changed() const
+{
+    struct stat st;
+    return fd >= 0 && ::fstat(fd, &st) == 0
+           && (st.st_size != size || st.st_mtim.tv_sec != modified.tv_sec || st.st_mtim.tv_nsec != modified.tv_nsec);
+}
+
+void SnapshotHold::seen()
+{
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        size = st.st_size;
+        modified = st.st_mtim;
+    }
+}
+
+SnapshotHold::~SnapshotHold()
+{
+    if (fd >= 0) ::close(fd);
+}
+
+void SnapshotHold::mark(bool on)
+{
+    if (fd < 0 || on == marked) return;
+    if (!on) {
+        lockRange(fd, F_UNLCK, kSnapshotMark, 1);
+        lockRange(fd, F_UNLCK, kSharedFirst, kSharedSize);
+        marked = false;
+        return;
+    }
+    // a writer folding its log into the file as it ends holds it for a moment;
+    // a program that keeps it for itself holds it for good
+    for (int waited = 0; !lockRange(fd, F_RDLCK, kSharedFirst, kSharedSize); waited += 10) {
+        if (waited >= 2000) return;
+        ::usleep(10000);
+    }
+    marked = lockRange(fd, F_RDLCK, kSnapshotMark, 1);
+}
+
+void writeBackAroundSnapshotReaders(sqlite3* db) { sqlite3_wal_hook(db, writeBackUnlessMarked, nullptr); }
+
+bool logIndexCut(sqlite3* db, SqlError& error)
+{
+    const char* name = sqlite3_db_filename(db, "main");
+    if (!name || !*name) return false;
+    const std::string shm = std::string(name) + "-shm";
+    bool cut = false;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        for (const auto& [id, held] : files) {
+            if (held.path != shm) continue;
+            struct stat st;
+            // SQLite maps the index in regions of 32 KiB; one that no longer holds its
+            // first region is cut (a file it no longer leads to is another matter: 9001 at commit)
+            if (::stat(shm.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino && st.st_size < 32768)
+                cut = true;
+        }
+    }
+    if (!cut) return false;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    error.number = 9001;
+    error.severity = 21;
+    error.message = QStringLiteral("The log's index for database \"%1\" was cut by another program while this program had the "
+                                   "database open. Nothing more is read or written; close the program and open the database again.")
+                        .arg(QString::fromUtf8(name));
+    return true;
 }
 
 bool holdLostError(sqlite3* db, int resultCode, SqlError& error)
 {
     if (resultCode != SQLITE_CONSTRAINT_COMMITHOOK || !holdLost(db)) return false;
+    // the old set's log never stays where the file now under the name would replay it
+    setAsideLostLog(db);
     error.number = 9001;
     error.severity = 21;
     error.message = QStringLiteral("The log for database \"%1\" is not available: another program removed or replaced it "

@@ -603,18 +603,25 @@ void fnAdd(sqlite3_context* ctx, int, sqlite3_value** argv)
         resultFloat(ctx, a + b);
 }
 
-void fnObjectId(sqlite3_context* ctx, int, sqlite3_value** argv)
+// The object's own name in a name as T-SQL writes it: tempdb..#t, dbo.T, [T].
+QString objectName(QString name)
 {
-    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    QString name = textArg(argv[0]).trimmed();
-    // tempdb..#t, dbo.T, [T]
-    int dot = name.lastIndexOf(u'.');
+    name = name.trimmed();
+    const int dot = name.lastIndexOf(u'.');
     if (dot >= 0) name = name.mid(dot + 1);
     if (name.startsWith(u'[') && name.endsWith(u']')) name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+void objectId(sqlite3_context* ctx, sqlite3_value* arg, bool workTablesOnly)
+{
+    if (isNull(arg)) { sqlite3_result_null(ctx); return; }
+    const QString name = objectName(textArg(arg));
     // SQLite's own tables are no objects of the account set
     if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) { sqlite3_result_null(ctx); return; }
     sqlite3* db = sqlite3_context_db_handle(ctx);
     const bool temp = name.startsWith(u'#');
+    if (workTablesOnly && !temp) { sqlite3_result_null(ctx); return; }
     const char* sql = temp
         ? "select -rowid from sqlite_temp_master where type in ('table','view') and name=?1 collate nocase"
         : "select rowid from main.sqlite_master where type in ('table','view') and name=?1 collate nocase";
@@ -626,6 +633,12 @@ void fnObjectId(sqlite3_context* ctx, int, sqlite3_value** argv)
     else sqlite3_result_null(ctx);
     sqlite3_finalize(st);
 }
+
+void fnObjectId(sqlite3_context* ctx, int, sqlite3_value** argv) { objectId(ctx, argv[0], false); }
+
+// object_id of a work table's name: looks into the work tables alone, so that a
+// transaction asking it takes no lock on the file
+void fnTempObjectId(sqlite3_context* ctx, int, sqlite3_value** argv) { objectId(ctx, argv[0], true); }
 
 void fnXor(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -774,6 +787,8 @@ void dsumFinalScaled(sqlite3_context* ctx)
 }
 
 } // namespace
+
+bool workTableName(const QString& name) { return objectName(name).startsWith(u'#'); }
 
 int compareText(const char* a, int n1, const char* b, int n2) { return textOrder(a, n1, b, n2); }
 
@@ -933,6 +948,7 @@ void registerFunctions(sqlite3* db)
     fn<fnReplace>(db, "kv_replace", 3);
     fn<fnAdd>(db, "kv_add", 2);
     fn<fnObjectId>(db, "kv_object_id", 1, false);
+    fn<fnTempObjectId>(db, "kv_temp_object_id", 1, false);
     fn<fnNewId>(db, "kv_newid", 0, false);
     fn<fnXor>(db, "kv_xor", 2);
     fn<fnHostName>(db, "kv_host_name", 0);

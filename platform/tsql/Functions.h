@@ -33,6 +33,9 @@ QString integerOverflowMessage(int precision);
 // blanks ignored; -1, 0 or 1. Plain ASCII texts are compared byte by byte,
 // any other through compareTextUnicode, which gives every text its order.
 int compareText(const char* a, int n1, const char* b, int n2);
+
+// Whether a name as T-SQL writes it (tempdb..#t, [#t]) names a work table.
+bool workTableName(const QString& name);
 int compareTextUnicode(const char* a, int n1, const char* b, int n2);
 
 // Dates are stored as "yyyy-MM-dd hh:mm:ss.zzz" texts.
@@ -65,8 +68,13 @@ bool lockError(int resultCode, bool inTransaction, int& number, int& severity, Q
 // SQL Server's error for a SQLite failure of a resource, extended codes included:
 // a full disk 1105, a failing file 823, a damaged file 824, no memory 701, an
 // interruption 3980 (a cancelled batch), a value beyond kMaxValueBytes 7119. False
-// for any other code. The texts are the Chinese ones the program shows.
-bool resourceError(int resultCode, const QString& fileName, SqlError& error);
+// for any other code. The texts are the Chinese ones the program shows; a full
+// disk names the temporary folder (SQLite's work files) when that is the one
+// full while the account set's disk is not.
+bool resourceError(int resultCode, const QString& databaseFile, SqlError& error);
+
+// The folder SQLite makes its temporary files in, as SQLite chooses it.
+QString temporaryFolder();
 void outOfMemory(SqlError& error);
 
 // An error that ends the batch it is raised in: a lock conflict that ended the

@@ -154,7 +154,9 @@ QString Translator::tableName(const QStringList& parts)
     if (n.compare("sysobjects", Qt::CaseInsensitive) == 0
         || (n.compare("objects", Qt::CaseInsensitive) == 0 && parts.size() >= 2
             && parts[parts.size() - 2].compare("sys", Qt::CaseInsensitive) == 0))
-        return "sysobjects";
+        // tempdb's catalog holds the work tables alone
+        return parts.size() >= 2 && parts.first().compare("tempdb", Qt::CaseInsensitive) == 0 ? "tempdb.sysobjects"
+                                                                                              : "sysobjects";
     return n;
 }
 

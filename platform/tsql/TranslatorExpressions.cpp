@@ -3,6 +3,7 @@
 #include "TranslatorTypes.h"
 
 #include "Decimal.h"
+#include "Functions.h"
 
 #include <QRegularExpression>
 
@@ -673,7 +674,17 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         return "kv_power(" + a[0] + ", " + a[1] + ", " + QString::number(kind) + ")";
     }
     if (n == "sqrt") { args(1, 1); type = floatType(); return call("kv_sqrt"); }
-    if (n == "object_id") { args(1, 2); type = intType(); return "kv_object_id(" + a[0] + ")"; }
+    if (n == "object_id") {
+        args(1, 2);
+        type = intType();
+        // a work table's name looks into the work tables alone, never into the file
+        const ExprP& name = e.args[0];
+        if (name->kind == EK::String) {
+            m_cacheable = false;   // the function follows the literal's value
+            if (workTableName(name->text)) return "kv_temp_object_id(" + a[0] + ")";
+        }
+        return "kv_object_id(" + a[0] + ")";
+    }
     if (n == "newid") { args(0, 0); type = textType(36); return "kv_newid()"; }
     if (n == "host_name") { args(0, 0); type = textType(128); return "kv_host_name()"; }
     if (n == "isnumeric") { args(1, 1); type = intType(); return call("kv_isnumeric"); }

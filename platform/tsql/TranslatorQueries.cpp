@@ -10,7 +10,7 @@ Translator::Source Translator::namedSource(const QStringList& name, const QStrin
     Source s;
     s.table = tableName(name);
     s.alias = alias;
-    if (s.table == "sysobjects") {
+    if (s.table == "sysobjects" || s.table == "tempdb.sysobjects") {
         s.known = true;
         s.cols = {{"id", intType()}, {"name", textType(128)}, {"xtype", textType(2)}, {"type", textType(2)}, {"uid", intType()}};
         return s;

@@ -97,15 +97,17 @@ class Connection {
 public:
     // Opens an existing database file; a file that is missing, empty or no database
     // is refused (SqlException 4060) and left untouched. A file this user may not
-    // write, or one in a folder this user may not write, opens read-only: writes
-    // answer 3906.
+    // write, one in a folder this user may not write, or one with more than one
+    // name, opens read-only: writes answer 3906.
     static std::unique_ptr<Connection> open(const QString& databaseFile);
     // Creates a new database file (refused when the file exists), for the tools that
     // make account sets; ":memory:" gives a private database in memory.
     static std::unique_ptr<Connection> create(const QString& databaseFile);
     bool readOnly() const;
-    // Why a connection is read-only: the file, or its folder, may not be written.
-    enum class ReadOnlyCause { None, File, Folder };
+    // Why a connection is read-only: the file, or its folder, may not be written, or
+    // the file has more than one name (hard links), whose programs would each keep
+    // a log of their own.
+    enum class ReadOnlyCause { None, File, Folder, Names };
     ReadOnlyCause readOnlyCause() const;
     // A storage setting as SQLite reports it ("journal_mode", "synchronous", "temp.page_size"), for diagnostics.
     QString pragma(const QString& name) const;

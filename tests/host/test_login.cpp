@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -244,6 +245,35 @@ TEST_F(LoginTest, AccountSetWithoutTheSystemTables)
               "您连接的ERP账套\"演示账套\"未正确安装配置Korvane系统, 无法登录!\r\r原因: Invalid object name 'QZ_SYS_UserBelongs'.");
 }
 
+// Another program keeps the account set for itself alone (a program with SQLite's
+// exclusive locking, kv-stock-session here): the login says so, after waiting the
+// lock time-out for it, instead of calling the set badly installed.
+TEST_F(LoginTest, AnAccountSetHeldByAnotherProgramAloneIsSaidAsSuch)
+{
+    QProcess other;
+    other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kv-stock-session"), {dbFile});
+    ASSERT_TRUE(other.waitForStarted(30000));
+    auto send = [&](const char* command) {
+        other.write(QByteArray(command) + '\n');
+        other.waitForBytesWritten(30000);
+        while (!other.canReadLine())
+            if (!other.waitForReadyRead(30000)) return QString();
+        return QString::fromUtf8(other.readLine()).trimmed();
+    };
+    ASSERT_EQ(send("open"), "opened 0");
+    ASSERT_EQ(send("exec 0 pragma locking_mode=exclusive; begin exclusive; commit;"), "ok");
+    writeSilentLogin("plan01");
+    ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(SystemLogin());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("您连接的ERP账套\"演示账套\"正被其他程序独占使用, 无法登录!"))
+        << boxes.shown[0].text.toStdString();
+    other.closeWriteChannel();
+    other.waitForFinished(30000);
+    boxes.shown.clear();
+    EXPECT_TRUE(SystemLogin()) << "once the other program has let it go";
+}
+
 TEST_F(LoginTest, ASilentLoginToAFileThatIsNoAccountSetSaysWhy)
 {
     struct Case {
@@ -285,6 +315,7 @@ TEST_F(LoginTest, AnAccountSetThatMayNotBeWrittenOpensReadOnlyAndSaysWhyOnce)
         mode_t folderMode, fileMode;
         bool silent;
         QString told;
+        bool secondName = false;   // the file has another name (a hard link) beside it
     } cases[] = {
         {"folder", 0555, 0666, true,
          "您连接的ERP账套\"演示账套\"的数据文件所在的文件夹\"" + QDir::toNativeSeparators(dbDir.path()) +
@@ -292,10 +323,17 @@ TEST_F(LoginTest, AnAccountSetThatMayNotBeWrittenOpensReadOnlyAndSaysWhyOnce)
         {"file", 0777, 0444, false,
          "您连接的ERP账套\"演示账套\"的数据文件\"" + QDir::toNativeSeparators(dbFile) +
              "\"不允许写入, 账套以只读方式打开: 可以查看数据, 但不能保存任何修改!"},
+        {"second name", 0777, 0666, true,
+         "您连接的ERP账套\"演示账套\"的数据文件\"" + QDir::toNativeSeparators(dbFile) +
+             "\"还有其他文件名(硬链接), 账套以只读方式打开: 可以查看数据, 但不能保存任何修改! 请删除多余的文件名后重新登录。",
+         true},
     };
+    const QByteArray second = QFile::encodeName(dbDir.filePath(QStringLiteral("snapshot.kvdb")));
     for (const Case& c : cases) {
         ASSERT_EQ(chmod(file.constData(), c.fileMode), 0);
         ASSERT_EQ(chmod(folder.constData(), c.folderMode), 0);
+        if (c.secondName)
+            ASSERT_EQ(::link(file.constData(), second.constData()), 0);
         if (c.silent)
             writeSilentLogin("plan01");
         else {
@@ -318,6 +356,8 @@ TEST_F(LoginTest, AnAccountSetThatMayNotBeWrittenOpensReadOnlyAndSaysWhyOnce)
             EXPECT_EQ(boxes.shown.size(), 1) << "told once";
             SystemLogout();
         }
+        if (c.secondName)
+            ASSERT_EQ(::unlink(second.constData()), 0);
         EXPECT_EQ(QDir(dbDir.path()).entryList(QDir::Files), QStringList{"demo.kvdb"}) << c.name;
     }
     chmod(folder.constData(), 0700);

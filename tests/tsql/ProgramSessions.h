@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <unistd.h>
+
 namespace kvtsqltest {
 
 inline QString binDir()
@@ -20,8 +22,13 @@ inline QString binDir()
 // SQLite's ordinary locks (kv-stock-session).
 class Session {
 public:
-    explicit Session(const QString& file, const QString& program = QStringLiteral("kv-sql-session"))
+    explicit Session(const QString& file, const QString& program = QStringLiteral("kv-sql-session"), bool asNobody = false)
     {
+        // a user of no rights of his own (tests run as root, who may write anything)
+        if (asNobody && geteuid() == 0)
+            p.setChildProcessModifier([] {
+                if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+            });
         p.start(binDir() + u'/' + program, {file});
         p.waitForStarted(30000);
     }

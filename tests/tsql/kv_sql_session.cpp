@@ -3,6 +3,8 @@
 // program that keeps its connections open while other programs come and go.
 //   open          opens one more connection (answers "opened N", N from 0)
 //   exec N SQL    runs one batch on connection N (answers "ok", or "error NUMBER")
+//   value N SQL   runs one batch on connection N (answers "value X", X the first
+//                 value of its first result set, or "error NUMBER")
 //   close N       closes connection N (answers "closed N")
 //   touch         opens and closes the file, its log and its shared memory as other
 //                 code of the program would (answers "touched")
@@ -51,6 +53,12 @@ int main(int argc, char** argv)
             } else if (verb == QLatin1String("exec") && n >= 0 && size_t(n) < connections.size() && connections[n]) {
                 const kvtsql::BatchResult r = connections[n]->execute(command.section(u' ', 2));
                 answer(r.errors.isEmpty() ? QStringLiteral("ok") : QStringLiteral("error %1").arg(r.errors.first().number));
+            } else if (verb == QLatin1String("value") && n >= 0 && size_t(n) < connections.size() && connections[n]) {
+                const kvtsql::BatchResult r = connections[n]->execute(command.section(u' ', 2));
+                const bool has = !r.resultSets.isEmpty() && !r.resultSets.first().rows.isEmpty();
+                answer(!r.errors.isEmpty() ? QStringLiteral("error %1").arg(r.errors.first().number)
+                       : has               ? QStringLiteral("value %1").arg(r.resultSets.first().rows.first().first().toString())
+                                           : QStringLiteral("value none"));
             } else if (verb == QLatin1String("sleep") && n >= 0) {
                 QThread::msleep(n);
                 answer(QStringLiteral("slept"));

@@ -6,7 +6,14 @@
 
 #include "EngineImpl.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace kvtsql;
 using namespace kvtsqltest;
@@ -208,6 +215,52 @@ TEST(TsqlFaults, AFailureOutsideATransactionEndsTheBatchToo)
     EXPECT_TRUE(r.errors[0].message.contains(QStringLiteral("磁盘已满"))) << r.errors[0].message.toStdString();
     EXPECT_TRUE(r.resultSets.isEmpty());
     EXPECT_EQ(db.rows("select v from tlog"), QStringList{"before"});
+}
+
+// SQLite's work files (what a sort or a large run of work tables spills) go to
+// the temporary folder (TMPDIR). A full one is said as such, not as the account
+// set's disk. The program is korvane-sql, its temporary folder a small file
+// system filled to the brim; an index on a work table sorts its rows through it.
+TEST(TsqlFaults, AFullTemporaryFolderIsSaidAsSuch)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    QTemporaryDir dir, temp;
+    const QByteArray tempPath = QFile::encodeName(temp.path());
+    if (::mount("tmpfs", tempPath.constData(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no small file system to fill";
+    auto unmount = qScopeGuard([&] { ::umount2(tempPath.constData(), MNT_DETACH); });
+    {
+        QFile filler(temp.filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+    }
+    const QString file = dir.filePath(QStringLiteral("set.kvdb"));
+    Connection::create(file)->execute(QStringLiteral("create table T (a int)"));
+    auto run = [&](const QString& tmpdir, const QString& script) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmpdir);
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvane-sql"), {file});
+        p.write(script.toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    const QString sorted = QStringLiteral(
+        "create table #t (v nvarchar(4000))\n"
+        "declare @i int set @i = 0 while @i < 2000 begin insert #t values (replicate(char(65 + @i % 26), 3000) + str(@i)) "
+        "set @i = @i + 1 end\n"
+        "create index ix on #t (v)\n"
+        "insert T select count(*) from #t\n");
+    const QString out = run(temp.path(), sorted);
+    unmount.dismiss();
+    ::umount2(tempPath.constData(), MNT_DETACH);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Msg 1105"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("无法为数据库 'tempdb' 分配空间, 因为临时文件夹 '%1' 所在的磁盘已满").arg(temp.path())))
+        << out.toStdString();
+    EXPECT_EQ(run(dir.path(), sorted), QString()) << "with room in the temporary folder the same work goes through";
 }
 
 TEST(TsqlFaults, AProcedureThatGoesOnAfterItsBatchEndedEndsTheCaller)

@@ -156,3 +156,40 @@ TEST_F(LockWaits, ABulkRunWithoutItsLockEndsAfterOneTimeOut)
     ASSERT_TRUE(holder->execute(QStringLiteral("commit")).errors.isEmpty());
     EXPECT_EQ(valuesIn(), values({1}));
 }
+
+// A transaction that wrote work tables and then read the file's catalog (here only
+// compiled, for a branch that never ran) has not read the file before it takes the
+// lock: another program's commit meanwhile makes it wait for its turn, never end
+// as a deadlock victim.
+TEST_F(LockWaits, ATransactionOnWorkTablesWaitsForItsTurnAfterReadingTheCatalog)
+{
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 create table #w (x int) begin tran insert #w values (1) create table #v (y int)"), "ok");
+    ASSERT_EQ(a.send("exec 0 if 1=0 select a from T"), "ok");
+    Tool b(file, "insert T values (2)");
+    b.endsWithin(2000);
+    EXPECT_EQ(a.send("exec 0 insert T values (5)"), "ok");
+    ASSERT_EQ(a.send("exec 0 commit"), "ok");
+    EXPECT_EQ(b.output(), "");
+    EXPECT_EQ(valuesIn(), values({2, 5}));
+}
+
+// Asking tempdb for a work table (object_id('tempdb..#t'), tempdb..sysobjects)
+// looks into the work tables alone: a transaction on work tables keeps others free.
+TEST_F(LockWaits, AskingTempdbForAWorkTableTakesNoLock)
+{
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 create table #w (x int) begin tran insert #w values (1) "
+                     "if object_id('tempdb..#w') is not null insert #w values (2) "
+                     "insert #w select count(*) from tempdb..sysobjects where name like '#w%'"),
+              "ok");
+    EXPECT_EQ(runTool(file, "set lock_timeout 500\ninsert T values (7)"), "") << "not kept waiting";
+    EXPECT_EQ(a.send("value 0 select sum(x) from #w"), "value 4");
+    EXPECT_EQ(a.send("value 0 select count(*) from tempdb..sysobjects where name = 'T'"), "value 0")
+        << "tempdb holds the work tables alone";
+    EXPECT_EQ(a.send("value 0 select count(*) from sysobjects where name = 'T'"), "value 1");
+    ASSERT_EQ(a.send("exec 0 commit"), "ok");
+    EXPECT_EQ(valuesIn(), values({7}));
+}

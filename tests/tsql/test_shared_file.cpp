@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -221,4 +222,69 @@ TEST_F(SharedFile, AProgramWhoseLogIsRemovedStopsWriting)
     EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001") << "every connection of the program";
     EXPECT_EQ(a.end(), 0);
     EXPECT_EQ(valuesIn(file), values({2})) << "the other program's write survives the first one ending";
+}
+
+// Two names of one file (a hard link, as backup tools that keep snapshots by links
+// make): SQLite names the log after the name, so programs on two names would each
+// keep a log of their own over one file and fold one over the other's commits. A
+// file with more than one name opens read-only and says so; the program that had
+// it open before keeps writing into its one log, and nothing is lost.
+TEST_F(SharedFile, AFileWithTwoNamesNeverGetsTwoLogs)
+{
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
+    const QString second = dir.filePath(QStringLiteral("second.kvdb"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
+    Session b(second);
+    ASSERT_EQ(b.send("open"), "opened 0");
+    EXPECT_EQ(b.send("exec 0 insert T values (2)"), "error 3906") << "the second name is read-only";
+    EXPECT_TRUE(runTool(file, "insert T values (3)").startsWith("Msg 3906")) << "and so is the first one to a new program";
+    EXPECT_TRUE(runTool(second, "insert T values (4)").startsWith("Msg 3906"));
+    EXPECT_FALSE(QFileInfo::exists(second + "-wal")) << "no second log";
+    ASSERT_EQ(a.send("exec 0 insert T values (5)"), "ok") << "the program that had it open before writes on";
+    EXPECT_EQ(a.end(), 0);
+    EXPECT_EQ(b.send("value 0 select count(*) from T"), "value 2") << "the reader on the other name sees both writes";
+    EXPECT_EQ(b.end(), 0);
+    ASSERT_TRUE(QFile::remove(second));
+    EXPECT_EQ(runTool(file, "insert T values (6)"), "") << "one name again: written as before";
+    EXPECT_EQ(valuesIn(file), values({1, 5, 6}));
+}
+
+// A set restored or replaced (a backup renamed over it) while a program has it
+// open: SQLite leaves the program's log beside the replacement, and the next
+// program would replay it into the replacement. The program sets its log aside
+// under another name, and the replacement reads as it was made.
+TEST_F(SharedFile, ASetReplacedUnderARunningProgramNeverGetsItsLog)
+{
+    const QString backup = dir.filePath(QStringLiteral("backup.kvdb"));
+    kvtsql::Connection::open(file)->copyTo(backup);
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("open"), "opened 1");
+    ASSERT_EQ(a.send("exec 0 insert T values (1) insert T values (2)"), "ok");
+    ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(file).constData()), 0);
+    EXPECT_EQ(a.send("exec 1 insert T values (3)"), "error 9001") << "the program knows the file is no longer its own";
+    EXPECT_FALSE(QFileInfo::exists(file + "-wal")) << "its log is set aside at once";
+    EXPECT_EQ(a.end(), 0);
+    EXPECT_EQ(valuesIn(file), values({})) << "the replacement as it was made";
+    EXPECT_EQ(runTool(file, "insert T values (4)"), "");
+    EXPECT_EQ(valuesIn(file), values({4}));
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("shared.kvdb-wal.*")}, QDir::Files);
+    EXPECT_EQ(aside.size(), 1) << "the old set's log is kept aside: " << aside.join(u' ').toStdString();
+}
+
+// Another program cutting the log's index (-shm) under a program would end that
+// program the next time SQLite reads the index (SIGBUS): the program finds it cut
+// before each batch and answers 9001 instead, and ends normally, touching nothing.
+TEST_F(SharedFile, AProgramWhoseLogIndexIsCutSaysSoInsteadOfDying)
+{
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
+    ASSERT_TRUE(QFile::resize(file + "-shm", 0));
+    EXPECT_EQ(a.send("exec 0 select count(*) from T"), "error 9001");
+    EXPECT_EQ(a.send("exec 0 insert T values (2)"), "error 9001") << "and every batch after it";
+    EXPECT_EQ(a.end(), 0);
+    EXPECT_EQ(valuesIn(file), values({1})) << "what it committed before is read from its log";
 }
