@@ -99,6 +99,7 @@ private:
     QString FForcastSQL;
     QString FSOSQL;
     QString FSISQL;
+    QString FCustomerCondition; // the candidates' same-customer condition of the last BuildCandidateSQL; empty when none
 
     kvui::TreeNode* billNode() const;
     void loadData();

@@ -123,7 +123,8 @@ bool RunSubstituteSave(const std::function<void()>& ASave)
         ASave();
         return true;
     } catch (const Exception& e) {
-        ShowError(FormatMessage(SaveFailed, {e.Message}));
+        if (!e.Reported) // the SQL runner's box has told it
+            ShowError(FormatMessage(SaveFailed, {e.Message}));
     } catch (const std::exception& e) {
         ShowError(FormatMessage(SaveFailed, {QString::fromUtf8(e.what())}));
     }

@@ -802,6 +802,9 @@ bool TMRPSuppliesFrame::SaveData()
 
     bool ok = true;
     {
+        // A failed batch (no balance or supply row: the batch's own error
+        // without text) is told in the one box of the SQL runner.
+        const TFailureReport report(SaveFailed);
         TMRPWaitCursor hourglass;
         g->beginUpdate();
         if (pending.isEmpty()) {
@@ -877,14 +880,14 @@ bool TMRPSuppliesFrame::SaveData()
             const kvui::DataSetSource::ApplyResult result = FDataSource->applyUpdates(GlobalADOConnection, writer);
             ok = result.ok;
             if (!ok && !result.error.isEmpty())
-                ShowError(FormatMessage(UCommonText::GeneralError, {result.error}));
+                ShowError(SaveFailed + QStringLiteral("\r\r原因: ") + result.error);
         }
         if (g->updateLockCount() > 0)
             g->endUpdate();
     }
     if (!ok) {
+        // Told once already, by the SQL runner or above.
         FocusFailedCell(failedRecord >= 0 ? failedRecord : grdSupplies->focusedRecordIndex(), grdSupplies->focusedColumn());
-        ShowError(SaveFailed);
         return false;
     }
     NotifyStateChanged();

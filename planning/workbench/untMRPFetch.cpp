@@ -493,6 +493,7 @@ bool TMRPMainFetch::Execute()
         FImportType = importType;
         FImportWriteType = TMPSOverwriteType(writeType);
         QString failure;
+        const TFailureWatch watch;
         {
             TMRPWaitCursor wait;
             status(QStringLiteral("正在获取主需求数据, 请稍候..."));
@@ -512,7 +513,9 @@ bool TMRPMainFetch::Execute()
                     FHost.Refresh(nullptr);
             } catch (const Exception& e) {
                 ok = false;
-                failure = ::FormatMessage(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: %s"), QVariantList{e.Message});
+                failure = IsLockTimeOut(GlobalADOQuery)
+                              ? LockTimeOutText
+                              : ::FormatMessage(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: %s"), QVariantList{e.Message});
             } catch (const std::exception& e) {
                 ok = false;
                 failure = ::FormatMessage(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: %s"),
@@ -520,9 +523,10 @@ bool TMRPMainFetch::Execute()
             }
             status(QString());
         }
+        // A failure the SQL runner has shown is not told twice.
         if (ok)
             ShowInfo(UCommonText::Finished);
-        else if (!failure.isEmpty())
+        else if (!failure.isEmpty() && !watch.Shown())
             ShowError(failure);
         return ok;
     }
@@ -541,6 +545,7 @@ bool TMRPMainFetch::Execute()
     }
     if (!FHost.CheckPlanState(true))
         return false;
+    const TFailureWatch watch;
     {
         TMRPWaitCursor wait;
         status(QStringLiteral("正在获取主需求数据, 请稍候..."));
@@ -553,7 +558,7 @@ bool TMRPMainFetch::Execute()
     }
     if (ok)
         ShowInfo(UCommonText::Finished);
-    else
+    else if (!watch.Shown())
         ShowError(UCommonText::StoppedByErrors);
     return ok;
 }
