@@ -152,6 +152,9 @@ void getItemSubsForMrpDemand(kvtsql::ProcedureCall& call)
 
 // Turns the stock of #QZ_MRP_ItemInventory into supplies of bill type 16 (one per
 // item, properties, group and origin), dated dateText, and empties the table.
+// Stock is no bill: its supplies are numbered "库存", so that no result view
+// shows them with a number of the kind planned supplies get ("S-" and their
+// identity).
 void inventoryToSupplies(kvtsql::ProcedureCall& call, const QString& dateText)
 {
     call.run(QStringLiteral(
@@ -160,7 +163,7 @@ void inventoryToSupplies(kvtsql::ProcedureCall& call, const QString& dateText)
                  "SupDate, SupPriority, SupItmID, SupItmProps, SupItmProp1, SupItmProp2, SupItmProp3, SupItmProp4, "
                  "SupItmProp5, SupItmProp6, SupItmProp7, SupItmProp8, SupItmProp9, SupItmProp10, SupQty, SupRestQty, "
                  "SupBomLocked, SupBomType)\n"
-                 "select 0, 16, '', %1, sum(InvQty), InvOrigType, InvOrigID, InvOrigNo, InvOrigEntry, InvOrigItmID, "
+                 "select 0, 16, '库存', %1, sum(InvQty), InvOrigType, InvOrigID, InvOrigNo, InvOrigEntry, InvOrigItmID, "
                  "InvOrigCustID, InvOrigCustPO, InvOrigTag, InvGroupType, InvGroupNo, %1, 0, InvItmID, InvItmProps, "
                  "max(InvItmProp1), max(InvItmProp2), max(InvItmProp3), max(InvItmProp4), max(InvItmProp5), "
                  "max(InvItmProp6), max(InvItmProp7), max(InvItmProp8), max(InvItmProp9), max(InvItmProp10), "

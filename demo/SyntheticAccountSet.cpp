@@ -148,7 +148,8 @@ Script generatedData(const SyntheticParams& p)
                 const int comp = components[k];
                 const bool made = comp < levelBegin[levels - 1];
                 w.add(QStringLiteral("insert QZ_MRP_ItemBOMLines (BomType, BomID, BomEntry, BomItmID, BomQty, BomBaseQty, "
-                                     "BomRowHook, BomItmBomType, BomItmBomID) values (0, '%1', %2, '%3', %4, 1, '%1-%2', %5, %6)")
+                                     "BomRowHook, BomItmBomType, BomItmBomID, BomRoleName) values (0, '%1', %2, '%3', %4, 1, '%1-%2', %5, %6, "
+                                     "'普通件')")
                           .arg(bom).arg(k + 1).arg(itemId(comp)).arg(pick(1, 4))
                           .arg(made ? QStringLiteral("0") : QStringLiteral("null"))
                           .arg(made ? u'\'' + QStringLiteral("B") + itemId(comp) + u'\'' : QStringLiteral("null")));

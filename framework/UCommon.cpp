@@ -633,6 +633,10 @@ void ShowExceptionMessage(const std::exception& e)
     if (dynamic_cast<const EAbort*>(&e))
         return;
     const auto* ex = dynamic_cast<const Exception*>(&e);
+    if (ex && ex->Reported)
+        return; // shown once already
+    if (ex)
+        ex->Reported = true;
     const QString message = ex ? ex->Message : QString::fromUtf8(e.what());
     ShowError(FormatMessage(UCommonText::GeneralError, {message}));
 }

@@ -101,5 +101,6 @@ int ShowInfo(const QString& text, int buttons = -1);
 int ShowError(const QString& text, int buttons = -1);
 int ShowQuestion(const QString& text, int buttons);
 
-// Reports an exception: nothing for EAbort, the general error text otherwise.
+// Reports an exception: nothing for EAbort or a failure shown already, the
+// general error text otherwise.
 void ShowExceptionMessage(const std::exception& e);

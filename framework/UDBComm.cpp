@@ -3,6 +3,7 @@
 #include "UCommon.h"
 
 #include <QObject>
+#include <QStringList>
 
 namespace {
 
@@ -110,10 +111,23 @@ bool ExecSQLText(TADOQuery* query, const QString& sql, bool aOpen, bool aReraise
     return result;
 }
 
+const QString LockTimeOutText =
+    QStringLiteral("另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222)。\r\r本次修改没有写入, 已保存的数据不受影响, 请稍后再保存。");
+
 namespace {
 
-// The box's text: the provider's first error with its number, else the failure's own message.
-QString ADOErrorText(const Exception& e, QObject* dataObject)
+// How many failures the SQL runner has shown.
+int shownFailures = 0;
+
+// The operations whose failures are being reported, innermost last.
+QStringList& failureReports()
+{
+    static QStringList reports;
+    return reports;
+}
+
+// The first provider error of the data object's connection; false when there is none.
+bool firstProviderError(QObject* dataObject, TADOError& AError)
 {
     try {
         TADOErrors* errors = nullptr;
@@ -126,26 +140,96 @@ QString ADOErrorText(const Exception& e, QObject* dataObject)
             errors = connection->Errors();
         }
         if (errors && errors->Count() > 0) {
-            const TADOError& first = errors->Item(0);
-            return FormatMessage(UCommonText::DatabaseError, {first.Description, first.NativeError});
+            AError = errors->Item(0);
+            return true;
         }
     } catch (const Exception&) {
     }
+    return false;
+}
+
+// The box's text: the provider's error (when it gave one: provider) with its
+// number, else the failure's own message; in the words of the operation being
+// reported, a lock time-out in the user's words.
+QString FailureText(bool provider, const TADOError& first, const QString& message)
+{
+    if (provider && first.NativeError == LockTimeOutErrorNo)
+        return LockTimeOutText;
+    const QString operation = failureReports().isEmpty() ? QString() : failureReports().constLast();
+    if (provider) {
+        if (operation.isEmpty())
+            return FormatMessage(UCommonText::DatabaseError, {first.Description, first.NativeError});
+        if (first.Description.trimmed().isEmpty())
+            return operation;
+        return operation + QStringLiteral("\r\r原因: ") + first.Description.trimmed() +
+               FormatMessage(QStringLiteral(" (错误号: %d)"), {first.NativeError});
+    }
     // No provider error describes this failure: its own message is shown, so
     // that no failure goes unreported.
-    return FormatMessage(UCommonText::GeneralError, {e.Message});
+    if (!operation.isEmpty())
+        return message.trimmed().isEmpty() ? operation : operation + QStringLiteral("\r\r原因: ") + message;
+    return FormatMessage(UCommonText::GeneralError, {message});
+}
+
+QString ADOErrorText(const Exception& e, QObject* dataObject)
+{
+    TADOError first;
+    bool provider = firstProviderError(dataObject, first);
+    if (const auto* ole = dynamic_cast<const EOleException*>(&e); !provider && ole && ole->NativeError != 0) {
+        // The connection has run something since (a rollback): the failure keeps its number.
+        first.Description = e.Message;
+        first.NativeError = ole->NativeError;
+        provider = true;
+    }
+    return FailureText(provider, first, e.Message);
 }
 
 } // namespace
 
-void ShowADOError(const Exception& e, QObject* dataObject)
+bool IsLockTimeOut(QObject* dataObject)
+{
+    TADOError first;
+    return firstProviderError(dataObject, first) && first.NativeError == LockTimeOutErrorNo;
+}
+
+TFailureReport::TFailureReport(const QString& AFailedText)
+{
+    failureReports().append(AFailedText);
+}
+
+TFailureReport::~TFailureReport()
+{
+    failureReports().removeLast();
+}
+
+TFailureWatch::TFailureWatch() : FStart(shownFailures)
+{
+}
+
+bool TFailureWatch::Shown() const
+{
+    return shownFailures != FStart;
+}
+
+bool FailureShown(const std::exception& e)
 {
     if (dynamic_cast<const EAbort*>(&e))
+        return true;
+    const auto* ex = dynamic_cast<const Exception*>(&e);
+    return ex && ex->Reported;
+}
+
+void ShowADOError(const Exception& e, QObject* dataObject)
+{
+    // An abort is silent; a failure shown once is not shown again.
+    if (dynamic_cast<const EAbort*>(&e) || e.Reported)
         return;
+    e.Reported = true;
     if (const auto* conflict = dynamic_cast<const kvado::EUpdateConflict*>(&e)) {
         ShowUpdateConflict(conflict->RowName);
         return;
     }
+    ++shownFailures;
     // Inside a transaction the box waits for its end (the caller rolls back
     // after the report): up while the transaction stood open, it would keep
     // the account set locked for every other program.
@@ -153,8 +237,19 @@ void ShowADOError(const Exception& e, QObject* dataObject)
     kvado::WhenNoTransactionOpen([text] { ShowError(text); });
 }
 
+void ShowWriteFailure(const QString& error, int errorNo)
+{
+    ++shownFailures;
+    TADOError first;
+    first.Description = error;
+    first.NativeError = errorNo;
+    const QString text = FailureText(errorNo != 0, first, error);
+    kvado::WhenNoTransactionOpen([text] { ShowError(text); });
+}
+
 void ShowUpdateConflict(const QString& rowName)
 {
+    ++shownFailures;
     const QString text = FormatMessage(UCommonText::UpdateConflict, {rowName});
     kvado::WhenNoTransactionOpen([text] { ShowWarning(text); });
 }

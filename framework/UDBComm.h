@@ -36,7 +36,11 @@ bool ExecSQLText(TADOQuery* query, const QString& sql, bool aOpen, bool aReraise
 
 // Shows a failure: nothing for EAbort; the first provider error of the data
 // object's connection as "错误: %s (错误号: %d)"; the general error text when
-// there is no data object or no provider error to show.
+// there is no data object or no provider error to show. A write that waited
+// out another program's lock (error 1222) is told in the user's words
+// (LockTimeOutText), never in the engine's. While a TFailureReport lives the
+// text is that operation's failure with the database's reason. The exception
+// is marked as shown (FailureShown).
 void ShowADOError(const Exception& e, QObject* dataObject);
 
 // The one box of a save refused because a row it loaded was changed or deleted
@@ -44,3 +48,50 @@ void ShowADOError(const Exception& e, QObject* dataObject);
 // nothing was written and the edits are still there, and that 刷新 shows the
 // other user's values. Shown once no transaction is open.
 void ShowUpdateConflict(const QString& rowName);
+
+// Shows a write that failed in a component running its own SQL (a data set's
+// apply of pending records), from the failure's text and the provider's
+// native error number (0: none), in the words ShowADOError uses.
+void ShowWriteFailure(const QString& error, int errorNo);
+
+// The error number of a lock request that waited longer than the lock
+// time-out: another program was writing the account set, nothing was written.
+constexpr int LockTimeOutErrorNo = 1222;
+
+// What the user reads for it: what happened and what to do.
+extern const QString LockTimeOutText;
+
+// True when the first provider error of the data object's connection is the
+// lock time-out.
+bool IsLockTimeOut(QObject* dataObject);
+
+// While one lives (the innermost counts), a failure that the SQL runner shows
+// is told as the failure of the operation it names: AFailedText alone when
+// the database gives no text (a batch's own raiserror ('', 16, 1)), else
+// AFailedText, "\r\r原因: " and the database's text with its number; a lock
+// time-out in its own words. The operation then shows no box of its own for
+// that failure: one failure, one box.
+class TFailureReport {
+public:
+    explicit TFailureReport(const QString& AFailedText);
+    ~TFailureReport();
+    TFailureReport(const TFailureReport&) = delete;
+    TFailureReport& operator=(const TFailureReport&) = delete;
+};
+
+// Tells whether the SQL runner has shown a failure since it was made: an
+// operation that reports only success or failure (the engine's runs, a
+// procedure call) shows its own failure box only when the data layer has not.
+class TFailureWatch {
+public:
+    TFailureWatch();
+    bool Shown() const;
+
+private:
+    int FStart;
+};
+
+// True when the failure has been shown to the user already (ShowADOError,
+// ShowExceptionMessage) or is the silent abort: a handler further out shows
+// no second box for it.
+bool FailureShown(const std::exception& e);

@@ -2,6 +2,7 @@
 
 #include "MessageBox.h"
 #include "UCommon.h"
+#include "untViewCommon.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -345,6 +346,21 @@ IInfoViewPtr TCustomInfoView::GetRelationView(const QString& ARelID)
 QString TCustomInfoView::GetFocusedRecordString(const QString&)
 {
     return QString();
+}
+
+// The framework's row limit and its notice (untCommonUI, whose colour names
+// this unit keeps its own way).
+int ResultRowLimit();
+bool CheckResultRowLimit(int ARowCount);
+
+bool TCustomInfoView::CheckResultRowLimit(int ARowCount)
+{
+    if (ARowCount <= ResultRowLimit())
+        return false;
+    // The cut list shows the limit's rows from the first: the status bar says
+    // so beside the notice (the view's own count may be drawn only later).
+    ShowRecordCount(RecordCountText(1, ResultRowLimit()));
+    return ::CheckResultRowLimit(ARowCount);
 }
 
 int TCustomInfoView::GetSelectedRecordCount()

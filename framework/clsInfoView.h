@@ -85,6 +85,11 @@ protected:
     quint32 FDataTimeStamp = 0;
     TNotifyEvent FOnFocusedRecordChanged;
 
+    // The row-limit notice of a cut list (the framework's CheckResultRowLimit),
+    // with this view's count put in the status bar first: beside the notice
+    // the status bar never shows the count of the list shown before.
+    bool CheckResultRowLimit(int ARowCount);
+
 public:
     TInfoObjectDef* ObjectDef;  // not owned
     IInfoViewPtr MasterView;

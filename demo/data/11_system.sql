@@ -57,6 +57,8 @@ insert QZ_SYS_Enums (EnmClass, EnmID, EnmName) values ('ItmMrpGroup', 4, '按源
 insert QZ_SYS_Enums (EnmClass, EnmID, EnmName) values ('ItmMrpGroup', 5, '按源单')
 insert QZ_SYS_Enums (EnmClass, EnmID, EnmName) values ('ItmMrpGroup', 6, '按客户')
 insert QZ_SYS_Enums (EnmClass, EnmID, EnmName) values ('ItmMrpGroup', 9, '同上级')
+insert QZ_SYS_Enums (EnmClass, EnmID, EnmName) values ('BomType', 0, '标准BOM')
+insert QZ_SYS_Enums (EnmClass, EnmID, EnmName) values ('BomRole', 0, '普通件')
 insert QZ_SYS_Enums (EnmClass, EnmID, EnmName) values ('ItmPutLossType', 0, 'BOM损耗率')
 insert QZ_SYS_Enums (EnmClass, EnmID, EnmName) values ('ItmPutLossType', 1, '不计损耗')
 insert QZ_SYS_Enums (EnmClass, EnmID, EnmName) values ('ItmPutLossType', 2, '默认损耗率')

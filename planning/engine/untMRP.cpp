@@ -446,7 +446,7 @@ bool TPlanScheme::RunMPS(bool AKeepFreeNeeds, bool AKeepAdjusts)
             InsertMainFromWorkTableSQL(SchemeIID);
         ok = StoreMainDemand(batch);
     } catch (const Exception& e) {
-        ShowADOError(e, FPublicQuery); // an abort was shown where it happened
+        ShowADOError(e, FPublicQuery); // an abort, or a failure shown where it happened, is not shown again
         ok = false;
     }
     ExecSQLText(FPublicQuery, QStringLiteral("if object_id('tempdb..#QZ_MRP_Main') is not null\rdrop table #QZ_MRP_Main"), false,

@@ -217,8 +217,11 @@ void GetAutoDeductWindow(const TAuotDeductOptions& AOptions, std::int64_t ADay, 
         ABegin = switchDay;
 }
 
-bool RunAutoDeduction(const TAuotDeductOptions& AOptions)
+bool RunAutoDeduction(const TAuotDeductOptions& AOptions, int* ADeductions)
 {
+    if (ADeductions)
+        *ADeductions = 0;
+    int deductions = 0;
     if (!InfoApplication)
         return false;
     const QString userID = InfoApplication->LoginInfo.UserID;
@@ -301,15 +304,20 @@ bool RunAutoDeduction(const TAuotDeductOptions& AOptions)
                 if (forQty <= kQtyResidue || ordQty <= kQtyResidue)
                     continue;
                 Exec(exeQuery.get(), BuildMatchSQL(forID, forEntry, forItmID, o, forQty, ordQty, userID));
+                ++deductions;
                 rest = RoundTo(rest - forQty, 8);
             }
         }
         forQuery->Close();
         tran.Commit();
         ok = true;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        // Rolled back by now: the box keeps no lock while it is up.
         ok = false;
+        ShowADOError(e, exeQuery.get());
     }
+    if (ok && ADeductions)
+        *ADeductions = deductions;
     ExecSQLText(exeQuery.get(),
                 QStringLiteral("if object_id('tempdb..#QZ_MRP_Forcast') is not null\rdrop table #QZ_MRP_Forcast"), false,
                 false, false);

@@ -20,5 +20,7 @@ void GetAutoDeductWindow(const TAuotDeductOptions& AOptions, std::int64_t ADay, 
 // alone: a second run, from this or another workstation, waits for the first
 // to finish (or fails when it waits too long) and then sees its matches.
 // True when every forecast line was processed and the run was committed; on
-// False nothing of the run is left in the database.
-bool RunAutoDeduction(const TAuotDeductOptions& AOptions);
+// False nothing of the run is left in the database and the failure has been
+// shown (the SQL runner's box). ADeductions, when given, receives the number
+// of deductions the committed run made (0 on False).
+bool RunAutoDeduction(const TAuotDeductOptions& AOptions, int* ADeductions = nullptr);

@@ -26,6 +26,9 @@ const QString CRLF = QStringLiteral("\r\n");
 const QString OptBillScope = QStringLiteral("[BillScope]");
 const QString OptDiffCustom = QStringLiteral("[DiffCustom]");
 const QString OptShowFilter = QStringLiteral("[ShowFilter]");
+const QString NoCandidates = QStringLiteral("没有可冲销本单的%s。");
+const QString NoCandidatesOfThisCustomer = QStringLiteral(
+    "没有与本单客户相同的可冲销%s。\r\r另有%d行其他客户的%s: 勾选\"允许相异客户冲销\"后可以选择。");
 const QString TotalTooLarge = QStringLiteral("各明细行的本次冲销数量累计(%s)超出当前%s行的最大可冲销数量(%s)!");
 const QString LineInError = QStringLiteral(
     "%s行的冲销信息有异常, 不能参与本次冲销, 请消除异常后再加入!\r\r"
@@ -733,6 +736,7 @@ void TMRPDeductFrame::SetDeductEditMode(bool AValue)
 bool TMRPDeductFrame::BuildCandidateSQL(int AKind, QString& ASQL)
 {
     ASQL.clear();
+    FCustomerCondition.clear();
     const Kind& kind = kindOf(AKind);
     TInfoObjectDef* def = kindDef(kind);
     if (!def || !InfoApplication)
@@ -777,9 +781,11 @@ bool TMRPDeductFrame::BuildCandidateSQL(int AKind, QString& ASQL)
                                                  "DedOrdEntry=%1:s and DedOrdType=%2:s and s.ForID=DedForID and "
                                                  "s.ForEntry=DedForEntry"),
                                   {billID, QString::number(FBillEntry), QString::number(FBillType)});
-        if (!chkDiffCustom->isChecked())
-            condition += FormatPositional(QStringLiteral("(s.ForCustID is null or s.ForCustID='' or s.ForCustID=%0:s) and "),
-                                          {QuotedStr(FCustID)});
+        if (!chkDiffCustom->isChecked()) {
+            FCustomerCondition = FormatPositional(QStringLiteral("(s.ForCustID is null or s.ForCustID='' or s.ForCustID=%0:s) and "),
+                                                  {QuotedStr(FCustID)});
+            condition += FCustomerCondition;
+        }
         if (def->GetFieldDef(QStringLiteral("OrigTag"))) {
             if (!FOrigTag.isEmpty())
                 condition += FormatPositional(ExpandFieldMacros(def, QStringLiteral("isnull($$OrigTag$$, '') in ('', %0:s) and ")),
@@ -792,8 +798,10 @@ bool TMRPDeductFrame::BuildCandidateSQL(int AKind, QString& ASQL)
                                                  "DedForEntry=%1:s and s.%2:sID=DedOrdID and s.%2:sEntry=DedOrdEntry and "
                                                  "DedOrdType=%3:s"),
                                   {billID, QString::number(FBillEntry), p, QString::number(AKind)});
-        if (!FCustID.isEmpty() && !chkDiffCustom->isChecked())
-            condition += FormatPositional(QStringLiteral("s.%0:sCustID=%1:s and "), {p, QuotedStr(FCustID)});
+        if (!FCustID.isEmpty() && !chkDiffCustom->isChecked()) {
+            FCustomerCondition = FormatPositional(QStringLiteral("s.%0:sCustID=%1:s and "), {p, QuotedStr(FCustID)});
+            condition += FCustomerCondition;
+        }
         if (!FOrigTag.isEmpty())
             condition += FormatPositional(ExpandFieldMacros(def, QStringLiteral("isnull($$OrigTag$$, '')=%0:s and ")),
                                           {QuotedStr(FOrigTag)});
@@ -854,6 +862,25 @@ void TMRPDeductFrame::AddBills(int AKind)
     QString sql;
     if (!BuildCandidateSQL(AKind, sql))
         return;
+    // An empty list is not opened: the user is told why there is nothing to pick.
+    const QString kindName = InfoApplication ? InfoApplication->GetSystemEnumName(QStringLiteral("MrpBillType"), AKind) : QString();
+    const int count = OpenSQLCount(GlobalADOQuery, sql, false, true);
+    GlobalADOQuery->Close();
+    if (count < 0)
+        return;
+    if (count == 0) {
+        int otherCustomers = 0;
+        if (!FCustomerCondition.isEmpty()) {
+            otherCustomers = qMax(0, OpenSQLCount(GlobalADOQuery, QString(sql).replace(FCustomerCondition, QString()), false, true));
+            GlobalADOQuery->Close();
+        }
+        wait.release();
+        if (otherCustomers > 0)
+            ShowInfo(FormatMessage(NoCandidatesOfThisCustomer, {kindName, otherCustomers, kindName}));
+        else
+            ShowInfo(FormatMessage(NoCandidates, {kindName}));
+        return;
+    }
     FPickEditProperties->RefQuery = GlobalADOQuery;
     FPickEditProperties->SQL = sql;
     FPickEditProperties->WhereOrder.clear();

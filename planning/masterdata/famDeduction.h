@@ -104,6 +104,7 @@ private:
     // them: a save finding them changed by another user is refused rather
     // than rebuilding the records over theirs.
     kvado::RowsSnapshot FLoadedLine;
+    QString FCustomerCondition; // the candidates' same-customer condition of the last BuildCandidateSQL; empty when none
 
     kvui::TreeNode* billNode() const;
     void loadData();

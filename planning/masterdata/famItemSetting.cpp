@@ -478,7 +478,9 @@ bool TItemSettingFrame::SaveData()
                           QStringLiteral("设置[投料损耗控制]为\"默认损耗率\"时, 必须设置[投料默认损耗率]的值!"));
     }
 
-    // Item by item, in batches below the length limit; all or nothing.
+    // Item by item, in batches below the length limit; all or nothing. A
+    // failed batch is told in the one box of the SQL runner.
+    const TFailureReport report(SaveFailed);
     const kvui::DataSetSource::ApplyResult result =
         dsItemSetting->applyUpdates(GlobalADOConnection, [this](const QList<kvui::PendingRecord>& records) {
             QList<kvado::LoadedRow> loaded;
@@ -507,7 +509,8 @@ bool TItemSettingFrame::SaveData()
         return false;
     }
     if (!result.ok) {
-        ShowError(SaveFailed);
+        if (!result.error.isEmpty())
+            ShowWriteFailure(result.error, result.errorNo);
         return false;
     }
     RefreshData(false);

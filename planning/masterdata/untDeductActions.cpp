@@ -15,6 +15,8 @@ namespace {
 const QString SelectFirst = QStringLiteral("请选择待处理数据后重试!");
 const QString ConfirmDisable = QStringLiteral("您所选的单据行将被禁止自动冲销, 确定?");
 const QString ConfirmAdmit = QStringLiteral("您所选的单据行将被重新允许自动冲销, 确定?");
+const QString AutoDeducted = QStringLiteral("本次自动冲销%d笔。");
+const QString NothingAutoDeducted = QStringLiteral("本次没有可自动冲销的订单行。");
 
 // The hourglass until released or the scope ends.
 struct ReleasableWait {
@@ -91,13 +93,18 @@ void ExecAutoDeductAction(const IInfoViewPtr&, bool& ARefresh)
     if (!ShowDeductAutoDlg(options))
         return;
     bool done = false;
+    int deductions = 0;
+    const TFailureWatch watch;
     {
+        // The run's failure is told once, as the stopped run's, with its reason.
+        const TFailureReport report(UCommonText::StoppedByErrors);
         ReleasableWait wait;
-        done = RunAutoDeduction(options);
+        done = RunAutoDeduction(options, &deductions);
     }
     if (done)
-        ShowInfo(UCommonText::Finished);
-    else
+        ShowInfo(UCommonText::Finished + QStringLiteral("\r\r") +
+                 (deductions > 0 ? FormatMessage(AutoDeducted, {deductions}) : NothingAutoDeducted));
+    else if (!watch.Shown())
         ShowError(UCommonText::StoppedByErrors);
     ARefresh = true;
 }
@@ -142,9 +149,10 @@ void SetAutoDeductDisabled(const IInfoViewPtr& AView, int AKind, bool ADisable, 
             ExecSQLText(GlobalADOQuery, batch, false, true, true);
         wait.release();
         ShowInfo(UCommonText::Finished);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         wait.release();
-        ShowError(UCommonText::StoppedByErrors);
+        if (!FailureShown(e))
+            ShowError(UCommonText::StoppedByErrors);
     }
     ARefresh = true;
 }
@@ -178,10 +186,11 @@ void ClearDeductions(const IInfoViewPtr& AView, bool& ARefresh)
             ExecSQLText(GlobalADOQuery, clearBatch(ids.mid(1)), false, true, true);
         wait.release();
         ShowInfo(UCommonText::Finished);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         rollbackOpenTransaction();
         wait.release();
-        ShowError(UCommonText::StoppedByErrors);
+        if (!FailureShown(e))
+            ShowError(UCommonText::StoppedByErrors);
     }
     ARefresh = true;
 }

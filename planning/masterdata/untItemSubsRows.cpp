@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "UCommon.h"
 #include "untApplication.h"
+#include "untCommonUI.h"
 #include "untInfoObjectDef.h"
 
 namespace ItemSubsRows {
@@ -63,14 +64,10 @@ QString ItemSubsListSelectSQL(const QString& AExtraSelect, const QString& AItemS
 
 void AddBomTypeNames(kvui::ImageComboProperties& ATypes, TInfoObjectDef* ADef)
 {
-    if (!ADef || !InfoApplication)
+    if (!ADef)
         return;
-    if (PInfoFieldDef field = ADef->GetFieldDef(QStringLiteral("BomType")); field && field->ValueType == vtSysEnum)
-        for (int v = 0; v < 10; ++v) {
-            const QString name = InfoApplication->GetSystemEnumName(field->ValueSource, v);
-            if (!name.isEmpty())
-                ATypes.addItem(v, name);
-        }
+    if (PInfoFieldDef field = ADef->GetFieldDef(QStringLiteral("BomType")); field && field->EnumValues)
+        FillFieldEnumItems(*field, ATypes);
 }
 
 IBillPtr NewSubstituteBill(const QVariant& ABomType, const QString& ABomID)
@@ -126,7 +123,8 @@ bool RunSubstituteSave(const std::function<void()>& ASave)
         ASave();
         return true;
     } catch (const Exception& e) {
-        ShowError(FormatMessage(SaveFailed, {e.Message}));
+        if (!e.Reported) // the SQL runner's box has told it
+            ShowError(FormatMessage(SaveFailed, {e.Message}));
     } catch (const std::exception& e) {
         ShowError(FormatMessage(SaveFailed, {QString::fromUtf8(e.what())}));
     }

@@ -37,9 +37,10 @@ QString ItemSubsListCreateSQL();
 // replaced item's source (aliased ri), AExtraJoin adds joins.
 QString ItemSubsListSelectSQL(const QString& AExtraSelect, const QString& AItemSource, const QString& AExtraJoin);
 
-// The names of the bill types (0 to 9) a substitute list's BomType column
-// shows, from the system list the BomType field of ADef names; none when ADef
-// has no such field.
+// The names of the bill types a substitute list's BomType column shows: the
+// value list of the BomType field of ADef (the items the field allows); none
+// when ADef has no such field or the field no value list. Replaces what
+// ATypes held.
 void AddBomTypeNames(kvui::ImageComboProperties& ATypes, TInfoObjectDef* ADef);
 
 // A new bill of materials document for the bill ABomType / ABomID (both

@@ -265,7 +265,8 @@ bool TMRPOutputFrame::LoadWholeList()
     } catch (const std::exception& e) {
         GlobalADOQuery->Close();
         QApplication::restoreOverrideCursor();
-        ShowError(FormatMessage(DataLoadFailed, {exceptionText(e)}));
+        if (!FailureShown(e))
+            ShowError(FormatMessage(DataLoadFailed, {exceptionText(e)}));
         return false;
     }
     QApplication::restoreOverrideCursor();

@@ -247,7 +247,7 @@ void TMRPOutputFrame::ReleaseSupplies()
         endRun(mkError, Stopped);
         return;
     case odAskOnWarnings:
-        if (ShowQuestion(FormatMessage(WarningsFound, {warnings}), int(kvos::MB_YESNO)) != kvos::IDYES) {
+        if (ShowWarning(FormatMessage(WarningsFound, {warnings}), int(kvos::MB_YESNO)) != kvos::IDYES) {
             ShowInfo(Aborted);
             endRun(mkWarning, Aborted);
             return;

@@ -169,11 +169,13 @@ bool TMRPMainFrame::SaveData()
         const int sch = FPlanScheme->SchemeIID;
         const TPlanPeriods& periods = FPlanScheme->MpsPeriods;
         const auto q = [](const QVariant& v) { return QuoteSQL(v.toString()); };
-        QString failure;
+        // A failed batch is told in the one box of the SQL runner.
+        const TFailureReport report(QStringLiteral("保存过程中出现意外错误, 操作被中止!"));
+        bool shown = false;
         const auto run = [&](const QString& sql) {
             if (ExecSQLText(GlobalADOQuery, sql, false, false, true))
                 return true;
-            failure = QStringLiteral("保存过程中出现意外错误, 操作被中止!");
+            shown = true;
             return false;
         };
         const kvui::DataSetSource::ApplyResult result = FDataSource->applyUpdates(
@@ -258,7 +260,8 @@ bool TMRPMainFrame::SaveData()
             return false;
         }
         if (!result.ok) {
-            ShowError(failure.isEmpty() ? errorText(std::runtime_error(result.error.toStdString())) : failure);
+            if (!shown)
+                ShowWriteFailure(result.error, result.errorNo);
             return false;
         }
         FDeleteIIDs.clear();
@@ -268,7 +271,8 @@ bool TMRPMainFrame::SaveData()
         SetViewPosition(position);
         return true;
     } catch (const std::exception& e) {
-        ShowError(errorText(e));
+        if (!FailureShown(e))
+            ShowError(errorText(e));
         return false;
     }
 }

@@ -7,6 +7,7 @@
 //   famMRPMainEdit.cpp    the period cells, which cells edit, item changes, free needs, keys
 //   famMRPMainSave.cpp    the checks of pending rows and the save in one transaction
 //   famMRPMainAdjust.cpp  the due-date adjustment and the import of per-period quantities
+#include "UDBComm.h"
 #include "untMRPUtils.h"
 
 #include <QDate>
@@ -82,8 +83,13 @@ inline double hintValue(const std::map<QString, double>& AHints, const QString& 
     return it == AHints.end() ? 0.0 : it->second;
 }
 
+// A failure of the global query's last statement: a lock time-out in the
+// user's words, anything else with its own text.
 inline QString errorText(const std::exception& e)
 {
+    const auto* provider = dynamic_cast<const EOleException*>(&e);
+    if (provider && (provider->NativeError == LockTimeOutErrorNo || IsLockTimeOut(GlobalADOQuery)))
+        return LockTimeOutText;
     return QStringLiteral("程序执行出现错误!\r\r原因: %1").arg(QString::fromUtf8(e.what()));
 }
 

@@ -383,6 +383,9 @@ bool TMRPFrame::SaveScheme()
 
     TMRPWaitCursor hourglass;
     statusMessage(kSaving);
+    // A failure the SQL runner shows is told once, as the save's.
+    const TFailureReport report(QStringLiteral("保存过程中出现意外错误, 操作被中止!"));
+    const TFailureWatch watch;
     // The row and everything copied into it are written together or not at all.
     try {
         kvado::ScopedTransaction tran(dbConnection);
@@ -420,7 +423,11 @@ bool TMRPFrame::SaveScheme()
     } catch (const std::exception& e) {
         restore();
         statusMessage(QString());
-        ShowError(FormatMessage(kSaveFailed, {QString::fromUtf8(e.what())}));
+        // A failure already shown (a copy that stopped on its error) is not told twice.
+        if (!watch.Shown() && !FailureShown(e))
+            ShowError(dynamic_cast<const EOleException*>(&e) && IsLockTimeOut(dbConnection)
+                          ? LockTimeOutText
+                          : FormatMessage(kSaveFailed, {QString::fromUtf8(e.what())}));
         return false;
     }
     return true;
@@ -460,6 +467,8 @@ void TMRPFrame::actSchemeDeleteExecute()
     if (!CheckPlanState(true))
         return;
     bool ok = false;
+    const TFailureReport report(kStopped);
+    const TFailureWatch watch;
     {
         TMRPWaitCursor hourglass;
         statusMessage(kDeleting);
@@ -477,7 +486,7 @@ void TMRPFrame::actSchemeDeleteExecute()
     }
     if (ok)
         ShowInfo(kDone);
-    else
+    else if (!watch.Shown())
         ShowError(kStopped);
 }
 

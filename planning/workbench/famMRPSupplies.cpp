@@ -803,6 +803,9 @@ bool TMRPSuppliesFrame::SaveData()
     bool ok = true;
     kvui::DataSetSource::ApplyResult conflict;
     {
+        // A failed batch (no balance or supply row: the batch's own error
+        // without text) is told in the one box of the SQL runner.
+        const TFailureReport report(SaveFailed);
         TMRPWaitCursor hourglass;
         g->beginUpdate();
         if (pending.isEmpty()) {
@@ -896,7 +899,7 @@ bool TMRPSuppliesFrame::SaveData()
             if (result.conflict)
                 conflict = result;
             else if (!ok && !result.error.isEmpty())
-                ShowError(FormatMessage(UCommonText::GeneralError, {result.error}));
+                ShowWriteFailure(result.error, result.errorNo);
         }
         if (g->updateLockCount() > 0)
             g->endUpdate();
@@ -908,8 +911,8 @@ bool TMRPSuppliesFrame::SaveData()
         return false;
     }
     if (!ok) {
+        // Told once already, by the SQL runner or above.
         FocusFailedCell(failedRecord >= 0 ? failedRecord : grdSupplies->focusedRecordIndex(), grdSupplies->focusedColumn());
-        ShowError(SaveFailed);
         return false;
     }
     NotifyStateChanged();

@@ -547,6 +547,7 @@ bool TMRPMainFetch::Execute()
         FImportType = importType;
         FImportWriteType = TMPSOverwriteType(writeType);
         QString failure;
+        const TFailureWatch watch;
         {
             TMRPWaitCursor wait;
             status(QStringLiteral("正在获取主需求数据, 请稍候..."));
@@ -568,7 +569,9 @@ bool TMRPMainFetch::Execute()
                 ok = false;   // stopped by the user: the main demand stays as it was
             } catch (const Exception& e) {
                 ok = false;
-                failure = ::FormatMessage(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: %s"), QVariantList{e.Message});
+                failure = IsLockTimeOut(GlobalADOQuery)
+                              ? LockTimeOutText
+                              : ::FormatMessage(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: %s"), QVariantList{e.Message});
             } catch (const std::exception& e) {
                 ok = false;
                 failure = ::FormatMessage(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: %s"),
@@ -576,9 +579,10 @@ bool TMRPMainFetch::Execute()
             }
             status(QString());
         }
+        // A failure the SQL runner has shown is not told twice.
         if (ok)
             ShowInfo(UCommonText::Finished);
-        else if (!failure.isEmpty())
+        else if (!failure.isEmpty() && !watch.Shown())
             ShowError(failure);
         return ok;
     }
@@ -597,6 +601,7 @@ bool TMRPMainFetch::Execute()
     }
     if (!FHost.CheckPlanState(true))
         return false;
+    const TFailureWatch watch;
     {
         TMRPWaitCursor wait;
         status(QStringLiteral("正在获取主需求数据, 请稍候..."));
@@ -609,7 +614,7 @@ bool TMRPMainFetch::Execute()
     }
     if (ok)
         ShowInfo(UCommonText::Finished);
-    else
+    else if (!watch.Shown())
         ShowError(UCommonText::StoppedByErrors);
     return ok;
 }

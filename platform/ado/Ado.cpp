@@ -81,7 +81,9 @@ void TADOConnection::raiseProviderError(const QList<kvado::ProviderError>& error
         failures = errors;
     FErrors.Assign(failures);
     const QString text = failures.isEmpty() ? QStringLiteral("Unspecified error") : failures.first().description;
-    throw EOleException(text, int(0x80040E14), failures.isEmpty() ? QString() : failures.first().source);
+    EOleException failure(text, int(0x80040E14), failures.isEmpty() ? QString() : failures.first().source);
+    failure.NativeError = failures.isEmpty() ? 0 : failures.first().nativeError;
+    throw failure;
 }
 
 void TADOConnection::Open()

@@ -35,6 +35,10 @@ public:
         : Exception(std::move(message)), ErrorCode(errorCode), Source(std::move(source)) {}
     int ErrorCode;
     QString Source;
+    // The provider's native error number of the first error (0: none), kept
+    // with the failure since the connection's Errors are cleared by whatever
+    // it runs next (a rollback too).
+    int NativeError = 0;
 };
 
 // Misuse of a data-access component.

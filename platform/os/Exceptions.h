@@ -11,6 +11,9 @@ public:
     ~Exception() override = default;
     const char* what() const noexcept override { return FUtf8.c_str(); }
     QString Message;
+    // Set by whoever has shown the failure to the user, so that a handler
+    // further out (the exception passed on unchanged) shows no second box.
+    mutable bool Reported = false;
 
 private:
     std::string FUtf8;

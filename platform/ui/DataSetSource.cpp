@@ -395,6 +395,8 @@ DataSetSource::ApplyResult DataSetSource::applyUpdates(TADOConnection* connectio
     } catch (const Exception& e) {
         written = false;
         result.error = e.Message;
+        if (const auto* provider = dynamic_cast<const EOleException*>(&e))
+            result.errorNo = provider->NativeError;
     } catch (const std::exception& e) {
         written = false;
         result.error = QString::fromUtf8(e.what());

@@ -120,6 +120,7 @@ public:
     struct ApplyResult {
         bool ok = false;
         QString error;   // the text of an exception that stopped the apply
+        int errorNo = 0; // the provider's native error number of that failure, when it gave one
         // A row changed by another program since it was loaded (the writer's
         // check raised kvado::EUpdateConflict): its name, and the id of its
         // pending record when the check knew it (0 otherwise).

@@ -2,6 +2,7 @@
 // flags against a real failing statement, and the failure messages.
 #include "AdoTestDatabases.h"
 #include "ScriptedMessageBoxes.h"
+#include "UCommon.h"
 #include "UDBComm.h"
 
 #include <gtest/gtest.h>
@@ -253,12 +254,54 @@ TEST(ShowADOError, ReadsTheCommandsAndConnectionsCollection)
         FAIL() << "no exception";
     } catch (const EOleException& e) {
         ShowADOError(e, &command);
+        e.Reported = false; // shown again as if it were a new failure
         ShowADOError(e, command.ActiveConnection());
     }
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("错误: "))) << boxes.shown[0].text.toStdString();
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("NoSuchTable")));
     EXPECT_EQ(boxes.shown[1].text, boxes.shown[0].text);
+}
+
+// One failure, one box: a failure shown once is not shown again further out;
+// while an operation reports its failure the box is that operation's with the
+// database's reason, or its text alone when the database gives none.
+TEST(ShowADOError, OneFailureIsOneBoxInTheOperationsWords)
+{
+    QTemporaryDir dir;
+    TADOCommand command;
+    command.SetConnectionString(testConnectionString(TestDriver::Embedded, dir));
+    const auto fail = [&command](const QString& sql) {
+        command.CommandText = sql;
+        try {
+            command.Execute();
+        } catch (const EOleException& e) {
+            const TFailureWatch watch;
+            ShowADOError(e, &command);
+            EXPECT_TRUE(FailureShown(e));
+            EXPECT_TRUE(watch.Shown());
+            ShowADOError(e, &command);  // a handler further out
+            ShowExceptionMessage(e);    // and another
+            return;
+        }
+        ADD_FAILURE() << "no failure";
+    };
+    ScriptedMessageBoxes boxes;
+    fail(QStringLiteral("delete from NoSuchTable"));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("错误: ")));
+    {
+        const TFailureReport report(QStringLiteral("保存过程中出现意外错误, 操作被中止!"));
+        fail(QStringLiteral("delete from NoSuchTable"));
+        fail(QStringLiteral("raiserror ('', 16, 1)"));
+    }
+    ASSERT_EQ(boxes.shown.size(), 3);
+    EXPECT_TRUE(boxes.shown[1].text.startsWith(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: ")))
+        << boxes.shown[1].text.toStdString();
+    EXPECT_TRUE(boxes.shown[1].text.contains(QStringLiteral("NoSuchTable")));
+    EXPECT_EQ(boxes.shown[2].text, QStringLiteral("保存过程中出现意外错误, 操作被中止!"));
+    EXPECT_TRUE(FailureShown(EAbort()));
+    EXPECT_FALSE(FailureShown(Exception(QStringLiteral("new"))));
 }
 
 } // namespace

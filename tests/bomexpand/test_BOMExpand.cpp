@@ -506,6 +506,34 @@ TEST_F(BOMExpandTest, ARowsOwnBillIsChosenFromItsItemsBills)
     EXPECT_FALSE(view->CanEditCell(blade, view->colBomItmBomNo));
 }
 
+// Every row says what kind of line it is; a phantom kit (planned as a
+// phantom, so not unfolded by itself and without a bill of its own shown)
+// unfolds once its bill is chosen in the BOM单 cell.
+TEST_F(BOMExpandTest, RowsShowTheirRoleAndAPhantomUnfoldsThroughItsChosenBill)
+{
+    openProduct("B-FG-1001", true);
+    ASSERT_NE(root(), nullptr);
+    ASSERT_GT(root()->childCount(), 0);
+    for (kvui::TreeNode* row : root()->children()) {
+        if (row->imageIndex() < 2)
+            continue; // substitutes name their kind
+        EXPECT_EQ(row->text(view->colBomRole), QStringLiteral("普通件")) << view->EntryText(row).toStdString();
+    }
+    kvui::TreeNode* kit = node(QStringLiteral("9"));
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->value(view->colBomItmNo).toString(), QStringLiteral("PH-501"));
+    EXPECT_EQ(kit->imageIndex(), 6);
+    EXPECT_TRUE(kit->text(view->colBomItmBomNo).isEmpty());
+    EXPECT_FALSE(kit->hasChildren());
+    ASSERT_TRUE(view->CanEditCell(kit, view->colBomItmBomNo));
+    view->PrepareBomNoChoice(kit);
+    type(kit, view->colBomItmBomNo, QStringLiteral("BOM-PH-501"));
+    EXPECT_EQ(kit->value(view->colBomItmBomID).toString(), QStringLiteral("B-PH-501"));
+    ASSERT_GT(kit->childCount(), 0);
+    EXPECT_EQ(kit->child(0)->value(view->colBomItmNo).toString(), QStringLiteral("PK-501"));
+    EXPECT_EQ(kit->child(0)->text(view->colBomRole), QStringLiteral("普通件"));
+}
+
 TEST_F(BOMExpandTest, CopySubstitutesFromOtherBillsOfTheSameRows)
 {
     // The switch of both 16-inch fans may be replaced by the blade's second source (IPT-133).

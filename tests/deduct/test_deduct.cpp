@@ -2,6 +2,7 @@
 // forecast, sales-order and export-order lines are replaced by a small
 // fixture per test, so each test shows exactly the lines it is about.
 #include "EngineDbFixture.h"
+#include "ScriptedMessageBoxes.h"
 #include "untMRPDeduct.h"
 #include "untMRPUtils.h"
 
@@ -336,7 +337,15 @@ TEST_F(DeductTest, AFailureMidwayLeavesEverythingAsItWas)
     forecast("F2", 1, "IFG-1001", "20270111", 50);
     exec("create unique index QZ_TestOneDeductionPerOrder on QZ_MRP_Deduction (DedOrdID, DedOrdEntry)");
     const QStringList before = deductionState();
-    EXPECT_FALSE(RunAutoDeduction(Days(3, 3)));
+    {
+        // The run tells its failure itself, once, with the database's reason.
+        ScriptedMessageBoxes boxes;
+        int made = -1;
+        EXPECT_FALSE(RunAutoDeduction(Days(3, 3), &made));
+        EXPECT_EQ(made, 0);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("错误: "))) << boxes.shown[0].text.toStdString();
+    }
     EXPECT_EQ(deductionState(), before);
     EXPECT_EQ(before.first().section(u'|', 1), "F1|1|2|S1|1|50|50|0|plan01");
 

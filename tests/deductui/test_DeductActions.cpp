@@ -178,10 +178,28 @@ TEST_F(DeductActionsTest, AutomaticDeductionRunsWithTheChosenOptionsAndSaysSo)
     ExecForcastDeductAction(view, QStringLiteral("AutoDed"), refresh);
     EXPECT_TRUE(refresh);
     ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("执行完成。"));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("执行完成。\r\r本次自动冲销1笔。"));
     // S1 (due two days after the forecast) is within the window, S2 (four days) is not.
     EXPECT_EQ(deductions(), QStringList({"F9|2|S1|60|60|0"}));
     EXPECT_EQ(value("select count(*) from QZ_SYS_UserSettings where SetClass='QZ_MRP' and SetKey='AutoDeductOptions'"), "1");
+}
+
+// A run that finds nothing to deduct says so instead of a bare "执行完成。".
+TEST_F(DeductActionsTest, AnAutomaticRunWithNothingToDeductSaysSo)
+{
+    TDeductAutoDlg::ExecHook = [](TDeductAutoDlg& dlg) {
+        dlg.rdbOrder->setChecked(true);
+        dlg.edtBefore->setValue(0);
+        dlg.edtAfter->setValue(0);
+        dlg.done(QDialog::Accepted);
+        return dlg.result();
+    };
+    ScriptedMessageBoxes boxes;
+    bool refresh = false;
+    ExecForcastDeductAction(view, QStringLiteral("AutoDed"), refresh);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("执行完成。\r\r本次没有可自动冲销的订单行。"));
+    EXPECT_TRUE(deductions().isEmpty());
 }
 
 TEST_F(DeductActionsTest, AFailedRunIsReportedAndLeavesNothing)
@@ -195,8 +213,10 @@ TEST_F(DeductActionsTest, AFailedRunIsReportedAndLeavesNothing)
     bool refresh = false;
     ExecDeductLogAction(view, QStringLiteral("AutoDed"), refresh);
     EXPECT_TRUE(refresh);
-    ASSERT_FALSE(boxes.shown.isEmpty());
-    EXPECT_EQ(boxes.shown.last().text, QStringLiteral("执行过程中发现错误, 操作被停止!"));
+    // One failure, one box: the stopped run with the database's reason.
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("执行过程中发现错误, 操作被停止!\r\r原因: ")))
+        << boxes.shown[0].text.toStdString();
     EXPECT_TRUE(deductions().isEmpty());
     EXPECT_EQ(value("select @@trancount"), "0");
 }

@@ -492,6 +492,39 @@ bool FilterChosen(TInfoObjectDef*, QString& AText, QString& ACode, TADOQuery*, c
 }
 } // namespace
 
+// When no line may deduct the bill line the list is not opened empty: the
+// user reads why, and when other customers' lines wait only for
+// "允许相异客户冲销", how many and what to tick.
+TEST_F(DeductFrameTest, AnEmptyCandidateListSaysWhy)
+{
+    exec("update QZ_MRP_SO set SOCustID='C002'\rdelete QZ_MRP_SI");
+    openForecast("F9");
+    view->SetDeductEditMode(true);
+    view->cboBillScope->setCurrentIndex(1);
+    int pickerShown = 0;
+    TPickPopupDlg::ExecHook = [&pickerShown](TPickPopupDlg&) {
+        ++pickerShown;
+        return int(QDialog::Rejected);
+    };
+    ScriptedMessageBoxes boxes;
+    view->AddBills(2);
+    EXPECT_EQ(pickerShown, 0);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("没有与本单客户相同的可冲销销售订单。\r\r另有2行其他客户的销售订单: "
+                                                  "勾选\"允许相异客户冲销\"后可以选择。"));
+    // Ticked, the other customer's lines are offered.
+    view->chkDiffCustom->setChecked(true);
+    view->AddBills(2);
+    EXPECT_EQ(pickerShown, 1);
+    EXPECT_EQ(boxes.shown.size(), 1);
+    // No export order at all.
+    view->AddBills(4);
+    EXPECT_EQ(pickerShown, 1);
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("没有可冲销本单的出口订单。"));
+    TPickPopupDlg::ExecHook = nullptr;
+}
+
 TEST_F(DeductFrameTest, CandidatesArePickedFromTheListAfterTheFilter)
 {
     openForecast("F9");

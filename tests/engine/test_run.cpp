@@ -200,6 +200,21 @@ TEST_F(RunTest, PlannedSuppliesCarryANumberOfTheirOwn)
               QStringList{"62|IPH-501|own"});
 }
 
+// Stock is no bill: its supplies read "库存" where the result views show a
+// supply's number, never an "S-" number as a planned supply's.
+TEST_F(RunTest, StockSuppliesAreNumberedAsStock)
+{
+    ASSERT_NO_FATAL_FAILURE(runDemo());
+    EXPECT_GT(value("select count(*) from QZ_MRP_Supplies where SupSchIID=1 and SupBillType=16").toInt(), 0);
+    EXPECT_EQ(rows("select distinct SupBillNo from QZ_MRP_Supplies where SupSchIID=1 and SupBillType=16"),
+              QStringList{"库存"});
+    // The substitute capacitor's stock serves the safety stock and the motor's line.
+    EXPECT_EQ(rows("select distinct s.SupBillNo from QZ_MRP_Allots as a join QZ_MRP_Supplies as s on "
+                   "s.SupSchIID=a.AltSchIID and s.SupIID=a.AltSupIID where a.AltSchIID=1 and a.AltIsRepl=1 and "
+                   "s.SupItmID='IPT-142'"),
+              QStringList{"库存"});
+}
+
 // The figures demo/README.md gives for a run on the demo account set as it
 // comes are the program's.
 TEST_F(RunTest, TheDemoReadmeFiguresAreTheRunsFigures)

@@ -186,6 +186,30 @@ TEST_F(ItemSubsTest, SubstituteKindShowsItsTextAndTheNameComesFirst)
     EXPECT_EQ(firstMiddle, view->colBomItmName);
 }
 
+// Every bill head shows its bill type by name; the first column reads the
+// bill number on a head and a row's number or a substitute's letter below it,
+// and says so in its caption.
+TEST_F(ItemSubsTest, BillHeadsShowTheirTypeAndTheFirstColumnSaysWhatItHolds)
+{
+    open(0, QString());
+    int heads = 0;
+    for (kvui::TreeNode* head : view->grdExpand->topNodes()) {
+        if (head->value(view->colBomID).toString().isEmpty())
+            continue; // the global scope has no bill
+        ++heads;
+        EXPECT_EQ(head->text(view->colBomType), QStringLiteral("标准BOM")) << head->text(view->colBomNo).toStdString();
+    }
+    EXPECT_EQ(heads, value("select count(*) from QZ_MRP_ItemBOMs").toInt());
+    EXPECT_EQ(view->colBomNo->caption(), QStringLiteral("BOM单号/行号"));
+    kvui::TreeNode* scope = find(QStringLiteral("(全局范围)"), QString());
+    ASSERT_NE(scope, nullptr);
+    ASSERT_GT(scope->childCount(), 0);
+    ASSERT_GT(scope->child(0)->childCount(), 0);
+    kvui::TreeNode* global = scope->child(0)->child(0);
+    EXPECT_EQ(global->text(view->colBomNo), QStringLiteral("A"));
+    EXPECT_EQ(global->text(view->colBomType), QStringLiteral("全局替代"));
+}
+
 TEST_F(ItemSubsTest, FilterKindWithoutTextAppliesSilentlyAndWithTextWaitsForOk)
 {
     open(0, QString());

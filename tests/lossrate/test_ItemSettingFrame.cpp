@@ -4,6 +4,7 @@
 #include "DemoLogin.h"
 #include "DialogDriver.h"
 #include "TreeList.h"
+#include "UDBComm.h"
 #include "dlgLossRate.h"
 #include "untLossRate.h"
 #include "RowLimitCases.h"
@@ -203,6 +204,35 @@ TEST_F(ItemSettingFrameTest, ItemPickStatement)
 
 namespace {
 
+// A save that waits out another program's write is one box that says what
+// happened and what to do, in the user's words; nothing is written and the
+// change stays to be saved again.
+TEST_F(ItemSettingFrameTest, ASaveThatWaitsOutAnotherProgramsLockShowsOneBoxInTheUsersWords)
+{
+    frame->ExecCommand(updateCommand());
+    set(QStringLiteral("ISA-202"), frame->colItmFixLeadTime, 9);
+    auto other = kvtsql::Connection::open(DemoLogin::instance().file());
+    ASSERT_TRUE(other->execute(QStringLiteral("begin tran update QZ_MRP_ItemSetting set ItmSafeQty=ItmSafeQty where "
+                                              "ItmID='ISA-301'")).errors.isEmpty());
+    ASSERT_TRUE(ExecSQLText(GlobalADOQuery, QStringLiteral("set lock_timeout 300"), false, false, false));
+    ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(frame->SaveData());
+    ASSERT_TRUE(other->execute(QStringLiteral("commit")).errors.isEmpty());
+    ExecSQLText(GlobalADOQuery, QStringLiteral("set lock_timeout 10000"), false, false, false);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, LockTimeOutText);
+    EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("错误"));
+    for (const char* notShown : {"Lock request", "意外"})
+        EXPECT_FALSE(boxes.shown[0].text.contains(QString::fromUtf8(notShown))) << notShown;
+    EXPECT_EQ(frame->dsItemSetting->pendingCount(), 1);
+    EXPECT_EQ(row(QStringLiteral("select ItmFixLeadTime from QZ_MRP_ItemSetting where ItmID='ISA-202'")), QStringLiteral("3"));
+    EXPECT_TRUE(frame->SaveData());
+    EXPECT_EQ(row(QStringLiteral("select ItmFixLeadTime from QZ_MRP_ItemSetting where ItmID='ISA-202'")), QStringLiteral("9"));
+    // the account set as the other tests know it
+    ExecSQLText(GlobalADOQuery, QStringLiteral("update QZ_MRP_ItemSetting set ItmFixLeadTime=3 where ItmID='ISA-202'"), false,
+                false, false);
+}
+
 TEST_F(ItemSettingFrameTest, FailedSaveKeepsTheChangesAndSavesNothing)
 {
     frame->ExecCommand(updateCommand());
@@ -212,8 +242,11 @@ TEST_F(ItemSettingFrameTest, FailedSaveKeepsTheChangesAndSavesNothing)
     ScriptedMessageBoxes boxes;
     EXPECT_FALSE(frame->SaveData());
     kvdemo::registerStandInProcedures();
-    ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("保存过程中出现意外错误, 操作被中止!"));
+    // One failure, one box: the save's failure with the database's reason.
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: ")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("QZ_MRP_UpdateItemSetting"))) << boxes.shown[0].text.toStdString();
     EXPECT_EQ(frame->dsItemSetting->pendingCount(), 2);
     EXPECT_EQ(row(QStringLiteral("select ItmFixLeadTime from QZ_MRP_ItemSetting where ItmID='ISA-202'")), QStringLiteral("3"));
     // tried again once the procedure is back

@@ -115,3 +115,20 @@ TEST(UserManual, TheReleaseNamesTheBillsTheProgramWrites)
     EXPECT_TRUE(text.contains(QStringLiteral("生成") + bills));
     EXPECT_FALSE(text.contains(QStringLiteral("生产任务、") + billName(24) + QStringLiteral("或采购申请")));
 }
+
+// The kit and shortage analyses set no date on their 参数 page (their plan
+// periods follow the demand dates): the manual says what the page holds.
+TEST(UserManual, TheAnalysesParameterPageIsDescribedAsTheProgramHasIt)
+{
+    const QString text = manualText();
+    const qsizetype at = text.indexOf(QStringLiteral("**快速齐套分析 / 生产缺料分析**"));
+    ASSERT_GE(at, 0);
+    const QString paragraph = text.mid(at, text.indexOf(u'\n', at) - at);
+    const QRegularExpressionMatch page = QRegularExpression(QStringLiteral("\"参数\" 页([^。]*)。")).match(paragraph);
+    ASSERT_TRUE(page.hasMatch()) << paragraph.toStdString();
+    EXPECT_FALSE(page.captured(1).contains(QStringLiteral("设定日期"))) << page.captured(0).toStdString();
+    EXPECT_TRUE(page.captured(1).contains(QStringLiteral("参与范围")));
+    EXPECT_TRUE(paragraph.contains(QStringLiteral("计划期间由需求日期决定")));
+    // The lock wait is told in the words the program shows, not the engine's.
+    EXPECT_FALSE(text.contains(QStringLiteral("Lock request time out")));
+}

@@ -541,6 +541,9 @@ TEST(OutputView, OutputAsksOnWarningsAndStopsWhenTheOptionsAreCancelled)
     EXPECT_EQ(lastLine(), QStringLiteral("执行已被中止!"));
     ASSERT_GE(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[boxes.shown.size() - 2].text, QStringLiteral("检查待投放数据时发现警告1个, 继续执行投放?"));
+    // a warning box that asks Yes or No
+    EXPECT_EQ(boxes.shown[boxes.shown.size() - 2].caption, QStringLiteral("警告"));
+    EXPECT_EQ(boxes.shown[boxes.shown.size() - 2].flags & 0xF, unsigned(kvos::MB_YESNO));
 
     // A purchase row needs the head values of the requisition: the options
     // dialog opens, and Cancel ends the run.

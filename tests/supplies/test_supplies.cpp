@@ -259,7 +259,8 @@ TEST(SupplyAdjustments, AFailingRowWritesNothingAtAll)
     ASSERT_TRUE(h.edit(bad, h.view->colSupAdjQty, 10));
     const QString stateBefore = one("select SchState, SchMrpUpdTime from QZ_MRP_Schemes where SchIID=1");
     EXPECT_FALSE(h.view->SaveData());
-    ASSERT_GE(boxes.shown.size(), 1);
+    // One failure, one box: the batch's own error has no text of its own.
+    ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown.last().text, QStringLiteral("保存过程中出现意外错误, 操作被中止!"));
     // The row saved before the failing one is rolled back with it, and so are
     // the adjustment records and the scheme's stamp.

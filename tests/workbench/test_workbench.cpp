@@ -537,9 +537,12 @@ TEST_F(Workbench, AFailedCopyOrDeleteLeavesNothingHalfDone)
         f->actSchemeCopy->trigger();
         f->edtSchemeName->setText(QStringLiteral("半截副本"));
         boxes.answer({kvos::IDYES});
+        const qsizetype before = boxes.shown.size();
         f->actSchemeSave->trigger();
+        // the question, then one box for the failure
+        EXPECT_EQ(boxes.shown.size(), before + 2);
     }
-    EXPECT_TRUE(boxes.shown.last().text.startsWith(QStringLiteral("保存过程中出现意外错误, 操作被中止!")))
+    EXPECT_TRUE(boxes.shown.last().text.startsWith(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: ")))
         << boxes.shown.last().text.toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Schemes")), schemes);
     EXPECT_EQ(iidOf(QStringLiteral("半截副本")), 0);
@@ -553,13 +556,18 @@ TEST_F(Workbench, AFailedCopyOrDeleteLeavesNothingHalfDone)
     EXPECT_GT(count(QStringLiteral("select count(*) from QZ_MRP_Supplies where SupSchIID=%1").arg(copy)), 0);
 
     const int mainRows = count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1").arg(copy));
+    qsizetype shownBefore = 0;
     {
         FailingWrite refuse(QStringLiteral("QZ_MRP_Schemes"), "delete", QStringLiteral("old.SchIID=%1").arg(copy));
         b.select(copy);
         boxes.answer({kvos::IDOK});
+        shownBefore = boxes.shown.size();
         f->actSchemeDelete->trigger();
     }
-    EXPECT_EQ(boxes.shown.last().text, QStringLiteral("执行过程中发现错误, 操作被停止!"));
+    // The question, then one box for the failure: the stopped delete with the database's reason.
+    ASSERT_EQ(boxes.shown.size(), shownBefore + 2);
+    EXPECT_TRUE(boxes.shown.last().text.startsWith(QStringLiteral("执行过程中发现错误, 操作被停止!\r\r原因: ")))
+        << boxes.shown.last().text.toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1").arg(copy)), mainRows);
     EXPECT_GT(count(QStringLiteral("select count(*) from QZ_MRP_Supplies where SupSchIID=%1").arg(copy)), 0);
 }
