@@ -32,6 +32,7 @@ struct Band {
     bool ownColumnsOnly = false;  // holds only the columns made for it
     bool movable = false;
     int width = 0;            // 0: as wide as its columns
+    bool automatic = false;   // made by the view for columns added without a band
 };
 
 enum class SummaryKind { None, Sum, Count, Min, Max, Average };
@@ -224,6 +225,9 @@ public:
     // Options
     void setShowBandHeaders(bool on);
     bool showBandHeaders() const { return m_showBandHeaders; }
+    // Whether the row of band captions shows: asked for, and some band shown
+    // was made by the owner (the band the view makes itself has no caption).
+    bool bandHeadersShown() const;
     void setShowHeaders(bool on);
     bool showHeaders() const { return m_showHeaders; }
     void setShowFooter(bool on);
@@ -435,6 +439,7 @@ private:
     friend class CellModel;
     friend class PrintLink;
     void columnChanged(Column* c, bool relayoutNeeded);
+    void placeColumnsInBands();
     void computeGeometry();
     void updateScrollBars();
     void paintRows(QPainter* p, const QRect& clip);
