@@ -91,6 +91,16 @@ inline QList<PaintedText> paintedTexts(QWidget* widget)
     return device.texts();
 }
 
+// The texts painted inside a rectangle of the widget (a cell), joined by "|".
+inline QString paintedIn(const QList<PaintedText>& texts, const QRect& rect)
+{
+    QStringList out;
+    for (const PaintedText& t : texts)
+        if (QRectF(rect).contains(t.rect.center()))
+            out << t.text;
+    return out.join(u'|');
+}
+
 // The numbers a widget paints cut by their clip, as "text (shown from x to x of x to x)".
 inline QStringList cutNumbers(QWidget* widget)
 {
