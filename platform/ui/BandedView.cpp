@@ -527,8 +527,26 @@ QRect BandedView::columnHeaderRect(const Column* c) const
     if (!m_showHeaders) return QRect();
     const int top = rowsTop() - m_geom.recordHeight;
     for (const auto& g : m_geom.columns)
-        if (g.column == c) return QRect(screenX(g.rect.x(), c->m_band), top + g.rect.y(), g.rect.width(), g.rect.height());
+        if (g.column == c) {
+            QRect r(screenX(g.rect.x(), c->m_band), top + g.rect.y(), g.rect.width(), g.rect.height());
+            if (m_bands.value(c->m_band).fixed == BandFixed::None) {
+                // the part in sight, where the caption and its button are drawn
+                const QPair<int, int> area = scrolledArea();
+                r.setLeft(qMax(r.left(), area.first));
+                r.setRight(qMin(r.right(), area.second - 1));
+            }
+            return r;
+        }
     return QRect();
+}
+
+QPair<int, int> BandedView::scrolledArea() const
+{
+    const int dataLeft = (m_showIndicator ? IndicatorWidth : 0) + indentWidth();
+    const int right = m_geom.rightFixedWidth == 0 || m_geom.bands.isEmpty()
+                          ? viewport()->width()
+                          : screenX(m_geom.totalWidth - m_geom.rightFixedWidth, m_geom.bands.last().band);
+    return qMakePair(dataLeft + m_geom.leftFixedWidth, right);
 }
 
 void BandedView::bestFitColumn(Column* c, int maxRows)

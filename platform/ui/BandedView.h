@@ -427,8 +427,12 @@ protected:
     virtual int headerButtonWidth(Column*) const { return 0; }
     virtual void paintHeaderButton(QPainter*, Column*, const QRect& /*header*/) const {}
     virtual bool headerButtonPressed(Column*, const QRect& /*header*/, const QPoint& /*pos*/) { return false; }
-    // A column's header cell in viewport coordinates (empty when not shown).
+    // A column's header cell in viewport coordinates (empty when not shown);
+    // of a scrolled column the part in sight between the fixed bands.
     QRect columnHeaderRect(const Column* c) const;
+    // Where the scrolled bands show: from the left fixed band's right edge to
+    // the right fixed band's left edge (or the view's), one past the last x.
+    QPair<int, int> scrolledArea() const;
     void paintExpandButton(QPainter* p, const QRect& r, bool expanded) const;
     QSet<quintptr> m_selected;
     QList<RowRef> m_rows;

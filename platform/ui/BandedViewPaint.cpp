@@ -56,7 +56,7 @@ void BandedView::paintHeaderCell(QPainter* p, const QRect& r, const QString& tex
         tr.setRight(tr.right() - s - 4);
     }
     p->drawText(tr, int(band ? Qt::AlignCenter : a) | Qt::TextSingleLine,
-                p->fontMetrics().elidedText(text, Qt::ElideRight, tr.width()));
+                fittedCellText(p->fontMetrics(), text, tr.width(), isNumberCell(QVariant(), text)));
 }
 
 void BandedView::paintExpandButton(QPainter* p, const QRect& area, bool expanded) const
@@ -301,10 +301,15 @@ void BandedView::paintHeaders(QPainter* p)
                 for (const auto& g : m_geom.columns) {
                     if (g.column->m_band != m_geom.bands[i].band) continue;
                     QRect r(screenX(g.rect.x(), g.column->m_band), top + bandH + g.rect.y(), g.rect.width(), g.rect.height());
-                    paintHeaderCell(p, r, g.column->caption(), false, sortMarkFor(g.column),
+                    // A scrolled header partly under a fixed band shows its
+                    // caption in the part in sight, as its cells do.
+                    const QRect shown = fixed ? r : inSight(r, midLeft, midRight);
+                    if (shown != r) paintHeaderCell(p, r, QString(), false);
+                    if (shown.width() <= 0) continue;
+                    paintHeaderCell(p, shown, g.column->caption(), false, sortMarkFor(g.column),
                                     g.column->effectiveEditor(RowRef{})->alignment() & Qt::AlignHorizontal_Mask,
                                     headerButtonWidth(g.column));
-                    paintHeaderButton(p, g.column, r);
+                    paintHeaderButton(p, g.column, shown);
                 }
             }
             p->restore();

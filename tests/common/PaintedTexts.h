@@ -17,8 +17,13 @@ struct PaintedText {
     QString text;
     QRectF rect;    // the text's box on the widget
     QRectF clip;    // the part of the widget it could show in
-    // Whether part of the text lies outside its clip (left or right).
-    bool cut() const { return rect.left() < clip.left() - 0.5 || rect.right() > clip.right() + 0.5; }
+    // Whether the text shows in part only: some of it in its clip, some of it
+    // outside (left or right). A text wholly outside shows nothing.
+    bool cut() const
+    {
+        const bool inSight = rect.right() > clip.left() + 0.5 && rect.left() < clip.right() - 0.5;
+        return inSight && (rect.left() < clip.left() - 0.5 || rect.right() > clip.right() + 0.5);
+    }
     // Whether the text reads as a number ("1,200", "-3.5", "12%").
     bool isNumber() const
     {
