@@ -160,7 +160,7 @@ void TForcastEditor::InitializeEdit()
     dteDate = new QDateEdit(body);
     dteDate->setObjectName(QStringLiteral("dteDate"));
     dteDate->setCalendarPopup(true);
-    dteDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    dteDate->setDisplayFormat(DateDisplayFormat());
     // The smallest date stands for an empty box.
     dteDate->setMinimumDate(QDate(1899, 12, 30));
     dteDate->setSpecialValueText(QStringLiteral(" "));

@@ -96,14 +96,15 @@ inline QList<PaintedText> paintedTexts(QWidget* widget)
     return device.texts();
 }
 
-// The texts painted inside a rectangle of the widget (a cell), joined by "|".
+// The texts painted inside a rectangle of the widget (a cell), in the order drawn
+// (a text in two scripts comes as two pieces).
 inline QString paintedIn(const QList<PaintedText>& texts, const QRect& rect)
 {
     QStringList out;
     for (const PaintedText& t : texts)
         if (QRectF(rect).contains(t.rect.center()))
             out << t.text;
-    return out.join(u'|');
+    return out.join(QString());
 }
 
 // The numbers a widget paints cut by their clip, as "text (shown from x to x of x to x)".

@@ -1,7 +1,7 @@
 // Every screen of the navigator as the planner plan01 meets it on the demo
 // account set, with every dialog its actions and buttons open: each grid and
-// tree list shown has columns one can see, and no number is drawn cut by the
-// band or edge in front of it. The screens are opened in the main window and
+// tree list shown has columns one can see, no number is drawn cut by the band
+// or edge in front of it, and every date edit shows dates as the grids do. The screens are opened in the main window and
 // driven through its action bar; a dialog is looked at while it is up and then
 // answered as a careful user answers it (a screen's opening dialog with its
 // OK, any other with Cancel; message boxes with No or Cancel where offered).
@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QMenu>
@@ -54,6 +55,10 @@ void inspect(QWidget* top, const QString& where, Findings& found, int* views = n
 {
     if (!top)
         return;
+    // Dates show in one form everywhere: a date edit as the grids show dates.
+    for (QDateEdit* e : top->findChildren<QDateEdit*>())
+        if (e->isVisible() && e->displayFormat() != QStringLiteral("yyyy/MM/dd"))
+            found.add(where + QStringLiteral(": ") + nameOf(e) + QStringLiteral(" shows its date as ") + e->text());
     for (kvui::BandedView* v : top->findChildren<kvui::BandedView*>()) {
         if (!v->isVisible() || v->width() < 40 || v->height() < 40)
             continue;
@@ -266,7 +271,7 @@ private:
 
 } // namespace
 
-TEST_F(EveryScreenTest, EveryGridAndTreeListShowsColumnsAndNoCutNumber)
+TEST_F(EveryScreenTest, EveryGridAndTreeListShowsColumnsAndNoCutNumberAndDatesInOneForm)
 {
     Findings found;
     CarefulAnswers boxes;
@@ -348,4 +353,42 @@ TEST_F(EveryScreenTest, EveryGridAndTreeListShowsColumnsAndNoCutNumber)
     EXPECT_GT(watch.dialogs, 10) << watch.titles.join(u',').toStdString();
     EXPECT_TRUE(watch.titles.contains(QStringLiteral("投料损耗率设置"))) << watch.titles.join(u',').toStdString();
     EXPECT_TRUE(found.problems.isEmpty()) << found.problems.join(u'\n').toStdString();
+}
+
+// The navigator's highlight follows the window in front: opening a function,
+// then bringing another window's tab to the front, highlights that window's
+// function (on its own page of the navigator).
+TEST_F(EveryScreenTest, TheNavigatorHighlightFollowsTheActiveTab)
+{
+    CarefulAnswers boxes;
+    Findings found;
+    DialogWatch watch(found);
+    QTreeWidgetItem* items = functionNode(QStringLiteral("物料计划参数"));
+    QTreeWidgetItem* stocks = functionNode(QStringLiteral("仓库"));
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(stocks, nullptr);
+    watch.acceptNext = true;
+    form->OpenFunction(items);
+    pump();
+    QPointer<TMDIChild> first = form->ActiveMDIChild();
+    watch.acceptNext = true;
+    form->OpenFunction(stocks);
+    pump();
+    QPointer<TMDIChild> second = form->ActiveMDIChild();
+    ASSERT_TRUE(first && second && first != second);
+    const auto highlighted = [this]() -> QTreeWidgetItem* {
+        auto* tree = qobject_cast<QTreeWidget*>(form->nabNavigator->currentWidget());
+        return tree && tree->currentItem() && tree->currentItem()->isSelected() ? tree->currentItem() : nullptr;
+    };
+    EXPECT_EQ(highlighted(), stocks);
+    first->BringToFront();
+    pump();
+    EXPECT_EQ(form->ActiveMDIChild(), first.data());
+    EXPECT_EQ(highlighted(), items);
+    second->BringToFront();
+    pump();
+    EXPECT_EQ(highlighted(), stocks);
+    second->close();
+    first->close();
+    pump();
 }
