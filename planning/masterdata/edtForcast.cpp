@@ -1,5 +1,6 @@
 #include "edtForcast.h"
 
+#include "ColumnFit.h"
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "UDBComm.h"
@@ -183,6 +184,9 @@ void TForcastEditor::InitializeEdit()
     grdDetail->setShowIndicator(true);
     grdDetail->setShowFooter(true);
     grdDetail->setShowBandHeaders(false);
+    // the lines' columns widen to their captions and values once lines show
+    // (a delivery date whole, not "2027/01/…")
+    kvui::ColumnFit::of(grdDetail);
     grdDetail->setMultiSelect(true);
     grdDetail->setEnterMovesToNextCell(true);
     const int leftBand = grdDetail->addBand(QString(), kvui::BandFixed::Left);
