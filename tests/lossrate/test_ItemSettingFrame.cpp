@@ -86,6 +86,14 @@ protected:
         frame->grvItemSettingEditValueChanged(r, column, old, value);
     }
     int updateCommand() const { return Commands::FirstAction; }
+    // The record's 投料默认损耗率 cell opened for editing: its button editor.
+    kvui::ButtonEdit* lossCellEditor(int ARecord)
+    {
+        kvui::BandedGrid* g = frame->grdItemSetting;
+        g->setFocusedRecordIndex(ARecord);
+        g->setFocusedColumn(frame->colItmPutLossRate);
+        return g->startEdit(frame->colItmPutLossRate) ? qobject_cast<kvui::ButtonEdit*>(g->activeEditor()) : nullptr;
+    }
 
     QWidget window;
     TInfoObjectDef* def = nullptr;
@@ -259,10 +267,7 @@ TEST_F(ItemSettingFrameTest, LossColumnOpensTheEditorAndLeavingAsks)
     frame->ExecCommand(updateCommand());
     kvui::BandedGrid* g = frame->grdItemSetting;
     const int r = record(QStringLiteral("ISA-402"));
-    g->setFocusedRecordIndex(r);
-    g->setFocusedColumn(frame->colItmPutLossRate);
-    ASSERT_TRUE(g->startEdit(frame->colItmPutLossRate));
-    auto* edit = qobject_cast<kvui::ButtonEdit*>(g->activeEditor());
+    kvui::ButtonEdit* edit = lossCellEditor(r);
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->noKeyInput());
     kvtest::WhenShown<TLossRateDlg>([](TLossRateDlg* dlg) {
@@ -328,10 +333,7 @@ TEST_F(ItemSettingFrameTest, StepsAreTypedIntoTheLossEditorAndTheTrialGivesTheLo
     QTest::qWait(50);   // the window is shown and its columns fitted before the user clicks
     kvui::BandedGrid* g = frame->grdItemSetting;
     const int r = record(QStringLiteral("ISA-402"));
-    g->setFocusedRecordIndex(r);
-    g->setFocusedColumn(frame->colItmPutLossRate);
-    ASSERT_TRUE(g->startEdit(frame->colItmPutLossRate));
-    auto* edit = qobject_cast<kvui::ButtonEdit*>(g->activeEditor());
+    kvui::ButtonEdit* edit = lossCellEditor(r);
     ASSERT_NE(edit, nullptr);
     QString trialLoss;
     QStringList captions;
