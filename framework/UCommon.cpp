@@ -39,9 +39,14 @@ QString FormatMessage(const QString& pattern, const QVariantList& args)
 
 // ---- process date formats ------------------------------------------------
 
+QString DateDisplayFormat()
+{
+    return QStringLiteral("yyyy/MM/dd");
+}
+
 QString DateToStr(const QDate& date)
 {
-    return date.toString(QStringLiteral("yyyy/MM/dd"));
+    return date.toString(DateDisplayFormat());
 }
 
 QString DateTimeToStr(const QDateTime& value)

@@ -41,6 +41,8 @@ QString FormatMessage(const QString& pattern, const QVariantList& args);
 // ---- process date formats ------------------------------------------------
 // Short "yyyy/mm/dd" and long "yyyy/mm/dd hh:nn:ss"; every conversion of dates
 // to and from text goes through these.
+// The one form dates are shown in, in grids, texts and date edits alike.
+QString DateDisplayFormat();
 QString DateToStr(const QDate& date);
 // The long format; a value at midnight is written with the date alone.
 QString DateTimeToStr(const QDateTime& value);

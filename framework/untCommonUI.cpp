@@ -656,6 +656,14 @@ QWidget* FindViewForm(const QString& AKey)
     return nullptr;
 }
 
+QString ViewFormKey(const QWidget* AForm)
+{
+    if (!AForm) return QString();
+    for (const auto& e : viewForms())
+        if (e.second == AForm) return e.first;
+    return QString();
+}
+
 // ---------------------------------------------------------------- save-file dialog
 
 namespace {

@@ -168,6 +168,8 @@ bool ExecEditCommand(int ACommand);
 void RegisterViewForm(const QString& AKey, QWidget* AForm);
 void UnregisterViewForm(QWidget* AForm);
 QWidget* FindViewForm(const QString& AKey);
+// The key a window was registered under (empty when it was not).
+QString ViewFormKey(const QWidget* AForm);
 
 // The save-file dialog shared by the export commands. AFilter lists
 // description|pattern pairs ("Excel 工作簿 (*.xls)|*.xls|..."); a chosen name

@@ -570,8 +570,10 @@ int TMainForm::MDIChildCount() const
 
 void TMainForm::MDIChildActivated()
 {
-    if (TMDIChild* child = ActiveMDIChild())
+    TMDIChild* child = ActiveMDIChild();
+    if (child)
         child->Activated();
+    ShowFunctionOf(child);
     ScheduleIdle();
 }
 

@@ -139,6 +139,9 @@ public:
     void LoadNavigator();
     // Opens the node's function, or brings its open window to the front.
     void OpenFunction(QTreeWidgetItem* ANode);
+    // Highlights the navigator's function of the window (none when the window
+    // was not opened from the navigator).
+    void ShowFunctionOf(QWidget* AForm);
     void ExecuteMainAction(QAction* AAction);
     void UpdateActionState(QAction* AAction, TMDIChild* AChild);
     void RefreshActionState(const QList<QAction*>& AActions);

@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -44,6 +45,7 @@
 #include <QToolBox>
 #include <QTranslator>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 
 #include <functional>
@@ -270,6 +272,43 @@ void TMainForm::LoadNavigator()
     FinishGroups(nabNavigator, trlNoCategory);
 }
 
+namespace {
+
+QString FunctionKey(const TFunctionDef& AFunction)
+{
+    return AFunction.FunObject + u'|' + AFunction.FunAction + u'|' + AFunction.FunParams;
+}
+
+} // namespace
+
+void TMainForm::ShowFunctionOf(QWidget* AForm)
+{
+    const QString key = ViewFormKey(AForm);
+    for (int page = 0; page < nabNavigator->count(); ++page) {
+        auto* tree = qobject_cast<QTreeWidget*>(nabNavigator->widget(page));
+        if (!tree)
+            continue;
+        QTreeWidgetItem* found = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !key.isEmpty() && !found; ++it) {
+            const QVariant index = (*it)->data(0, NavStateRole);
+            if (index.isValid() && index.toInt() >= 0 && index.toInt() < int(FFunctionDefs.size())
+                && FunctionKey(FFunctionDefs[size_t(index.toInt())]).compare(key, Qt::CaseInsensitive) == 0)
+                found = *it;
+        }
+        const QSignalBlocker block(tree);
+        if (found) {
+            nabNavigator->setCurrentIndex(page);
+            for (QTreeWidgetItem* p = found->parent(); p; p = p->parent())
+                p->setExpanded(true);
+            tree->setCurrentItem(found);
+            tree->scrollToItem(found);
+        } else {
+            tree->clearSelection();
+            tree->setCurrentItem(nullptr);
+        }
+    }
+}
+
 void TMainForm::OpenFunction(QTreeWidgetItem* ANode)
 {
     if (!ANode)
@@ -278,7 +317,7 @@ void TMainForm::OpenFunction(QTreeWidgetItem* ANode)
     if (index < 0 || index >= int(FFunctionDefs.size()))
         return;
     const TFunctionDef f = FFunctionDefs[size_t(index)];
-    const QString key = f.FunObject + u'|' + f.FunAction + u'|' + f.FunParams;
+    const QString key = FunctionKey(f);
     if (auto* open = qobject_cast<TMDIChild*>(FindViewForm(key))) {
         open->BringToFront();
         return;
@@ -318,6 +357,7 @@ void TMainForm::OpenFunction(QTreeWidgetItem* ANode)
         RegisterViewForm(key, form);
         if (qobject_cast<TMDIChild*>(form))
             PlaceNewTab(previous, ANode->data(0, NavImageRole).toInt());
+        ShowFunctionOf(ActiveMDIChild());
     } catch (const EAbort&) {
     } catch (const Exception& e) {
         ShowADOError(e, GlobalADOQuery);

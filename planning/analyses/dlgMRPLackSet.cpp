@@ -144,6 +144,7 @@ TMRPLackSetDlg::TMRPLackSetDlg(QWidget* parent)
     dteEndDate = new QDateEdit(QDate::currentDate().addDays(7), tabMain);
     dteEndDate->setObjectName(QStringLiteral("dteEndDate"));
     dteEndDate->setCalendarPopup(true);
+    dteEndDate->setDisplayFormat(DateDisplayFormat());
 
     BuildLinesGrid();
     chkShowFilter = new QCheckBox(QStringLiteral("选单前显示筛选条件(&H)"), tabMain);
@@ -391,7 +392,7 @@ bool TMRPLackSetDlg::CloseWithOk()
 {
     const QDate today = QDate::currentDate();
     const int index = cboBillType->currentIndex();
-    const QString limitText = QLocale().toString(DateLimit, QLocale::ShortFormat);
+    const QString limitText = DateToStr(DateLimit);
     if (index >= 1 && index <= 3) {
         if (rdbAll->isChecked()) {
             FMaxDate = AllOrdersHorizon;

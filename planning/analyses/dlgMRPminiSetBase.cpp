@@ -307,7 +307,7 @@ bool TMRPminiSetDlgBase::CheckLineDate(int ALine, const QDate& AToday, const QDa
     } else if (date > ALimit) {
         LineWarning(ALine, QStringLiteral("ManDate"),
                     QStringLiteral("[%1]的值没有小于或等于%2 !")
-                        .arg(Column(QStringLiteral("ManDate"))->caption(), QLocale().toString(ALimit, QLocale::ShortFormat)));
+                        .arg(Column(QStringLiteral("ManDate"))->caption(), DateToStr(ALimit)));
         return false;
     }
     if (date.isValid() && date > FMaxDate)

@@ -39,7 +39,7 @@ QString captionOf(const QLabel* label)
 QDateEdit* dateEdit(QWidget* parent, const QDate& value)
 {
     auto* e = new QDateEdit(parent);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    e->setDisplayFormat(DateDisplayFormat());
     e->setDateRange(QDate(1900, 1, 1), QDate(9999, 12, 31));
     e->setButtonSymbols(QAbstractSpinBox::NoButtons);
     e->setDate(value);

@@ -168,7 +168,7 @@ TDeductAutoDlg::TDeductAutoDlg(QWidget* parent)
     chkDate = new QCheckBox(QStringLiteral("从"), gbxSpan);
     edtDate = new QDateEdit(gbxSpan);
     edtDate->setCalendarPopup(true);
-    edtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtDate->setDisplayFormat(DateDisplayFormat());
     edtDate->setMinimumDate(NoDate);
     edtDate->setSpecialValueText(QStringLiteral(" "));
     lblSpan3 = new QLabel(QStringLiteral("开始，相同月份的预测与订单进行冲销。"), gbxSpan);

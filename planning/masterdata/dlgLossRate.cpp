@@ -272,7 +272,7 @@ TLossRateDlg::TLossRateDlg(QWidget* parent) : TDialog(parent)
     main->addWidget(gbxTest);
     if (auto* buttons = qobject_cast<QBoxLayout*>(layout()->itemAt(1)->layout()))
         buttons->insertWidget(0, btnClear);
-    resize(600, 380);
+    resize(700, 380);   // the four columns show whole at first opening
 
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(true); });
     connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemoveClick(); });

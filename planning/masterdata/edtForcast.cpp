@@ -1,5 +1,6 @@
 #include "edtForcast.h"
 
+#include "ColumnFit.h"
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "UDBComm.h"
@@ -164,7 +165,7 @@ void TForcastEditor::InitializeEdit()
     dteDate = new QDateEdit(body);
     dteDate->setObjectName(QStringLiteral("dteDate"));
     dteDate->setCalendarPopup(true);
-    dteDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    dteDate->setDisplayFormat(DateDisplayFormat());
     // The smallest date stands for an empty box.
     dteDate->setMinimumDate(QDate(1899, 12, 30));
     dteDate->setSpecialValueText(QStringLiteral(" "));
@@ -187,6 +188,9 @@ void TForcastEditor::InitializeEdit()
     grdDetail->setShowIndicator(true);
     grdDetail->setShowFooter(true);
     grdDetail->setShowBandHeaders(false);
+    // the lines' columns widen to their captions and values once lines show
+    // (a delivery date whole, not "2027/01/…")
+    kvui::ColumnFit::of(grdDetail);
     grdDetail->setMultiSelect(true);
     grdDetail->setEnterMovesToNextCell(true);
     const int leftBand = grdDetail->addBand(QString(), kvui::BandFixed::Left);

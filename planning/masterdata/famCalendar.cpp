@@ -441,7 +441,14 @@ void TCalendarFrame::grdCalendarDrawCell(QPainter* p, int ACol, int ARow, const 
     } else if (ARow == 0) {
         text = headWeekDays.at((ACol - 1) % 7);
     } else if (ACol == 0) {
-        text = QString::number(FDrawDateStart.addMonths((ARow - 1) / 2).month()) + QStringLiteral("月");
+        // A month of another year than the one in the top-left cell carries
+        // its year in its second row, so that no date reads as of the wrong year.
+        const QDate month = FDrawDateStart.addMonths((ARow - 1) / 2);
+        const int top = std::max(1, grdCalendar->topRow());
+        if (ARow % 2 == 0 && month.year() != FDrawDateStart.addMonths((top - 1) / 2).year())
+            text = QString::number(month.year());
+        else
+            text = QString::number(month.month()) + QStringLiteral("月");
     }
     const std::int64_t d = (ARow > 0 && ACol > 0) ? CellToDate(ACol, ARow) : 0;
     if (d > 0)

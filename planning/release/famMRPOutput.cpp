@@ -119,7 +119,7 @@ TMRPOutputFrame::TMRPOutputFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef) : 
     edtRefDate = new QDateEdit(pnlSecondRow);
     edtRefDate->setObjectName(QStringLiteral("edtRefDate"));
     edtRefDate->setCalendarPopup(true);
-    edtRefDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtRefDate->setDisplayFormat(DateDisplayFormat());
     edtRefDate->setMinimumDate(QDate(1900, 1, 1));
     edtRefDate->setSpecialValueText(QStringLiteral(" "));
     second->addStretch(1);

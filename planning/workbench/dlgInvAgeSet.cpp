@@ -99,7 +99,7 @@ TInvAgeSetDlg::TInvAgeSetDlg(QWidget* parent)
     dteEndDate = new QDateEdit(OptionsArea);
     dteEndDate->setObjectName(QStringLiteral("dteEndDate"));
     dteEndDate->setCalendarPopup(true);
-    dteEndDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dteEndDate->setDisplayFormat(DateDisplayFormat());
     lblInvType->setBuddy(rdbJustTime);
     auto* typeRow = new QHBoxLayout;
     typeRow->addWidget(rdbJustTime);

@@ -97,6 +97,12 @@ void quantityText(const kvui::RowRef&, const QVariant& AValue, QString& AText)
     AText = isNullValue(AValue) || AValue.toDouble() == 0 ? QString() : kvui::formatFloat(QtyFormat, AValue.toDouble());
 }
 
+// A kit figure: shown whenever it was worked out, 0 included.
+void kitQuantityText(const QVariant& AValue, QString& AText)
+{
+    AText = isNullValue(AValue) ? QString() : kvui::formatFloat(QtyFormat, AValue.toDouble());
+}
+
 } // namespace
 
 bool TMRPAllotFrame::IsDemandLine(kvui::TreeNode* ANode) const
@@ -281,18 +287,20 @@ TMRPAllotFrame::TMRPAllotFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
         else if (QLatin1String(field) == QLatin1String("DmdASetRate"))
             kitColumns[1] = c;
     }
-    // A kit quantity of 0 is an answer, not a blank: a demand line shows its
-    // own (none of it can be made now), a line with a planned supply that
-    // supply's.
+    // A kit quantity of 0 is an answer, not a blank: a kit worked out shows
+    // its figure, 0 included (a supply of which no set can be made, a demand
+    // line none of which can be served now); a demand line shows its own even
+    // when none was stored, a line with a planned supply that supply's. Only a
+    // line the kit was not worked out for stays blank.
     for (kvui::Column* c : kitColumns)
         c->displayTextHook = [this](const kvui::RowRef& ARow, const QVariant& AValue, QString& AText) {
-            quantityText(ARow, AValue, AText);
+            kitQuantityText(AValue, AText);
             if (AText.isEmpty() && ARow.node && IsDemandLine(ARow.node))
                 AText = kvui::formatFloat(QtyFormat, 0);
         };
     for (kvui::Column* c : {colSupDSetQty, colSupDSetRate})
         c->displayTextHook = [this](const kvui::RowRef& ARow, const QVariant& AValue, QString& AText) {
-            quantityText(ARow, AValue, AText);
+            kitQuantityText(AValue, AText);
             if (AText.isEmpty() && ARow.node && !isNullValue(ARow.node->value(colSupIID)) && IsDemandLine(ARow.node))
                 AText = kvui::formatFloat(QtyFormat, 0);
         };

@@ -93,8 +93,8 @@ bool TMRPMainFrame::CheckPendingRows()
         const double qty = qtyOf(RowValue(record, QStringLiteral("ManQty")));
         if (date.isNull() || day < std::floor(begin) || day > std::floor(end)) {
             fail(QStringLiteral("[%1]的值(%2)没有介于%3与%4之间!")
-                     .arg(caption("ManDate"), date.isNull() ? QString() : dayText(day, QStringLiteral("yyyy-MM-dd")),
-                          dayText(begin, QStringLiteral("yyyy-MM-dd")), dayText(end, QStringLiteral("yyyy-MM-dd"))),
+                     .arg(caption("ManDate"), date.isNull() ? QString() : dayText(day, DateDisplayFormat()),
+                          dayText(begin, DateDisplayFormat()), dayText(end, DateDisplayFormat())),
                  QStringLiteral("ManDate"));
         } else if (itmNo.isEmpty()) {
             fail(QStringLiteral("[%1]的内容不能为空!").arg(caption("ItmNo")), QStringLiteral("ItmNo"));

@@ -285,8 +285,40 @@ void BandedView::invalidateSummaries()
     viewport()->update();
 }
 
+// Every column lies in a band, however it was added: a view without bands gets
+// one for its columns, and a column whose band does not exist (any more) goes
+// to the band that band-less columns go to.
+void BandedView::placeColumnsInBands()
+{
+    if (m_columns.isEmpty()) return;
+    if (m_bands.isEmpty()) {
+        Band b;
+        b.id = m_nextBandId++;
+        b.automatic = true;
+        m_bands << b;
+    }
+    const int target = defaultBandIndex();
+    for (Column* c : m_columns) {
+        if (c->m_band >= 0 && c->m_band < m_bands.size()) continue;
+        int next = 0;
+        for (Column* o : m_columns)
+            if (o->m_band == target && o->m_row == c->m_row) next = qMax(next, o->m_colIndex + 1);
+        c->m_band = target;
+        c->m_colIndex = next;
+    }
+}
+
+bool BandedView::bandHeadersShown() const
+{
+    if (!m_showBandHeaders) return false;
+    for (const auto& b : m_geom.bands)
+        if (!m_bands.value(b.band).automatic) return true;
+    return false;
+}
+
 void BandedView::computeGeometry()
 {
+    placeColumnsInBands();
     ViewGeometry g;
     g.lineHeight = m_lineHeightOverride > 0 ? m_lineHeightOverride : fontMetrics().height() + 8;
     const int lh = g.lineHeight;
@@ -367,7 +399,7 @@ int BandedView::headerTop() const { return groupBoxHeight(); }
 int BandedView::rowsTop() const
 {
     int y = headerTop();
-    if (m_showBandHeaders && !m_geom.bands.isEmpty()) y += m_geom.lineHeight;
+    if (bandHeadersShown()) y += m_geom.lineHeight;
     if (m_showHeaders) y += m_geom.recordHeight;
     return y;
 }
@@ -495,8 +527,26 @@ QRect BandedView::columnHeaderRect(const Column* c) const
     if (!m_showHeaders) return QRect();
     const int top = rowsTop() - m_geom.recordHeight;
     for (const auto& g : m_geom.columns)
-        if (g.column == c) return QRect(screenX(g.rect.x(), c->m_band), top + g.rect.y(), g.rect.width(), g.rect.height());
+        if (g.column == c) {
+            QRect r(screenX(g.rect.x(), c->m_band), top + g.rect.y(), g.rect.width(), g.rect.height());
+            if (m_bands.value(c->m_band).fixed == BandFixed::None) {
+                // the part in sight, where the caption and its button are drawn
+                const QPair<int, int> area = scrolledArea();
+                r.setLeft(qMax(r.left(), area.first));
+                r.setRight(qMin(r.right(), area.second - 1));
+            }
+            return r;
+        }
     return QRect();
+}
+
+QPair<int, int> BandedView::scrolledArea() const
+{
+    const int dataLeft = (m_showIndicator ? IndicatorWidth : 0) + indentWidth();
+    const int right = m_geom.rightFixedWidth == 0 || m_geom.bands.isEmpty()
+                          ? viewport()->width()
+                          : screenX(m_geom.totalWidth - m_geom.rightFixedWidth, m_geom.bands.last().band);
+    return qMakePair(dataLeft + m_geom.leftFixedWidth, right);
 }
 
 void BandedView::bestFitColumn(Column* c, int maxRows)

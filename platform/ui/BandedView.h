@@ -32,6 +32,7 @@ struct Band {
     bool ownColumnsOnly = false;  // holds only the columns made for it
     bool movable = false;
     int width = 0;            // 0: as wide as its columns
+    bool automatic = false;   // made by the view for columns added without a band
 };
 
 enum class SummaryKind { None, Sum, Count, Min, Max, Average };
@@ -224,6 +225,9 @@ public:
     // Options
     void setShowBandHeaders(bool on);
     bool showBandHeaders() const { return m_showBandHeaders; }
+    // Whether the row of band captions shows: asked for, and some band shown
+    // was made by the owner (the band the view makes itself has no caption).
+    bool bandHeadersShown() const;
     void setShowHeaders(bool on);
     bool showHeaders() const { return m_showHeaders; }
     void setShowFooter(bool on);
@@ -423,8 +427,12 @@ protected:
     virtual int headerButtonWidth(Column*) const { return 0; }
     virtual void paintHeaderButton(QPainter*, Column*, const QRect& /*header*/) const {}
     virtual bool headerButtonPressed(Column*, const QRect& /*header*/, const QPoint& /*pos*/) { return false; }
-    // A column's header cell in viewport coordinates (empty when not shown).
+    // A column's header cell in viewport coordinates (empty when not shown);
+    // of a scrolled column the part in sight between the fixed bands.
     QRect columnHeaderRect(const Column* c) const;
+    // Where the scrolled bands show: from the left fixed band's right edge to
+    // the right fixed band's left edge (or the view's), one past the last x.
+    QPair<int, int> scrolledArea() const;
     void paintExpandButton(QPainter* p, const QRect& r, bool expanded) const;
     QSet<quintptr> m_selected;
     QList<RowRef> m_rows;
@@ -435,6 +443,7 @@ private:
     friend class CellModel;
     friend class PrintLink;
     void columnChanged(Column* c, bool relayoutNeeded);
+    void placeColumnsInBands();
     void computeGeometry();
     void updateScrollBars();
     void paintRows(QPainter* p, const QRect& clip);

@@ -13,6 +13,19 @@
 
 namespace kvui {
 
+namespace {
+
+// The part of a scrolled cell's rectangle between the fixed bands (left and
+// right: the first and one past the last x in sight).
+QRect inSight(QRect r, int left, int right)
+{
+    r.setLeft(qMax(r.left(), left));
+    r.setRight(qMin(r.right(), right - 1));
+    return r;
+}
+
+} // namespace
+
 void BandedView::paintHeaderCell(QPainter* p, const QRect& r, const QString& text, bool band,
                                  const QString& mark, Qt::Alignment a, int rightReserve) const
 {
@@ -43,7 +56,7 @@ void BandedView::paintHeaderCell(QPainter* p, const QRect& r, const QString& tex
         tr.setRight(tr.right() - s - 4);
     }
     p->drawText(tr, int(band ? Qt::AlignCenter : a) | Qt::TextSingleLine,
-                p->fontMetrics().elidedText(text, Qt::ElideRight, tr.width()));
+                fittedCellText(p->fontMetrics(), text, tr.width(), isNumberCell(QVariant(), text)));
 }
 
 void BandedView::paintExpandButton(QPainter* p, const QRect& area, bool expanded) const
@@ -159,6 +172,10 @@ void BandedView::paintDataRow(QPainter* p, int row, const QRect& rr)
                     content.setLeft(content.left() + ind);
                 }
             }
+            // A scrolled cell partly under a fixed band or past the view's edge
+            // shows its content in the part left in sight, so that a number is
+            // never cut to its first (or last) digits.
+            if (!fixed) content = inSight(content, midLeft, midRight);
             p->setFont(f.font);
             p->setPen(f.textColor);
             c->effectiveEditor(r)->paint(p, content, f.value, f.text);
@@ -237,6 +254,8 @@ void BandedView::paintFooterRow(QPainter* p, int row, const QRect& rr, bool grou
             p->save();
             if (!fixed) p->setClipRect(QRect(midLeft, rr.top(), qMax(0, midRight - midLeft), rr.height()), Qt::IntersectClip);
             QRect box = cr.adjusted(2, 2, -3, -3);
+            if (!fixed) box = inSight(box, midLeft, midRight);
+            if (box.width() <= 0) { p->restore(); continue; }
             p->setPen(QColor(0xac, 0xa8, 0x99));
             p->drawLine(box.topLeft(), box.topRight());
             p->drawLine(box.topLeft(), box.bottomLeft());
@@ -247,7 +266,7 @@ void BandedView::paintFooterRow(QPainter* p, int row, const QRect& rr, bool grou
             Qt::Alignment a = c->effectiveEditor(RowRef{})->alignment();
             if (k == SummaryKind::Count || k == SummaryKind::Sum || k == SummaryKind::Average) a = Qt::AlignRight | Qt::AlignVCenter;
             p->drawText(box.adjusted(3, 0, -3, 0), int(a) | Qt::TextSingleLine,
-                        p->fontMetrics().elidedText(text, Qt::ElideRight, box.width() - 6));
+                        fittedCellText(p->fontMetrics(), text, box.width() - 6, isNumberCell(QVariant(), text)));
             p->restore();
         }
     }
@@ -260,7 +279,7 @@ void BandedView::paintHeaders(QPainter* p)
     int top = headerTop();
     int indL = m_showIndicator ? IndicatorWidth : 0;
     int dataLeft = indL + indentWidth();
-    int bandH = m_showBandHeaders && !m_geom.bands.isEmpty() ? m_geom.lineHeight : 0;
+    int bandH = bandHeadersShown() ? m_geom.lineHeight : 0;
     int colH = m_showHeaders ? m_geom.recordHeight : 0;
     int h = bandH + colH;
     if (h == 0) return;
@@ -282,10 +301,15 @@ void BandedView::paintHeaders(QPainter* p)
                 for (const auto& g : m_geom.columns) {
                     if (g.column->m_band != m_geom.bands[i].band) continue;
                     QRect r(screenX(g.rect.x(), g.column->m_band), top + bandH + g.rect.y(), g.rect.width(), g.rect.height());
-                    paintHeaderCell(p, r, g.column->caption(), false, sortMarkFor(g.column),
+                    // A scrolled header partly under a fixed band shows its
+                    // caption in the part in sight, as its cells do.
+                    const QRect shown = fixed ? r : inSight(r, midLeft, midRight);
+                    if (shown != r) paintHeaderCell(p, r, QString(), false);
+                    if (shown.width() <= 0) continue;
+                    paintHeaderCell(p, shown, g.column->caption(), false, sortMarkFor(g.column),
                                     g.column->effectiveEditor(RowRef{})->alignment() & Qt::AlignHorizontal_Mask,
                                     headerButtonWidth(g.column));
-                    paintHeaderButton(p, g.column, r);
+                    paintHeaderButton(p, g.column, shown);
                 }
             }
             p->restore();

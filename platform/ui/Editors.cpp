@@ -1,4 +1,5 @@
 #include "Editors.h"
+#include "DisplayFormat.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -7,11 +8,28 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolButton>
 
 namespace kvui {
+
+bool isNumberCell(const QVariant& value, const QString& text)
+{
+    if (text.isEmpty()) return false;
+    if (isNumeric(value)) return true;
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9,]*(\\.[0-9]*)?%?$|^[-+]?\\.[0-9]+%?$"));
+    return number.match(text.trimmed()).hasMatch();
+}
+
+QString fittedCellText(const QFontMetrics& fm, const QString& text, int width, bool number)
+{
+    if (fm.horizontalAdvance(text) <= width) return text;
+    if (!number) return fm.elidedText(text, Qt::ElideRight, width);
+    const int mark = fm.horizontalAdvance(u'#');
+    return mark > 0 && width >= mark ? QString(width / mark, u'#') : QString();
+}
 
 EditorProperties::~EditorProperties() = default;
 
@@ -31,11 +49,11 @@ QString EditorProperties::displayText(const QVariant& value) const
     return value.toString();
 }
 
-void EditorProperties::paint(QPainter* p, const QRect& rect, const QVariant&, const QString& text) const
+void EditorProperties::paint(QPainter* p, const QRect& rect, const QVariant& value, const QString& text) const
 {
     QRect r = rect.adjusted(3, 0, -3, 0);
     p->drawText(r, int(alignment()) | Qt::TextSingleLine,
-                p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+                fittedCellText(p->fontMetrics(), text, r.width(), isNumberCell(value, text)));
 }
 
 QWidget* EditorProperties::createEditor(QWidget* parent) const
@@ -159,7 +177,7 @@ void ImageComboProperties::paint(QPainter* p, const QRect& rect, const QVariant&
     }
     if (showDescriptions)
         p->drawText(r, int(alignment()) | Qt::TextSingleLine,
-                    p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+                    fittedCellText(p->fontMetrics(), text, r.width(), isNumberCell(QVariant(), text)));
 }
 
 QWidget* ImageComboProperties::createEditor(QWidget* parent) const

@@ -17,6 +17,15 @@ namespace kvui {
 
 class ButtonEdit;
 
+// Whether a cell shows a number: a numeric value, or a text that reads as one
+// ("1,200", "-3.5", "12%").
+bool isNumberCell(const QVariant& value, const QString& text);
+// The text a cell shows in the room it has (width in pixels): a text too long
+// is elided at the right; a number is never shown cut to its first digits: one
+// that does not fit shows as "#" marks filling the room (as a spreadsheet does),
+// or as nothing where not even one fits.
+QString fittedCellText(const QFontMetrics& fm, const QString& text, int width, bool number);
+
 class EditorProperties {
 public:
     enum Kind { Text, CheckBox, ImageCombo, ButtonEdit, Custom };

@@ -273,7 +273,7 @@ int PrintLink::headerHeight() const
 {
     const ViewGeometry& g = m_view->geometry();
     int h = 0;
-    if (m_settings.bandHeaders && m_view->showBandHeaders() && !g.bands.isEmpty()) h += g.lineHeight;
+    if (m_settings.bandHeaders && m_view->bandHeadersShown()) h += g.lineHeight;
     if (m_settings.headers && m_view->showHeaders()) h += g.recordHeight;
     return h;
 }
@@ -321,6 +321,11 @@ QList<PrintLink::Page> PrintLink::paginate(double pageHeight, int lineH) const
     return pages;
 }
 
+bool PrintLink::inPart(int x, int width) const
+{
+    return x < m_part.second && x + width > m_part.first;
+}
+
 QString PrintLink::fillPlaceholders(QString text, int page, int pages) const
 {
     QDateTime now = QDateTime::currentDateTime();
@@ -335,16 +340,18 @@ void PrintLink::paintHeader(QPainter* p, int y) const
 {
     const ViewGeometry& g = m_view->geometry();
     int indent = m_view->indentWidth();
-    if (m_settings.bandHeaders && m_view->showBandHeaders() && !g.bands.isEmpty()) {
+    if (m_settings.bandHeaders && m_view->bandHeadersShown()) {
         for (const auto& b : g.bands)
-            m_view->paintHeaderCell(p, QRect(indent + b.x, y, b.width, g.lineHeight), b.caption, true);
+            if (inPart(indent + b.x, b.width))
+                m_view->paintHeaderCell(p, QRect(indent + b.x, y, b.width, g.lineHeight), b.caption, true);
         if (indent) m_view->paintHeaderCell(p, QRect(0, y, indent, g.lineHeight), QString(), true);
         y += g.lineHeight;
     }
     if (m_settings.headers && m_view->showHeaders()) {
         for (const auto& c : g.columns)
-            m_view->paintHeaderCell(p, c.rect.translated(indent, y), c.column->caption(), false, QString(),
-                                    c.column->effectiveEditor(RowRef{})->alignment() & Qt::AlignHorizontal_Mask);
+            if (inPart(indent + c.rect.x(), c.rect.width()))
+                m_view->paintHeaderCell(p, c.rect.translated(indent, y), c.column->caption(), false, QString(),
+                                        c.column->effectiveEditor(RowRef{})->alignment() & Qt::AlignHorizontal_Mask);
         if (indent) m_view->paintHeaderCell(p, QRect(0, y, indent, g.recordHeight), QString(), false);
     }
 }
@@ -357,6 +364,7 @@ void PrintLink::paintFooterRow(QPainter* p, int row, int y, bool groupFooter) co
     int x0 = groupFooter ? (level + 1) * BandedView::IndentStep : 0;
     p->fillRect(QRect(x0, y, indent + g.totalWidth - x0, g.recordHeight), m_view->m_pal.footer);
     for (const auto& c : g.columns) {
+        if (!inPart(indent + c.rect.x(), c.rect.width())) continue;
         SummaryKind k = groupFooter ? c.column->groupSummary().kind : c.column->footerSummary().kind;
         if (k == SummaryKind::None) continue;
         QString text = groupFooter ? m_view->groupFooterText(row, c.column) : m_view->footerText(c.column);
@@ -404,6 +412,7 @@ int PrintLink::paintRow(QPainter* p, int row, int y) const
     if (indent) p->fillRect(QRect(0, y, indent, h), m_view->m_pal.group);
     Column* first = m_view->firstVisibleColumn();
     for (const auto& c : g.columns) {
+        if (!inPart(indent + c.rect.x(), c.rect.width())) continue;
         QRect cr = c.rect.translated(indent, y);
         CellFormat f = m_view->cellFormat(row, c.column, true);
         p->fillRect(cr, f.background);
@@ -452,19 +461,25 @@ PrintLink::Scaling PrintLink::scaling(QPagedPaintDevice* printer) const
     for (const auto& c : g.columns) edges << m_view->indentWidth() + c.rect.left();
     edges << width;
     std::sort(edges.begin(), edges.end());
+    // Pages to the right repeat the left fixed band (the item's code and name)
+    // so that each reads on its own, while the band leaves them half a page.
+    const int fixedLeft = g.leftFixedWidth > 0 ? m_view->indentWidth() + g.leftFixedWidth : 0;
+    const int repeat = fixedLeft > 0 && width > pageW && fixedLeft <= pageW / 2 ? fixedLeft : 0;
     int x0 = 0;
     while (x0 < width) {
+        const int room = x0 > 0 && x0 >= repeat ? pageW - repeat : pageW;
         int x1 = -1;
         for (int e : std::as_const(edges))
-            if (e > x0 && e - x0 <= pageW) x1 = e;
+            if (e > x0 && e - x0 <= room) x1 = e;
         if (x1 < 0) { // a column wider than the paper: cut it
-            x1 = qMin(width, x0 + pageW);
+            x1 = qMin(width, x0 + room);
             for (int e : std::as_const(edges))
-                if (e > x0) { x1 = qMin(e, x0 + pageW); break; }
+                if (e > x0) { x1 = qMin(e, x0 + room); break; }
         }
         sc.strips << qMakePair(x0, x1);
         x0 = x1;
     }
+    sc.repeatLeft = sc.strips.size() > 1 && sc.strips.first().second >= repeat ? repeat : 0;
     if (sc.strips.isEmpty()) sc.strips << qMakePair(0, width);
     return sc;
 }
@@ -519,20 +534,31 @@ int PrintLink::render(QPagedPaintDevice* printer)
                 }
                 y += lineH * 2;
             }
-            // The table part of this strip: its columns moved to the left edge.
-            p.save();
-            p.setClipRect(QRect(0, y, x1 - x0, int(page.height() / scale) - y));
-            p.translate(-x0, 0);
-            if (i == 0 || m_settings.headersOnEveryPage) {
-                paintHeader(&p, y);
-                y += headerHeight();
-            }
-            for (int row = pg.firstRow; row <= pg.lastRow; ++row) y += paintRow(&p, row, y);
-            if (pg.footer) {
-                paintFooterRow(&p, -1, y, false);
-                y += g.recordHeight;
-            }
-            p.restore();
+            // The table part of this strip: its columns moved to the left edge,
+            // after the repeated left band on pages after the first.
+            const int repeat = j > 0 ? sc.repeatLeft : 0;
+            const int top = y;
+            const auto paintPart = [&](int from, int to, int at) {
+                int py = top;
+                m_part = qMakePair(from, to);
+                p.save();
+                p.setClipRect(QRect(at, py, to - from, int(page.height() / scale) - py));
+                p.translate(at - from, 0);
+                if (i == 0 || m_settings.headersOnEveryPage) {
+                    paintHeader(&p, py);
+                    py += headerHeight();
+                }
+                for (int row = pg.firstRow; row <= pg.lastRow; ++row) py += paintRow(&p, row, py);
+                if (pg.footer) {
+                    paintFooterRow(&p, -1, py, false);
+                    py += g.recordHeight;
+                }
+                p.restore();
+                return py;
+            };
+            if (repeat > 0) paintPart(0, repeat, 0);
+            y = paintPart(x0, x1, repeat);
+            m_part = qMakePair(INT_MIN, INT_MAX);
             if (pg.footnotes && j == 0) {
                 p.setPen(Qt::black);
                 p.drawText(QRect(0, y + lineH / 2, pageW, lineH * (int(m_settings.footnotes.count('\n')) + 1)),

@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPointer>
+#include <climits>
 #include <functional>
 
 class QPagedPaintDevice;
@@ -91,8 +92,10 @@ public:
 
 private:
     struct Page { int firstRow; int lastRow; bool title; bool footer; bool footnotes; };
-    // The scale and the column ranges (view pixels) printed side by side.
-    struct Scaling { double scale = 1; QList<QPair<int, int>> strips; };
+    // The scale and the column ranges (view pixels) printed side by side;
+    // repeatLeft: the width of the left fixed band that pages after the first
+    // of a row of pages print again at their left (0: none).
+    struct Scaling { double scale = 1; QList<QPair<int, int>> strips; int repeatLeft = 0; };
     Scaling scaling(QPagedPaintDevice* printer) const;
     void applyLayout(QPrinter* printer) const;
     QList<Page> paginate(double pageHeight, int lineH) const;
@@ -102,6 +105,11 @@ private:
     int rowHeight(int row) const;
     int headerHeight() const;
     QString fillPlaceholders(QString text, int page, int pages) const;
+    // Whether a cell from x on, that wide (view pixels, tree indents included),
+    // lies in the part of the table being printed: cells outside it are not
+    // written to the page at all.
+    bool inPart(int x, int width) const;
+    QPair<int, int> m_part{INT_MIN, INT_MAX};
 
     QPointer<BandedView> m_view;
     PrintSettings m_settings;

@@ -9,6 +9,7 @@
 #include "QueryRows.h"
 #include "SchemeTab.h"
 #include "ScriptedMessageBoxes.h"
+#include "PaintedTexts.h"
 #include "StandInProcedures.h"
 #include "UCommon.h"
 #include "dlgViewScheme.h"
@@ -199,6 +200,46 @@ TEST(AllotDemo, AKitQuantityOfNoneShowsAsZeroAndDatesExportAsDates)
         }
     }
     EXPECT_GT(dates, 0);
+}
+
+// The kit figures as the view draws them: a supply line whose kit was worked
+// out shows it, 0 included (MO-202612-002's motor assemblies: no set can be
+// made), in 齐套数量 and 齐套率(%).
+TEST(AllotDemo, AKitWorkedOutToNoSetIsDrawnAsZero)
+{
+    Harness h(demoSchemeAfterRun());
+    ScriptedMessageBoxes boxes;
+    h.view->RefreshData(true);
+    h.window.show();
+    QApplication::processEvents();
+    kvui::TreeList* t = h.tree();
+    int zeros = 0, others = 0;
+    for (int row = 0; row < t->rowCount(); ++row) {
+        kvui::TreeNode* n = t->row(row).node;
+        if (!n || n->level() > 0)
+            continue;
+        const QString sup = n->value(h.view->colSupIID).toString();
+        const QStringList stored = sup.isEmpty() ? QStringList()
+                                   : rows("select isnull(convert(varchar(40), SupDSetQty), '-') from QZ_MRP_Supplies where SupSchIID=1 and SupIID=" + sup);
+        if (stored.isEmpty() || stored[0] == "-")
+            continue;
+        const double kit = stored[0].toDouble();
+        t->setFocusedNode(n);
+        for (kvui::Column* c : {h.view->colSupDSetQty, h.view->colSupDSetRate}) {
+            t->makeColumnVisible(c);
+            QApplication::processEvents();
+            const QString painted = kvtest::paintedIn(kvtest::paintedTexts(t->viewport()), t->cellRect(row, c));
+            const std::string where = n->value(h.view->colDmdBillNo).toString().toStdString() + " " +
+                                      n->value(h.view->colDmdItmNo).toString().toStdString() + " " + c->caption().toStdString();
+            if (kit == 0)
+                EXPECT_EQ(painted, QStringLiteral("0")) << where;
+            else
+                EXPECT_FALSE(painted.isEmpty()) << where;
+        }
+        kit == 0 ? ++zeros : ++others;
+    }
+    EXPECT_GT(zeros, 0);   // the demo has supplies of which no set can be made
+    EXPECT_GT(others, 0);
 }
 
 // The wait shows while the top lines are read: the hint in the status bar

@@ -1,6 +1,9 @@
 // The month day grid: its layout, the holiday and period sets and the period
 // commands on a selection.
 #include "famCalendar.h"
+#include "PaintedTexts.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,34 @@ struct Frame : TCalendarFrame {
 };
 
 } // namespace
+
+// What the grid draws in its top-left cell and in the month column: the year
+// of the topmost month once, and on the rows of a month of another year that
+// month's year, so that no day reads as one of the wrong year.
+TEST(CalendarFrame, RowsOfAnotherYearShowTheirYear)
+{
+    Frame f;
+    f.show();
+    QApplication::processEvents();
+    const auto drawn = [&f](int col, int row) {
+        return kvtest::paintedIn(kvtest::paintedTexts(f.grdCalendar->viewport()), f.grdCalendar->cellRect(col, row));
+    };
+    EXPECT_EQ(drawn(0, 0), QStringLiteral("2026年"));
+    EXPECT_EQ(drawn(0, 1), QStringLiteral("11月"));
+    EXPECT_EQ(drawn(0, 2), QStringLiteral("11月"));
+    EXPECT_EQ(drawn(0, 3), QStringLiteral("12月"));
+    EXPECT_EQ(drawn(0, 4), QStringLiteral("12月"));
+    EXPECT_EQ(drawn(0, 5), QStringLiteral("1月"));    // January 2027
+    EXPECT_EQ(drawn(0, 6), QStringLiteral("2027"));
+    EXPECT_EQ(drawn(0, 7), QStringLiteral("2月"));
+    EXPECT_EQ(drawn(0, 8), QStringLiteral("2027"));
+    // Scrolled to 2027, the top-left says so and January's rows need no year.
+    f.grdCalendar->setTopRow(5);
+    QApplication::processEvents();
+    EXPECT_EQ(drawn(0, 0), QStringLiteral("2027年"));
+    EXPECT_EQ(drawn(0, 5), QStringLiteral("1月"));
+    EXPECT_EQ(drawn(0, 6), QStringLiteral("1月"));
+}
 
 TEST(CalendarFrame, MonthLayoutByTheWeekdayOfTheFirst)
 {

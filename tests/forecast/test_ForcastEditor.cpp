@@ -3,11 +3,13 @@
 // it hands to the ERP library, check and uncheck, and the main demand that
 // follows.
 #include "DemoLogin.h"
+#include "PaintedTexts.h"
 #include "ScriptedMessageBoxes.h"
 #include "StandInProcedures.h"
 #include "edtForcast.h"
 #include "untMRP.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -520,4 +522,27 @@ TEST_F(ForcastEditorTest, TypedNumbersAndTheirUniqueness)
     EXPECT_EQ(editor->EditMode, emModify);
     EXPECT_TRUE(editor->Modified);
     editor->Modified = false;
+}
+
+// A bill's lines as they first show: every delivery date drawn whole (not
+// "2027/01/…"), whatever the size of the screen's font.
+TEST_F(ForcastEditorTest, TheLinesShowTheirDatesWholeAtFirstOpening)
+{
+    QFont large = editor->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    editor->setFont(large);
+    editor->OpenData(keyOf("FC2612001"), QString());
+    ASSERT_EQ(grid()->topCount(), 5);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QList<kvtest::PaintedText> painted = kvtest::paintedTexts(grid()->viewport());
+    int dates = 0;
+    for (int row = 0; row < grid()->rowCount(); ++row) {
+        const QString text = grid()->cellText(row, editor->colForDelivDate);
+        if (text.isEmpty())
+            continue;
+        ++dates;
+        EXPECT_EQ(kvtest::paintedIn(painted, grid()->cellRect(row, editor->colForDelivDate)), text) << row;
+    }
+    EXPECT_EQ(dates, 5);
 }

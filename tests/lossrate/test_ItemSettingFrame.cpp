@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,14 @@ protected:
         frame->grvItemSettingEditValueChanged(r, column, old, value);
     }
     int updateCommand() const { return Commands::FirstAction; }
+    // The record's 投料默认损耗率 cell opened for editing: its button editor.
+    kvui::ButtonEdit* lossCellEditor(int ARecord)
+    {
+        kvui::BandedGrid* g = frame->grdItemSetting;
+        g->setFocusedRecordIndex(ARecord);
+        g->setFocusedColumn(frame->colItmPutLossRate);
+        return g->startEdit(frame->colItmPutLossRate) ? qobject_cast<kvui::ButtonEdit*>(g->activeEditor()) : nullptr;
+    }
 
     QWidget window;
     TInfoObjectDef* def = nullptr;
@@ -291,10 +300,7 @@ TEST_F(ItemSettingFrameTest, LossColumnOpensTheEditorAndLeavingAsks)
     frame->ExecCommand(updateCommand());
     kvui::BandedGrid* g = frame->grdItemSetting;
     const int r = record(QStringLiteral("ISA-402"));
-    g->setFocusedRecordIndex(r);
-    g->setFocusedColumn(frame->colItmPutLossRate);
-    ASSERT_TRUE(g->startEdit(frame->colItmPutLossRate));
-    auto* edit = qobject_cast<kvui::ButtonEdit*>(g->activeEditor());
+    kvui::ButtonEdit* edit = lossCellEditor(r);
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->noKeyInput());
     kvtest::WhenShown<TLossRateDlg>([](TLossRateDlg* dlg) {
@@ -317,6 +323,84 @@ TEST_F(ItemSettingFrameTest, LossColumnOpensTheEditorAndLeavingAsks)
     frame->ExecCommand(updateCommand());
     EXPECT_FALSE(frame->EditMode());
     EXPECT_EQ(row(QStringLiteral("select isnull(ItmPutLossRate,'-') from QZ_MRP_ItemSetting where ItmID='ISA-402'")), QStringLiteral("-"));
+}
+
+// Clicks a cell of a tree list as the user does (the row and column take the focus).
+void clickCell(kvui::TreeList* ATree, kvui::TreeNode* ANode, kvui::Column* AColumn)
+{
+    ATree->makeColumnVisible(AColumn);
+    int row = -1;
+    for (int i = 0; i < ATree->rowCount(); ++i)
+        if (ATree->row(i).node == ANode)
+            row = i;
+    ASSERT_GE(row, 0);
+    const QRect cell = ATree->cellRect(row, AColumn);
+    ASSERT_TRUE(cell.isValid()) << AColumn->caption().toStdString();
+    QTest::mouseClick(ATree->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Types into the focused cell and presses Enter, as the user does.
+void typeKeys(kvui::TreeList* ATree, const QString& AText)
+{
+    // the first key opens the cell's editor (unless the click did), which
+    // takes the keys after it
+    QString rest = AText;
+    if (!ATree->isEditing()) {
+        QTest::keyClicks(ATree, AText.left(1));
+        rest = AText.mid(1);
+    }
+    QWidget* editor = ATree->activeEditor();
+    ASSERT_NE(editor, nullptr) << "typing opens no editor";
+    QTest::keyClicks(editor, rest);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// The stepped loss rates entered as a planner enters them: 修改, the "…" of a
+// 投料默认损耗率 cell, the table's four columns shown, a loss typed into the
+// first step, 插入行 and a second step, a trial of 100 and 计算 gives the loss.
+TEST_F(ItemSettingFrameTest, StepsAreTypedIntoTheLossEditorAndTheTrialGivesTheLoss)
+{
+    SetLossRateTypeForTest(false);
+    window.show();
+    frame->ExecCommand(updateCommand());
+    QTest::qWait(50);   // the window is shown and its columns fitted before the user clicks
+    kvui::BandedGrid* g = frame->grdItemSetting;
+    const int r = record(QStringLiteral("ISA-402"));
+    kvui::ButtonEdit* edit = lossCellEditor(r);
+    ASSERT_NE(edit, nullptr);
+    QString trialLoss;
+    QStringList captions;
+    kvtest::WhenShown<TLossRateDlg>([&](TLossRateDlg* dlg) {
+        kvui::TreeList* t = dlg->trlLossRate;
+        QTest::qWait(20);
+        for (kvui::Column* c : t->visibleColumns())
+            if (t->geometry().columnRect(c).width() > 0)
+                captions << c->caption();
+        ASSERT_EQ(t->topCount(), 1);
+        ScriptedMessageBoxes boxes;
+        clickCell(t, t->topNode(0), dlg->colQty);
+        typeKeys(t, QStringLiteral("100"));
+        clickCell(t, t->topNode(0), dlg->colValue);
+        typeKeys(t, QStringLiteral("5"));
+        QTest::mouseClick(dlg->btnAdd, Qt::LeftButton);
+        ASSERT_EQ(t->topCount(), 2);
+        clickCell(t, t->topNode(1), dlg->colValue);
+        typeKeys(t, QStringLiteral("10"));
+        QTest::keyClicks(dlg->edtTestQty, QStringLiteral("100"));
+        QTest::mouseClick(dlg->btnTest, Qt::LeftButton);
+        trialLoss = dlg->edtTestLoss->text();
+        EXPECT_TRUE(boxes.shown.isEmpty()) << (boxes.shown.isEmpty() ? "" : boxes.shown[0].text.toStdString());
+        dlg->btnOk->click();
+    });
+    edit->clickButton();
+    g->postEdit();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("标准用量"), QStringLiteral("分段说明"), QStringLiteral("类型"),
+                                     QStringLiteral("损耗值")}));
+    EXPECT_EQ(trialLoss, QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(ParseLossRateSteps(QStringLiteral("100:5%|10%"), 100, 0), 5);
+    EXPECT_EQ(frame->RecordValue(r, QStringLiteral("ItmPutLossRate")).toString(), QStringLiteral("100:5%|10%"));
+    frame->Modified = false;
+    frame->ExecCommand(updateCommand());
 }
 
 } // namespace

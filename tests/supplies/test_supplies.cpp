@@ -12,13 +12,17 @@
 #include "ScriptedMessageBoxes.h"
 #include "StandInProcedures.h"
 #include "dlgViewScheme.h"
+#include "PrintLink.h"
 #include "untMRPCalendar.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <set>
 
@@ -536,4 +540,46 @@ TEST(SupplyDemo, Screenshot)
     EXPECT_TRUE(h.window.grab().save(prefix + "-edit.png"));
     boxes.answer({kvos::IDNO});
     h.view->ExecCommand(h.action("Update"));
+}
+
+// The supply plan printed as the planner prints it: its many columns go on
+// pages side by side, and every page to the right repeats the left fixed band,
+// so that each page's rows can be told by their item code.
+TEST(SupplyView, AWidePrintoutRepeatsTheLeftBandOnEveryPage)
+{
+    SuppliesHarness h(demoScheme());
+    ScriptedMessageBoxes boxes;
+    h.view->RefreshData(true);
+    kvui::BandedGrid* g = h.view->grdSupplies;
+    ASSERT_GT(g->visibleColumns().size(), 25);
+    QStringList fixedCaptions;
+    for (kvui::Column* c : g->visibleColumns())
+        if (g->band(c->bandIndex()).fixed == kvui::BandFixed::Left)
+            fixedCaptions << c->caption();
+    ASSERT_TRUE(fixedCaptions.contains(QStringLiteral("物料代码")));
+    kvui::PrintLink link;
+    link.setView(g);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("supplies.pdf"));
+    ASSERT_TRUE(link.printToPdf(file));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QProcess extract;
+    extract.start(pdftotext, {file, QStringLiteral("-")});
+    extract.waitForFinished(60000);
+    QStringList pages = QString::fromUtf8(extract.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_GT(pages.size(), 1);   // wider than one page
+    const QStringList items = rows(QStringLiteral("select distinct i.ItmNo from QZ_MRP_Supplies s join QZ_Base_ItemMaster i on "
+                                                  "i.ItmID=s.SupItmID where s.SupSchIID=1 and s.SupBillType in (22, 42)"));
+    for (int i = 0; i < pages.size(); ++i) {
+        for (const QString& caption : fixedCaptions)
+            EXPECT_TRUE(pages[i].contains(caption)) << "page " << i + 1 << ": " << caption.toStdString();
+        bool anItem = false;
+        for (const QString& item : items)
+            anItem = anItem || pages[i].contains(item);
+        EXPECT_TRUE(anItem) << "page " << i + 1 << " names no item";
+    }
 }

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -153,6 +155,57 @@ TEST_F(PrintFixture, AWideViewStaysReadableAndContinuesToTheRight)
     for (Column* c : {no, name, cat, qty})
         c->setWidth(100);
     EXPECT_DOUBLE_EQ(link.printScale(&printer), natural);
+}
+
+// The texts of each page of a PDF file (empty when pdftotext is missing).
+QStringList pdfPageTexts(const QString& file)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) return {};
+    QProcess extract;
+    extract.start(pdftotext, {file, QStringLiteral("-")});
+    extract.waitForFinished(60000);
+    QStringList pages = QString::fromUtf8(extract.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+// A wide list printed on pages side by side: every page to the right repeats
+// the left fixed band (item code and name), so each page's rows can be told
+// by their item; a left band too wide to leave room is not repeated.
+TEST_F(PrintFixture, PagesToTheRightRepeatTheLeftFixedBand)
+{
+    no->setWidth(90);
+    name->setWidth(110);
+    QList<Column*> extra;
+    for (int i = 0; i < 30; ++i) {
+        Column* c = grid.addColumn(QStringLiteral("期间%1").arg(i + 1), "Qty", 1);
+        c->setWidth(80);
+        extra << c;
+    }
+    PrintLink link;
+    link.setView(&grid);
+    const QString file = dir.filePath("repeat.pdf");
+    ASSERT_TRUE(link.printToPdf(file));
+    const QStringList pages = pdfPageTexts(file);
+    if (pages.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    ASSERT_EQ(pages.size(), link.pageCount());
+    ASSERT_GT(pages.size(), 3);
+    int toTheRight = 0;
+    for (int i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("代码")) && pages[i].contains(QStringLiteral("名称")))
+            << "page " << i + 1;
+        EXPECT_TRUE(pages[i].contains(QRegularExpression(QStringLiteral("P0\\d\\d\\d")))) << "page " << i + 1;
+        if (!pages[i].contains(QStringLiteral("类别"))) ++toTheRight;
+    }
+    EXPECT_GT(toTheRight, 0);   // there are pages to the right
+    // No period column is lost for the room the repeated band takes.
+    for (Column* c : extra) {
+        int seen = 0;
+        for (const QString& page : pages)
+            if (page.contains(QRegularExpression(c->caption() + QStringLiteral("(?!\\d)")))) ++seen;
+        EXPECT_GT(seen, 0) << c->caption().toStdString();
+    }
 }
 
 TEST(TreePrint, TreeListPrintsToPdf)
