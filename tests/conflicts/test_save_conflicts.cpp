@@ -8,6 +8,7 @@
 #include "DemoPlanning.h"
 #include "DialogDriver.h"
 #include "ProgramSessions.h"
+#include "ReleasedSchemeOutput.h"
 #include "ScriptedMessageBoxes.h"
 #include "SuppliesHarness.h"
 #include "famCalendar.h"
@@ -17,6 +18,7 @@
 #include "dlgMRPMainAdj.h"
 #include "dlgWorkCalendar.h"
 #include "edtForcast.h"
+#include "untMRPOutputOptions.h"
 #include "untMRPUtils.h"
 
 #include <QCheckBox>
@@ -557,6 +559,82 @@ public:
     TViewScheme scheme;
 };
 
+// MRP计划投放: a planned purchase of a released scheme checked and output,
+// while another receiver releases the same supply; its release must not be
+// counted twice (a second requisition for what was already released).
+class Release : public Screen {
+public:
+    Release()
+    {
+        kvtest::demoPlanningLogin();
+        TMRPOutputOptions o;
+        LoadMRPOutputOptions(38, o);
+        o.EmployeeID = QStringLiteral("E01");
+        o.DepartmentID = QStringLiteral("D01");
+        SaveMRPOutputOptions(38, o);
+        static TPlanScheme* released = new TPlanScheme(GlobalADOConnection);   // lives as long as the program
+        static const int releasedIID = kvtest::releasedScheme(QStringLiteral("投放冲突"), *released);
+        iid = releasedIID;
+        sup = DemoLogin::count(QStringLiteral("select min(SupIID) from QZ_MRP_Supplies where SupSchIID=%1 and SupItmID='IPT-121' "
+                                              "and SupBillType=58 and SupQty>0").arg(iid));
+        // nothing released yet, due well after today in one piece: the run has nothing to warn of
+        DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_Supplies set SupDestQty=null, SupDester=null, SupDestTime=null, "
+                                                  "SupHints=null, SupDate='20270315', SupDrawDate='20270310' where SupSchIID=%1 and "
+                                                  "SupIID=%2\rupdate QZ_MRP_Schemes set SchState=8 where SchIID=%1")
+                                       .arg(iid)
+                                       .arg(sup));
+        planned = stored(QStringLiteral("select SupQty from QZ_MRP_Supplies where SupSchIID=%1 and SupIID=%2").arg(iid).arg(sup));
+        billNo = stored(QStringLiteral("select SupBillNo from QZ_MRP_Supplies where SupSchIID=%1 and SupIID=%2").arg(iid).arg(sup));
+    }
+    void loadAndEdit() override
+    {
+        ASSERT_GT(sup, 0);
+        ov = std::make_unique<kvtest::OutputView>();
+        TMRPOutputFrame* v = ov->v;
+        ASSERT_EQ(v->PlanScheme() ? v->PlanScheme()->SchemeIID : 0, iid);
+        for (kvui::TreeNode* n : v->grdSupplies->topNodes())
+            if (n->value(v->colSupIID).toInt() == sup)
+                node = n;
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->value(v->colSupDestType).toInt(), 38);
+        ASSERT_FALSE(node->value(v->colSupDeptID).toString().isEmpty());
+        node->setCheckState(Qt::Checked);
+        billsBefore = DemoLogin::count(QStringLiteral("select count(*) from ERP_Bills"));
+    }
+    QString otherChange() const override
+    {
+        return QStringLiteral("update QZ_MRP_Supplies set SupDestQty=SupQty, SupDester='plan02', SupDestTime=getdate() "
+                              "where SupSchIID=%1 and SupIID=%2").arg(iid).arg(sup);
+    }
+    bool save() override
+    {
+        ov->v->ExecCommand(ov->v->ActionCommand(QStringLiteral("Output")));
+        return billsMade() > 0;
+    }
+    QString storedRow() const override
+    {
+        return stored(QStringLiteral("select SupDestQty from QZ_MRP_Supplies where SupSchIID=%1 and SupIID=%2").arg(iid).arg(sup))
+            + u'|' + QString::number(billsMade());
+    }
+    QString otherKept() const override { return planned + QStringLiteral("|0"); }
+    QString editSaved() const override { return planned + QStringLiteral("|1"); }
+    // the supply stays checked with its quantity to release
+    bool editPending() const override
+    {
+        return node->isChecked() && QString::number(node->value(ov->v->colSupDoDestQty).toDouble(), 'g', 12) == planned;
+    }
+    QString rowName() const override { return billNo; }
+
+    int billsMade() const { return DemoLogin::count(QStringLiteral("select count(*) from ERP_Bills")) - billsBefore; }
+    int iid = 0;
+    int sup = 0;
+    int billsBefore = 0;
+    QString planned;
+    QString billNo;
+    std::unique_ptr<kvtest::OutputView> ov;
+    kvui::TreeNode* node = nullptr;
+};
+
 struct Case {
     const char* name;
     std::function<std::unique_ptr<Screen>()> make;
@@ -573,6 +651,7 @@ const Case kCases[] = {
     {"Forecast", [] { return std::make_unique<Forecast>(); }},
     {"PlanScheme", [] { return std::make_unique<PlanScheme>(); }},
     {"ViewScheme", [] { return std::make_unique<ViewScheme>(); }},
+    {"Release", [] { return std::make_unique<Release>(); }},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
