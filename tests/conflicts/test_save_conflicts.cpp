@@ -707,3 +707,29 @@ TEST(ItemSettingsConflict, RefreshShowsTheOtherProgramsValues)
     EXPECT_EQ(screen.frame->RecordValue(r, QStringLiteral("ItmLotQty")).toDouble(), 888);
     EXPECT_EQ(screen.frame->dsItemSetting->pendingCount(), 0);
 }
+
+// A plan scheme's parameters saved while another user's MRP run finished on
+// it (the run stores the scheme's state, not its parameters): the save keeps
+// the run's state; a state changed here is still written.
+TEST(PlanSchemeState, AnotherUsersRunStateIsKeptByAParameterSave)
+{
+    PlanScheme screen;
+    DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_Schemes set SchState=4 where SchIID=%1").arg(screen.iid));
+    ASSERT_NO_FATAL_FAILURE(screen.loadAndEdit());
+    ASSERT_EQ(screen.scheme->PlanState, 4);
+    otherProgramCommits(QStringLiteral("update QZ_MRP_Schemes set SchState=6, SchMrpRunTime=getdate(), SchMaxTime=getdate() "
+                                       "where SchIID=%1").arg(screen.iid));
+    ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(screen.scheme->Save());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    const QString state = QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(screen.iid);
+    EXPECT_EQ(stored(state), QStringLiteral("6")) << "the run's state is kept";
+    EXPECT_EQ(stored(QStringLiteral("select SchName from QZ_MRP_Schemes where SchIID=%1").arg(screen.iid)), QStringLiteral("K72方案-改"));
+    EXPECT_EQ(screen.scheme->PlanState, 6) << "the scheme shows the stored state";
+
+    // the planner's own change of state (parameters that need a new run) is written
+    screen.scheme->PlanState = 2;
+    EXPECT_TRUE(screen.scheme->Save());
+    EXPECT_EQ(stored(state), QStringLiteral("2"));
+    EXPECT_EQ(screen.scheme->PlanState, 2);
+}
