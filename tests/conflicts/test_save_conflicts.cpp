@@ -11,9 +11,13 @@
 #include "ReleasedSchemeOutput.h"
 #include "ScriptedMessageBoxes.h"
 #include "SuppliesHarness.h"
+#include "ViewActions.h"
+#include "dlgViewScheme.h"
+#include "famBOMExpand.h"
 #include "famCalendar.h"
 #include "famDeduction.h"
 #include "famItemSetting.h"
+#include "famItemSubs.h"
 #include "famMRPMain.h"
 #include "dlgMRPMainAdj.h"
 #include "dlgWorkCalendar.h"
@@ -635,6 +639,136 @@ public:
     kvui::TreeNode* node = nullptr;
 };
 
+// 物料替代: a substitute added under a row of the motor set's bill, while
+// another user gives the same row a substitute of their own.
+class ItemSubstitutes : public Screen {
+public:
+    ItemSubstitutes()
+    {
+        kvtest::demoPlanningLogin();
+        DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_ItemSubstitutes where SubGlobal=0 and SubBomID='B-SA-101'"));
+        bomNo = stored(QStringLiteral("select BomNo from QZ_MRP_ItemBOMs where BomID='B-SA-101'"));
+    }
+    void loadAndEdit() override
+    {
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.ItemSubs"));
+        ASSERT_NE(def, nullptr);
+        view = CreateInfoView<TItemSubsFrame>(nullptr, def);
+        view->InitializeView(QString(), IInfoViewPtr());
+        view->ViewScheme.SQLParsed = true;
+        view->cboFilterKind->setCurrentIndex(0);
+        view->edtFilterText->setText(QStringLiteral("PT-141"));
+        view->RefreshData(true);
+        kvtest::runAction(view.get(), "Update");
+        ASSERT_TRUE(view->GetEditMode());
+        kvui::TreeNode* row = nullptr;
+        for (kvui::TreeNode* head : view->grdExpand->topNodes())
+            if (head->text(view->colBomNo) == bomNo)
+                for (kvui::TreeNode* r : head->children())
+                    if (r->text(view->colBomNo) == QStringLiteral("6"))
+                        row = r;
+        ASSERT_NE(row, nullptr);
+        view->grdExpand->setFocusedNode(row);
+        view->grdExpand->selectNode(row, true);
+        kvtest::runAction(view.get(), "AddSubs");
+        kvui::TreeNode* sub = view->grdExpand->focusedNode();
+        ASSERT_NE(sub, row);
+        ASSERT_TRUE(view->CanEditCell(sub, view->colBomItmNo));
+        const QVariant old = sub->value(view->colBomItmNo);
+        sub->setValue(view->colBomItmNo, QStringLiteral("PT-133"));
+        view->CellEdited(sub, view->colBomItmNo, old);
+    }
+    QString otherChange() const override
+    {
+        return QStringLiteral("insert QZ_MRP_ItemSubstitutes (SubBomType, SubBomID, BomRowHook, SubItmID, SubProps, SubRItmID, "
+                              "SubRProps, SubQty, SubRQty, SubPriority, SubGlobal, SubReplace) values (0, 'B-SA-101', 'B-SA-101-06', "
+                              "'IPT-141', '', 'IPT-132', '', 1, 1, 1, 0, 0)");
+    }
+    bool save() override { return view->SaveData(); }
+    QString storedRow() const override
+    {
+        const QString count = QStringLiteral("select count(*) from QZ_MRP_ItemSubstitutes where SubGlobal=0 and SubBomID='B-SA-101' "
+                                             "and SubRItmID='%1'");
+        return stored(count.arg(QStringLiteral("IPT-132"))) + u'|' + stored(count.arg(QStringLiteral("IPT-133")));
+    }
+    QString otherKept() const override { return QStringLiteral("1|0"); }
+    QString editSaved() const override { return QStringLiteral("0|1"); }
+    bool editPending() const override
+    {
+        for (kvui::TreeNode* n : view->grdExpand->allNodes())
+            if (n->value(view->colBomItmNo).toString() == QStringLiteral("PT-133") && n->parent()
+                && n->parent()->text(view->colBomNo) == QStringLiteral("6"))
+                return view->Modified && view->IsChanged(n->parent());
+        return false;
+    }
+    QString rowName() const override { return QStringLiteral("BOM[") + bomNo + u']'; }
+
+    QString bomNo;
+    std::shared_ptr<TItemSubsFrame> view;
+};
+
+// BOM展开: the loss text of the motor set's bearing row typed, while another
+// user stores one of their own for the same row.
+class BOMExpansion : public Screen {
+public:
+    BOMExpansion()
+    {
+        kvtest::demoPlanningLogin();
+        DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_ItemBOMLines set BomPutLossRate=null where BomID='B-SA-101' and "
+                                                  "BomEntry=4"));
+        bomNo = stored(QStringLiteral("select BomNo from QZ_MRP_ItemBOMs where BomID='B-SA-101'"));
+    }
+    void loadAndEdit() override
+    {
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.BOMExpand"));
+        ASSERT_NE(def, nullptr);
+        view = CreateInfoView<TBOMExpandFrame>(nullptr, def);
+        view->InitializeView(QString(), IInfoViewPtr());
+        InitViewSchemeDlgUnit(InfoApplication);
+        InfoApplication->ParseViewSchemeSQL(def, &view->ViewScheme, GlobalADOQuery);
+        view->ApplyViewScheme();
+        const QString item = stored(QStringLiteral("select BomItmID from QZ_MRP_ItemBOMs where BomID='B-FG-1001'"));
+        view->SetMasterValues(QStringLiteral("BomItmID='%1'\r\nBomType=0\r\nBomID='B-FG-1001'").arg(item), false);
+        view->RefreshData(true);
+        ASSERT_NE(node(QStringLiteral("1")), nullptr);
+        ASSERT_TRUE(view->grdExpand->expandNode(node(QStringLiteral("1"))));
+        kvtest::runAction(view.get(), "Update");
+        kvui::TreeNode* n = node(QStringLiteral("1.4"));
+        ASSERT_NE(n, nullptr);
+        ASSERT_TRUE(view->CanEditCell(n, view->colBomPutLossRate));
+        const QVariant old = n->value(view->colBomPutLossRate);
+        n->setValue(view->colBomPutLossRate, QStringLiteral("2%"));
+        view->CellEdited(n, view->colBomPutLossRate, old);
+    }
+    QString otherChange() const override
+    {
+        return QStringLiteral("update QZ_MRP_ItemBOMLines set BomPutLossRate='5%' where BomID='B-SA-101' and BomEntry=4");
+    }
+    bool save() override { return view->SaveData(); }
+    QString storedRow() const override
+    {
+        return stored(QStringLiteral("select BomPutLossRate from QZ_MRP_ItemBOMLines where BomID='B-SA-101' and BomEntry=4"));
+    }
+    QString otherKept() const override { return QStringLiteral("5%"); }
+    QString editSaved() const override { return QStringLiteral("2%"); }
+    bool editPending() const override
+    {
+        kvui::TreeNode* n = node(QStringLiteral("1.4"));
+        return n && view->Modified && TBOMExpandFrame::RowEdited(n) && n->value(view->colBomPutLossRate).toString() == "2%";
+    }
+    QString rowName() const override { return QStringLiteral("BOM[") + bomNo + u']'; }
+
+    kvui::TreeNode* node(const QString& entry) const
+    {
+        for (kvui::TreeNode* n : view->grdExpand->allNodes())
+            if (view->EntryText(n) == entry)
+                return n;
+        return nullptr;
+    }
+    QString bomNo;
+    std::shared_ptr<TBOMExpandFrame> view;
+};
+
 struct Case {
     const char* name;
     std::function<std::unique_ptr<Screen>()> make;
@@ -652,6 +786,8 @@ const Case kCases[] = {
     {"PlanScheme", [] { return std::make_unique<PlanScheme>(); }},
     {"ViewScheme", [] { return std::make_unique<ViewScheme>(); }},
     {"Release", [] { return std::make_unique<Release>(); }},
+    {"ItemSubstitutes", [] { return std::make_unique<ItemSubstitutes>(); }},
+    {"BOMExpansion", [] { return std::make_unique<BOMExpansion>(); }},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
