@@ -259,7 +259,7 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
             result.RowsFailed += k;
             line(mkError, ::FormatMessage(FailedLine, QVariantList{k, typeName(billType), error}));
             for (auto it = supplies.cbegin(); it != supplies.cend(); ++it)
-                if (error.contains(SupplyConflictText(it.value())))
+                if (error.contains(SupplyConflictText(it.value())) && !result.Conflicts.contains(it.value()))
                     result.Conflicts << it.value();
             if (OutputSaveErrorEndsRun(error)) {
                 // Every bill left would fail the same way: the run ends here.
