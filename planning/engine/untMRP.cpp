@@ -143,6 +143,7 @@ bool TPlanScheme::Load(int ASchemeIID)
     CareItemLotRule = q->FieldByName(QStringLiteral("SchCareLot"))->AsBoolean();
     DataFilters = FieldStr(q, "SchFilters");
     PlanState = FieldInt(q, "SchState");
+    FStoredState = PlanState;
     Creater = FieldStr(q, "UsrName");
     FOwnerID = FieldStr(q, "SchUsrID");
     CreateTime = FieldDate(q, "SchNewTime");
@@ -171,6 +172,7 @@ bool TPlanScheme::LoadState()
         return false;
     TADOQuery* q = FPublicQuery;
     PlanState = FieldInt(q, "SchState");
+    FStoredState = PlanState;
     CreateTime = FieldDate(q, "SchNewTime");
     UpdateTime = FieldDate(q, "SchUpdTime");
     FKnownUpdTimes = {q->FieldByName(QStringLiteral("SchUpdTime"))->Value()};
@@ -228,11 +230,14 @@ bool TPlanScheme::Save()
         sql += QStringLiteral("select @iid=%1\rupdate QZ_MRP_Schemes set SchType=%2, SchName=%3, SchCalIID=%4, SchPeriods=%5, "
                               "SchMpsSource=%6, SchNeedScope=%7, SchCareSafety=%8, SchCareReplace=%9,SchCareSuites=%10, "
                               "SchTrackMode=%11, SchItemTrack=%12, SchCareLoss=%13, SchCareLot=%14, SchFilters=%15, "
-                              "SchState=%16, SchUpdTime=@time, SchMaxTime=getdate() where SchIID=@iid and %17")
+                              "%16SchUpdTime=@time, SchMaxTime=getdate() where SchIID=@iid and %17")
                    // one pass: "%" in the name or the filters is never taken for a placeholder
                    .arg(N(SchemeIID), N(PlanType), Q(SchemeName), N(PlanCalIID), periods, N(PlanSource), N(PlanNeedScope),
                         N(CareItemSafety), N(CareItemReplace), N(CareItemSuites), N(CareMRPTrackMode), N(int(CareItemMRPTrack)),
-                        N(int(CareItemLossRate)), N(int(CareItemLotRule)), Q(DataFilters), N(PlanState),
+                        N(int(CareItemLossRate)), N(int(CareItemLotRule)), Q(DataFilters),
+                        // the state only when it changed here: a state another user's
+                        // run stored since (its results ready) is not set back
+                        PlanState != FStoredState ? QStringLiteral("SchState=") + N(PlanState) + QStringLiteral(", ") : QString(),
                         // as a batch update: the row as it was read (or written here), or none
                         KnownUpdTimesCondition(FKnownUpdTimes));
     } else {
@@ -251,7 +256,8 @@ bool TPlanScheme::Save()
     }
     // The count of rows written tells a saved row from one deleted meanwhile.
     sql += QStringLiteral("\rselect @err=@@error, @cnt=@@rowcount\rif @err<>0\rreturn\r");
-    sql += QStringLiteral("select [IID]=@iid, [Time]=@time, [Cnt]=@cnt, [Found]=(select count(*) from QZ_MRP_Schemes where SchIID=@iid)");
+    sql += QStringLiteral("select [IID]=@iid, [Time]=@time, [Cnt]=@cnt, [Found]=(select count(*) from QZ_MRP_Schemes where SchIID=@iid), "
+                          "[State]=(select SchState from QZ_MRP_Schemes where SchIID=@iid)");
     if (!ExecSQLText(FPublicQuery, sql, true, false, true) || FPublicQuery->Eof())
         return false;
     const int count = FieldInt(FPublicQuery, "Cnt");
@@ -259,6 +265,7 @@ bool TPlanScheme::Save()
     const int found = FieldInt(FPublicQuery, "Found");
     const TDateTime time = FieldDate(FPublicQuery, "Time");
     const QVariant written = FPublicQuery->FieldByName(QStringLiteral("Time"))->Value();
+    const int state = FieldInt(FPublicQuery, "State");
     FPublicQuery->Close();
     if ((count < 1 || iid == 0) && found > 0 && SchemeIID != 0) {
         // saved by another user since it was read: theirs stays
@@ -270,6 +277,13 @@ bool TPlanScheme::Save()
         return false;
     }
     FKnownUpdTimes.append(written);
+    // A state not written here is shown as stored now (another user's newer
+    // one). One written here is not taken for read: the caller's transaction
+    // may still roll it back, and the next save then writes it again.
+    if (PlanState == FStoredState) {
+        PlanState = state;
+        FStoredState = state;
+    }
     if (SchemeIID != 0)
         UpdateTime = time;
     else {

@@ -134,6 +134,9 @@ private:
     // inside a caller's transaction may have been rolled back): a parameter
     // save finding another there is another user's save, not overwritten.
     QVariantList FKnownUpdTimes;
+    // The state as last read (-1: none): a save writes the state only when it
+    // differs, so that it keeps what another user's run stored meanwhile.
+    int FStoredState = -1;
     bool ReadServerTime(TDateTime& ATime);
     // Runs the replacing batch of the main demand in one transaction.
     bool StoreMainDemand(const QString& ABatch);

@@ -9,7 +9,9 @@
 #include "clsPickEdit.h"
 #include "clsTreeView.h"
 #include "untItemSubsEdit.h"
+#include "untSubstituteScope.h"
 
+#include <QHash>
 #include <memory>
 
 class QCheckBox;
@@ -135,8 +137,13 @@ private:
     bool FBomQtyUseStdQty = false;
     bool FBomExpandVirtualItem = false;
     kvui::TreeNode* FExpanding = nullptr;
+    // Per bill node: what a save of its level writes again, read before the
+    // level loaded (or as this view saved it since).
+    QHash<kvui::TreeNode*, ItemSubsRows::TSubstituteScope> FLoadedScopes;
 
     void setupPickEditor();
+    // How a save names the bill of a level: "BOM[number]".
+    QString levelName(kvui::TreeNode* ANode) const;
     bool lossTextEditable() const;
     void fillItemProps(kvui::TreeNode* ANode, TCustomADODataSet* AData);
     kvui::TreeNode* insertLocalSub(kvui::TreeNode* ARow);

@@ -423,6 +423,11 @@ void TBOMExpandFrame::focusCell(kvui::TreeNode* ANode, kvui::Column* AColumn)
 
 // ---- saving ---------------------------------------------------------------
 
+QString TBOMExpandFrame::levelName(kvui::TreeNode* ANode) const
+{
+    return QStringLiteral("BOM[%1]").arg(ANode->value(colBomItmBomNo).toString());
+}
+
 bool TBOMExpandFrame::checkSubstitute(kvui::TreeNode* ANode)
 {
     TSubstituteCheck check;
@@ -471,10 +476,25 @@ void TBOMExpandFrame::saveBOMLevel(kvui::TreeNode* ANode)
         }
     }
     if (bill) {
-        SaveSubstituteBill(bill);
+        // the level as read before it showed (or as this view saved it)
+        const TSubstituteScope scope = FLoadedScopes.value(ANode);
+        for (const QString& list : {QStringLiteral("Rows"), QStringLiteral("ItemSubs")})
+            if (IRowListPtr rows = bill->Details(list); rows->GetCount() > 0) {
+                scope.SetCheck(*rows->GetRow(0));
+                break;
+            }
+        SaveSubstituteBill(bill, scope);
         for (kvui::TreeNode* row : ANode->children()) {
             row->setStateIndex(-1);
             setSubsChanged(row, false);
+        }
+        try {
+            TSubstituteScope saved;
+            saved.Take(GlobalADOConnection, ANode->value(colBomItmBomType).toInt(), ANode->value(colBomItmBomID).toString(), subs, true,
+                       levelName(ANode));
+            FLoadedScopes.insert(ANode, saved);
+        } catch (const Exception&) {
+            // saved; a later save of the level compares with what was read before
         }
     }
     for (kvui::TreeNode* row : ANode->children())

@@ -124,6 +124,7 @@ void TBOMExpandFrame::LoadBOMLevel(kvui::TreeNode* ANode)
 
     if (!ANode) {
         grdExpand->clear();
+        FLoadedScopes.clear();
         FBomNoEditNode = nullptr;
         bool okItem = false, okType = false, okID = false;
         const QString item = MasterValueLiteral(ReadDelimitedValue(MasterValues, QStringLiteral("BomItmID"), CRLF), okItem);
@@ -180,6 +181,16 @@ void TBOMExpandFrame::LoadBOMLevel(kvui::TreeNode* ANode)
 
     // The next level of ANode.
     const bool withSubs = chkSubItems->isChecked();
+    // What a save of the level writes again, read before the level shows it
+    // (a change in between then counts as one when saving).
+    try {
+        ItemSubsRows::TSubstituteScope scope;
+        scope.Take(GlobalADOConnection, ANode->value(colBomItmBomType).toInt(), ANode->value(colBomItmBomID).toString(), withSubs,
+                   true, levelName(ANode));
+        FLoadedScopes.insert(ANode, scope);
+    } catch (const Exception&) {
+        FLoadedScopes.remove(ANode);   // the load below reports the failure
+    }
     const QString fields = QStringLiteral(
         "ItmNo|ItmMrpType|BomUQty|BomUBaseQty|BomQty|BomBaseQty|BomPercent|BomLossRate|BomPutLossRate|BomItmBomOkRate|BomBeginDate|"
         "BomEndDate|BomNote|BomProp1|BomProp2|BomProp3|BomProp4|BomProp5|BomProp6|BomProp7|BomProp8|BomProp9|BomProp10|"

@@ -356,6 +356,15 @@ void TItemSubsFrame::loadData(bool ARebuild)
     grdExpand->clear();
     Modified = false;
     FSubsGlobalUpdated = false;
+    // What a save writes again, read before the list shows it (a change in
+    // between then counts as one when saving).
+    FSavedScopes.clear();
+    FLoadedSubs = TSubstituteScope::AllSubstitutes();
+    try {
+        FLoadedSubs.Take(GlobalADOConnection);
+    } catch (const Exception&) {
+        FLoadedSubs.Clear();   // the load below reports the failure
+    }
     try {
         if (ARebuild) {
             QString itemSelect, itemJoin;
@@ -852,9 +861,25 @@ void TItemSubsFrame::saveScopeDocument(kvui::TreeNode* AHead)
         }
     }
     if (bill) {
-        SaveSubstituteBill(bill);
+        // the scope as read before the list showed it (or as this view saved it)
+        const int bomType = AHead->value(colBomType).toInt();
+        const QString bomID = AHead->value(colBomID).toString();
+        const QString name = bomID.isEmpty() ? QStringLiteral("全局替代料") : QStringLiteral("BOM[%1]").arg(AHead->value(colBomNo).toString());
+        TSubstituteScope scope = FSavedScopes.value(AHead);
+        if (!scope.Taken())
+            scope.TakeFrom(FLoadedSubs, bomType, bomID, name);
+        IRowListPtr list = bill->Details(QStringLiteral("ItemSubs"));
+        if (list->GetCount() > 0)
+            scope.SetCheck(*list->GetRow(0));
+        SaveSubstituteBill(bill, scope);
         for (kvui::TreeNode* row : AHead->children())
             row->setStateIndex(-1);
+        try {
+            scope.Take(GlobalADOConnection, bomType, bomID, true, false, name);
+            FSavedScopes.insert(AHead, scope);
+        } catch (const Exception&) {
+            // saved; a later save of the scope compares with what was read before
+        }
     }
     AHead->setStateIndex(-1);
     if (AHead->value(colBomID).toString().isEmpty())

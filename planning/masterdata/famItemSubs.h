@@ -4,6 +4,9 @@
 // planner adds, deletes, reorders and edits substitutes and saves them as the
 // ERP's bill-of-materials operation documents (one per bill, one for the
 // global scope).
+#include "untSubstituteScope.h"
+
+#include <QHash>
 #include "clsPickEdit.h"
 #include "clsTreeView.h"
 #include "untItemSubsEdit.h"
@@ -106,6 +109,11 @@ private:
     std::shared_ptr<TPickEditProperties> FFilterPick;
     bool FSubsGlobalUpdated = false;
     bool FFilterButtons = false;
+    // Every substitute as read before the list loaded, and the scopes this
+    // view saved since (as they are after its save): a save checks its scope
+    // against them.
+    kvado::RowsSnapshot FLoadedSubs;
+    QHash<kvui::TreeNode*, ItemSubsRows::TSubstituteScope> FSavedScopes;
 
     void setupFilterPick();
     void loadData(bool ARebuild);

@@ -1,6 +1,8 @@
 #include "untItemSubsRows.h"
 
+#include "AdoConflict.h"
 #include "Exceptions.h"
+#include "UDBComm.h"
 #include "UCommon.h"
 #include "untApplication.h"
 #include "untCommonUI.h"
@@ -110,18 +112,13 @@ void AddSubstituteRow(const IRowListPtr& AList, const QString& AItemID, const QS
     r->SetValue(QStringLiteral("Note"), ASub->value(ACols.Note).toString());
 }
 
-void SaveSubstituteBill(const IBillPtr& ABill)
-{
-    QString error;
-    if (!ABill->Save(error))
-        throw Exception(error);
-}
-
 bool RunSubstituteSave(const std::function<void()>& ASave)
 {
     try {
         ASave();
         return true;
+    } catch (const kvado::EUpdateConflict& e) {
+        ShowUpdateConflict(e.RowName);
     } catch (const Exception& e) {
         if (!e.Reported) // the SQL runner's box has told it
             ShowError(FormatMessage(SaveFailed, {e.Message}));

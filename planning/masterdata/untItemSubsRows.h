@@ -56,11 +56,9 @@ void AddRowWithoutSubstitutes(const IRowListPtr& AList, const QString& AItemID, 
 void AddSubstituteRow(const IRowListPtr& AList, const QString& AItemID, const QString& ARowHook, kvui::TreeNode* ASub,
                       const ItemSubsEdit::TSubsColumns& ACols);
 
-// Hands the document to the ERP; a refusal is thrown with the ERP's reason.
-void SaveSubstituteBill(const IBillPtr& ABill);
-
 // Runs ASave, the saving of a view's changed substitutes. True when it ran
-// through; a failure is shown to the user with its reason and gives false.
+// through; a failure is shown to the user with its reason (a conflict with
+// another user's save as such, naming the bill) and gives false.
 bool RunSubstituteSave(const std::function<void()>& ASave);
 
 } // namespace ItemSubsRows

@@ -87,6 +87,7 @@ void TMRPOutputFrame::ReleaseSupplies()
     // What each output piece writes back with its bill row.
     run->SupplyWriteBackFmt = SupplyWriteBackTemplate(InfoApplication->LoginInfo.UserID, now, FPlanScheme->SchemeIID);
     run->AlterWriteBackFmt = AlterWriteBackTemplate(FPlanScheme->SchemeIID);
+    run->SupplyCheckFmt = SupplyCheckTemplate(FPlanScheme->SchemeIID);
     // 4.
     if (!CheckPlanStateForOutput(*FPlanScheme)) {
         QApplication::restoreOverrideCursor();

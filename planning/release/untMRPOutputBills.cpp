@@ -5,7 +5,9 @@
 #include "untMRPOutputOptions.h"
 #include "untMRPUtils.h"
 
+#include <QHash>
 #include <cmath>
+#include <map>
 
 using namespace untMRPUtils;
 
@@ -44,6 +46,17 @@ QString SupplyWriteBackTemplate(const QString& AUserID, const QDateTime& ANow, i
         + QStringLiteral(", SupDestTime='") + ANow.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
         + QStringLiteral("', SupNote=(case when %3:s<>'' then %3:s else SupNote end) where SupSchIID=")
         + QString::number(ASchemeIID) + QStringLiteral(" and SupIID=%1:d") + ErrorBlock;
+}
+
+QString SupplyCheckTemplate(int ASchemeIID)
+{
+    return QStringLiteral("if not exists (select * from QZ_MRP_Supplies with(updlock, holdlock) where SupSchIID=")
+        + QString::number(ASchemeIID) + QStringLiteral(" and SupIID=%1:s and isnull(SupDestQty,0)=%2:s)\rraiserror (%0:s, 16, 1)\r");
+}
+
+QString SupplyConflictText(const QString& ASupBillNo)
+{
+    return QStringLiteral("计划供应[%1]在您读取之后已被其他用户投放或修改, 本次投放被拒绝!").arg(ASupBillNo);
 }
 
 QString AlterWriteBackTemplate(int ASchemeIID)
@@ -182,6 +195,13 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
             AEvents.Line(AKind, AText);
     };
 
+    // Per supply: its released quantity after the bills this run saved.
+    std::map<int, TOutputQty> released;
+    const auto expected = [&](const TSupplyRelease& ARelease) {
+        const auto it = released.find(ARelease.SupIID);
+        return it != released.end() ? it->second : ARelease.Before;
+    };
+
     const std::vector<std::vector<int>> bills = ARun.CutIntoBills();
     for (size_t b = 0; b < bills.size(); ++b) {
         if (AEvents.Escape && AEvents.Escape()) {
@@ -198,12 +218,25 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
         if (!bill)
             throw Exception(QStringLiteral("ERP接口未能创建%1!").arg(typeName(billType)));
         SetOutputBillHead(*bill->Head(), first, options, AUserID);
+        // The supplies of the bill, checked before its first write-back.
+        QString check;
+        QHash<int, QString> supplies;
+        if (!ARun.SupplyCheckFmt.isEmpty())
+            for (int index : records)
+                for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
+                    if (!supplies.contains(s.SupIID)) {
+                        supplies.insert(s.SupIID, s.BillNo);
+                        check += FormatWriteBack(ARun.SupplyCheckFmt, {QuoteSQL(SupplyConflictText(s.BillNo)),
+                                                                       QString::number(s.SupIID), expected(s).ToText()});
+                    }
         int rowNo = 0;
         for (int index : records) {
             TMRPOutputRec& rec = ARun.Record(index);
             IValueListPtr row = bill->Details(QStringLiteral("Rows"))->Add();
             ++rowNo;
             SetOutputBillRow(*bill, *row, rec, options, rowNo);
+            if (rowNo == 1 && !check.isEmpty())
+                row->SetValue(QStringLiteral("WriteBackSQL"), check + rec.SupUpdateSQL);
             if ((billType == obtProduction || billType == obtSubcontract) && options.OutPBoms && AEvents.LoadBOM)
                 AEvents.LoadBOM(rec, bill, rowNo);
         }
@@ -215,6 +248,9 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
                 AEvents.FirstSaved();
             ++result.BillsSaved;
             result.RowsSaved += k;
+            for (int index : records)
+                for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
+                    released[s.SupIID] = expected(s) + s.Qty;
             line(mkInformation, ::FormatMessage(SavedLine, QVariantList{k, typeName(billType), bill->Head()->GetValue(QStringLiteral("BillNo")).toString()}));
             if (AEvents.Saved)
                 for (int index : records)
@@ -222,6 +258,9 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
         } else {
             result.RowsFailed += k;
             line(mkError, ::FormatMessage(FailedLine, QVariantList{k, typeName(billType), error}));
+            for (auto it = supplies.cbegin(); it != supplies.cend(); ++it)
+                if (error.contains(SupplyConflictText(it.value())) && !result.Conflicts.contains(it.value()))
+                    result.Conflicts << it.value();
             if (OutputSaveErrorEndsRun(error)) {
                 // Every bill left would fail the same way: the run ends here.
                 result.Stopped = true;

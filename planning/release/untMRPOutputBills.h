@@ -17,6 +17,14 @@
 // (placeholders of TMRPOutputRun::SupplyWriteBackFmt); its error block rolls
 // back the ERP's transaction.
 QString SupplyWriteBackTemplate(const QString& AUserID, const QDateTime& ANow, int ASchemeIID);
+// The statement a bill runs in its transaction before its write-backs, once per
+// supply it releases from (placeholders of TMRPOutputRun::SupplyCheckFmt): the
+// supply, locked, must still hold the released quantity the run expects;
+// otherwise the refusal is raised and the bill is not stored.
+QString SupplyCheckTemplate(int ASchemeIID);
+// The refusal of a bill whose supply another user released or changed since
+// the view loaded it (one line: it travels as the text of an SQL error).
+QString SupplyConflictText(const QString& ASupBillNo);
 // The statement that adds a released substitute quantity to QZ_MRP_DestAlters
 // (placeholders of TMRPOutputRun::AlterWriteBackFmt).
 QString AlterWriteBackTemplate(int ASchemeIID);
@@ -61,6 +69,7 @@ struct TMRPOutputBillResult {
     bool Aborted = false;    // stopped with Esc before the last bill
     bool Stopped = false;    // ended at once: the database takes no more writes
     QString StopReason;      // the refusal that ended it
+    QStringList Conflicts;   // supplies whose bill was refused: another user released them meanwhile
     TMessageKind Kind = mkInformation;
     QString Summary;
 };
@@ -73,7 +82,9 @@ QString OutputGenerationHeader(int ARows);
 bool OutputSaveErrorEndsRun(const QString& AError);
 
 // Orders the run's records, cuts them into bills and saves each bill through
-// AERP. A refused save is reported and the next bill follows, unless the
+// AERP. Each bill first checks that the supplies it releases from hold what
+// the run expects of them (what the view showed plus what the run's saved
+// bills added); a supply another user released meanwhile refuses its bill. A refused save is reported and the next bill follows, unless the
 // refusal ends the run (OutputSaveErrorEndsRun): then nothing more is tried
 // and the summary says why it stopped; an exception of the integration
 // library or of LoadBOM leaves the walk (bills saved before stay saved).

@@ -452,7 +452,15 @@ void TMRPOutputRun::AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate 
         const double own = ARow.Number(QStringLiteral("SupQty"));
         q = numberText(own != 0 ? round8(qty * ARow.Parent->Number(QStringLiteral("SupQty")) / own) : 0);
     }
-    // 7. Write-backs of the piece.
+    // 7. Write-backs of the piece, and what it adds to the supply's released quantity.
+    {
+        TSupplyRelease release;
+        release.SupIID = top->Whole(QStringLiteral("SupIID"));
+        release.BillNo = top->Text(QStringLiteral("SupBillNo"));
+        release.Before = TOutputQty::FromValue(top->Value(QStringLiteral("SupDestQty")), 8);
+        TOutputQty::FromText(q, 8, release.Qty);
+        r.SupReleases.push_back(release);
+    }
     if (!SupplyWriteBackFmt.isEmpty())
         r.SupUpdateSQL += FormatWriteBack(SupplyWriteBackFmt, {top->Text(QStringLiteral("SupBillNo")),
                                                           QString::number(top->Whole(QStringLiteral("SupIID"))), q,

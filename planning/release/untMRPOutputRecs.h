@@ -66,6 +66,16 @@ struct TSourceNodeRec {
     double Qty = 0;
 };
 
+// What one piece of a bill row releases from a planned supply: the supply, its
+// number, the released quantity it showed when the run began (SupDestQty) and
+// the quantity the piece's write-back adds to it.
+struct TSupplyRelease {
+    int SupIID = 0;
+    QString BillNo;
+    TOutputQty Before;
+    TOutputQty Qty;
+};
+
 // One detail row of a target bill; several tree rows may merge into it.
 struct TMRPOutputRec {
     QString SupIID, SupIIDs;
@@ -88,6 +98,7 @@ struct TMRPOutputRec {
     QString SupBomID, SupSuppID, SupCurID, SupBuyerID, SupPlannerID, SupNote;
     QDate SupDate, SupBillDate, SupDrawDate;
     QString SupUpdateSQL;
+    std::vector<TSupplyRelease> SupReleases;
     std::vector<TMRPOutputSub> SupSubItems;
     std::vector<TSourceNodeRec> SupNodes;
 };
@@ -106,6 +117,10 @@ public:
     // number, 1 supply ID, 2 quantity, 3 quoted note) and substitution (0
     // supply ID, 1 demand ID, 2 quoted item, 3 quoted properties, 4 quantity).
     QString SupplyWriteBackFmt, AlterWriteBackFmt;
+    // The check each bill runs before its write-backs, filled per supply it
+    // releases from (0 quoted refusal, 1 supply ID, 2 expected released
+    // quantity); empty for none.
+    QString SupplyCheckFmt;
 
     // The option record a bill type selects: 22 production, 24 and 36
     // subcontracting, every other type purchase.

@@ -194,6 +194,17 @@ QString RowsSnapshot::CheckSQL(const QString& message) const
     return QStringLiteral("if ") + changed + QStringLiteral("\rraiserror ('") + quoted + QStringLiteral("', 16, 1)\r");
 }
 
+RowsSnapshot RowsSnapshot::Part(QString select, QString rowName, const std::function<bool(const QVariantList&)>& keep) const
+{
+    RowsSnapshot part(std::move(select), std::move(rowName));
+    part.FTaken = FTaken;
+    part.FColumns = FColumns;
+    for (const QVariantList& row : FRows)
+        if (keep(row))
+            part.FRows << row;
+    return part;
+}
+
 void RowsSnapshot::Take(TADOConnection* connection)
 {
     FRows.clear();

@@ -12,6 +12,7 @@
 #include "Exceptions.h"
 
 #include <QList>
+#include <functional>
 #include <QStringList>
 #include <QString>
 #include <QVariant>
@@ -87,6 +88,10 @@ public:
     // order; compared by SQL's equality). Only for a single select without
     // ORDER BY. Empty when nothing was taken.
     QString CheckSQL(const QString& message) const;
+    // The rows of this snapshot that AKeep accepts, as if ASelect (the same
+    // columns, a part of the rows) had read them when this one was taken: for
+    // a save of one part of what a screen read at once.
+    RowsSnapshot Part(QString select, QString rowName, const std::function<bool(const QVariantList&)>& keep) const;
     QString Select() const { return FSelect; }
     void SetRowName(const QString& name) { FName = name; }
     QString RowName() const { return FName; }

@@ -646,14 +646,15 @@ TEST_F(BOMExpandTest, ARefusedDocumentKeepsItsLevelsMarksAndTheUpperLevelSaved)
     run("Update");
     type(node(QStringLiteral("2")), view->colBomPutLossRate, QStringLiteral("1%"));
     type(node(QStringLiteral("1.4")), view->colBomPutLossRate, QStringLiteral("2%"));
-    // Another user renumbers the motor set's bearing row meanwhile.
+    // Another user renumbers the motor set's bearing row meanwhile: the motor
+    // set's document is refused as a conflict naming its bill.
     exec("update QZ_MRP_ItemBOMLines set BomRowHook='B-SA-101-04X' where BomID='B-SA-101' and BomEntry=4");
     {
         ScriptedMessageBoxes boxes;
         EXPECT_FALSE(view->SaveData());
         ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: ")));
-        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("B-SA-101-04")));
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("其他用户"))) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("SA-101]"))) << boxes.shown[0].text.toStdString();
     }
     EXPECT_EQ(documents().size(), 1);
     EXPECT_EQ(value("select BomPutLossRate from QZ_MRP_ItemBOMLines where BomID='B-FG-1001' and BomEntry=2"), "1%");

@@ -8,15 +8,21 @@
 #include "DemoPlanning.h"
 #include "DialogDriver.h"
 #include "ProgramSessions.h"
+#include "ReleasedSchemeOutput.h"
 #include "ScriptedMessageBoxes.h"
 #include "SuppliesHarness.h"
+#include "ViewActions.h"
+#include "dlgViewScheme.h"
+#include "famBOMExpand.h"
 #include "famCalendar.h"
 #include "famDeduction.h"
 #include "famItemSetting.h"
+#include "famItemSubs.h"
 #include "famMRPMain.h"
 #include "dlgMRPMainAdj.h"
 #include "dlgWorkCalendar.h"
 #include "edtForcast.h"
+#include "untMRPOutputOptions.h"
 #include "untMRPUtils.h"
 
 #include <QCheckBox>
@@ -557,6 +563,212 @@ public:
     TViewScheme scheme;
 };
 
+// MRP计划投放: a planned purchase of a released scheme checked and output,
+// while another receiver releases the same supply; its release must not be
+// counted twice (a second requisition for what was already released).
+class Release : public Screen {
+public:
+    Release()
+    {
+        kvtest::demoPlanningLogin();
+        TMRPOutputOptions o;
+        LoadMRPOutputOptions(38, o);
+        o.EmployeeID = QStringLiteral("E01");
+        o.DepartmentID = QStringLiteral("D01");
+        SaveMRPOutputOptions(38, o);
+        static TPlanScheme* released = new TPlanScheme(GlobalADOConnection);   // lives as long as the program
+        static const int releasedIID = kvtest::releasedScheme(QStringLiteral("投放冲突"), *released);
+        iid = releasedIID;
+        sup = DemoLogin::count(QStringLiteral("select min(SupIID) from QZ_MRP_Supplies where SupSchIID=%1 and SupItmID='IPT-121' "
+                                              "and SupBillType=58 and SupQty>0").arg(iid));
+        // nothing released yet, due well after today in one piece: the run has nothing to warn of
+        DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_Supplies set SupDestQty=null, SupDester=null, SupDestTime=null, "
+                                                  "SupHints=null, SupDate='20270315', SupDrawDate='20270310' where SupSchIID=%1 and "
+                                                  "SupIID=%2\rupdate QZ_MRP_Schemes set SchState=8 where SchIID=%1")
+                                       .arg(iid)
+                                       .arg(sup));
+        planned = stored(QStringLiteral("select SupQty from QZ_MRP_Supplies where SupSchIID=%1 and SupIID=%2").arg(iid).arg(sup));
+        billNo = stored(QStringLiteral("select SupBillNo from QZ_MRP_Supplies where SupSchIID=%1 and SupIID=%2").arg(iid).arg(sup));
+    }
+    void loadAndEdit() override
+    {
+        ASSERT_GT(sup, 0);
+        ov = std::make_unique<kvtest::OutputView>();
+        TMRPOutputFrame* v = ov->v;
+        ASSERT_EQ(v->PlanScheme() ? v->PlanScheme()->SchemeIID : 0, iid);
+        for (kvui::TreeNode* n : v->grdSupplies->topNodes())
+            if (n->value(v->colSupIID).toInt() == sup)
+                node = n;
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->value(v->colSupDestType).toInt(), 38);
+        ASSERT_FALSE(node->value(v->colSupDeptID).toString().isEmpty());
+        node->setCheckState(Qt::Checked);
+        billsBefore = DemoLogin::count(QStringLiteral("select count(*) from ERP_Bills"));
+    }
+    QString otherChange() const override
+    {
+        return QStringLiteral("update QZ_MRP_Supplies set SupDestQty=SupQty, SupDester='plan02', SupDestTime=getdate() "
+                              "where SupSchIID=%1 and SupIID=%2").arg(iid).arg(sup);
+    }
+    bool save() override
+    {
+        ov->v->ExecCommand(ov->v->ActionCommand(QStringLiteral("Output")));
+        return billsMade() > 0;
+    }
+    QString storedRow() const override
+    {
+        return stored(QStringLiteral("select SupDestQty from QZ_MRP_Supplies where SupSchIID=%1 and SupIID=%2").arg(iid).arg(sup))
+            + u'|' + QString::number(billsMade());
+    }
+    QString otherKept() const override { return planned + QStringLiteral("|0"); }
+    QString editSaved() const override { return planned + QStringLiteral("|1"); }
+    // the supply stays checked with its quantity to release
+    bool editPending() const override
+    {
+        return node->isChecked() && QString::number(node->value(ov->v->colSupDoDestQty).toDouble(), 'g', 12) == planned;
+    }
+    QString rowName() const override { return billNo; }
+
+    int billsMade() const { return DemoLogin::count(QStringLiteral("select count(*) from ERP_Bills")) - billsBefore; }
+    int iid = 0;
+    int sup = 0;
+    int billsBefore = 0;
+    QString planned;
+    QString billNo;
+    std::unique_ptr<kvtest::OutputView> ov;
+    kvui::TreeNode* node = nullptr;
+};
+
+// 物料替代: a substitute added under a row of the motor set's bill, while
+// another user gives the same row a substitute of their own.
+class ItemSubstitutes : public Screen {
+public:
+    ItemSubstitutes()
+    {
+        kvtest::demoPlanningLogin();
+        DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_ItemSubstitutes where SubGlobal=0 and SubBomID='B-SA-101'"));
+        bomNo = stored(QStringLiteral("select BomNo from QZ_MRP_ItemBOMs where BomID='B-SA-101'"));
+    }
+    void loadAndEdit() override
+    {
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.ItemSubs"));
+        ASSERT_NE(def, nullptr);
+        view = CreateInfoView<TItemSubsFrame>(nullptr, def);
+        view->InitializeView(QString(), IInfoViewPtr());
+        view->ViewScheme.SQLParsed = true;
+        view->cboFilterKind->setCurrentIndex(0);
+        view->edtFilterText->setText(QStringLiteral("PT-141"));
+        view->RefreshData(true);
+        kvtest::runAction(view.get(), "Update");
+        ASSERT_TRUE(view->GetEditMode());
+        kvui::TreeNode* row = nullptr;
+        for (kvui::TreeNode* head : view->grdExpand->topNodes())
+            if (head->text(view->colBomNo) == bomNo)
+                for (kvui::TreeNode* r : head->children())
+                    if (r->text(view->colBomNo) == QStringLiteral("6"))
+                        row = r;
+        ASSERT_NE(row, nullptr);
+        view->grdExpand->setFocusedNode(row);
+        view->grdExpand->selectNode(row, true);
+        kvtest::runAction(view.get(), "AddSubs");
+        kvui::TreeNode* sub = view->grdExpand->focusedNode();
+        ASSERT_NE(sub, row);
+        ASSERT_TRUE(view->CanEditCell(sub, view->colBomItmNo));
+        const QVariant old = sub->value(view->colBomItmNo);
+        sub->setValue(view->colBomItmNo, QStringLiteral("PT-133"));
+        view->CellEdited(sub, view->colBomItmNo, old);
+    }
+    QString otherChange() const override
+    {
+        return QStringLiteral("insert QZ_MRP_ItemSubstitutes (SubBomType, SubBomID, BomRowHook, SubItmID, SubProps, SubRItmID, "
+                              "SubRProps, SubQty, SubRQty, SubPriority, SubGlobal, SubReplace) values (0, 'B-SA-101', 'B-SA-101-06', "
+                              "'IPT-141', '', 'IPT-132', '', 1, 1, 1, 0, 0)");
+    }
+    bool save() override { return view->SaveData(); }
+    QString storedRow() const override
+    {
+        const QString count = QStringLiteral("select count(*) from QZ_MRP_ItemSubstitutes where SubGlobal=0 and SubBomID='B-SA-101' "
+                                             "and SubRItmID='%1'");
+        return stored(count.arg(QStringLiteral("IPT-132"))) + u'|' + stored(count.arg(QStringLiteral("IPT-133")));
+    }
+    QString otherKept() const override { return QStringLiteral("1|0"); }
+    QString editSaved() const override { return QStringLiteral("0|1"); }
+    bool editPending() const override
+    {
+        for (kvui::TreeNode* n : view->grdExpand->allNodes())
+            if (n->value(view->colBomItmNo).toString() == QStringLiteral("PT-133") && n->parent()
+                && n->parent()->text(view->colBomNo) == QStringLiteral("6"))
+                return view->Modified && view->IsChanged(n->parent());
+        return false;
+    }
+    QString rowName() const override { return QStringLiteral("BOM[") + bomNo + u']'; }
+
+    QString bomNo;
+    std::shared_ptr<TItemSubsFrame> view;
+};
+
+// BOM展开: the loss text of the motor set's bearing row typed, while another
+// user stores one of their own for the same row.
+class BOMExpansion : public Screen {
+public:
+    BOMExpansion()
+    {
+        kvtest::demoPlanningLogin();
+        DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_ItemBOMLines set BomPutLossRate=null where BomID='B-SA-101' and "
+                                                  "BomEntry=4"));
+        bomNo = stored(QStringLiteral("select BomNo from QZ_MRP_ItemBOMs where BomID='B-SA-101'"));
+    }
+    void loadAndEdit() override
+    {
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.BOMExpand"));
+        ASSERT_NE(def, nullptr);
+        view = CreateInfoView<TBOMExpandFrame>(nullptr, def);
+        view->InitializeView(QString(), IInfoViewPtr());
+        InitViewSchemeDlgUnit(InfoApplication);
+        InfoApplication->ParseViewSchemeSQL(def, &view->ViewScheme, GlobalADOQuery);
+        view->ApplyViewScheme();
+        const QString item = stored(QStringLiteral("select BomItmID from QZ_MRP_ItemBOMs where BomID='B-FG-1001'"));
+        view->SetMasterValues(QStringLiteral("BomItmID='%1'\r\nBomType=0\r\nBomID='B-FG-1001'").arg(item), false);
+        view->RefreshData(true);
+        ASSERT_NE(node(QStringLiteral("1")), nullptr);
+        ASSERT_TRUE(view->grdExpand->expandNode(node(QStringLiteral("1"))));
+        kvtest::runAction(view.get(), "Update");
+        kvui::TreeNode* n = node(QStringLiteral("1.4"));
+        ASSERT_NE(n, nullptr);
+        ASSERT_TRUE(view->CanEditCell(n, view->colBomPutLossRate));
+        const QVariant old = n->value(view->colBomPutLossRate);
+        n->setValue(view->colBomPutLossRate, QStringLiteral("2%"));
+        view->CellEdited(n, view->colBomPutLossRate, old);
+    }
+    QString otherChange() const override
+    {
+        return QStringLiteral("update QZ_MRP_ItemBOMLines set BomPutLossRate='5%' where BomID='B-SA-101' and BomEntry=4");
+    }
+    bool save() override { return view->SaveData(); }
+    QString storedRow() const override
+    {
+        return stored(QStringLiteral("select BomPutLossRate from QZ_MRP_ItemBOMLines where BomID='B-SA-101' and BomEntry=4"));
+    }
+    QString otherKept() const override { return QStringLiteral("5%"); }
+    QString editSaved() const override { return QStringLiteral("2%"); }
+    bool editPending() const override
+    {
+        kvui::TreeNode* n = node(QStringLiteral("1.4"));
+        return n && view->Modified && TBOMExpandFrame::RowEdited(n) && n->value(view->colBomPutLossRate).toString() == "2%";
+    }
+    QString rowName() const override { return QStringLiteral("BOM[") + bomNo + u']'; }
+
+    kvui::TreeNode* node(const QString& entry) const
+    {
+        for (kvui::TreeNode* n : view->grdExpand->allNodes())
+            if (view->EntryText(n) == entry)
+                return n;
+        return nullptr;
+    }
+    QString bomNo;
+    std::shared_ptr<TBOMExpandFrame> view;
+};
+
 struct Case {
     const char* name;
     std::function<std::unique_ptr<Screen>()> make;
@@ -573,6 +785,9 @@ const Case kCases[] = {
     {"Forecast", [] { return std::make_unique<Forecast>(); }},
     {"PlanScheme", [] { return std::make_unique<PlanScheme>(); }},
     {"ViewScheme", [] { return std::make_unique<ViewScheme>(); }},
+    {"Release", [] { return std::make_unique<Release>(); }},
+    {"ItemSubstitutes", [] { return std::make_unique<ItemSubstitutes>(); }},
+    {"BOMExpansion", [] { return std::make_unique<BOMExpansion>(); }},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -627,4 +842,30 @@ TEST(ItemSettingsConflict, RefreshShowsTheOtherProgramsValues)
     EXPECT_EQ(screen.frame->RecordValue(r, QStringLiteral("ItmMinQty")).toDouble(), 999);
     EXPECT_EQ(screen.frame->RecordValue(r, QStringLiteral("ItmLotQty")).toDouble(), 888);
     EXPECT_EQ(screen.frame->dsItemSetting->pendingCount(), 0);
+}
+
+// A plan scheme's parameters saved while another user's MRP run finished on
+// it (the run stores the scheme's state, not its parameters): the save keeps
+// the run's state; a state changed here is still written.
+TEST(PlanSchemeState, AnotherUsersRunStateIsKeptByAParameterSave)
+{
+    PlanScheme screen;
+    DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_Schemes set SchState=4 where SchIID=%1").arg(screen.iid));
+    ASSERT_NO_FATAL_FAILURE(screen.loadAndEdit());
+    ASSERT_EQ(screen.scheme->PlanState, 4);
+    otherProgramCommits(QStringLiteral("update QZ_MRP_Schemes set SchState=6, SchMrpRunTime=getdate(), SchMaxTime=getdate() "
+                                       "where SchIID=%1").arg(screen.iid));
+    ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(screen.scheme->Save());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    const QString state = QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(screen.iid);
+    EXPECT_EQ(stored(state), QStringLiteral("6")) << "the run's state is kept";
+    EXPECT_EQ(stored(QStringLiteral("select SchName from QZ_MRP_Schemes where SchIID=%1").arg(screen.iid)), QStringLiteral("K72方案-改"));
+    EXPECT_EQ(screen.scheme->PlanState, 6) << "the scheme shows the stored state";
+
+    // the planner's own change of state (parameters that need a new run) is written
+    screen.scheme->PlanState = 2;
+    EXPECT_TRUE(screen.scheme->Save());
+    EXPECT_EQ(stored(state), QStringLiteral("2"));
+    EXPECT_EQ(screen.scheme->PlanState, 2);
 }
