@@ -51,7 +51,7 @@ QString SupplyWriteBackTemplate(const QString& AUserID, const QDateTime& ANow, i
 QString SupplyCheckTemplate(int ASchemeIID)
 {
     return QStringLiteral("if not exists (select * from QZ_MRP_Supplies with(updlock, holdlock) where SupSchIID=")
-        + QString::number(ASchemeIID) + QStringLiteral(" and SupIID=%1:s and isnull(SupDestQty,0)=%2:s)\rraiserror (%0:s, 16, 1)\r");
+        + QString::number(ASchemeIID) + QStringLiteral(" and SupIID=%1:s and isnull(SupDestQty,0)=%2:s)\rraiserror ('%%s', 16, 1, %0:s)\r");
 }
 
 QString SupplyConflictText(const QString& ASupBillNo)

@@ -191,7 +191,9 @@ QString RowsSnapshot::CheckSQL(const QString& message) const
         changed += QStringLiteral(" or not exists (select * from ") + now + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where)
             + u')';
     }
-    return QStringLiteral("if ") + changed + QStringLiteral("\rraiserror ('") + quoted + QStringLiteral("', 16, 1)\r");
+    // The message goes in as the argument of a plain %s, so that a % in a row's
+    // name is printed as it stands.
+    return QStringLiteral("if ") + changed + QStringLiteral("\rraiserror ('%s', 16, 1, '") + quoted + QStringLiteral("')\r");
 }
 
 RowsSnapshot RowsSnapshot::Part(QString select, QString rowName, const std::function<bool(const QVariantList&)>& keep) const

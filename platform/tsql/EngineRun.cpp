@@ -275,14 +275,21 @@ void Connection::Impl::simple(const Stmt& s)
         QVariant msg = evaluate(s.args[0]);
         int severity = s.args.size() > 1 ? evaluate(s.args[1]).toInt() : 16;
         int state = s.args.size() > 2 ? evaluate(s.args[2]).toInt() : 1;
-        QString text = msg.toString();
-        for (int i = 3; i < s.args.size(); ++i) {
-            QVariant v = evaluate(s.args[i]);
-            static const QRegularExpression formatSpec(QStringLiteral("%[-+ 0#]*\\d*(?:\\.\\d+)?[dDiIsSuUxX]"));
-            QRegularExpressionMatch m = formatSpec.match(text);
-            if (!m.hasMatch()) break;
-            text.replace(m.capturedStart(), m.capturedLength(), v.toString());
+        // Each conversion of the message takes the next argument, in order, as
+        // the server does; one without an argument prints "(null)". What an
+        // argument brings is never read as a conversion.
+        static const QRegularExpression formatSpec(QStringLiteral("%[-+ 0#]*\\d*(?:\\.\\d+)?[dDiIsSuUxX]"));
+        const QString format = msg.toString();
+        QString text;
+        qsizetype from = 0;
+        int arg = 3;
+        for (QRegularExpressionMatchIterator it = formatSpec.globalMatch(format); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            text += format.mid(from, m.capturedStart() - from);
+            text += arg < s.args.size() ? evaluate(s.args[arg++]).toString() : QStringLiteral("(null)");
+            from = m.capturedEnd();
         }
+        text += format.mid(from);
         if (severity > 10) {
             SqlError e;
             e.number = 50000;
