@@ -1,5 +1,7 @@
 #include "clsPickEdit.h"
 
+#include "ColumnFit.h"
+
 #include "Ado.h"
 #include "DataSetSource.h"
 #include "UCommon.h"
@@ -176,6 +178,9 @@ TPickPopupDlg::TPickPopupDlg(TPickEditProperties* AProperties, bool ASearchMode,
     btnSearch->setText(QStringLiteral("搜索"));
     btnSearch->setToolTip(QStringLiteral("搜索"));
     grvPickData = new kvui::BandedGrid;
+    // Its columns are sized when its rows are read, by the pick list's own
+    // rule (the first 50 records, at most 300 pixels), and the window to them.
+    kvui::ColumnFit::of(grvPickData)->setAutomatic(false);
     grvPickData->addBand(QString(), kvui::BandFixed::Left);
     grvPickData->addBand();
     grvPickData->setShowBandHeaders(false);

@@ -97,7 +97,6 @@ void ApplyColumnPositions(kvui::BandedView* AView, const QList<QPair<QString, QS
 
     // The working position of every column.
     QList<TGridColumnPosition> records;
-    QList<kvui::Column*> storedWidths; // a stored width wins over fitting
     for (kvui::Column* column : AView->columns()) {
         TGridColumnPosition p;
         p.Column = column;
@@ -115,8 +114,6 @@ void ApplyColumnPositions(kvui::BandedView* AView, const QList<QPair<QString, QS
             if (FindViewSchemeItem(APositions, name, code)) {
                 int bandID = -1, colIndex = p.ColIndex, rowIndex = p.RowIndex, lineCount = p.LineCount, width = p.Width;
                 const int read = DecodeColumnPosition(code, bandID, colIndex, rowIndex, lineCount, width);
-                if (read >= 5)
-                    storedWidths.append(column);
                 if (read >= 1) {
                     const int band = AView->bandIndexById(bandID);
                     if (band >= 0)
@@ -153,8 +150,9 @@ void ApplyColumnPositions(kvui::BandedView* AView, const QList<QPair<QString, QS
             AView->band(p.BandIndex).visible = true;
     }
 
-    // Columns without a stored width fit their captions and values once rows show.
-    kvui::ColumnFit::of(AView)->setStoredColumns(storedWidths);
+    // The widths set here are where fitting starts: each column widens to its
+    // caption and values once rows show.
+    kvui::ColumnFit::of(AView)->layoutApplied();
 }
 
 QList<TViewSchemeSort> ReadViewSchemeSorts(const QString& AParams)

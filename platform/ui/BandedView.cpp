@@ -5,6 +5,7 @@
 // beside this one (see README.md).
 #include "BandedView.h"
 #include "BandedViewInternal.h"
+#include "ColumnFit.h"
 
 #include <QScrollBar>
 #include <algorithm>
@@ -83,6 +84,8 @@ BandedView::BandedView(QWidget* parent) : QAbstractScrollArea(parent)
     setFrameShape(QFrame::StyledPanel);
     horizontalScrollBar()->setSingleStep(20);
     computeGeometry();
+    // Captions and values show whole however the columns were made.
+    ColumnFit::of(this);
 }
 
 BandedView::~BandedView() = default;

@@ -45,17 +45,26 @@ int ColumnFit::fittedWidth(const BandedView* view, Column* column, int sampleRow
             continue;
         ++seen;
         const int indent = first ? view->contentIndent(i) : 0;
-        width = qMax(width, fm.horizontalAdvance(view->cellText(i, column)) + CellRoom + indent);
+        // In the cell's own font: a row drawn in bold is wider.
+        const CellFormat cell = view->cellFormat(i, column, true);
+        const int text = cell.font == view->font() ? fm.horizontalAdvance(cell.text)
+                                                   : QFontMetrics(cell.font).horizontalAdvance(cell.text);
+        width = qMax(width, text + CellRoom + indent);
     }
     if (column->footerSummary().kind != SummaryKind::None)
         width = qMax(width, fm.horizontalAdvance(view->footerText(column)) + CellRoom + 6);
     return width;
 }
 
-void ColumnFit::setStoredColumns(const QList<Column*>& columns)
+void ColumnFit::layoutApplied()
 {
-    m_stored = QSet<Column*>(columns.begin(), columns.end());
+    m_fitted.clear();
     m_signature = 0;
+}
+
+void ColumnFit::setAutomatic(bool on)
+{
+    m_automatic = on;
 }
 
 void ColumnFit::fitNow()
@@ -66,8 +75,6 @@ void ColumnFit::fitNow()
     m_signature = signature();
     const QList<Column*> shown = m_view->visibleColumns();
     for (Column* c : shown) {
-        if (m_stored.contains(c))
-            continue;
         const auto done = m_fitted.constFind(c);
         if (done != m_fitted.constEnd() && *done != c->width())
             continue; // resized since by the user or the frame
@@ -96,7 +103,7 @@ quint64 ColumnFit::signature() const
 
 bool ColumnFit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Paint && m_view && watched == m_view->viewport() && !m_pending
+    if (m_automatic && event->type() == QEvent::Paint && m_view && watched == m_view->viewport() && !m_pending
         && signature() != m_signature) {
         // Fitted after this paint: widths change outside the view's painting.
         m_pending = true;

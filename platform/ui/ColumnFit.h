@@ -2,12 +2,15 @@
 // Columns that fit what they show (the role of the component suite's best-fit
 // of a view's columns): once a grid or tree list holds rows, every shown column
 // is widened to its caption (with room for the sort mark), the texts of its
-// first rows and its footer. A column whose width a stored layout gives, or
-// that the user has resized, keeps its width; fitting only ever widens.
+// first rows and its footer. Fitting only ever widens. A width a stored layout
+// gives is where fitting starts: a layout saved while the view was empty, on
+// another machine's font or over shorter values never shows a caption or value
+// cut. A column the user (or the frame) resizes after it was fitted keeps that
+// width until another layout is applied. Every grid and tree list has one from
+// its making.
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 namespace kvui {
 
@@ -27,8 +30,12 @@ public:
     // and its footer whole (not capped).
     static int fittedWidth(const BandedView* view, Column* column, int sampleRows = SampleRows);
 
-    // Columns whose width a stored layout gives: left as they are.
-    void setStoredColumns(const QList<Column*>& columns);
+    // A layout was put on the view (stored widths set): its widths are where
+    // the next fitting starts.
+    void layoutApplied();
+    // Whether the view fits its columns on its own (every view does, from its
+    // making); a view that sizes its columns by a rule of its own turns it off.
+    void setAutomatic(bool on);
     // Fits the shown columns now (the view also does it on its own whenever
     // the rows or the shown columns change).
     void fitNow();
@@ -41,10 +48,10 @@ private:
     quint64 signature() const;
 
     QPointer<BandedView> m_view;
-    QSet<Column*> m_stored;
     QHash<Column*, int> m_fitted; // the width the fitting gave each column
     quint64 m_signature = 0;
     bool m_pending = false;
+    bool m_automatic = true;
 };
 
 } // namespace kvui

@@ -1,11 +1,15 @@
 // Every screen of the navigator as the planner plan01 meets it on the demo
 // account set, with every dialog its actions and buttons open: each grid and
-// tree list shown has columns one can see, no number is drawn cut by the band
-// or edge in front of it, and every date edit shows dates as the grids do. The screens are opened in the main window and
-// driven through its action bar; a dialog is looked at while it is up and then
-// answered as a careful user answers it (a screen's opening dialog with its
-// OK, any other with Cancel; message boxes with No or Cancel where offered).
+// tree list shown has columns one can see, shows its captions and values whole
+// as it first opens, draws no number cut by the band or edge in front of it
+// when scrolled, and every date edit shows dates as the grids do. The screens
+// are opened in the main window and driven through its action bar; a dialog
+// is looked at while it is up and then answered as a careful user answers it
+// (a screen's opening dialog with its OK, after picking all the demand lines
+// it offers when it needs some; any other with Cancel; message boxes with No
+// or Cancel where offered).
 #include "BandedView.h"
+#include "ColumnFit.h"
 #include "MainWindowTest.h"
 #include "PaintedTexts.h"
 #include "ScriptedMessageBoxes.h"
@@ -90,9 +94,76 @@ void inspect(QWidget* top, const QString& where, Findings& found, int* views = n
     }
 }
 
+// Where a column shows across the view now: its left and right edge when
+// the whole of it is in sight (not under a fixed band, not past the edge).
+bool wholeInSight(kvui::BandedView* v, kvui::Column* c, int& left, int& right)
+{
+    // A row in sight, to ask at its height which column lies where.
+    int y = 0;
+    while (y < v->viewport()->height() && v->rowAt(QPoint(1, y)) < 0)
+        y += 4;
+    const int row = v->rowAt(QPoint(1, y));
+    if (row < 0)
+        return false;
+    const QRect r = v->cellRect(row, c);
+    if (r.isNull() || r.left() < 0 || r.right() >= v->viewport()->width())
+        return false;
+    if (v->columnAt(QPoint(r.left() + 1, y)) != c || v->columnAt(QPoint(r.right() - 1, y)) != c)
+        return false;
+    left = r.left();
+    right = r.right();
+    return true;
+}
+
+// What a screen shows as it first opens: every caption and value of a column
+// in sight is drawn whole, not elided nor as "#" marks, unless the column is
+// as wide as fitting makes a column and its text longer still.
+void inspectWhole(QWidget* top, const QString& where, Findings& found)
+{
+    if (!top)
+        return;
+    for (kvui::BandedView* v : top->findChildren<kvui::BandedView*>()) {
+        if (!v->isVisible() || v->width() < 40 || v->height() < 40)
+            continue;
+        // A paint lets the view fit its columns, as it does the moment rows
+        // first show; what the user reads is the view once they stay put.
+        for (int settle = 0; settle < 20; ++settle) {
+            QList<int> widths;
+            for (kvui::Column* c : v->visibleColumns())
+                widths << c->width();
+            kvtest::paintedTexts(v->viewport());
+            QTest::qWait(25);
+            QList<int> now;
+            for (kvui::Column* c : v->visibleColumns())
+                now << c->width();
+            if (now == widths)
+                break;
+        }
+        QList<QPair<kvui::Column*, QPair<int, int>>> spans;
+        for (kvui::Column* c : v->visibleColumns()) {
+            int left = 0, right = 0;
+            if (c->width() < kvui::ColumnFit::MaxWidth && wholeInSight(v, c, left, right))
+                spans.append({c, {left, right}});
+        }
+        static const QRegularExpression marks(QStringLiteral("^#+$"));
+        for (const kvtest::PaintedText& t : kvtest::paintedTexts(v->viewport())) {
+            const bool elided = t.text.contains(QChar(0x2026));
+            if (!elided && !marks.match(t.text.trimmed()).hasMatch())
+                continue;
+            const double x = t.rect.center().x();
+            for (const auto& [c, span] : spans)
+                if (x >= span.first && x <= span.second)
+                    found.add(where + QStringLiteral(": ") + nameOf(v) + QStringLiteral(" column ") +
+                              (c->caption().isEmpty() ? c->objectName() : c->caption()) +
+                              QStringLiteral(" (%1 px) draws ").arg(c->width()) + t.text);
+        }
+    }
+}
+
 // Every page of the window's tab widgets, looked at in turn.
 void inspectPages(QWidget* top, const QString& where, Findings& found)
 {
+    inspectWhole(top, where, found);
     inspect(top, where, found);
     for (QTabWidget* tabs : top->findChildren<QTabWidget*>()) {
         if (!tabs->isVisible())
@@ -102,7 +173,8 @@ void inspectPages(QWidget* top, const QString& where, Findings& found)
             if (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
                 continue;
             tabs->setCurrentIndex(i);
-            QTest::qWait(30);
+            QTest::qWait(60);
+            inspectWhole(tabs->widget(i), where + QStringLiteral(" / ") + tabs->tabText(i).remove(u'&'), found);
             inspect(tabs->widget(i), where + QStringLiteral(" / ") + tabs->tabText(i).remove(u'&'), found);
         }
         if (tabs->currentIndex() != was && was >= 0)
@@ -137,14 +209,46 @@ private:
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->isVisible())
             return;
+        if (!m_shown.contains(dlg)) {
+            // Looked at on the next tick: what it shows once its first
+            // paint has fitted its columns, as the user sees it.
+            m_shown << dlg;
+            return;
+        }
         if (!m_looked.contains(dlg)) {
             m_looked << dlg;
             ++dialogs;
             titles << dlg->windowTitle();
             inspectPages(dlg, where + QStringLiteral(" → ") + dlg->windowTitle(), m_found);
-            if (acceptNext) {
-                acceptNext = false;
+            if (m_filling && dlg->inherits("TPickPopupDlg")) {
+                // The lines an opening dialog asked for: all of them.
+                for (kvui::BandedView* v : dlg->findChildren<kvui::BandedView*>())
+                    v->selectAllRows();
                 if (QAbstractButton* ok = okButton(dlg)) {
+                    ok->click();
+                    return;
+                }
+            }
+            if (acceptNext) {
+                QAbstractButton* ok = okButton(dlg);
+                if (ok && !ok->isEnabled() && !m_filling) {
+                    // An analysis opens on the demand lines the user picks:
+                    // its pick list is opened, and OK is clicked once it has
+                    // lines.
+                    if (QAbstractButton* pick = pickButton(dlg)) {
+                        m_filling = dlg;
+                        QTimer::singleShot(0, pick, [pick] {
+                            auto* withMenu = qobject_cast<QToolButton*>(pick);
+                            if (withMenu && withMenu->menu() && !withMenu->menu()->actions().isEmpty())
+                                withMenu->menu()->actions().first()->trigger();
+                            else
+                                pick->click();
+                        });
+                        return;
+                    }
+                }
+                acceptNext = false;
+                if (ok && ok->isEnabled()) {
                     m_accepted << dlg;
                     ok->click();
                     return;
@@ -153,6 +257,15 @@ private:
             dlg->reject();
             return;
         }
+        if (dlg == m_filling) {
+            m_filling = nullptr;
+            acceptNext = false;
+            if (QAbstractButton* ok = okButton(dlg); ok && ok->isEnabled()) {
+                m_accepted << dlg;
+                ok->click();
+                return;
+            }
+        }
         // A dialog that refused its OK (or came back) is cancelled.
         dlg->reject();
     }
@@ -160,26 +273,54 @@ private:
     static QAbstractButton* okButton(QDialog* dlg)
     {
         for (QPushButton* b : dlg->findChildren<QPushButton*>())
-            if (b->isVisible() && b->isEnabled() && b->text().remove(u'&').startsWith(QStringLiteral("确定")))
+            if (b->isVisible() && b->text().remove(u'&').startsWith(QStringLiteral("确定")))
                 return b;
         if (auto* box = dlg->findChild<QDialogButtonBox*>())
             return box->button(QDialogButtonBox::Ok);
         return nullptr;
     }
 
+    // The button of an opening dialog that picks its demand lines from a
+    // list of bills (the first bill kind it offers).
+    static QAbstractButton* pickButton(QDialog* dlg)
+    {
+        for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || !b->isEnabled())
+                continue;
+            const QString text = b->text().remove(u'&');
+            if (text.startsWith(QStringLiteral("下拉选择单据")) || text.startsWith(QStringLiteral("生产任务")))
+                return b;
+        }
+        return nullptr;
+    }
+
     Findings& m_found;
+    QPointer<QDialog> m_filling;
     QTimer m_timer;
-    QList<QPointer<QDialog>> m_looked, m_accepted;
+    QList<QPointer<QDialog>> m_shown, m_looked, m_accepted;
 };
 
 class EveryScreenTest : public kvtest::MainWindowTest {
 protected:
-    EveryScreenTest() : MainWindowTest(QStringLiteral("plan01"), QSize(1400, 900)) {}
+    EveryScreenTest() : MainWindowTest(QStringLiteral("plan01"), QSize(1280, 720)) {}
     void SetUp() override
     {
+        // A laptop's screen and a font larger than this machine's default:
+        // widths given in pixels (by a frame, a shared layout or a layout
+        // stored on another machine) must still show captions and values whole.
+        FFont = QApplication::font();
+        QFont larger = FFont;
+        larger.setPointSize(12);
+        QApplication::setFont(larger);
         InitHostUnits();
         MainWindowTest::SetUp();
     }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        QApplication::setFont(FFont);
+    }
+    QFont FFont;
 
     // The navigator's functions the user may open, in the navigator's order.
     QList<QTreeWidgetItem*> functions() const
@@ -310,6 +451,7 @@ TEST_F(EveryScreenTest, EveryGridAndTreeListShowsColumnsAndNoCutNumberAndDatesIn
         if (!child)
             continue;
         ++screens;
+        inspectWhole(child, screen, found);
         inspect(child, screen, found, &views);
         inspectPages(child, screen, found);
         // Every command the bar offers, each from the screen as it opened.

@@ -1,6 +1,6 @@
-// Columns fitted to what they show: captions, values and footers whole, stored
-// and user-given widths kept, never narrowed, and a cut value's whole text as
-// the cell's tip.
+// Columns fitted to what they show: captions, values and footers whole, a
+// stored width only where fitting starts, a width the user gives after fitting
+// kept, never narrowed, and a cut value's whole text as the cell's tip.
 #include "BandedGrid.h"
 #include "ColumnFit.h"
 
@@ -53,7 +53,7 @@ TEST_F(FitFixture, CaptionsValuesAndLaterRowsFitWholeStoredAndResizedWidthsStay)
 {
     ColumnFit* fit = ColumnFit::of(&grid);
     EXPECT_EQ(ColumnFit::of(&grid), fit); // one per view
-    fit->setStoredColumns({});
+    fit->layoutApplied();
     showAndSettle();
     // no rows yet: the captions show whole
     EXPECT_GE(type->width(), textWidth(type->caption()) + 12);
@@ -70,26 +70,57 @@ TEST_F(FitFixture, CaptionsValuesAndLaterRowsFitWholeStoredAndResizedWidthsStay)
     EXPECT_EQ(qty->width(), qtyBefore + 3) << "a width the user gave is kept";
 }
 
-TEST_F(FitFixture, StoredWidthsWinAndFittingNeverNarrowsNorPassesTheCap)
+// A stored layout's widths were saved while the view was empty, on another
+// font or over shorter values: they are where fitting starts, not where it
+// stops. Fitting never narrows nor passes its cap.
+TEST_F(FitFixture, StoredWidthsWidenToTheirValuesAndFittingNeverNarrowsNorPassesTheCap)
 {
     const QString huge(200, u'8');
-    src.appendRecord({QStringLiteral("SO-1"), huge, QStringLiteral("1")});
-    no->setWidth(30);
-    qty->setWidth(500);
-    ColumnFit::of(&grid)->setStoredColumns({no});
+    src.appendRecord({QStringLiteral("SO-202701-0012"), huge, QStringLiteral("1")});
     ColumnFit::of(&grid)->fitNow();
-    EXPECT_EQ(no->width(), 30);
+    no->setWidth(30);   // a stored layout's widths
+    qty->setWidth(500);
+    ColumnFit::of(&grid)->layoutApplied();
+    ColumnFit::of(&grid)->fitNow();
+    EXPECT_GE(no->width(), textWidth(QStringLiteral("SO-202701-0012")) + 6);
     EXPECT_EQ(qty->width(), 500);
     EXPECT_EQ(type->width(), ColumnFit::MaxWidth);
     EXPECT_GT(ColumnFit::fittedWidth(&grid, type), ColumnFit::MaxWidth);
 }
 
+// A row drawn in a font of its own (a head row in bold) is fitted in that font.
+TEST_F(FitFixture, ValuesFitInTheFontTheirRowIsDrawnIn)
+{
+    fill();
+    grid.setCustomDrawHook([](CellDraw& cd) {
+        if (cd.row.record == 1)
+            cd.font.setBold(true);
+    });
+    showAndSettle();
+    QFont bold = grid.font();
+    bold.setBold(true);
+    EXPECT_GE(no->width(), QFontMetrics(bold).horizontalAdvance(QStringLiteral("SO-202701-0012")) + 6);
+}
+
+// A width the user gives a fitted column stays when rows change, until
+// another layout is applied.
+TEST_F(FitFixture, AWidthTheUserGivesAfterFittingStays)
+{
+    fill();
+    showAndSettle();
+    no->setWidth(30);
+    src.appendRecord({QStringLiteral("MO-202612-0002"), QStringLiteral("生产任务"), QStringLiteral("3")});
+    src.changed();
+    showAndSettle();
+    EXPECT_EQ(no->width(), 30);
+}
+
 TEST_F(FitFixture, ACutNumberShowsItsWholeValueAsTheTip)
 {
     fill();
-    ColumnFit::of(&grid)->setStoredColumns({qty});
-    qty->setWidth(textWidth(QStringLiteral("1,5")) + 12);
     showAndSettle();
+    qty->setWidth(textWidth(QStringLiteral("1,5")) + 12); // narrowed by the user
+    grid.viewport()->repaint();
     const QRect cell = grid.cellRect(1, qty);
     QHelpEvent tip(QEvent::ToolTip, cell.center(), grid.viewport()->mapToGlobal(cell.center()));
     QCoreApplication::sendEvent(grid.viewport(), &tip);
