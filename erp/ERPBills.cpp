@@ -2,6 +2,7 @@
 
 #include "Ado.h"
 #include "ERPBillNumbers.h"
+#include "UDBComm.h"
 #include "untApplication.h"
 
 #include <QDate>
@@ -127,13 +128,11 @@ bool TERPBill::Save(QString& errorText)
         const auto* ex = dynamic_cast<const Exception*>(&e);
         errorText = ex ? ex->Message : QString::fromUtf8(e.what());
         // A wait for another program's write that ran out is told in the
-        // user's words: nothing was saved, saving again later will do.
-        try {
-            TADOErrors* errors = FConnection ? FConnection->Errors() : nullptr;
-            if (errors && errors->Count() > 0 && errors->Item(0).NativeError == 1222)
-                errorText = QStringLiteral("另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222): 单据没有保存, 请稍后再保存。");
-        } catch (const std::exception&) {
-        }
+        // user's words: nothing was saved, saving again later will do. The
+        // failure's own number tells it: the rollback of the bill's
+        // transaction has cleared the connection's errors by now.
+        if (const auto* ole = dynamic_cast<const EOleException*>(&e); ole && ole->NativeError == LockTimeOutErrorNo)
+            errorText = QStringLiteral("另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222): 单据没有保存, 请稍后再保存。");
         return false;
     }
     FSaved = true;

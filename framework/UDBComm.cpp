@@ -192,6 +192,21 @@ bool IsLockTimeOut(QObject* dataObject)
     return firstProviderError(dataObject, first) && first.NativeError == LockTimeOutErrorNo;
 }
 
+bool IsLockTimeOutText(const QString& AError)
+{
+    // the engine's message for 1222, as a server gives it too
+    static const QString databaseMessage = QStringLiteral("Lock request time out period exceeded");
+    return AError.contains(FormatMessage(QStringLiteral("(错误号: %d)"), {LockTimeOutErrorNo}))
+        || AError.contains(databaseMessage, Qt::CaseInsensitive);
+}
+
+void ShowBillSaveFailure(const QString& AFailedFmt, const QString& AError)
+{
+    ++shownFailures;
+    const QString text = IsLockTimeOutText(AError) ? LockTimeOutText : FormatMessage(AFailedFmt, {AError});
+    kvado::WhenNoTransactionOpen([text] { ShowError(text); });
+}
+
 TFailureReport::TFailureReport(const QString& AFailedText)
 {
     failureReports().append(AFailedText);

@@ -65,6 +65,18 @@ extern const QString LockTimeOutText;
 // lock time-out.
 bool IsLockTimeOut(QObject* dataObject);
 
+// True when the text of a failed save that crossed without its error number
+// (the ERP integration library's document save, IBill::Save) tells the lock
+// time-out: it carries the number as "(错误号: 1222)", as the ERP library and
+// LockTimeOutText write it, or the database's own message for it.
+bool IsLockTimeOutText(const QString& AError);
+
+// The one box of a document the ERP integration library did not save, from
+// the text its save gave: a lock time-out (IsLockTimeOutText) in the user's
+// words, LockTimeOutText; any other failure as AFailedFmt with the ERP's text
+// as its %s. Shown once no transaction is open.
+void ShowBillSaveFailure(const QString& AFailedFmt, const QString& AError);
+
 // While one lives (the innermost counts), a failure that the SQL runner shows
 // is told as the failure of the operation it names: AFailedText alone when
 // the database gives no text (a batch's own raiserror ('', 16, 1)), else

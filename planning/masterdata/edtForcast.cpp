@@ -949,11 +949,12 @@ bool TForcastEditor::SaveData()
         error = QString::fromUtf8(e.what());
     }
     if (!saved) {
-        // a refusal of the check above is the one conflict box; anything else the save failure
+        // a refusal of the check above is the one conflict box; anything else
+        // the save failure (a wait for another program's lock in the user's words)
         if (FLoadedBill.Taken() && error.contains(ConflictText()))
             ShowUpdateConflict(FLoadedBill.RowName());
         else
-            ShowError(FormatMessage(kSaveFailed, {error}));
+            ShowBillSaveFailure(kSaveFailed, error);
         grdDetail->setFocus();
         return false;
     }

@@ -120,8 +120,10 @@ bool RunSubstituteSave(const std::function<void()>& ASave)
     } catch (const kvado::EUpdateConflict& e) {
         ShowUpdateConflict(e.RowName);
     } catch (const Exception& e) {
-        if (!e.Reported) // the SQL runner's box has told it
-            ShowError(FormatMessage(SaveFailed, {e.Message}));
+        // the SQL runner's box has told it; the ERP's refusal of a document
+        // (SaveSubstituteBill) comes with its text alone
+        if (!e.Reported)
+            ShowBillSaveFailure(SaveFailed, e.Message);
     } catch (const std::exception& e) {
         ShowError(FormatMessage(SaveFailed, {QString::fromUtf8(e.what())}));
     }

@@ -57,8 +57,9 @@ void AddSubstituteRow(const IRowListPtr& AList, const QString& AItemID, const QS
                       const ItemSubsEdit::TSubsColumns& ACols);
 
 // Runs ASave, the saving of a view's changed substitutes. True when it ran
-// through; a failure is shown to the user with its reason (a conflict with
-// another user's save as such, naming the bill) and gives false.
+// through; a failure is shown to the user in one box with its reason (a
+// conflict with another user's save as such, naming the bill; a wait for
+// another program's lock in the user's words) and gives false.
 bool RunSubstituteSave(const std::function<void()>& ASave);
 
 } // namespace ItemSubsRows

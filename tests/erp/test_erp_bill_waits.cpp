@@ -77,7 +77,9 @@ TEST_F(ErpBillWaitTest, ALockHeldLongerThanTheTimeOutFailsTheSaveAfterIt)
     QString error;
     const qint64 took = save(saved, error);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(error, "Lock request time out period exceeded.");
+    // in the user's words, though the rollback of the bill's writes has
+    // cleared the connection's errors
+    EXPECT_EQ(error.toStdString(), "另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222): 单据没有保存, 请稍后再保存。");
     EXPECT_GE(took, 10000) << "only after the lock time-out";
     committed(other);
     EXPECT_EQ(bills(), 0) << "nothing of the failed save was written";
