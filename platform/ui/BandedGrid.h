@@ -17,6 +17,8 @@ class BandedGrid : public BandedView {
     Q_OBJECT
 public:
     enum GroupFooterMode { NoGroupFooters, GroupFootersWhenExpanded };
+    // A filterable column's header holds the filter button while filtering is on.
+    int headerButtonWidth(Column* c) const override;
 
     explicit BandedGrid(QWidget* parent = nullptr);
     ~BandedGrid() override;
@@ -110,7 +112,6 @@ protected:
     int focusFallbackRow(int previousRow) const override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    int headerButtonWidth(Column* c) const override;
     void paintHeaderButton(QPainter* p, Column* c, const QRect& header) const override;
     bool headerButtonPressed(Column* c, const QRect& header, const QPoint& pos) override;
 

@@ -281,6 +281,9 @@ public:
     QList<int> selectedRows() const;
     // Sets the column's width to fit its caption and the texts of the shown rows.
     void bestFitColumn(Column* c, int maxRows = -1);
+    // The width of the button at the right of the column's header (the grid's
+    // filter button), left free by the caption and sort mark; 0 without one.
+    virtual int headerButtonWidth(Column*) const { return 0; }
     void selectRow(int row, bool on);
     void selectAllRows();
     void clearSelection();
@@ -423,8 +426,7 @@ protected:
     void paintHeaderCell(QPainter* p, const QRect& r, const QString& text, bool band, const QString& mark = QString(),
                          Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter, int rightReserve = 0) const;
     // A button at the right of a column header (the grid's filter button): its
-    // width, left free by the caption and sort mark, its painting and its press.
-    virtual int headerButtonWidth(Column*) const { return 0; }
+    // painting and its press (its width: headerButtonWidth).
     virtual void paintHeaderButton(QPainter*, Column*, const QRect& /*header*/) const {}
     virtual bool headerButtonPressed(Column*, const QRect& /*header*/, const QPoint& /*pos*/) { return false; }
     // A column's header cell in viewport coordinates (empty when not shown);

@@ -37,7 +37,7 @@ ColumnFit* ColumnFit::of(BandedView* view)
 int ColumnFit::fittedWidth(const BandedView* view, Column* column, int sampleRows)
 {
     const QFontMetrics fm(view->font());
-    int width = fm.horizontalAdvance(column->caption()) + CaptionRoom;
+    int width = fm.horizontalAdvance(column->caption()) + CaptionRoom + view->headerButtonWidth(column);
     const bool first = view->visibleColumns().value(0) == column;
     int seen = 0;
     for (int i = 0; i < view->rowCount() && seen < sampleRows; ++i) {
@@ -87,12 +87,14 @@ void ColumnFit::fitNow()
 
 quint64 ColumnFit::signature() const
 {
-    // The rows shown, the columns shown and the texts of the first and last
-    // rows: enough to tell a load, a rerun or another layout.
+    // The rows shown, the columns shown with their header buttons and the
+    // texts of the first and last rows: enough to tell a load, a rerun,
+    // another layout or a change of mode.
     quint64 h = quint64(m_view->rowCount()) * 1000003u;
     const QList<Column*> shown = m_view->visibleColumns();
     for (Column* c : shown) {
         h = h * 31 + qHash(quintptr(c));
+        h = h * 31 + quint64(m_view->headerButtonWidth(c)); // the filter buttons come and go
         if (m_view->rowCount() > 0) {
             h = h * 31 + qHash(m_view->cellText(0, c));
             h = h * 31 + qHash(m_view->cellText(m_view->rowCount() - 1, c));

@@ -480,8 +480,12 @@ TEST_F(EveryScreenTest, EveryGridAndTreeListShowsColumnsAndNoCutNumberAndDatesIn
             if (name == QStringLiteral("修改") && form->ActiveMDIChild() == child) {
                 clickCellButtons(child, watch, where);
                 form->AppIdle();
-                if (a->isVisible() && a->isEnabled())
+                if (a->isVisible() && a->isEnabled()) {
                     run(a);
+                    // back in browse mode, the header's filter buttons again
+                    if (child)
+                        inspectWhole(child, where + QStringLiteral(" → ") + name, found);
+                }
             }
         }
         if (child) {

@@ -102,6 +102,19 @@ TEST_F(FitFixture, ValuesFitInTheFontTheirRowIsDrawnIn)
     EXPECT_GE(no->width(), QFontMetrics(bold).horizontalAdvance(QStringLiteral("SO-202701-0012")) + 6);
 }
 
+// A caption keeps room for the header's filter button, also when filtering
+// is switched on after the columns were fitted (an edit mode left).
+TEST_F(FitFixture, CaptionsKeepRoomForTheFilterButton)
+{
+    fill();
+    grid.setColumnFilteringEnabled(false);
+    showAndSettle();
+    grid.setColumnFilteringEnabled(true);
+    showAndSettle();
+    // text margins, the sort mark with its gap, the button
+    EXPECT_GE(type->width(), textWidth(type->caption()) + 8 + 11 + grid.headerButtonWidth(type));
+}
+
 // A width the user gives a fitted column stays when rows change, until
 // another layout is applied.
 TEST_F(FitFixture, AWidthTheUserGivesAfterFittingStays)
