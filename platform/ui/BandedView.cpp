@@ -82,7 +82,11 @@ BandedView::BandedView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFrameShape(QFrame::StyledPanel);
+    // The scrolled bands stop where a column starts (BandedViewScroll.cpp); the
+    // single step is the step inside a column wider than the scrolled area.
     horizontalScrollBar()->setSingleStep(20);
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &BandedView::scrollActionByColumns);
+    horizontalScrollBar()->installEventFilter(this);
     computeGeometry();
     // Captions and values show whole however the columns were made.
     ColumnFit::of(this);
@@ -435,23 +439,6 @@ int BandedView::screenX(int geomX, int band) const
         return viewport()->width() - m_geom.totalWidth + geomX;
     }
     return dataLeft + geomX - horizontalScrollBar()->value();
-}
-
-void BandedView::makeColumnVisible(Column* c)
-{
-    if (!c) return;
-    const QRect r = m_geom.columnRect(c);
-    if (!r.isValid() || m_bands.value(c->bandIndex()).fixed != BandFixed::None) return;
-    const int dataLeft = (m_showIndicator ? IndicatorWidth : 0) + indentWidth();
-    // Right-fixed bands stand at the right edge only while the view scrolls.
-    const bool scrolls = m_geom.totalWidth + dataLeft > viewport()->width();
-    const int areaLeft = dataLeft + m_geom.leftFixedWidth;
-    const int areaRight = viewport()->width() - (scrolls ? m_geom.rightFixedWidth : 0);
-    QScrollBar* bar = horizontalScrollBar();
-    int h = bar->value();
-    if (dataLeft + r.right() + 1 - h > areaRight) h = dataLeft + r.right() + 1 - areaRight;
-    if (dataLeft + r.left() - h < areaLeft) h = dataLeft + r.left() - areaLeft;
-    bar->setValue(h);
 }
 
 int BandedView::bandScreenX(int geomBand) const

@@ -289,7 +289,10 @@ public:
     void clearSelection();
     void makeRowVisible(int row);
     // Scrolls a column of the scrolled bands fully into the area between the
-    // fixed bands (its left edge first when it is wider than that area).
+    // fixed bands (its left edge first when it is wider than that area): to
+    // the left, to where it starts at the area's left edge; to the right, to
+    // the first place at which some column starts at that edge and it shows
+    // whole, so that no column is left partly under the left fixed band.
     void makeColumnVisible(Column* c);
 
     // Values and texts of shown rows
@@ -444,6 +447,11 @@ private:
     friend class Column;
     friend class CellModel;
     friend class PrintLink;
+    // Horizontal scrolling by whole columns (BandedViewScroll.cpp).
+    struct ColumnStops;
+    ColumnStops columnStops() const;
+    void scrollActionByColumns(int action);
+    bool wheelByColumns(QWheelEvent* e);
     void columnChanged(Column* c, bool relayoutNeeded);
     void placeColumnsInBands();
     void computeGeometry();
@@ -477,6 +485,7 @@ private:
     bool m_editingEnabled = true, m_readOnly = false, m_sortingEnabled = true, m_enterNext = true;
     bool m_equalWidthTags = true, m_summaryOverSelection = false, m_multiSelect = false;
     int m_lineHeightOverride = 0;
+    double m_wheelSteps = 0;  // the part of a column step the wheel has turned and not yet moved
     int m_updateLock = 0;
     bool m_dirty = false;
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 namespace kvui {
 
@@ -138,6 +139,9 @@ void BandedView::cancelEdit()
 
 bool BandedView::eventFilter(QObject* o, QEvent* e)
 {
+    // the wheel over the rows or the horizontal bar moves whole columns (BandedViewScroll.cpp)
+    if (o == horizontalScrollBar() && e->type() == QEvent::Wheel && wheelByColumns(static_cast<QWheelEvent*>(e)))
+        return true;
     if (o == m_editor) {
         if (e->type() == QEvent::KeyPress) {
             auto* ke = static_cast<QKeyEvent*>(e);
