@@ -241,6 +241,7 @@ void BandedView::rowsChanged()
     cancelEdit();
     (void)editKey;
     const int oldFocusRow = focusedRow();
+    const ScrollAnchor anchor = scrollAnchor();
     computeGeometry();
     m_rows.clear();
     buildRows(m_rows);
@@ -281,6 +282,7 @@ void BandedView::rowsChanged()
     if (!m_multiSelect && m_hasFocusKey && m_selected.isEmpty()) m_selected.insert(m_focusKey);
     m_summaryCache.clear();
     updateScrollBars();
+    restoreScrollAnchor(anchor);
     m_cellModel->reset();
     viewport()->update();
     if (selChanged) emit selectionChanged();

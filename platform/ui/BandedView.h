@@ -450,6 +450,14 @@ private:
     // Horizontal scrolling by whole columns (BandedViewScroll.cpp).
     struct ColumnStops;
     ColumnStops columnStops() const;
+    // The place the scrolled bands stand at, kept over a change of the rows
+    // or of the columns' widths.
+    struct ScrollAnchor {
+        QPointer<Column> column;  // the column starting at the left fixed band's edge
+        bool atEnd = false;       // at the bar's end
+    };
+    ScrollAnchor scrollAnchor() const;
+    void restoreScrollAnchor(const ScrollAnchor& anchor);
     void scrollActionByColumns(int action);
     bool wheelByColumns(QWheelEvent* e);
     void columnChanged(Column* c, bool relayoutNeeded);

@@ -156,6 +156,39 @@ bool BandedView::wheelByColumns(QWheelEvent* e)
     return true;
 }
 
+// A change of the rows or of the columns' widths (a fitting once rows were
+// expanded) moves the columns under a scroll value that stays: the column that
+// started at the left fixed band's edge goes on starting there, and a view
+// scrolled to its end stays at its end. A value between stops (one the
+// program set) is left as it is.
+BandedView::ScrollAnchor BandedView::scrollAnchor() const
+{
+    ScrollAnchor anchor;
+    const QScrollBar* bar = horizontalScrollBar();
+    const int value = bar->value();
+    if (value <= 0) return anchor;
+    for (const auto& g : m_geom.columns)
+        if (m_bands.value(g.column->m_band).fixed == BandFixed::None && g.rect.x() - m_geom.leftFixedWidth == value) {
+            anchor.column = g.column;
+            return anchor;
+        }
+    anchor.atEnd = value == bar->maximum();
+    return anchor;
+}
+
+void BandedView::restoreScrollAnchor(const ScrollAnchor& anchor)
+{
+    QScrollBar* bar = horizontalScrollBar();
+    if (anchor.atEnd) {
+        bar->setValue(bar->maximum());
+        return;
+    }
+    if (!anchor.column || !anchor.column->m_visible) return;
+    if (m_bands.value(anchor.column->m_band).fixed != BandFixed::None) return;
+    const QRect r = m_geom.columnRect(anchor.column);
+    if (r.isValid()) bar->setValue(r.x() - m_geom.leftFixedWidth);
+}
+
 void BandedView::makeColumnVisible(Column* c)
 {
     if (!c) return;

@@ -309,19 +309,21 @@ TEST(ScrollByColumns, TheArrowsStopAtTheLeftEdgesOfEveryRowOfABand)
     EXPECT_EQ(left.join(u' ').toStdString(), "第3周 第7周 第2周 第1周");
 }
 
-// Layout does not move the view to a stop: a place left between columns by a
-// column's new width stays until the user scrolls, and the bar never stands
-// past its end when the view grows or a column narrows.
-TEST(ScrollByColumns, LayoutKeepsThePlaceWithinTheBarsRange)
+// A column widened before the place the view stands at (a fitting once rows
+// were expanded) leaves the column at the left edge where it was; a view at
+// its end stays at its end when the view grows or a column narrows, and the
+// bar never stands past its end.
+TEST(ScrollByColumns, LayoutKeepsTheColumnAtTheLeftEdgeAndTheBarWithinItsRange)
 {
     ScrollGrid s;
     ASSERT_TRUE(s.make({90, 120, 70, 140, 100, 80, 110, 75}, 250));
     s.bar()->setValue(s.valueAt(s.periods[2]));
     s.periods[0]->setWidth(105);
     QApplication::processEvents();
-    EXPECT_EQ(s.bar()->value(), 210);
-    s.click(QStyle::SC_ScrollBarAddLine);
+    EXPECT_EQ(s.bar()->value(), 225);
     EXPECT_EQ(s.atLeftEdge().toStdString(), s.periods[2]->caption().toStdString());
+    s.click(QStyle::SC_ScrollBarAddLine);
+    EXPECT_EQ(s.atLeftEdge().toStdString(), s.periods[3]->caption().toStdString());
 
     s.bar()->setValue(s.bar()->maximum());
     s.periods[3]->setWidth(60);
