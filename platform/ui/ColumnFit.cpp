@@ -81,8 +81,23 @@ void ColumnFit::fitNow()
         const int want = qMin(fittedWidth(m_view, c), MaxWidth);
         if (want > c->width())
             c->setWidth(want);
-        m_fitted[c] = c->width();
+        remember(c);
     }
+}
+
+void ColumnFit::remember(Column* column)
+{
+    m_fitted[column] = column->width();
+    if (m_watched.contains(column))
+        return;
+    m_watched.insert(column);
+    // A column made later at a removed one's address is a new column: it is
+    // fitted, not taken for one the user resized.
+    connect(column, &QObject::destroyed, this, [this, column] {
+        m_fitted.remove(column);
+        m_watched.remove(column);
+        m_signature = 0;
+    });
 }
 
 quint64 ColumnFit::signature() const

@@ -6,11 +6,13 @@
 // gives is where fitting starts: a layout saved while the view was empty, on
 // another machine's font or over shorter values never shows a caption or value
 // cut. A column the user (or the frame) resizes after it was fitted keeps that
-// width until another layout is applied. Every grid and tree list has one from
+// width until another layout is applied; a column removed is forgotten, so one
+// made in its place (even at its address) is fitted anew. Every grid and tree list has one from
 // its making.
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 namespace kvui {
 
@@ -46,9 +48,12 @@ protected:
 private:
     explicit ColumnFit(BandedView* view);
     quint64 signature() const;
+    // Keeps the width the fitting gave the column, until the column is gone.
+    void remember(Column* column);
 
     QPointer<BandedView> m_view;
     QHash<Column*, int> m_fitted; // the width the fitting gave each column
+    QSet<Column*> m_watched;      // columns whose end forgets their width
     quint64 m_signature = 0;
     bool m_pending = false;
     bool m_automatic = true;

@@ -128,6 +128,27 @@ TEST_F(FitFixture, AWidthTheUserGivesAfterFittingStays)
     EXPECT_EQ(no->width(), 30);
 }
 
+// Screens rebuild their columns in place: a column removed and another added
+// at once (the allocator often hands back the removed one's address) is a new
+// column and is fitted, never taken for one the user resized.
+TEST_F(FitFixture, AColumnMadeInPlaceOfARemovedOneIsFitted)
+{
+    fill();
+    showAndSettle();
+    for (int round = 0; round < 20; ++round) {
+        grid.removeColumn(no);
+        no = grid.addColumn(QStringLiteral("单据编号"), QStringLiteral("No"), 0);
+        no->setWidth(20 + round % 3);
+        showAndSettle();
+        ASSERT_GE(no->width(), textWidth(QStringLiteral("MO-202612-0001"))) << "round " << round;
+    }
+    grid.clearColumns();
+    no = grid.addColumn(QStringLiteral("单据编号"), QStringLiteral("No"), 0);
+    no->setWidth(20);
+    showAndSettle();
+    EXPECT_GE(no->width(), textWidth(QStringLiteral("SO-202701-0012")));
+}
+
 TEST_F(FitFixture, ACutNumberShowsItsWholeValueAsTheTip)
 {
     fill();
