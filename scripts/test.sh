@@ -32,22 +32,12 @@ fi
 build="${KORVANE_ASAN_DIR:-$root/build-asan}"
 bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=ON >/dev/null
-cd "$build"
-# Each test is run by the program of its own name, where it has one (a script
-# test has none: it needs nothing built here).
-mapfile -t tests < <(ctest -N "${select[@]}" | sed -n 's/^ *Test *#[0-9]*: *\([A-Za-z0-9_.-]*\)$/\1/p')
-if [[ ${#tests[@]} -eq 0 ]]; then
-  echo "no test matches ${select[*]}" >&2
-  exit 2
-fi
-mapfile -t known < <(cmake --build "$build" --target help | sed -n 's/^\([A-Za-z0-9_.-]*\): .*/\1/p')
-targets=()
-for t in "${tests[@]}"; do
-  if printf '%s\n' "${known[@]}" | grep -qx -- "$t"; then targets+=("$t"); fi
-done
-if [[ ${#targets[@]} -gt 0 ]]; then
+programs=$(bash "$root/scripts/test-programs.sh" "$build" "${select[@]}") || exit $?
+mapfile -t targets <<<"$programs"
+if [[ -n "$programs" ]]; then
   cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 fi
+cd "$build"
 # Leaks are not looked for: the GUI libraries keep caches until the process ends.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
