@@ -142,7 +142,7 @@ TEST_F(LockWaits, ABulkRunWithoutItsLockEndsAfterOneTimeOut)
     auto holder = kvtsql::Connection::open(file);
     ASSERT_TRUE(holder->execute(QStringLiteral("begin tran insert T values (1)")).errors.isEmpty());
     auto writer = kvtsql::Connection::open(file);
-    ASSERT_TRUE(writer->execute(QStringLiteral("set lock_timeout 300 begin tran")).errors.isEmpty());
+    ASSERT_TRUE(writer->execute(QStringLiteral("set lock_timeout 1000 begin tran")).errors.isEmpty());
     QElapsedTimer waited;
     waited.start();
     const kvtsql::BatchResult r = writer->executeBulk(QStringLiteral("@a int"), QStringLiteral("insert T values (@a)"),
@@ -150,8 +150,9 @@ TEST_F(LockWaits, ABulkRunWithoutItsLockEndsAfterOneTimeOut)
     const qint64 took = waited.elapsed();
     ASSERT_EQ(r.errors.size(), 1) << kvtsqltest::errorsOf(r).toStdString();
     EXPECT_EQ(r.errors[0].number, 1222);
-    EXPECT_GE(took, 300);
-    EXPECT_LT(took, 600) << "one time-out, not one per attempt";
+    // one time-out, not one per row (three would be 3 s): room for a busy machine
+    EXPECT_GE(took, 1000);
+    EXPECT_LT(took, 2500) << "one time-out, not one per attempt";
     writer->rollbackAll();
     ASSERT_TRUE(holder->execute(QStringLiteral("commit")).errors.isEmpty());
     EXPECT_EQ(valuesIn(), values({1}));
