@@ -7,6 +7,8 @@
 #include "ScriptedMessageBoxes.h"
 #include "untApplication.h"
 
+#include "TestDay.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
@@ -357,13 +359,14 @@ TEST_F(AccountSetTest, ServerClock)
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     app->LoadSystemSettings(); // binds the private query as the login does
+    const kvtest::TestDay day;
     const QDateTime before = QDateTime::currentDateTime().addSecs(-5);
     ASSERT_TRUE(app->GetSystemDateTime(value, true));
     EXPECT_GE(value, before);
     EXPECT_LE(value, QDateTime::currentDateTime().addSecs(5));
     ASSERT_TRUE(app->GetSystemDateTime(value, false));
     EXPECT_EQ(value.time(), QTime(0, 0));
-    EXPECT_EQ(value.date(), QDate::currentDate());
+    EXPECT_TRUE(day.holds(value.date())) << value.toString().toStdString();
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "famBOMExpand.h"
 #include "untLossRate.h"
 
+#include "TestDay.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -326,6 +328,7 @@ TEST_F(BOMExpandTest, CommandsFollowModeSelectionAndTheSubstitutesBox)
 
 TEST_F(BOMExpandTest, CellEditsKeepQuantitiesAboveZeroAndBasesInTheReplacedRowsUnit)
 {
+    const kvtest::TestDay day;
     // The guard's clip is counted by the dozen in the bill.
     exec("insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('DOZ', 'DOZ', '打', 12)\r"
          "update QZ_MRP_ItemBOMLines set BomUntID='DOZ', BomUQty=2, BomQty=24 where BomID='B-SA-301' and BomEntry=2\r"
@@ -359,7 +362,7 @@ TEST_F(BOMExpandTest, CellEditsKeepQuantitiesAboveZeroAndBasesInTheReplacedRowsU
     EXPECT_EQ(sub->value(view->colBomEndDate).toDate(), QDate(9999, 12, 31));
     type(sub, view->colBomBeginDate, QDate(2027, 1, 1));
     type(sub, view->colBomBeginDate, QVariant());
-    EXPECT_EQ(sub->value(view->colBomBeginDate).toDate(), QDate::currentDate());
+    EXPECT_TRUE(day.holds(sub->value(view->colBomBeginDate).toDate()));
 
     // Saved and read back, the base is the same 6 clips, half a dozen.
     type(sub, view->colBomBaseQty, 6);

@@ -3,6 +3,8 @@
 #include "DeductFixture.h"
 #include "dlgDeductAuto.h"
 
+#include "TestDay.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -100,13 +102,14 @@ bool FilterPicked(TInfoObjectDef*, QString& AText, QString& ACode, TADOQuery*, c
 
 TEST_F(DeductAutoDlgTest, FirstUseProposesWeeksAndKeepsWhatWasChosen)
 {
-    TDeductAutoDlg::ExecHook = [](TDeductAutoDlg& dlg) {
+    const kvtest::TestDay day;
+    TDeductAutoDlg::ExecHook = [day](TDeductAutoDlg& dlg) {
         EXPECT_TRUE(dlg.rdbSpan->isChecked());
         EXPECT_EQ(dlg.cboSpan->currentIndex(), 0);
         EXPECT_TRUE(dlg.chkDate->isEnabled());
         EXPECT_FALSE(dlg.chkDate->isChecked());
         EXPECT_FALSE(dlg.edtDate->isEnabled());
-        EXPECT_EQ(dlg.edtDate->date(), QDate::currentDate().addMonths(1));
+        EXPECT_TRUE(day.holds(dlg.edtDate->date(), [](QDate d) { return d.addMonths(1); }));
         EXPECT_EQ(dlg.edtBefore->value(), 0);
         EXPECT_EQ(dlg.edtAfter->value(), 30);
         EXPECT_TRUE(dlg.chkKeep->isChecked());
@@ -133,9 +136,10 @@ TEST_F(DeductAutoDlgTest, FirstUseProposesWeeksAndKeepsWhatWasChosen)
 TEST_F(DeductAutoDlgTest, EnablingFollowsTheKindAndTheSpan)
 {
     setSetting("AutoDeductOptions", QStringLiteral("1,1,1,1999-05-01,2,9,0"));
-    TDeductAutoDlg::ExecHook = [](TDeductAutoDlg& dlg) {
+    const kvtest::TestDay day;
+    TDeductAutoDlg::ExecHook = [day](TDeductAutoDlg& dlg) {
         // A switch date before 2000 is not shown.
-        EXPECT_EQ(dlg.edtDate->date(), QDate::currentDate().addMonths(1));
+        EXPECT_TRUE(day.holds(dlg.edtDate->date(), [](QDate d) { return d.addMonths(1); }));
         EXPECT_TRUE(dlg.edtDate->isEnabled());
         dlg.cboSpan->setCurrentIndex(1);
         EXPECT_FALSE(dlg.chkDate->isEnabled());

@@ -7,6 +7,8 @@
 #include "untApplication.h"
 #include "untLibraryLoader.h"
 
+#include "TestDay.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
@@ -49,6 +51,7 @@ protected:
 
 TEST_F(ErpBillTest, SaveStoresHeadRowsAndRunsTheWriteBacks)
 {
+    const kvtest::TestDay day;
     IBillPtr bill = purchaseBill({"update QZ_MRP_Schemes set SchState=9 where SchIID=1",
                                   "insert QZ_SYS_SysSettings (SetClass, SetKey, SetValue) values ('T', 'released', '1')"});
     EXPECT_EQ(bill->Details("rows")->GetCount(), 2); // list names ignore case
@@ -57,7 +60,7 @@ TEST_F(ErpBillTest, SaveStoresHeadRowsAndRunsTheWriteBacks)
     ASSERT_TRUE(bill->Save(error)) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
     const QString no = bill->Head()->GetValue("BillNo").toString();
-    EXPECT_EQ(no, "PR" + QDate::currentDate().toString("yyyyMMdd") + "-0001");
+    EXPECT_TRUE(day.holdsText(no, [](const QString& d) { return "PR" + d + "-0001"; })) << no.toStdString();
     const int id = bill->Head()->GetValue("BillID").toInt();
     EXPECT_EQ(scalar(QStringLiteral("select BillNo from ERP_Bills where BillID=%1").arg(id)).toString(), no);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ERP_BillRows where BillID=%1 and ListName='Rows'").arg(id)).toInt(), 2);
@@ -96,10 +99,11 @@ TEST_F(ErpBillTest, NumbersProposedKeptAndReplaced)
 {
     // (forecast bills keep numbers of their own: see the forecast tests)
     qint16 flag = -1;
+    const kvtest::TestDay day;
     IBillPtr first = erp->NewBill(4);
     const QString proposed = erp->GetNewBillNo(first, flag);
     EXPECT_EQ(flag, 0);
-    EXPECT_EQ(proposed, "PR" + QDate::currentDate().toString("yyyyMMdd") + "-0001");
+    EXPECT_TRUE(day.holdsText(proposed, [](const QString& d) { return "PR" + d + "-0001"; })) << proposed.toStdString();
     first->Head()->SetValue("BillNo", "PR-OWN-1");
     QString error;
     ASSERT_TRUE(first->Save(error));
@@ -164,7 +168,7 @@ TEST_F(ErpBillTest, OrderKindsLandInTheirOwnTables)
         QString error;
         ASSERT_TRUE(bill->Save(error)) << error.toStdString();
         const QString no = bill->Head()->GetValue("BillNo").toString();
-        EXPECT_EQ(no, c.prefix + QDate::currentDate().toString("yyyyMMdd") + "-0001");
+        EXPECT_TRUE(kvtest::TestDay().holdsText(no, [&](const QString& d) { return c.prefix + d + "-0001"; })) << no.toStdString();
         const QString p = QString(c.table).mid(7);
         for (const QString& t : tables)
             EXPECT_EQ(scalar("select count(*) from " + t).toInt(), before[t] + (t == c.table ? 1 : 0)) << t.toStdString();
@@ -185,7 +189,8 @@ TEST_F(ErpBillTest, OrderKindsLandInTheirOwnTables)
 // highest number of the day is found as a number, not as text.
 TEST_F(ErpBillTest, TenThousandAndOneBillsOfOneKindOnOneDay)
 {
-    const QString stem = "PR" + QDate::currentDate().toString("yyyyMMdd") + "-";
+    const kvtest::TestDay day;
+    const QString stem = "PR" + day.first().toString("yyyyMMdd") + "-";
     // A number a user gave that is not a sequence number does not count.
     IBillPtr own = erp->NewBill(4);
     own->Head()->SetValue("BillNo", stem + "77A");
@@ -199,6 +204,8 @@ TEST_F(ErpBillTest, TenThousandAndOneBillsOfOneKindOnOneDay)
         if (i <= 2 || i >= 9999)
             numbers << bill->Head()->GetValue("BillNo").toString().mid(stem.size());
     }
+    if (!day.unchanged())
+        GTEST_SKIP() << "the day changed while the bills were made: their numbers belong to two days";
     EXPECT_EQ(numbers, QStringList({"0001", "0002", "9999", "10000", "10001"}));
     EXPECT_EQ(scalar("select count(distinct BillNo) from ERP_Bills where BillKind=4").toInt(), 10002);
     qint16 flag = 0;
@@ -210,13 +217,22 @@ TEST_F(ErpBillTest, TenThousandAndOneBillsOfOneKindOnOneDay)
 TEST_F(ErpBillTest, ForecastNumbersPastTheFourthDigit)
 {
     const QString stem = "FC" + QDate::currentDate().toString("yyyyMMdd") + "-";
+    // The number proposed is the one after the day's highest; on the next
+    // day (a run that crosses midnight) numbers start anew.
+    const auto expectNext = [&stem](const QString& got, const QString& number) {
+        if (got.startsWith(stem)) {
+            EXPECT_EQ(got, stem + number);
+        } else {
+            EXPECT_TRUE(got.endsWith("-0001")) << got.toStdString();
+        }
+    };
     auto c = kvtsql::Connection::open(db);
     for (const QString& no : {stem + "9999", stem + "0100", stem + "12X4"})
         ASSERT_TRUE(c->execute(QStringLiteral("insert QZ_MRP_ForcastHead (ForID, ForNo, ForDate) values ('%1', '%1', getdate())").arg(no))
                         .errors.isEmpty());
     qint16 flag = 0;
-    EXPECT_EQ(erp->GetNewBillNo(erp->NewBill(1), flag), stem + "10000");
+    expectNext(erp->GetNewBillNo(erp->NewBill(1), flag), "10000");
     ASSERT_TRUE(c->execute(QStringLiteral("insert QZ_MRP_ForcastHead (ForID, ForNo, ForDate) values ('a', '%1', getdate())").arg(stem + "10000"))
                     .errors.isEmpty());
-    EXPECT_EQ(erp->GetNewBillNo(erp->NewBill(1), flag), stem + "10001");
+    expectNext(erp->GetNewBillNo(erp->NewBill(1), flag), "10001");
 }

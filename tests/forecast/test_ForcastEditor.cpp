@@ -9,6 +9,8 @@
 #include "edtForcast.h"
 #include "untMRP.h"
 
+#include "TestDay.h"
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -245,8 +247,9 @@ TEST_F(ForcastEditorTest, OpeningBillsThatAreGoneNewAndChecked)
     EXPECT_EQ(grid()->topCount(), 0);
     EXPECT_EQ(editor->EditMode, emNone);
     // after it the new bill shows today, and one empty line
+    const kvtest::TestDay day;
     editor->OpenData(QString(), "New");
-    EXPECT_EQ(editor->dteDate->date(), QDate::currentDate());
+    EXPECT_TRUE(day.holds(editor->dteDate->date()));
     EXPECT_EQ(grid()->topCount(), 1);
     EXPECT_FALSE(editor->Modified);
     EXPECT_TRUE(editor->DataInEdit(QString())); // an untouched new bill takes the next request for one

@@ -7,6 +7,8 @@
 #include "untApplication.h"
 #include "untLibraryLoader.h"
 
+#include "TestDay.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
@@ -86,10 +88,11 @@ TEST_F(ForecastBillTest, ANewBillLandsInTheForecastTablesWithItsNumber)
 {
     qint16 flag = -1;
     IBillPtr bill = forecast("", "", {{"IFG-2001", 120, {2027, 2, 15}, "C001"}, {"IFG-3001", 40.5, {2027, 3, 1}, ""}});
-    const QString today = QDate::currentDate().toString("yyyyMMdd");
+    const kvtest::TestDay day;
     const QString proposed = erp->GetNewBillNo(bill, flag);
     EXPECT_EQ(flag, 0);
-    EXPECT_EQ(proposed, "FC" + today + "-0001");
+    EXPECT_TRUE(day.holdsText(proposed, [](const QString& d) { return "FC" + d + "-0001"; })) << proposed.toStdString();
+    const QString today = proposed.mid(2, 8); // the day the number was given on
     EXPECT_EQ(erp->GetNewBillNo(bill, flag), proposed); // asking takes no number
     QString error;
     ASSERT_TRUE(bill->Save(error)) << error.toStdString();
@@ -105,7 +108,9 @@ TEST_F(ForecastBillTest, ANewBillLandsInTheForecastTablesWithItsNumber)
               (QStringList{"1|" + proposed + "|IFG-2001|C001|PCS|120.00000000|120.00000000|120.00000000|20270215||0||备注'1|0|0",
                            "2|" + proposed + "|IFG-3001|null|PCS|40.50000000|40.50000000|40.50000000|20270301||0||备注'2|0|0"}));
     // the next proposal follows the number taken
-    EXPECT_EQ(erp->GetNewBillNo(erp->NewBill(1), flag), "FC" + today + "-0002");
+    if (QDate::currentDate().toString("yyyyMMdd") == today) { // a new day starts its numbers anew
+        EXPECT_EQ(erp->GetNewBillNo(erp->NewBill(1), flag), "FC" + today + "-0002");
+    }
 }
 
 TEST_F(ForecastBillTest, AnUncheckedBillIsRewrittenACheckedOneIsRefused)

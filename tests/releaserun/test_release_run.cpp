@@ -18,6 +18,8 @@
 #include "untMRPOutputOptions.h"
 #include "untMRPSupplyBOM.h"
 
+#include "TestDay.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
@@ -265,6 +267,7 @@ TEST(SupplyBOM, ACyclicOrZeroBaseBillIsRefusedWithItsReason)
 // checked rows of every kind; then run MRP again.
 TEST(ReleaseRun, FromANewSchemeToSavedBillsAndASecondRun)
 {
+    const kvtest::TestDay day;
     addTestBoms();
     ScriptedMessageBoxes boxes;
     // Subcontracting is output as bill type 24; material lists with all substitutes.
@@ -405,7 +408,10 @@ TEST(ReleaseRun, FromANewSchemeToSavedBillsAndASecondRun)
     EXPECT_GT(DemoLogin::count("select count(*) from QZ_MRP_PR where PRItmID='IPT-121' and CanMRP=1"), 0);
     EXPECT_EQ(DemoLogin::count("select count(*) from QZ_MRP_PO where PONo like 'P_2%'"), 0);
     // Released dates fall on working days, not before today, and no line is
-    // due after the supply it comes from.
+    // due after the supply it comes from. (The bills are numbered and dated on
+    // the day of the release: a run that crossed midnight cannot tell.)
+    if (!day.unchanged())
+        GTEST_SKIP() << "the day changed during the release";
     struct Line {
         const char* table;
         const char* p;
