@@ -126,18 +126,32 @@ void inspectWhole(QWidget* top, const QString& where, Findings& found)
         if (!v->isVisible() || v->width() < 40 || v->height() < 40)
             continue;
         // A paint lets the view fit its columns, as it does the moment rows
-        // first show; what the user reads is the view once they stay put.
-        for (int settle = 0; settle < 20; ++settle) {
+        // first show; what the user reads is the view once it stays put: the
+        // same widths and the same texts in the same places over one more
+        // turn of the event loop (rows that arrive meanwhile are painted and
+        // fitted in the next round).
+        const auto widthsOf = [v] {
             QList<int> widths;
             for (kvui::Column* c : v->visibleColumns())
                 widths << c->width();
-            kvtest::paintedTexts(v->viewport());
+            return widths;
+        };
+        const auto textsOf = [v] {
+            QStringList texts;
+            for (const kvtest::PaintedText& t : kvtest::paintedTexts(v->viewport()))
+                texts << t.text + u'@' + QString::number(t.rect.left());
+            return texts;
+        };
+        QList<int> widths = widthsOf();
+        QStringList texts = textsOf();
+        for (int settle = 0; settle < 40; ++settle) {
             QTest::qWait(25);
-            QList<int> now;
-            for (kvui::Column* c : v->visibleColumns())
-                now << c->width();
-            if (now == widths)
+            const QList<int> nowWidths = widthsOf();
+            const QStringList nowTexts = textsOf();
+            if (nowWidths == widths && nowTexts == texts)
                 break;
+            widths = nowWidths;
+            texts = nowTexts;
         }
         QList<QPair<kvui::Column*, QPair<int, int>>> spans;
         for (kvui::Column* c : v->visibleColumns()) {
