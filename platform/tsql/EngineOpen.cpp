@@ -4,6 +4,7 @@
 // a whole copy of the file through SQLite, and the catalog of tables the
 // translator types its statements from (read under the transaction's lock rule).
 #include "EngineImpl.h"
+#include "WorkJournals.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -232,7 +233,8 @@ void Connection::Impl::openHandle(OpenMode mode)
     } else {
         flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     }
-    int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    // the default file system, the journals of work tables and statements held in memory up to their budget
+    int rc = sqlite3_open_v2(path.constData(), &db, flags, workJournalsVfs());
     if (rc != SQLITE_OK) {
         QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         cannotOpen(databaseFile, msg);
@@ -288,11 +290,12 @@ void Connection::Impl::openHandle(OpenMode mode)
     // 5% faster, 30 MB less). Set before the first temporary object is made.
     run("PRAGMA temp.page_size=65536");
     // The work tables' journals (the copies of the pages a transaction or a statement
-    // changes, kept to undo it) stay in memory: in a file they were written anew for
-    // every statement that changed a large work table, most of a large run's disk
-    // traffic. Set before anything is written to the work tables (the journal, once a
-    // file, stays one).
-    run("PRAGMA temp.journal_mode=MEMORY");
+    // changes, kept to undo it) are held in memory up to a budget each and only what a
+    // transaction changes beyond it goes on in a temporary file (WorkJournals.h): in a
+    // file from the start they were written anew for every statement that changed a
+    // large work table, most of a large run's disk traffic; in memory without a bound,
+    // a long job's memory grew with what it changed in one transaction.
+    run("PRAGMA temp.journal_mode=DELETE");
     run("CREATE TEMP VIEW sysobjects AS "
         "SELECT -rowid AS id, name COLLATE KV AS name, 'U' AS xtype, 'U' AS type, 0 AS uid FROM sqlite_temp_master "
         "WHERE type='table' AND substr(name,1,1)='#' "

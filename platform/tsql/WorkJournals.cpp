@@ -1,0 +1,307 @@
+// The journals of work tables and statements: in memory up to a budget, then in
+// a temporary file (see WorkJournals.h).
+//
+// SQLite keeps the first 64 KiB of such a journal in memory itself and opens a
+// file for the rest through the connection's file system; that opening arrives
+// here (SQLITE_OPEN_TEMP_JOURNAL, SQLITE_OPEN_SUBJOURNAL) and gets a journal held
+// in memory in pieces of 64 KiB. A write that would take it beyond its budget
+// moves what it holds into a real temporary file, and the journal goes on there.
+// A journal starts anew when SQLite cuts it to nothing (the work tables' journal,
+// at the end of each transaction: SQLite keeps it open from one to the next) or
+// writes its beginning again (a statement's journal, whose records always start at
+// the beginning): the file then goes, and the memory with it.
+#include "WorkJournals.h"
+
+#include <QtGlobal>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace kvtsql {
+
+namespace {
+
+constexpr sqlite3_int64 pieceSize = 64 * 1024;
+constexpr int defaultBudget = 64 * 1024 * 1024;
+
+struct WorkVfs {
+    sqlite3_vfs vfs;   // first: SQLite hands back its address
+    sqlite3_vfs* under;
+    std::string name;
+    int budget;
+};
+
+// What a temporary file opened as a journal turns out to be at its first write:
+// SQLite's sorter opens its temporary files under the same name as the work
+// tables' journal, and they stay files as ever.
+enum class Kind { Unknown, Journal, File };
+
+struct Journal {
+    sqlite3_file base;   // first: SQLite's view of the file
+    WorkVfs* owner;
+    int flags;
+    Kind kind;
+    std::vector<char*>* pieces;   // held in memory; a piece never written is null
+    sqlite3_int64 size;
+    sqlite3_file* real;   // the temporary file once the journal outgrew its budget
+};
+
+Journal* journalOf(sqlite3_file* f) { return reinterpret_cast<Journal*>(f); }
+
+void closeReal(Journal* j)
+{
+    if (!j->real) return;
+    if (j->real->pMethods) j->real->pMethods->xClose(j->real);
+    sqlite3_free(j->real);
+    j->real = nullptr;
+}
+
+void freePieces(Journal* j, size_t from = 0)
+{
+    std::vector<char*>& pieces = *j->pieces;
+    for (size_t i = from; i < pieces.size(); ++i) sqlite3_free(pieces[i]);
+    pieces.resize(std::min(from, pieces.size()));
+}
+
+// The journal starts anew: nothing it held is needed any more.
+void startAnew(Journal* j)
+{
+    closeReal(j);
+    freePieces(j);
+    j->size = 0;
+}
+
+// Moves what the journal holds into a temporary file of its own.
+int spill(Journal* j)
+{
+    sqlite3_vfs* under = j->owner->under;
+    auto* real = static_cast<sqlite3_file*>(sqlite3_malloc64(under->szOsFile));
+    if (!real) return SQLITE_IOERR_NOMEM;
+    std::memset(real, 0, size_t(under->szOsFile));
+    int rc = under->xOpen(under, nullptr, real, j->flags | SQLITE_OPEN_DELETEONCLOSE, nullptr);
+    if (rc != SQLITE_OK) {
+        if (real->pMethods) real->pMethods->xClose(real);
+        sqlite3_free(real);
+        return rc;
+    }
+    const std::vector<char*>& pieces = *j->pieces;
+    for (size_t i = 0; i < pieces.size() && rc == SQLITE_OK; ++i) {
+        const sqlite3_int64 offset = sqlite3_int64(i) * pieceSize;
+        const int length = int(std::min(pieceSize, j->size - offset));
+        if (pieces[i] && length > 0) rc = real->pMethods->xWrite(real, pieces[i], length, offset);
+    }
+    if (rc != SQLITE_OK) {
+        // the journal stays as it was, in memory: the write that needed the room fails
+        real->pMethods->xClose(real);
+        sqlite3_free(real);
+        return rc;
+    }
+    j->real = real;
+    freePieces(j);
+    return SQLITE_OK;
+}
+
+int journalClose(sqlite3_file* f)
+{
+    Journal* j = journalOf(f);
+    startAnew(j);
+    delete j->pieces;
+    j->pieces = nullptr;
+    return SQLITE_OK;
+}
+
+int journalRead(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset)
+{
+    Journal* j = journalOf(f);
+    if (j->real) return j->real->pMethods->xRead(j->real, data, amount, offset);
+    auto* out = static_cast<char*>(data);
+    const std::vector<char*>& pieces = *j->pieces;
+    const sqlite3_int64 end = offset + amount;
+    for (sqlite3_int64 at = offset; at < end;) {
+        const size_t index = size_t(at / pieceSize);
+        const sqlite3_int64 within = at % pieceSize;
+        const sqlite3_int64 length = std::min(pieceSize - within, end - at);
+        if (index < pieces.size() && pieces[index]) std::memcpy(out + (at - offset), pieces[index] + within, size_t(length));
+        else std::memset(out + (at - offset), 0, size_t(length));
+        at += length;
+    }
+    if (end > j->size) {
+        // SQLite expects the part beyond the end zeroed and told as a short read
+        if (offset < j->size) std::memset(out + (j->size - offset), 0, size_t(end - j->size));
+        else std::memset(out, 0, size_t(amount));
+        return SQLITE_IOERR_SHORT_READ;
+    }
+    return SQLITE_OK;
+}
+
+// A transaction's journal begins with SQLite's journal header, whose first bytes
+// are fixed (the header of a temporary database's journal is written whole at once).
+bool journalHeader(const void* data, int amount, sqlite3_int64 offset)
+{
+    static const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    return offset == 0 && amount >= 8 && std::memcmp(data, magic, sizeof magic) == 0;
+}
+
+int journalWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
+{
+    Journal* j = journalOf(f);
+    if (j->kind == Kind::Unknown)
+        j->kind = (j->flags & SQLITE_OPEN_SUBJOURNAL) || journalHeader(data, amount, offset) ? Kind::Journal : Kind::File;
+    if (offset == 0 && (j->flags & SQLITE_OPEN_SUBJOURNAL)) startAnew(j);
+    const sqlite3_int64 end = offset + amount;
+    if (!j->real && (j->kind == Kind::File || end > j->owner->budget)) {
+        const int rc = spill(j);
+        if (rc != SQLITE_OK) return rc;
+    }
+    if (j->real) {
+        const int rc = j->real->pMethods->xWrite(j->real, data, amount, offset);
+        if (rc == SQLITE_OK) j->size = std::max(j->size, end);
+        return rc;
+    }
+    std::vector<char*>& pieces = *j->pieces;
+    const auto* in = static_cast<const char*>(data);
+    for (sqlite3_int64 at = offset; at < end;) {
+        const size_t index = size_t(at / pieceSize);
+        const sqlite3_int64 within = at % pieceSize;
+        const sqlite3_int64 length = std::min(pieceSize - within, end - at);
+        if (index >= pieces.size()) pieces.resize(index + 1, nullptr);
+        if (!pieces[index]) {
+            pieces[index] = static_cast<char*>(sqlite3_malloc64(pieceSize));
+            if (!pieces[index]) return SQLITE_IOERR_NOMEM;
+            std::memset(pieces[index], 0, size_t(pieceSize));
+        }
+        std::memcpy(pieces[index] + within, in + (at - offset), size_t(length));
+        at += length;
+    }
+    j->size = std::max(j->size, end);
+    return SQLITE_OK;
+}
+
+int journalTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    Journal* j = journalOf(f);
+    if (size == 0 && j->kind == Kind::Journal) {
+        startAnew(j);
+        return SQLITE_OK;
+    }
+    if (j->real) {
+        const int rc = j->real->pMethods->xTruncate(j->real, size);
+        if (rc == SQLITE_OK) j->size = std::min(j->size, size);
+        return rc;
+    }
+    if (size < j->size) {
+        freePieces(j, size_t((size + pieceSize - 1) / pieceSize));
+        // what is left of the last piece beyond the new end reads as nothing
+        const std::vector<char*>& pieces = *j->pieces;
+        const size_t last = size_t((size - 1) / pieceSize);
+        if (last < pieces.size() && pieces[last]) {
+            const sqlite3_int64 within = size - sqlite3_int64(last) * pieceSize;
+            std::memset(pieces[last] + within, 0, size_t(pieceSize - within));
+        }
+        j->size = size;
+    }
+    return SQLITE_OK;
+}
+
+int journalSync(sqlite3_file* f, int flags)
+{
+    Journal* j = journalOf(f);
+    return j->real ? j->real->pMethods->xSync(j->real, flags) : SQLITE_OK;
+}
+
+int journalFileSize(sqlite3_file* f, sqlite3_int64* size)
+{
+    Journal* j = journalOf(f);
+    if (j->real) return j->real->pMethods->xFileSize(j->real, size);
+    *size = j->size;
+    return SQLITE_OK;
+}
+
+int journalLock(sqlite3_file*, int) { return SQLITE_OK; }
+int journalCheckReservedLock(sqlite3_file*, int* reserved)
+{
+    *reserved = 0;
+    return SQLITE_OK;
+}
+int journalFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int journalSectorSize(sqlite3_file*) { return 4096; }
+int journalDeviceCharacteristics(sqlite3_file*) { return 0; }
+
+const sqlite3_io_methods journalMethods = {
+    1,
+    journalClose,
+    journalRead,
+    journalWrite,
+    journalTruncate,
+    journalSync,
+    journalFileSize,
+    journalLock,
+    journalLock,
+    journalCheckReservedLock,
+    journalFileControl,
+    journalSectorSize,
+    journalDeviceCharacteristics,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+int workOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    auto* w = reinterpret_cast<WorkVfs*>(vfs);
+    if (!(flags & (SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL)))
+        return w->under->xOpen(w->under, name, file, flags, outFlags);
+    Journal* j = journalOf(file);
+    std::memset(j, 0, sizeof *j);
+    j->pieces = new (std::nothrow) std::vector<char*>;
+    if (!j->pieces) return SQLITE_NOMEM;
+    j->owner = w;
+    j->flags = flags;
+    j->kind = Kind::Unknown;
+    j->base.pMethods = &journalMethods;
+    if (outFlags) *outFlags = flags;
+    return SQLITE_OK;
+}
+
+} // namespace
+
+int workJournalMemory()
+{
+    bool ok = false;
+    const int bytes = qEnvironmentVariableIntValue("KORVANE_WORKTABLE_JOURNAL_MEMORY", &ok);
+    return ok && bytes > 0 ? bytes : defaultBudget;
+}
+
+const char* workJournalsVfs()
+{
+    static std::mutex guard;
+    // kept for the process's life, as SQLite requires; a file system made at the
+    // address of one gone since is told by its opening and size
+    static std::map<std::tuple<sqlite3_vfs*, void*, int>, WorkVfs*> made;
+    const std::lock_guard<std::mutex> lock(guard);
+    sqlite3_vfs* under = sqlite3_vfs_find(nullptr);
+    if (!under) return nullptr;
+    WorkVfs*& w = made[{under, reinterpret_cast<void*>(under->xOpen), under->szOsFile}];
+    if (!w) {
+        w = new WorkVfs{*under, under, "kv_work_journals_" + std::to_string(made.size()), workJournalMemory()};
+        // everything but the opening is the default file system's own (its data included)
+        w->vfs.zName = w->name.c_str();
+        w->vfs.szOsFile = std::max(under->szOsFile, int(sizeof(Journal)));
+        w->vfs.xOpen = workOpen;
+        w->vfs.pNext = nullptr;
+        sqlite3_vfs_register(&w->vfs, 0);
+    }
+    return w->name.c_str();
+}
+
+} // namespace kvtsql

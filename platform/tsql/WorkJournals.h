@@ -1,0 +1,21 @@
+#pragma once
+// The file system the engine's connections open their databases with: the
+// process's default one, except for the journals of the work tables and of
+// statements (the copies of the pages a transaction or a statement changes,
+// kept to undo it). Each such journal is held in memory up to a budget and goes
+// on in a temporary file of its own only beyond it (unlinked at once, gone with
+// the journal); as soon as it starts anew (the transaction or statement ended)
+// that file goes and the journal is held in memory again.
+
+namespace kvtsql {
+
+// The name to open a database with (registered on the first call; one per
+// default file system, so a file system set as the default later is wrapped too).
+const char* workJournalsVfs();
+
+// The memory one journal may take: 64 MiB, or the number of bytes in
+// KORVANE_WORKTABLE_JOURNAL_MEMORY when that is set (tests make it small to run
+// the journals through their files).
+int workJournalMemory();
+
+} // namespace kvtsql
