@@ -210,6 +210,11 @@ void TInfoApplication::LockProcessMessages(quintptr AWinHandle)
 
 bool TInfoApplication::CheckEscapeKeyPress(bool ARaiseError)
 {
+    // No question while a transaction stands: up, it would keep the account
+    // set locked for every other program. The press stays latched and is asked
+    // about at the first check after the transaction ended.
+    if (kvado::TransactionOpen())
+        return false;
     if (kvos::asyncEscapeKeyState() == 0)
         return false;
     const int answer = ShowQuestion(QStringLiteral("您已按下[Esc]键, 中止正在执行的操作?"), int(kvos::MB_YESNO | kvos::MB_DEFBUTTON2));

@@ -243,7 +243,8 @@ public:
     // While not 0, only this window and its direct children receive input.
     void LockProcessMessages(quintptr AWinHandle);
     // Between the steps of long work: after an Esc press asks whether to stop.
-    // Yes raises EAbort when ARaiseError, else returns True.
+    // Yes raises EAbort when ARaiseError, else returns True. While a transaction
+    // is open nothing is asked (False) and the press waits for the next check.
     bool CheckEscapeKeyPress(bool ARaiseError);
     // The database server's clock; False (ADateTime untouched) when it cannot be read.
     bool GetSystemDateTime(QDateTime& ADateTime, bool AIncludeTime);

@@ -48,12 +48,6 @@ QString extUpsert(const Kind& k, bool AAdd)
     return sql.replace(QStringLiteral("$E"), ext).replace(QStringLiteral("$P"), p);
 }
 
-// A failed batch never leaves the connection inside the save's transaction.
-void rollbackOpenTransaction()
-{
-    ExecSQLText(GlobalADOQuery, QStringLiteral("if @@trancount>0\rrollback"), false, false, false);
-}
-
 } // namespace
 
 // ---- save ---------------------------------------------------------------------------
@@ -242,7 +236,7 @@ bool TMRPDeductFrame::SaveData()
     WaitCursor wait;
     const QString user = QuotedStr(InfoApplication ? InfoApplication->LoginInfo.UserID : QString());
     try {
-        ExecSQLText(GlobalADOQuery, QStringLiteral("\rbegin tran\r"), false, true, true);
+        kvado::ScopedTransaction transaction(GlobalADOConnection);
         // another user's deduction of this line since it was read is not undone
         FLoadedLine.Check(GlobalADOConnection);
         ExecSQLText(GlobalADOQuery, headBatch(user), false, true, true);
@@ -251,15 +245,18 @@ bool TMRPDeductFrame::SaveData()
         // what is stored once committed is what the view shows: a next save compares with it
         kvado::RowsSnapshot saved = FLoadedLine;
         saved.Take(GlobalADOConnection);
-        ExecSQLText(GlobalADOQuery, QStringLiteral("\rcommit\r"), false, true, true);
+        transaction.Commit();
         FLoadedLine = saved;
     } catch (const kvado::EUpdateConflict& e) {
-        rollbackOpenTransaction();
         wait.release();
         ShowUpdateConflict(e.RowName);
         return false;
+    } catch (const Exception& e) {
+        // a batch's failure was shown by the SQL runner; the commit's is shown here
+        wait.release();
+        ShowADOError(e, GlobalADOQuery);
+        return false;
     } catch (const std::exception&) {
-        rollbackOpenTransaction();
         return false;
     }
     Modified = false;

@@ -53,10 +53,16 @@ KindNames kindNames(int AKind)
     return {"QZ_MRP_SIExt", "QZ_MRP_SI", "SI"};
 }
 
-// A failed batch never leaves the connection inside a transaction.
-void rollbackOpenTransaction()
+// The one box of a stopped write: a batch's failure was shown by the SQL
+// runner; a commit's is shown with the database's reason.
+void showStopped(const std::exception& e)
 {
-    ExecSQLText(GlobalADOQuery, QStringLiteral("if @@trancount>0\rrollback"), false, false, false);
+    if (FailureShown(e))
+        return;
+    if (const auto* failure = dynamic_cast<const Exception*>(&e))
+        ShowADOError(*failure, GlobalADOQuery);
+    else
+        ShowError(UCommonText::StoppedByErrors);
 }
 
 QString clearBatch(const QString& AIDs)
@@ -130,6 +136,8 @@ void SetAutoDeductDisabled(const IInfoViewPtr& AView, int AKind, bool ADisable, 
                        "select %5:sID, %5:sEntry, %5:sItmID, %2:s from %4:s with(nolock) where %5:sID=%0:s and %5:sEntry=%1:s");
     ReleasableWait wait;
     try {
+        // every row selected changes, or none does
+        kvado::ScopedTransaction transaction(GlobalADOConnection);
         QString batch;
         for (int i = 0; i < n; ++i) {
             const QVariant key = AView->GetSelectedRecordValue(i, prefix + QStringLiteral("ID"));
@@ -147,12 +155,12 @@ void SetAutoDeductDisabled(const IInfoViewPtr& AView, int AKind, bool ADisable, 
         }
         if (!batch.isEmpty())
             ExecSQLText(GlobalADOQuery, batch, false, true, true);
+        transaction.Commit();
         wait.release();
         ShowInfo(UCommonText::Finished);
     } catch (const std::exception& e) {
         wait.release();
-        if (!FailureShown(e))
-            ShowError(UCommonText::StoppedByErrors);
+        showStopped(e);
     }
     ARefresh = true;
 }
@@ -170,6 +178,8 @@ void ClearDeductions(const IInfoViewPtr& AView, bool& ARefresh)
 
     ReleasableWait wait;
     try {
+        // the batches' own transactions inside one: every record selected goes, or none does
+        kvado::ScopedTransaction transaction(GlobalADOConnection);
         QString ids;
         for (int i = 0; i < n; ++i) {
             const QVariant id = AView->GetSelectedRecordValue(i, QStringLiteral("DedIID"));
@@ -184,13 +194,12 @@ void ClearDeductions(const IInfoViewPtr& AView, bool& ARefresh)
         }
         if (!ids.isEmpty())
             ExecSQLText(GlobalADOQuery, clearBatch(ids.mid(1)), false, true, true);
+        transaction.Commit();
         wait.release();
         ShowInfo(UCommonText::Finished);
     } catch (const std::exception& e) {
-        rollbackOpenTransaction();
         wait.release();
-        if (!FailureShown(e))
-            ShowError(UCommonText::StoppedByErrors);
+        showStopped(e);
     }
     ARefresh = true;
 }

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -362,13 +363,22 @@ void TMRPReleaseDlg::actReleaseExecute()
             + QString::number(schIID) + QStringLiteral("\r") + QStringLiteral("select SchIID=@@identity");
         FLoading = true;
         bool ok = false;
-        if (ExecSQLText(GlobalADOQuery, insert, true, false, true) && GlobalADOQuery->Active() && !GlobalADOQuery->IsEmpty()) {
+        // the new scheme's row and everything copied into it are kept together or not at all
+        std::optional<kvado::ScopedTransaction> transaction;
+        try {
+            transaction.emplace(GlobalADOQuery->Connection());
+        } catch (const std::exception&) {
+        }
+        if (transaction && ExecSQLText(GlobalADOQuery, insert, true, false, true) && GlobalADOQuery->Active()
+            && !GlobalADOQuery->IsEmpty()) {
             const int newIID = GlobalADOQuery->Fields()->Field(0)->AsInteger();
             GlobalADOQuery->Close();
             try {
                 InfoApplication->ShowStatusMessage(
                     QStringLiteral("正在从计划方案[%1]复制全部数据至[%2], 请稍候...").arg(entryText, name), mkHint);
                 CopySchemeResults(schIID, newIID, GlobalADOQuery, onlyMainDemand);
+                transaction->Commit();
+                transaction.reset();
                 const int i = cboScheme->currentIndex();
                 cboScheme->setItemData(i, newIID, ValueRole);
                 cboScheme->setItemData(i, onlyMainDemand ? 0 : 1, ImageRole);
@@ -378,11 +388,13 @@ void TMRPReleaseDlg::actReleaseExecute()
                 grdUsers->clear();
                 ok = true;
             } catch (const std::exception&) {
+                transaction.reset();   // rolled back before the box
                 ShowError(copyError(entryText, name));
             }
         } else {
             if (GlobalADOQuery->Active())
                 GlobalADOQuery->Close();
+            transaction.reset();
             ShowError(copyError(entryText, name));
         }
         InfoApplication->ShowStatusMessage(QString(), mkHint);

@@ -13,6 +13,8 @@
 #include "dlgMRPMainAdj.h"
 #include "untMRPCalendar.h"
 
+#include <QCoreApplication>
+
 using untMRPUtils::FloatToText;
 using untMRPUtils::PeriodKey;
 using untMRPUtils::PeriodKeyToIndex;
@@ -73,6 +75,7 @@ void TMRPMainFrame::AdjustDueDates()
         return;
     bool changed = false;
     QString refused;   // the row another user changed, when the adjustment was refused
+    bool failed = false;   // the adjustment's write failed and was rolled back
     const int sch = FPlanScheme->SchemeIID;
     {
         TMRPWaitCursor hourglass;
@@ -93,19 +96,37 @@ void TMRPMainFrame::AdjustDueDates()
                 for (int r = 0; r < RowCount(); ++r)
                     records << r;
             }
+            // The walk reads the view alone, outside any transaction: an Esc is
+            // seen (pending input handled now and then) and its question stands
+            // while nothing of the account set is locked.
+            struct TAdjusted {
+                int Record;
+                QString Hints;
+            };
+            QList<TAdjusted> adjusted;
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                if (i % 200 == 0) {
+                    // Nothing but the Esc watch takes input while the pending events are handled.
+                    InfoApplication->LockProcessMessages(quintptr(this));
+                    QCoreApplication::processEvents();
+                    InfoApplication->LockProcessMessages(0);
+                }
+                if (InfoApplication->CheckEscapeKeyPress(false))
+                    break;
+                const int record = records[i];
+                QString hints = RowValue(record, QStringLiteral("ManHints")).toString();
+                if (AdjustRowHints(FPlanScheme->MpsPeriods, FAdjPeriod, flags & mafOnlyPast,
+                                   dayOf(RowValue(record, QStringLiteral("ManDate"))),
+                                   qtyOf(RowValue(record, QStringLiteral("ManQty"))), hints))
+                    adjusted.append({record, hints});
+            }
             try {
                 // Each row adjusted must still be as the view read it: another
                 // user's change of one refuses the adjustment, nothing written.
                 kvado::ScopedTransaction transaction(GlobalADOConnection);
                 QString batch;
-                for (int record : records) {
-                    if (InfoApplication->CheckEscapeKeyPress(false))
-                        break;
-                    QString hints = RowValue(record, QStringLiteral("ManHints")).toString();
-                    if (!AdjustRowHints(FPlanScheme->MpsPeriods, FAdjPeriod, flags & mafOnlyPast,
-                                        dayOf(RowValue(record, QStringLiteral("ManDate"))),
-                                        qtyOf(RowValue(record, QStringLiteral("ManQty"))), hints))
-                        continue;
+                for (const TAdjusted& row : std::as_const(adjusted)) {
+                    const int record = row.Record;
                     kvado::LoadedRow loaded;
                     loaded.Table = QStringLiteral("QZ_MRP_Main");
                     loaded.Key = {{QStringLiteral("ManSchIID"), sch}, {QStringLiteral("ManIID"), RowValue(record, QStringLiteral("ManIID"))}};
@@ -115,7 +136,7 @@ void TMRPMainFrame::AdjustDueDates()
                         + DateToStr(RowValue(record, QStringLiteral("ManDate")).toDate()) + u']';
                     kvado::CheckRowsUnchanged(GlobalADOConnection, {loaded});
                     batch += QStringLiteral("update QZ_MRP_Main set ManHints=%1 where ManSchIID=%2 and ManIID=%3\r")
-                                 .arg(QuoteSQL(hints))
+                                 .arg(QuoteSQL(row.Hints))
                                  .arg(sch)
                                  .arg(RowValue(record, QStringLiteral("ManIID")).toInt());
                     if (batch.size() > 65000) {
@@ -130,8 +151,10 @@ void TMRPMainFrame::AdjustDueDates()
                 refused = e.RowName;
                 flags &= ~mafImport;
             } catch (const std::exception& e) {
+                // rolled back: nothing of the adjustment was written, so the
+                // scheme's state stays as it is (no second failure on a full disk)
                 ShowError(errorText(e));
-                changed = true;
+                failed = true;
                 flags &= ~mafImport;
             }
         }
@@ -148,6 +171,8 @@ void TMRPMainFrame::AdjustDueDates()
         FImportQtys.clear();
         InfoApplication->ShowStatusMessage(QString(), mkHint);
     }
+    if (failed)
+        return;
     if (!refused.isEmpty()) {
         // the rows as they are now, the other user's change among them
         ReloadKeepingPosition();

@@ -698,9 +698,9 @@ void TMRPMainFetch::WriteImportedMainRows(TCustomADODataSet* ADataSet, const TBo
     RunImportSQL();
     if (FImportWriteType == wtInsertOrUpdate && !CarryOverMainRows(false) && FStopped)
         throw EAbort(QStringLiteral("按下[Esc]键中止操作"));
-    kvado::ScopedTransaction tran(scheme->Connection());
-    RunOnScheme(BuildMainReplaceSQL(scheme->SchemeIID), false);
-    tran.Commit();
+    // the replace shows its own failure, once, after its rollback
+    if (!ReplaceMainDemand())
+        throw EAbort();
 }
 
 int TMRPMainFetch::AddImportField(const QString& AFieldID)

@@ -126,6 +126,7 @@ kvado::BatchResult TADOConnection::RunBatch(const QString& commandText, int time
     try {
         result = FDriver->execute(commandText, timeoutSeconds);
     } catch (const kvado::DriverError& e) {
+        followEngineTransactions();
         raiseProviderError(e.errors);
     } catch (const std::exception& e) {
         raiseProviderError({unexpected(e)});
@@ -136,8 +137,10 @@ kvado::BatchResult TADOConnection::RunBatch(const QString& commandText, int time
         // account set locked (or its log from being written back) meanwhile.
         if (FTransactionLevel == 0)
             FDriver->rollbackLeftOver();
+        followEngineTransactions();
         raiseProviderError(result.errors);
     }
+    followEngineTransactions();
     FErrors.Assign(result.errors); // informational messages of a batch that ran
     return result;
 }
@@ -157,6 +160,7 @@ qint64 TADOConnection::ExecuteBulk(const QList<kvado::BulkParam>& params, const 
     } catch (const std::exception& e) {
         raiseProviderError({unexpected(e)});
     }
+    followEngineTransactions();
     if (result.hasErrors())
         raiseProviderError(result.errors);
     FErrors.Assign(result.errors);
@@ -194,8 +198,31 @@ void TADOConnection::CommitTrans()
 {
     if (FTransactionLevel == 0)
         throw EOleException(QStringLiteral("No transaction is active."), int(0x8004D00E));
-    transactionStep([&] { FDriver->commitTransaction(); });
+    try {
+        transactionStep([&] { FDriver->commitTransaction(); });
+    } catch (...) {
+        // A commit that met a full disk or a failing file was rolled back by the
+        // database: the connection is in no transaction any more.
+        followEngineTransactions();
+        throw;
+    }
     if (--FTransactionLevel == 0)
+        kvado::transactionEnded();
+}
+
+void TADOConnection::followEngineTransactions()
+{
+    // A batch's own "begin tran" counts as one begun here, and its "commit" or
+    // "rollback" (or a failure the database answers with a rollback) ends it:
+    // the boxes that wait for the end of a transaction wait for the database's.
+    const int open = FDriver ? FDriver->transactionCount() : 0;
+    if (open < 0 || open == FTransactionLevel)
+        return;
+    const int was = FTransactionLevel;
+    FTransactionLevel = open;
+    if (was == 0)
+        kvado::transactionOpened();
+    else if (open == 0)
         kvado::transactionEnded();
 }
 
@@ -962,7 +989,8 @@ ScopedTransaction::ScopedTransaction(TADOConnection* connection)
 
 ScopedTransaction::~ScopedTransaction()
 {
-    if (!FOpen)
+    // a commit that failed may have ended the transaction already
+    if (!FOpen || !FConnection->InTransaction())
         return;
     try {
         FConnection->RollbackTrans();
@@ -975,8 +1003,10 @@ void ScopedTransaction::Commit()
 {
     if (!FOpen)
         return;
-    FOpen = false;
+    // Committed once the commit returned: a commit that throws leaves the scope
+    // open, for its end to roll back what the database may still hold.
     FConnection->CommitTrans();
+    FOpen = false;
 }
 
 } // namespace kvado

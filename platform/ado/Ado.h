@@ -127,6 +127,7 @@ private:
     friend class TCustomADODataSet;
     void raiseProviderError(const QList<kvado::ProviderError>& errors);
     template <typename F> void transactionStep(F f);
+    void followEngineTransactions();
 
     QString FConnectionString;
     std::unique_ptr<kvado::Driver> FDriver;

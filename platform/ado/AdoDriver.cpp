@@ -356,6 +356,7 @@ public:
     void beginTransaction() override { guarded([&] { FConnection->beginTransaction(); }); }
     void commitTransaction() override { guarded([&] { FConnection->commit(); }); }
     void rollbackTransaction() override { guarded([&] { FConnection->rollback(); }); }
+    int transactionCount() const override { return FConnection->transactionLevel(); }
     QString providerName() const override { return QStringLiteral("ODBC (%1)").arg(FConnection->driverName()); }
 
 private:
@@ -464,6 +465,7 @@ public:
         if (FConnection->transactionCount() > 0)
             FConnection->rollbackAll();
     }
+    int transactionCount() const override { return FConnection->transactionCount(); }
     QString providerName() const override { return QStringLiteral("Korvane T-SQL (%1)").arg(FConnection->fileName()); }
     ReadOnlyCause readOnlyCause() const override
     {

@@ -85,6 +85,9 @@ public:
     // caller began none). A server keeps such a transaction and its locks for
     // the session, as ADO over SQL Server does; the embedded engine ends it.
     virtual void rollbackLeftOver() {}
+    // How many transactions are open on the connection as the database counts
+    // them (@@trancount); -1 when the driver cannot tell.
+    virtual int transactionCount() const { return -1; }
     virtual QString providerName() const = 0;
     // Why the database refuses writes: its file, or the folder of its file, may
     // not be written by this user, or the file has more than one name (an embedded

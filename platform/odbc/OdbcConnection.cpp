@@ -465,8 +465,12 @@ void Connection::endTransaction(bool commitWork)
     FTransactionLevel = 0;
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, FHandles->dbc, commitWork ? SQL_COMMIT : SQL_ROLLBACK);
     QList<Diagnostic> diags;
-    if (!succeeded(rc))
+    if (!succeeded(rc)) {
         collectDiagnostics(SQL_HANDLE_DBC, FHandles->dbc, diags);
+        // Back to auto-commit would commit whatever the failed commit left open.
+        if (commitWork)
+            SQLEndTran(SQL_HANDLE_DBC, FHandles->dbc, SQL_ROLLBACK);
+    }
     SQLSetConnectAttr(FHandles->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
     if (!succeeded(rc))
         throw OdbcError(diags);

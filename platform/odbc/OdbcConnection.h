@@ -83,11 +83,13 @@ public:
     };
     BatchResult executeArray(const QString& statement, const QList<ArrayParam>& markers,
                              const QList<QList<QVariant>>& rows, int timeoutSeconds = 0);
-    // Manual-commit mode while a transaction is open; nesting is counted.
+    // Manual-commit mode while a transaction is open; nesting is counted. A
+    // commit that fails rolls the work back: the transaction ends either way.
     void beginTransaction();
     void commit();
     void rollback();
     bool inTransaction() const { return FTransactionLevel > 0; }
+    int transactionLevel() const { return FTransactionLevel; }
 
     QString driverName() const;
 

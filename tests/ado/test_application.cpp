@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -130,6 +131,32 @@ TEST(EscapePolling, TheEscThatClosesTheQuestionIsNotAskedAgain)
     EXPECT_FALSE(app.CheckEscapeKeyPress(true));
     EXPECT_EQ(asked, 1);
     kvos::setMessageBoxPresenter(std::move(previous));
+}
+
+// Long work that polls Esc inside a transaction: no question while the
+// transaction stands (it would keep the account set locked as long as it is
+// up); the press waits for the first poll after it.
+TEST(EscapePolling, NoQuestionWhileATransactionStandsThePressWaitsForItsEnd)
+{
+    QTemporaryDir dir;
+    TADOConnection connection;
+    connection.SetConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1;Initial Catalog=t")
+                                       .arg(scratchDatabase(dir.filePath(QStringLiteral("t.db")))));
+    connection.Execute(QStringLiteral("create table T (a int)"));
+    TInfoApplication app;
+    kvos::resetEscapeKeyLatch();
+    ScriptedMessageBoxes boxes;
+    {
+        kvado::ScopedTransaction transaction(&connection);
+        connection.Execute(QStringLiteral("insert T values (1)"));
+        kvtest::pressEscape();
+        EXPECT_FALSE(app.CheckEscapeKeyPress(false));
+        EXPECT_TRUE(boxes.shown.isEmpty());
+        transaction.Commit();
+    }
+    boxes.answer({kvos::IDYES});
+    EXPECT_TRUE(app.CheckEscapeKeyPress(false));
+    EXPECT_EQ(boxes.shown.size(), 1);
 }
 
 // While long work keeps input from other windows (the host's filter, which

@@ -49,6 +49,9 @@ public:
     virtual QString editSaved() const = 0;
     // The user's edit is still in the screen, unsaved.
     virtual bool editPending() const = 0;
+    // After a save that failed the user can save again: the edit is still
+    // there (an action keeps nothing pending and is simply run again).
+    virtual bool editKeptAfterFailure() const { return editPending(); }
     // How the refusal names the row.
     virtual QString rowName() const = 0;
 };
