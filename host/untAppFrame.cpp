@@ -136,7 +136,9 @@ bool checkUser(TLoginInfo& info)
 // what is read works, every change is refused.
 void tellReadOnly(const QString& alias, const QString& location)
 {
-    const QFileInfo file(location);
+    // a symbolic link leads to the file and folder that count
+    const QString real = QFileInfo(location).canonicalFilePath();
+    const QFileInfo file(real.isEmpty() ? location : real);
     switch (GlobalADOConnection->ReadOnlyCause()) {
     case kvado::Driver::ReadOnlyCause::None:
         return;
@@ -153,6 +155,12 @@ void tellReadOnly(const QString& alias, const QString& location)
     case kvado::Driver::ReadOnlyCause::Names:
         ShowWarning(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"的数据文件\"%s\"还有其他文件名(硬链接), 账套以只读方式打开: "
                                                  "可以查看数据, 但不能保存任何修改! 请删除多余的文件名后重新登录。"),
+                                  {alias, QDir::toNativeSeparators(file.absoluteFilePath())}));
+        return;
+    case kvado::Driver::ReadOnlyCause::OtherName:
+        ShowWarning(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"的数据文件\"%s\"正被其他程序通过另一个路径(挂载点或链接)写入, "
+                                                 "账套以只读方式打开: 可以查看数据, 但不能保存任何修改! "
+                                                 "请让所有程序通过同一路径打开账套后重新登录。"),
                                   {alias, QDir::toNativeSeparators(file.absoluteFilePath())}));
         return;
     }

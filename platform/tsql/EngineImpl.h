@@ -24,6 +24,7 @@
 #include "Translator.h"
 #include "BulkValue.h"
 #include "FileLocks.h"
+#include "FileNames.h"
 #include "TransactionLock.h"
 
 #include <QHash>
@@ -52,6 +53,8 @@ enum class Flow { Next, Return, Break, Continue };
 struct Connection::Impl {
     sqlite3* db = nullptr;
     QString file;
+    QString path;   // the file's real path (symbolic links resolved), where its log lies
+    std::unique_ptr<NameMark> nameMark;   // a writer's mark of the name it opened the file by
     bool readOnly = false;
     Connection::ReadOnlyCause readOnlyCause = Connection::ReadOnlyCause::None;
     int trancount = 0;

@@ -107,17 +107,28 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
     Impl& d = *c->d;
     d.owner = c.get();
     d.file = databaseFile;
+    d.path = memory ? databaseFile : realFilePath(databaseFile);
     // An account set this user may not write is read through, leaving nothing beside
     // it; so is one in a folder this user may not write, where its log and the log's
-    // index could not be made, and one with more than one name (SQLite names the log
-    // after the name it opened, so programs on two names would write two logs into
-    // one file). Its writes answer 3906 either way.
+    // index could not be made (the folder of a symbolic link's target, where SQLite
+    // keeps them), and one with more than one name or written by another program
+    // under another name (SQLite names the log after the name it opened, so programs
+    // on two names would write two logs into one file). Its writes answer 3906.
     if (!create && !memory) {
-        const QFileInfo info(databaseFile);
-        d.readOnlyCause = !mayWrite(info.absoluteFilePath())            ? ReadOnlyCause::File
+        const QFileInfo info(d.path);
+        d.readOnlyCause = !mayWrite(d.path)                             ? ReadOnlyCause::File
                           : !mayWrite(info.absolutePath(), W_OK | X_OK) ? ReadOnlyCause::Folder
-                          : nameCount(databaseFile) > 1                 ? ReadOnlyCause::Names
+                          : nameCount(d.path) > 1                       ? ReadOnlyCause::Names
                                                                          : ReadOnlyCause::None;
+        // A writer marks its name first and looks for others' after, so that of two
+        // programs opening at once on two names at least one sees the other.
+        if (d.readOnlyCause == ReadOnlyCause::None) {
+            d.nameMark = std::make_unique<NameMark>(d.path);
+            if (d.nameMark->otherNames()) {
+                d.nameMark.reset();
+                d.readOnlyCause = ReadOnlyCause::OtherName;
+            }
+        }
     }
     d.readOnly = d.readOnlyCause != ReadOnlyCause::None;
     // SQLite need not count its memory (nothing here reads the count): each of
@@ -163,15 +174,15 @@ void Connection::Impl::openReader()
     // later, or a file changed between batches, is followed from the next batch on
     // (refreshSnapshot). Only on a file system nobody may write is the file read as
     // it stands without any of that.
-    const QString wal = file + QStringLiteral("-wal");
-    if (!QFileInfo::exists(wal) && !onReadOnlyFileSystem(file)) {
-        snapshot = std::make_unique<SnapshotHold>(file);
+    const QString wal = path + QStringLiteral("-wal");
+    if (!QFileInfo::exists(wal) && !onReadOnlyFileSystem(path)) {
+        snapshot = std::make_unique<SnapshotHold>(path);
         if (!snapshot->held()) heldByAnotherProgram(file);
         snapshot->mark(true);
         if (QFileInfo::exists(wal)) snapshot.reset();
     }
     if (!snapshot && QFileInfo::exists(wal) && readOnlyCause == ReadOnlyCause::Folder
-        && !QFileInfo::exists(file + QStringLiteral("-shm")))
+        && !QFileInfo::exists(path + QStringLiteral("-shm")))
         // A log without its index (a writer's crash, the index removed) is read only where
         // the index can be made again: its transactions may not be in the file yet.
         cannotOpen(file, QStringLiteral("its folder may not be written, and the write-ahead log beside it "
@@ -192,7 +203,7 @@ void Connection::Impl::refreshSnapshot(bool batchStarts)
     // A writer started: from now on this connection reads through its log. A file
     // changed meanwhile (a writer on another of its names wrote its log back) is read
     // anew. The work tables go along; the pages read so far do not.
-    const bool logBeside = QFileInfo::exists(file + QStringLiteral("-wal"));
+    const bool logBeside = QFileInfo::exists(path + QStringLiteral("-wal"));
     if (!logBeside && !snapshot->changed()) return;
     sqlite3* before = db;
     clearPrepared();
@@ -223,16 +234,16 @@ void Connection::Impl::openHandle(OpenMode mode)
     const QString& databaseFile = file;
     const bool create = mode == OpenMode::Create;
     const bool memory = databaseFile == QLatin1String(":memory:");
-    QByteArray path = databaseFile.toUtf8();
+    QByteArray name = (create || memory ? databaseFile : this->path).toUtf8();
     int flags = SQLITE_OPEN_FULLMUTEX;
     if (mode == OpenMode::Read || mode == OpenMode::AsItStands) {
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-        path = QUrl::fromLocalFile(QFileInfo(databaseFile).absoluteFilePath()).toEncoded() + "?mode=ro";
-        if (mode == OpenMode::AsItStands) path += "&immutable=1";
+        name = QUrl::fromLocalFile(this->path).toEncoded() + "?mode=ro";
+        if (mode == OpenMode::AsItStands) name += "&immutable=1";
     } else {
         flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     }
-    int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         cannotOpen(databaseFile, msg);
