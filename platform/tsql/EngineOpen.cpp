@@ -174,21 +174,25 @@ void Connection::Impl::openReader()
     // later, or a file changed between batches, is followed from the next batch on
     // (refreshSnapshot). Only on a file system nobody may write is the file read as
     // it stands without any of that.
+    //
+    // The reader holds the shared lock that keeps the last writer from folding its log
+    // away from before it looks for the log until SQLite holds that lock itself (its
+    // first read of the file): a log that vanished in between would be made anew by
+    // SQLite, by this user, beside the file, and its owner could no longer write.
     const QString wal = path + QStringLiteral("-wal");
-    if (!QFileInfo::exists(wal) && !onReadOnlyFileSystem(path)) {
+    if (!onReadOnlyFileSystem(path)) {
         snapshot = std::make_unique<SnapshotHold>(path);
         if (!snapshot->held()) heldByAnotherProgram(file);
-        snapshot->mark(true);
-        if (QFileInfo::exists(wal)) snapshot.reset();
     }
-    if (!snapshot && QFileInfo::exists(wal) && readOnlyCause == ReadOnlyCause::Folder
-        && !QFileInfo::exists(path + QStringLiteral("-shm")))
-        // A log without its index (a writer's crash, the index removed) is read only where
-        // the index can be made again: its transactions may not be in the file yet.
-        cannotOpen(file, QStringLiteral("its folder may not be written, and the write-ahead log beside it "
-                                        "cannot be read without its index (-shm)"));
-    openHandle(QFileInfo::exists(wal) ? OpenMode::Read : OpenMode::AsItStands);
-    if (snapshot) snapshot->mark(false);
+    const bool logBeside = QFileInfo::exists(wal);
+    if (logBeside && !QFileInfo::exists(path + QStringLiteral("-shm")))
+        // A log without its index (a writer's crash, the index removed): a reader makes
+        // nothing beside the file, and the log's transactions may not be in the file yet.
+        cannotOpen(file, QStringLiteral("the write-ahead log beside it cannot be read without its index (-shm), which only "
+                                        "a program that may write the file makes again: open it once with write access"));
+    openHandle(logBeside ? OpenMode::Read : OpenMode::AsItStands);
+    if (logBeside) snapshot.reset();
+    else if (snapshot) snapshot->mark(false);
 }
 
 void Connection::Impl::refreshSnapshot(bool batchStarts)
