@@ -10,7 +10,9 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kvtsql {
@@ -56,11 +58,31 @@ QString notAnAccountSet() { return QStringLiteral("the file is not an account se
                                            "program holds the file for itself alone.").arg(file));
 }
 
-// Whether the file lies on a file system mounted read-only, which nobody may change.
-bool onReadOnlyFileSystem(const QString& path)
+// Whether the file cannot change at all: the file system itself is read-only, not
+// merely the mount it is reached by (a read-only bind mount of a folder that others
+// write through another mount shows a file that changes). Told by the mounts of the
+// file's device: every one read-only, the file system's own options too.
+bool fileCannotChange(const QString& path)
 {
+    const QByteArray local = QFile::encodeName(path);
     struct statvfs fs;
-    return ::statvfs(QFile::encodeName(path).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+    struct stat st;
+    if (::statvfs(local.constData(), &fs) != 0 || (fs.f_flag & ST_RDONLY) == 0 || ::stat(local.constData(), &st) != 0)
+        return false;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly)) return false;
+    const QByteArray device = QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    bool seen = false;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 10 || fields[2] != device) continue;
+        const qsizetype dash = fields.indexOf("-");
+        if (dash < 6 || dash + 3 >= fields.size()) return false;
+        if (fields[5].split(',').contains("rw") || fields[dash + 3].split(',').contains("rw")) return false;
+        seen = true;
+    }
+    return seen;
 }
 
 // The pages the open database holds, its log included (0: an empty file).
@@ -172,15 +194,16 @@ void Connection::Impl::openReader()
     // index, which this user may not make), under a hold that keeps writers from
     // changing the file while it opens and while each batch runs; a writer starting
     // later, or a file changed between batches, is followed from the next batch on
-    // (refreshSnapshot). Only on a file system nobody may write is the file read as
-    // it stands without any of that.
+    // (refreshSnapshot). Only where the file cannot change at all (its file system
+    // is read-only, not merely the mount it is reached by) is it read as it stands
+    // without any of that.
     //
     // The reader holds the shared lock that keeps the last writer from folding its log
     // away from before it looks for the log until SQLite holds that lock itself (its
     // first read of the file): a log that vanished in between would be made anew by
     // SQLite, by this user, beside the file, and its owner could no longer write.
     const QString wal = path + QStringLiteral("-wal");
-    if (!onReadOnlyFileSystem(path)) {
+    if (!fileCannotChange(path)) {
         snapshot = std::make_unique<SnapshotHold>(path);
         if (!snapshot->held()) heldByAnotherProgram(file);
     }

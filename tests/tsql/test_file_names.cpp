@@ -139,3 +139,47 @@ TEST_F(FileNames, ASymbolicLinkIsTheNameItLeadsTo)
     EXPECT_EQ(runTool(set, "insert T values (3)"), "");
     EXPECT_EQ(a.send("value 0 select count(*) from T"), "value 3");
 }
+
+// A reader through a read-only mount (a bind mount remounted read-only) of a set
+// that others write: the file changes, so it is no file that cannot change. The
+// reader reads through the writers' log where the mount shows it (a mount of the
+// folder), else what they wrote back (a mount of the file alone), and a writer
+// writing its log back never makes the reader take the sound set for damaged.
+TEST_F(FileNames, AReaderThroughAReadOnlyMountSeesWhatIsCommitted)
+{
+    const QString refused = mountsRefused();
+    if (!refused.isEmpty()) GTEST_SKIP() << refused.toStdString();
+    const QString view = dir.filePath(QStringLiteral("view"));
+    ASSERT_TRUE(QDir().mkdir(view));
+    ASSERT_EQ(::mount(local(dir.path()).constData(), local(view).constData(), nullptr, MS_BIND, nullptr), 0) << errno;
+    mounts << view;
+    const QString single = dir.filePath(QStringLiteral("single.kvdb"));
+    bindMount(single);
+    for (const QString& m : {view, single})
+        ASSERT_EQ(::mount(nullptr, local(m).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << errno;
+
+    Session folderReader(view + QStringLiteral("/set.kvdb")), fileReader(single);
+    ASSERT_EQ(folderReader.send("open"), "opened 0");
+    ASSERT_EQ(fileReader.send("open"), "opened 0");
+    Session writer(file);
+    ASSERT_EQ(writer.send("open"), "opened 0");
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_EQ(writer.send("exec 0 insert T values (1)"), "ok");
+        ASSERT_EQ(folderReader.send("value 0 select count(*) from T"), "value " + QString::number(i)) << "every commit is seen";
+        ASSERT_TRUE(fileReader.send("value 0 select count(*) from T").startsWith("value "));
+    }
+    // rows enough for the writer to write its log back while the readers read
+    ASSERT_EQ(writer.send("exec 0 create table W (t nvarchar(4000))"), "ok");
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(writer.send("exec 0 declare @i int set @i = 0 while @i < 600 begin "
+                              "insert W values (replicate('x', 4000)) set @i = @i + 1 end"),
+                  "ok");
+        EXPECT_EQ(folderReader.send("value 0 select count(*) from W"), "value " + QString::number(600 * (round + 1)));
+        const QString seen = fileReader.send("value 0 select count(*) from T");
+        EXPECT_TRUE(seen == "value 20" || seen == "value 0") << seen.toStdString();
+    }
+    EXPECT_EQ(folderReader.end(), 0);
+    EXPECT_EQ(writer.end(), 0) << "the last connection with the log writes it back";
+    EXPECT_EQ(fileReader.send("value 0 select count(*) from W"), "value 1800") << "what was written back is seen";
+    EXPECT_EQ(fileReader.send("value 0 select count(*) from T"), "value 20");
+}
