@@ -166,16 +166,19 @@ void tellReadOnly(const QString& alias, const QString& location)
     }
 }
 
-// Whether the account set could not be opened because another program keeps it
-// for itself alone (SQL Server's "one user at a time", 924).
-bool heldByAnotherProgram()
+// Whether the database answered the error `number` last: 924, another program keeps
+// the account set for itself alone (SQL Server's "one user at a time"); 1105, its disk
+// is full.
+bool databaseRaised(int number)
 {
     TADOErrors* errors = GlobalADOConnection ? GlobalADOConnection->Errors() : nullptr;
     for (int i = 0; errors && i < errors->Count(); ++i)
-        if (errors->Item(i).NativeError == 924)
+        if (errors->Item(i).NativeError == number)
             return true;
     return false;
 }
+
+bool heldByAnotherProgram() { return databaseRaised(924); }
 
 void logoutQuietly(const IERPAccessPtr& access)
 {
@@ -326,6 +329,13 @@ bool SystemLogin()
         const QString reason = own ? own->Message : QString::fromUtf8(e.what());
         if (heldByAnotherProgram()) {
             ShowError(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"正被其他程序独占使用, 无法登录! 请在该程序关闭账套后重新登录。"),
+                                    {app->LoginInfo.DBAlias})
+                      + QStringLiteral("\r\r原因: ") + reason);
+            return fail();
+        }
+        if (databaseRaised(1105)) {
+            ShowError(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"所在的磁盘已满, 无法登录! "
+                                                   "请删除不需要的文件以增加可用磁盘空间后重新登录。"),
                                     {app->LoginInfo.DBAlias})
                       + QStringLiteral("\r\r原因: ") + reason);
             return fail();

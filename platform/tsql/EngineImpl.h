@@ -41,6 +41,12 @@
 
 namespace kvtsql {
 
+// Steps a statement (first: its first step). A reader that may not write the log's
+// index can find a writer rebuilding it just as its statement starts
+// (SQLITE_READONLY_RECOVERY): a passing state, waited out as a lock is; the
+// statement, which has produced nothing yet, starts again after a moment.
+int stepStatement(sqlite3_stmt* st, bool first);
+
 // The native procedure registered under a name (any case); empty when none is.
 NativeProcedure findProcedure(const QString& name);
 

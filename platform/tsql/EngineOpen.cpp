@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -284,11 +285,20 @@ void Connection::Impl::openHandle(OpenMode mode)
     registerFunctions(db);
     auto run = [&](const char* sql) {
         char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        // a writer rebuilding the log's index as a reader opens: waited out (stepStatement)
+        for (int waited = 0; rc != SQLITE_OK && sqlite3_extended_errcode(db) == SQLITE_READONLY_RECOVERY && waited < 10000;
+             waited += 2) {
+            sqlite3_free(err);
+            err = nullptr;
+            QThread::msleep(2);
+            rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        }
         if (rc != SQLITE_OK) {
             const int code = sqlite3_extended_errcode(db);
             SqlError full;
-            if ((code & 0xff) == SQLITE_FULL && resourceError(code, databaseFile, full)) {
+            if (((code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR) && resourceError(code, databaseFile, full)
+                && full.number == 1105) {
                 sqlite3_free(err);
                 throw SqlException(full.number, full.message);
             }
