@@ -136,7 +136,9 @@ bool checkUser(TLoginInfo& info)
 // what is read works, every change is refused.
 void tellReadOnly(const QString& alias, const QString& location)
 {
-    const QFileInfo file(location);
+    // a symbolic link leads to the file and folder that count
+    const QString real = QFileInfo(location).canonicalFilePath();
+    const QFileInfo file(real.isEmpty() ? location : real);
     switch (GlobalADOConnection->ReadOnlyCause()) {
     case kvado::Driver::ReadOnlyCause::None:
         return;
@@ -155,19 +157,28 @@ void tellReadOnly(const QString& alias, const QString& location)
                                                  "可以查看数据, 但不能保存任何修改! 请删除多余的文件名后重新登录。"),
                                   {alias, QDir::toNativeSeparators(file.absoluteFilePath())}));
         return;
+    case kvado::Driver::ReadOnlyCause::OtherName:
+        ShowWarning(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"的数据文件\"%s\"正被其他程序通过另一个路径(挂载点或链接)写入, "
+                                                 "账套以只读方式打开: 可以查看数据, 但不能保存任何修改! "
+                                                 "请让所有程序通过同一路径打开账套后重新登录。"),
+                                  {alias, QDir::toNativeSeparators(file.absoluteFilePath())}));
+        return;
     }
 }
 
-// Whether the account set could not be opened because another program keeps it
-// for itself alone (SQL Server's "one user at a time", 924).
-bool heldByAnotherProgram()
+// Whether the database answered the error `number` last: 924, another program keeps
+// the account set for itself alone (SQL Server's "one user at a time"); 1105, its disk
+// is full.
+bool databaseRaised(int number)
 {
     TADOErrors* errors = GlobalADOConnection ? GlobalADOConnection->Errors() : nullptr;
     for (int i = 0; errors && i < errors->Count(); ++i)
-        if (errors->Item(i).NativeError == 924)
+        if (errors->Item(i).NativeError == number)
             return true;
     return false;
 }
+
+bool heldByAnotherProgram() { return databaseRaised(924); }
 
 void logoutQuietly(const IERPAccessPtr& access)
 {
@@ -318,6 +329,13 @@ bool SystemLogin()
         const QString reason = own ? own->Message : QString::fromUtf8(e.what());
         if (heldByAnotherProgram()) {
             ShowError(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"正被其他程序独占使用, 无法登录! 请在该程序关闭账套后重新登录。"),
+                                    {app->LoginInfo.DBAlias})
+                      + QStringLiteral("\r\r原因: ") + reason);
+            return fail();
+        }
+        if (databaseRaised(1105)) {
+            ShowError(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"所在的磁盘已满, 无法登录! "
+                                                   "请删除不需要的文件以增加可用磁盘空间后重新登录。"),
                                     {app->LoginInfo.DBAlias})
                       + QStringLiteral("\r\r原因: ") + reason);
             return fail();

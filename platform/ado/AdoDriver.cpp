@@ -7,6 +7,7 @@
 #endif
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace kvado {
 
@@ -138,8 +139,12 @@ namespace {
 
 bool isLocalFilePath(const QString& dataSource)
 {
-    // Server names never hold a forward slash (a named instance uses '\').
-    return dataSource.contains(QLatin1Char('/'));
+    // Server names never hold a forward slash (a named instance uses '\\'), nor end
+    // in the account set's extension; a bare name of an existing file ("demo.kvdb",
+    // relative to the working folder) is the file, not a server of that name.
+    const QString name = dataSource.trimmed();
+    return name.contains(QLatin1Char('/')) || name.endsWith(QLatin1String(".kvdb"), Qt::CaseInsensitive)
+        || QFileInfo(name).isFile();
 }
 
 bool isSqlServerProvider(const QString& provider)
@@ -473,6 +478,7 @@ public:
         case kvtsql::Connection::ReadOnlyCause::File: return ReadOnlyCause::File;
         case kvtsql::Connection::ReadOnlyCause::Folder: return ReadOnlyCause::Folder;
         case kvtsql::Connection::ReadOnlyCause::Names: return ReadOnlyCause::Names;
+        case kvtsql::Connection::ReadOnlyCause::OtherName: return ReadOnlyCause::OtherName;
         case kvtsql::Connection::ReadOnlyCause::None: break;
         }
         return ReadOnlyCause::None;

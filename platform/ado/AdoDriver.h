@@ -90,9 +90,10 @@ public:
     virtual int transactionCount() const { return -1; }
     virtual QString providerName() const = 0;
     // Why the database refuses writes: its file, or the folder of its file, may
-    // not be written by this user, or the file has more than one name (an embedded
-    // account set); None when it may be written.
-    enum class ReadOnlyCause { None, File, Folder, Names };
+    // not be written by this user, or the file has more than one name, or another
+    // program writes it under another name (an embedded account set); None when it
+    // may be written.
+    enum class ReadOnlyCause { None, File, Folder, Names, OtherName };
     virtual ReadOnlyCause readOnlyCause() const { return ReadOnlyCause::None; }
 };
 

@@ -187,7 +187,7 @@ bool Connection::Impl::runBulkPrepared(const QList<StmtP>& stmts, const QStringL
             return true;
         }
         out->rowsAffected = -1;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+        for (bool first = true; (rc = stepStatement(st, first)) == SQLITE_ROW; first = false) {}
         if (rc != SQLITE_DONE) {
             SqlError e = sqliteError(rc, context);
             release(st);

@@ -24,6 +24,7 @@
 #include "Translator.h"
 #include "BulkValue.h"
 #include "FileLocks.h"
+#include "FileNames.h"
 #include "TransactionLock.h"
 
 #include <QHash>
@@ -40,6 +41,12 @@
 
 namespace kvtsql {
 
+// Steps a statement (first: its first step). A reader that may not write the log's
+// index can find a writer rebuilding it just as its statement starts
+// (SQLITE_READONLY_RECOVERY): a passing state, waited out as a lock is; the
+// statement, which has produced nothing yet, starts again after a moment.
+int stepStatement(sqlite3_stmt* st, bool first);
+
 // The native procedure registered under a name (any case); empty when none is.
 NativeProcedure findProcedure(const QString& name);
 
@@ -52,6 +59,8 @@ enum class Flow { Next, Return, Break, Continue };
 struct Connection::Impl {
     sqlite3* db = nullptr;
     QString file;
+    QString path;   // the file's real path (symbolic links resolved), where its log lies
+    std::unique_ptr<NameMark> nameMark;   // a writer's mark of the name it opened the file by
     bool readOnly = false;
     Connection::ReadOnlyCause readOnlyCause = Connection::ReadOnlyCause::None;
     int trancount = 0;

@@ -8,10 +8,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kvtsql {
@@ -57,11 +60,31 @@ QString notAnAccountSet() { return QStringLiteral("the file is not an account se
                                            "program holds the file for itself alone.").arg(file));
 }
 
-// Whether the file lies on a file system mounted read-only, which nobody may change.
-bool onReadOnlyFileSystem(const QString& path)
+// Whether the file cannot change at all: the file system itself is read-only, not
+// merely the mount it is reached by (a read-only bind mount of a folder that others
+// write through another mount shows a file that changes). Told by the mounts of the
+// file's device: every one read-only, the file system's own options too.
+bool fileCannotChange(const QString& path)
 {
+    const QByteArray local = QFile::encodeName(path);
     struct statvfs fs;
-    return ::statvfs(QFile::encodeName(path).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+    struct stat st;
+    if (::statvfs(local.constData(), &fs) != 0 || (fs.f_flag & ST_RDONLY) == 0 || ::stat(local.constData(), &st) != 0)
+        return false;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly)) return false;
+    const QByteArray device = QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    bool seen = false;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 10 || fields[2] != device) continue;
+        const qsizetype dash = fields.indexOf("-");
+        if (dash < 6 || dash + 3 >= fields.size()) return false;
+        if (fields[5].split(',').contains("rw") || fields[dash + 3].split(',').contains("rw")) return false;
+        seen = true;
+    }
+    return seen;
 }
 
 // The pages the open database holds, its log included (0: an empty file).
@@ -108,17 +131,28 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
     Impl& d = *c->d;
     d.owner = c.get();
     d.file = databaseFile;
+    d.path = memory ? databaseFile : realFilePath(databaseFile);
     // An account set this user may not write is read through, leaving nothing beside
     // it; so is one in a folder this user may not write, where its log and the log's
-    // index could not be made, and one with more than one name (SQLite names the log
-    // after the name it opened, so programs on two names would write two logs into
-    // one file). Its writes answer 3906 either way.
+    // index could not be made (the folder of a symbolic link's target, where SQLite
+    // keeps them), and one with more than one name or written by another program
+    // under another name (SQLite names the log after the name it opened, so programs
+    // on two names would write two logs into one file). Its writes answer 3906.
     if (!create && !memory) {
-        const QFileInfo info(databaseFile);
-        d.readOnlyCause = !mayWrite(info.absoluteFilePath())            ? ReadOnlyCause::File
+        const QFileInfo info(d.path);
+        d.readOnlyCause = !mayWrite(d.path)                             ? ReadOnlyCause::File
                           : !mayWrite(info.absolutePath(), W_OK | X_OK) ? ReadOnlyCause::Folder
-                          : nameCount(databaseFile) > 1                 ? ReadOnlyCause::Names
+                          : nameCount(d.path) > 1                       ? ReadOnlyCause::Names
                                                                          : ReadOnlyCause::None;
+        // A writer marks its name first and looks for others' after, so that of two
+        // programs opening at once on two names at least one sees the other.
+        if (d.readOnlyCause == ReadOnlyCause::None) {
+            d.nameMark = std::make_unique<NameMark>(d.path);
+            if (d.nameMark->otherNames()) {
+                d.nameMark.reset();
+                d.readOnlyCause = ReadOnlyCause::OtherName;
+            }
+        }
     }
     d.readOnly = d.readOnlyCause != ReadOnlyCause::None;
     // SQLite need not count its memory (nothing here reads the count): each of
@@ -162,23 +196,28 @@ void Connection::Impl::openReader()
     // index, which this user may not make), under a hold that keeps writers from
     // changing the file while it opens and while each batch runs; a writer starting
     // later, or a file changed between batches, is followed from the next batch on
-    // (refreshSnapshot). Only on a file system nobody may write is the file read as
-    // it stands without any of that.
-    const QString wal = file + QStringLiteral("-wal");
-    if (!QFileInfo::exists(wal) && !onReadOnlyFileSystem(file)) {
-        snapshot = std::make_unique<SnapshotHold>(file);
+    // (refreshSnapshot). Only where the file cannot change at all (its file system
+    // is read-only, not merely the mount it is reached by) is it read as it stands
+    // without any of that.
+    //
+    // The reader holds the shared lock that keeps the last writer from folding its log
+    // away from before it looks for the log until SQLite holds that lock itself (its
+    // first read of the file): a log that vanished in between would be made anew by
+    // SQLite, by this user, beside the file, and its owner could no longer write.
+    const QString wal = path + QStringLiteral("-wal");
+    if (!fileCannotChange(path)) {
+        snapshot = std::make_unique<SnapshotHold>(path);
         if (!snapshot->held()) heldByAnotherProgram(file);
-        snapshot->mark(true);
-        if (QFileInfo::exists(wal)) snapshot.reset();
     }
-    if (!snapshot && QFileInfo::exists(wal) && readOnlyCause == ReadOnlyCause::Folder
-        && !QFileInfo::exists(file + QStringLiteral("-shm")))
-        // A log without its index (a writer's crash, the index removed) is read only where
-        // the index can be made again: its transactions may not be in the file yet.
-        cannotOpen(file, QStringLiteral("its folder may not be written, and the write-ahead log beside it "
-                                        "cannot be read without its index (-shm)"));
-    openHandle(QFileInfo::exists(wal) ? OpenMode::Read : OpenMode::AsItStands);
-    if (snapshot) snapshot->mark(false);
+    const bool logBeside = QFileInfo::exists(wal);
+    if (logBeside && !QFileInfo::exists(path + QStringLiteral("-shm")))
+        // A log without its index (a writer's crash, the index removed): a reader makes
+        // nothing beside the file, and the log's transactions may not be in the file yet.
+        cannotOpen(file, QStringLiteral("the write-ahead log beside it cannot be read without its index (-shm), which only "
+                                        "a program that may write the file makes again: open it once with write access"));
+    openHandle(logBeside ? OpenMode::Read : OpenMode::AsItStands);
+    if (logBeside) snapshot.reset();
+    else if (snapshot) snapshot->mark(false);
 }
 
 void Connection::Impl::refreshSnapshot(bool batchStarts)
@@ -193,7 +232,7 @@ void Connection::Impl::refreshSnapshot(bool batchStarts)
     // A writer started: from now on this connection reads through its log. A file
     // changed meanwhile (a writer on another of its names wrote its log back) is read
     // anew. The work tables go along; the pages read so far do not.
-    const bool logBeside = QFileInfo::exists(file + QStringLiteral("-wal"));
+    const bool logBeside = QFileInfo::exists(path + QStringLiteral("-wal"));
     if (!logBeside && !snapshot->changed()) return;
     sqlite3* before = db;
     clearPrepared();
@@ -224,17 +263,17 @@ void Connection::Impl::openHandle(OpenMode mode)
     const QString& databaseFile = file;
     const bool create = mode == OpenMode::Create;
     const bool memory = databaseFile == QLatin1String(":memory:");
-    QByteArray path = databaseFile.toUtf8();
+    QByteArray name = (create || memory ? databaseFile : this->path).toUtf8();
     int flags = SQLITE_OPEN_FULLMUTEX;
     if (mode == OpenMode::Read || mode == OpenMode::AsItStands) {
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-        path = QUrl::fromLocalFile(QFileInfo(databaseFile).absoluteFilePath()).toEncoded() + "?mode=ro";
-        if (mode == OpenMode::AsItStands) path += "&immutable=1";
+        name = QUrl::fromLocalFile(this->path).toEncoded() + "?mode=ro";
+        if (mode == OpenMode::AsItStands) name += "&immutable=1";
     } else {
         flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     }
     // the default file system, the journals of work tables and statements held in memory up to their budget
-    int rc = sqlite3_open_v2(path.constData(), &db, flags, workJournalsVfs());
+    int rc = sqlite3_open_v2(name.constData(), &db, flags, workJournalsVfs());
     if (rc != SQLITE_OK) {
         QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         cannotOpen(databaseFile, msg);
@@ -248,11 +287,20 @@ void Connection::Impl::openHandle(OpenMode mode)
     registerFunctions(db);
     auto run = [&](const char* sql) {
         char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        // a writer rebuilding the log's index as a reader opens: waited out (stepStatement)
+        for (int waited = 0; rc != SQLITE_OK && sqlite3_extended_errcode(db) == SQLITE_READONLY_RECOVERY && waited < 10000;
+             waited += 2) {
+            sqlite3_free(err);
+            err = nullptr;
+            QThread::msleep(2);
+            rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        }
         if (rc != SQLITE_OK) {
             const int code = sqlite3_extended_errcode(db);
             SqlError full;
-            if ((code & 0xff) == SQLITE_FULL && resourceError(code, databaseFile, full)) {
+            if (((code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR) && resourceError(code, databaseFile, full)
+                && full.number == 1105) {
                 sqlite3_free(err);
                 throw SqlException(full.number, full.message);
             }

@@ -4,11 +4,24 @@
 #include "EngineImpl.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 namespace kvtsql {
 
 // SQLite's optimisation bit that evaluates constant expressions once, ahead of the loop
 static constexpr int kFactorOutConst = 0x0008;
+
+int stepStatement(sqlite3_stmt* st, bool first)
+{
+    int rc = sqlite3_step(st);
+    // a writer rebuilds the index in well under a second; 10 s is the lock time-out's default
+    for (int waited = 0; first && rc == SQLITE_READONLY_RECOVERY && waited < 10000; waited += 2) {
+        sqlite3_reset(st);
+        QThread::msleep(2);
+        rc = sqlite3_step(st);
+    }
+    return rc;
+}
 
 SqlError Connection::Impl::sqliteError(int rc, const QString& context)
 {
@@ -216,7 +229,7 @@ qint64 Connection::Impl::exec(const QString& sql, const QList<QVariant>& params,
 {
     sqlite3_stmt* st = prepare(sql, params);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+    for (bool first = true; (rc = stepStatement(st, first)) == SQLITE_ROW; first = false) {}
     finishSteps(st, rc, context);
     return sqlite3_changes64(db);
 }
@@ -233,7 +246,7 @@ Connection::Impl::Rows Connection::Impl::fetch(const QString& sql, const QList<Q
     }
     sqlite3_mutex* lock = sqlite3_db_mutex(db);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (bool first = true; (rc = stepStatement(st, first)) == SQLITE_ROW; first = false) {
         QList<QVariant> row;
         row.reserve(n);
         {

@@ -125,7 +125,7 @@ void Connection::Impl::lockFile()
         }
     }
     if (!st) fail(sqlite3_errcode(db));
-    const int rc = sqlite3_step(st);
+    const int rc = stepStatement(st, true);
     if (rc == SQLITE_DONE) {
         sqlite3_finalize(st);
         txLock.taken();

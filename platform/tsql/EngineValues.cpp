@@ -164,7 +164,7 @@ ResultSet Connection::Impl::queryResult(const Translated& q)
     }
     sqlite3_mutex* lock = sqlite3_db_mutex(db);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (bool first = true; (rc = stepStatement(st, first)) == SQLITE_ROW; first = false) {
         QList<QVariant> row;
         row.reserve(n);
         {

@@ -105,13 +105,25 @@ bool temporaryFolderFull(const QString& databaseFile, QString& folder)
     return setFree >= 0 && tempFree >= 0 && setDevice != tempDevice && tempFree < kRoom && setFree >= kRoom;
 }
 
+// Whether the account set's own disk is full: an error SQLite can only call a failed
+// write of the log's index (disk I/O error) is then the full disk.
+bool setDiskFull(const QString& databaseFile)
+{
+    static constexpr qint64 kNoRoom = 64 << 10;
+    dev_t device = 0;
+    const qint64 left = freeBytes(QFileInfo(databaseFile).absolutePath(), &device);
+    return left >= 0 && left < kNoRoom;
+}
+
 } // namespace
 
 bool resourceError(int resultCode, const QString& databaseFile, SqlError& e)
 {
     const QString fileName = QFileInfo(databaseFile).fileName();
     QString folder;
-    switch (resultCode & 0xff) {
+    const bool ioErrorOfAFullDisk = (resultCode & 0xff) == SQLITE_IOERR && resultCode != SQLITE_IOERR_NOMEM
+                                    && setDiskFull(databaseFile);
+    switch (ioErrorOfAFullDisk ? SQLITE_FULL : resultCode & 0xff) {
     case SQLITE_FULL:
         e.number = 1105;
         e.severity = 17;

@@ -243,22 +243,63 @@ bool sameFile(const std::string& path, const FileId& id)
     return ::stat(path.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino;
 }
 
-// Whether a file SQLite has open for the database at path (the database, its log
-// or its shared memory) is no longer the one its name leads to: another program
-// removed or replaced it. Under guard.
+// Whether path leads to a file other than id (not to nothing).
+bool anotherFile(const std::string& path, const FileId& id)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && (st.st_dev != id.dev || st.st_ino != id.ino);
+}
+
+// Whether a file SQLite has open for the database at path is no longer the one
+// its name leads to: the log or its index removed or replaced, or another file
+// under the database's name (a set restored over it). A database renamed away
+// (nothing under its name) is still written through its log, which stays beside
+// the name it was opened by, and its name may come back. Under guard.
 bool holdLostLocked(sqlite3* db)
 {
     const char* name = sqlite3_db_filename(db, "main");
     if (!name || !*name) return false;
     const std::string base(name);
     auto own = opened.find(db);
-    if (own != opened.end() && !sameFile(base, own->second)) return true;
+    if (own != opened.end() && anotherFile(base, own->second)) return true;
     const std::string wal = base + "-wal", shm = base + "-shm";
     for (const auto& [id, held] : files) {
-        if (held.path != wal && held.path != shm && (held.path != base || own != opened.end())) continue;
+        if (held.path == base && own == opened.end() && anotherFile(base, id)) return true;
+        if (held.path != wal && held.path != shm) continue;
         if (!sameFile(held.path, id)) return true;
     }
     return false;
+}
+
+// Whether the database's name still leads to the file the connection has open.
+bool fileStillNamed(sqlite3* db, const std::string& base)
+{
+    std::lock_guard<std::mutex> lock(guard);
+    auto own = opened.find(db);
+    return own != opened.end() && sameFile(base, own->second);
+}
+
+// Before a lost log is set aside or left: its committed transactions belong to the
+// file this connection has open, whatever that file is called now, and are written
+// back into it (SQLite reads the log and writes the file through the descriptors it
+// holds, never by name). Not when the file is still under its name while its log is
+// not: another program may keep a new log over it, whose commits the old log's pages
+// would overwrite. True when the whole log is in the file. As the connection
+// closes, the log is then emptied too when no other connection reads it (SQLite
+// leaves the log of a file that was renamed away, and a name given back later
+// must find nothing in it to replay over what was written since).
+bool writeBackIntoOwnFile(sqlite3* db, bool closing)
+{
+    const char* name = sqlite3_db_filename(db, "main");
+    if (!name || !*name || fileStillNamed(db, name)) return false;
+    int logged = -1, written = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_FULL, &logged, &written);
+    const bool whole = rc == SQLITE_OK && written == logged;
+    if (whole && closing) {
+        sqlite3_busy_timeout(db, 0);
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+    return whole;
 }
 
 bool holdLost(sqlite3* db)
@@ -300,7 +341,12 @@ void watchHold(sqlite3* db)
 void beforeClose(sqlite3* db)
 {
     if (!db) return;
-    if (holdLost(db)) {
+    // SQLite writes nothing back as it closes a file that is no longer under its name
+    const bool lost = holdLost(db);
+    writeBackIntoOwnFile(db, true);
+    if (lost) {
+        // SQLite's own closing would remove the log and its index by their names,
+        // which may be another file's now
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         setAsideLostLog(db);
     }
@@ -458,8 +504,9 @@ bool logIndexCut(sqlite3* db, SqlError& error)
 bool holdLostError(sqlite3* db, int resultCode, SqlError& error)
 {
     if (resultCode != SQLITE_CONSTRAINT_COMMITHOOK || !holdLost(db)) return false;
-    // the old set's log never stays where the file now under the name would replay it
-    setAsideLostLog(db);
+    // the old set's log never stays where the file now under the name would replay it,
+    // once what it holds is in the file it belongs to (else the closing tries again)
+    if (writeBackIntoOwnFile(db, false)) setAsideLostLog(db);
     error.number = 9001;
     error.severity = 21;
     error.message = QStringLiteral("The log for database \"%1\" is not available: another program removed or replaced it "

@@ -27,13 +27,15 @@ struct SqlError;
 void installFileLocks();
 
 // Watches the connection's hold on its file: a commit finding the log or shared
-// memory it writes through removed or replaced by another program is refused
-// (and so is every later one), and the connection's closing then writes nothing
-// back into the database file.
+// memory it writes through removed or replaced by another program, or another
+// file under the database's name, is refused (and so is every later one). A
+// database renamed away (nothing under its name) is written on as before.
 void watchHold(sqlite3* db);
 
-// Before a connection closes: when its hold is lost, its stale log is not copied
-// into the database file.
+// Before a connection closes: when its hold is lost, its log is written back into
+// the file it has open only when that file is no longer under its name (renamed
+// away or replaced); a file still under its name whose log was removed or replaced
+// may have another program's new log, whose commits the stale log would overwrite.
 void beforeClose(sqlite3* db);
 
 // The error a commit refused for a lost hold answers (false for any other failure).
@@ -49,7 +51,9 @@ bool logIndexCut(sqlite3* db, SqlError& error);
 // has open (another program renamed or copied a restored set over it) while the
 // log under the name is still its own: the log is renamed aside and its index
 // removed, so that the file now under the name never takes the old set's log
-// for its own. Called when a commit finds the hold lost and before closing.
+// for its own. Called when a commit finds the hold lost and before closing, each
+// time after the log's transactions were written back into the file the
+// connection has open (whatever its name now).
 void setAsideLostLog(sqlite3* db);
 
 // How many names the file at path has (0 when it cannot be told).

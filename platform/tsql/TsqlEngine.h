@@ -97,17 +97,19 @@ class Connection {
 public:
     // Opens an existing database file; a file that is missing, empty or no database
     // is refused (SqlException 4060) and left untouched. A file this user may not
-    // write, one in a folder this user may not write, or one with more than one
-    // name, opens read-only: writes answer 3906.
+    // write, one in a folder this user may not write, one with more than one
+    // name, or one another program writes under another name, opens read-only:
+    // writes answer 3906. A symbolic link leads to its target's name and folder.
     static std::unique_ptr<Connection> open(const QString& databaseFile);
     // Creates a new database file (refused when the file exists), for the tools that
     // make account sets; ":memory:" gives a private database in memory.
     static std::unique_ptr<Connection> create(const QString& databaseFile);
     bool readOnly() const;
     // Why a connection is read-only: the file, or its folder, may not be written, or
-    // the file has more than one name (hard links), whose programs would each keep
-    // a log of their own.
-    enum class ReadOnlyCause { None, File, Folder, Names };
+    // the file has more than one name (hard links), or another program writes it
+    // under another name (a bind mount, a second link): programs on two names would
+    // each keep a log of their own.
+    enum class ReadOnlyCause { None, File, Folder, Names, OtherName };
     ReadOnlyCause readOnlyCause() const;
     // A storage setting as SQLite reports it ("journal_mode", "synchronous", "temp.page_size"), for diagnostics.
     QString pragma(const QString& name) const;

@@ -1,6 +1,10 @@
 // Parsing of OLE DB connection strings and their mapping to a driver.
 #include "AdoDriver.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace kvado;
@@ -57,6 +61,9 @@ TEST(ConnectionString, ChoosesTheDriver)
     const Case cases[] = {
         {"Provider=SQLOLEDB;Data Source=/data/acct.db;Initial Catalog=acct;User ID=sa;Password=x;", DriverTarget::Embedded, "/data/acct.db"},
         {"Provider=SQLOLEDB;Data Source=./rel/acct.db;Initial Catalog=acct;Integrated Security=SSPI;", DriverTarget::Embedded, "rel/acct.db"},
+        // a bare name in the account set's extension is a file, whether it exists or not
+        {"Provider=SQLOLEDB;Data Source=demo.kvdb;Initial Catalog=acct;", DriverTarget::Embedded, "demo.kvdb"},
+        {"Provider=SQLOLEDB;Data Source= Demo.KVDB ;Initial Catalog=acct;", DriverTarget::Embedded, "Demo.KVDB"},
         {"Provider=SQLOLEDB;Data Source=SRV\\ERP;Initial Catalog=acct;User ID=sa;Password=pw;Persist Security Info=True;",
          DriverTarget::Odbc, "DRIVER=FreeTDS;SERVER=SRV\\ERP;DATABASE=acct;UID=sa;PWD=pw;ClientCharset=UTF-8;"},
         {"Provider=SQLOLEDB;Data Source=10.0.0.5,1433;Initial Catalog=acct;Integrated Security=SSPI;Persist Security Info=True;",
@@ -82,4 +89,22 @@ TEST(ConnectionString, ChoosesTheDriver)
             EXPECT_EQ(t.odbcConnection, QString::fromUtf8(c.detail));
         }
     }
+}
+
+// A bare name of a file that exists in the working folder is that file, whatever it
+// is called; a name of none is a server.
+TEST(ConnectionString, ABareNameOfAnExistingFileIsTheFile)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QFile file(QStringLiteral("acct.db"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const DriverTarget there = resolveConnectionString(QStringLiteral("Provider=SQLOLEDB;Data Source=acct.db;"));
+    const DriverTarget server = resolveConnectionString(QStringLiteral("Provider=SQLOLEDB;Data Source=acct.local;"));
+    QDir::setCurrent(before);
+    EXPECT_EQ(there.kind, DriverTarget::Embedded);
+    EXPECT_EQ(there.databaseFile, QStringLiteral("acct.db"));
+    EXPECT_EQ(server.kind, DriverTarget::Odbc);
 }

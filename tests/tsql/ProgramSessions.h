@@ -22,12 +22,14 @@ inline QString binDir()
 // SQLite's ordinary locks (kv-stock-session).
 class Session {
 public:
-    explicit Session(const QString& file, const QString& program = QStringLiteral("kv-sql-session"), bool asNobody = false)
+    // asUser: run as another user (tests run as root, who may write anything), by
+    // default nobody, a user of no rights of his own.
+    explicit Session(const QString& file, const QString& program = QStringLiteral("kv-sql-session"), bool asUser = false,
+                     uid_t user = 65534)
     {
-        // a user of no rights of his own (tests run as root, who may write anything)
-        if (asNobody && geteuid() == 0)
-            p.setChildProcessModifier([] {
-                if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+        if (asUser && geteuid() == 0)
+            p.setChildProcessModifier([user] {
+                if (setgid(user) != 0 || setuid(user) != 0) _exit(99);
             });
         p.start(binDir() + u'/' + program, {file});
         p.waitForStarted(30000);

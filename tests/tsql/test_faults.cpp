@@ -263,6 +263,40 @@ TEST(TsqlFaults, AFullTemporaryFolderIsSaidAsSuch)
     EXPECT_EQ(run(dir.path(), sorted), QString()) << "with room in the temporary folder the same work goes through";
 }
 
+// The account set's own disk full: even a reader opening it (which has the log's
+// index made) fails, and says the disk is full (1105), not an I/O error of the file.
+TEST(TsqlFaults, AFullDiskOfTheSetIsSaidAsSuchEvenWhenReading)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    QTemporaryDir disk;
+    const QByteArray diskPath = QFile::encodeName(disk.path());
+    if (::mount("tmpfs", diskPath.constData(), "tmpfs", 0, "size=512k") != 0)
+        GTEST_SKIP() << "no small file system to fill";
+    auto unmount = qScopeGuard([&] { ::umount2(diskPath.constData(), MNT_DETACH); });
+    const QString file = disk.filePath(QStringLiteral("set.kvdb"));
+    Connection::create(file)->execute(QStringLiteral("create table T (a int) insert T values (1)"));
+    {
+        QFile filler(disk.filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+    }
+    int number = 0;
+    QString message;
+    try {
+        const BatchResult r = Connection::open(file)->execute(QStringLiteral("select count(*) from T"));
+        if (!r.errors.isEmpty()) {
+            number = r.errors.first().number;
+            message = r.errors.first().message;
+        }
+    } catch (const SqlException& e) {
+        number = e.errors.isEmpty() ? 0 : e.errors.first().number;
+        message = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(number, 1105) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("磁盘已满"))) << message.toStdString();
+}
+
 TEST(TsqlFaults, AProcedureThatGoesOnAfterItsBatchEndedEndsTheCaller)
 {
     // a procedure that swallows its statement's failure and runs more: nothing more runs

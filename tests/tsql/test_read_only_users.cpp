@@ -115,3 +115,35 @@ TEST_F(ReadOnlyUsers, AProcessThatReadFirstWaitsForTheLockWhenItWrites)
     EXPECT_EQ(program.answer(), "ok");
     EXPECT_EQ(program.send("value 1 select count(*) from T"), "value 13");
 }
+
+// A reader in a folder it may write (the file is another user's) opening while the
+// set's last writer ends: it never makes the log or its index itself, so the set's
+// owner keeps writing. Writers of the owner (the user daemon) come, save and end
+// while the reader opens connection after connection.
+TEST_F(ReadOnlyUsers, AReaderNeverLocksOutTheOwner)
+{
+    constexpr uid_t owner = 1;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), owner, owner), 0);
+    Session reader(file, QStringLiteral("kv-sql-session"), true);
+    int opened = 0;
+    for (int round = 0; round < 30 && madeByNobody().isEmpty(); ++round) {
+        Session writer(file, QStringLiteral("kv-sql-session"), true, owner);
+        ASSERT_EQ(writer.send("open"), "opened 0");
+        ASSERT_EQ(writer.send("exec 0 insert T values (1)"), "ok") << "round " << round;
+        // the reader opens while the writer ends, folding its log away
+        writer.post("close 0");
+        for (int i = 0; i < 5; ++i) {
+            const QString answer = reader.send("open");
+            ASSERT_TRUE(answer.startsWith("opened")) << answer.toStdString();
+            const QString n = QString::number(opened++);
+            EXPECT_TRUE(reader.send("value " + n + " select count(*) from T").startsWith("value ")) << "round " << round;
+            ASSERT_EQ(reader.send("close " + n), "closed " + n);
+        }
+        EXPECT_EQ(writer.answer(), "closed 0");
+    }
+    EXPECT_TRUE(madeByNobody().isEmpty()) << madeByNobody().join(u' ').toStdString();
+    Session writer(file, QStringLiteral("kv-sql-session"), true, owner);
+    ASSERT_EQ(writer.send("open"), "opened 0");
+    EXPECT_EQ(writer.send("exec 0 insert T values (2)"), "ok") << "the owner writes on";
+}

@@ -288,3 +288,75 @@ TEST_F(SharedFile, AProgramWhoseLogIndexIsCutSaysSoInsteadOfDying)
     EXPECT_EQ(a.end(), 0);
     EXPECT_EQ(valuesIn(file), values({1})) << "what it committed before is read from its log";
 }
+
+// A set renamed or moved while programs have it open (a user tidying his folder):
+// what they committed belongs to the file they hold, whatever it is called now.
+// They write on through their log, and closing writes it back into the file; a
+// name given back finds every save.
+TEST_F(SharedFile, ASetRenamedWhileOpenKeepsEverySave)
+{
+    const QString moved = dir.filePath(QStringLiteral("moved.kvdb"));
+    auto rename = [](const QString& from, const QString& to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    {   // renamed and renamed back around saves of two programs
+        Session a(file), b(file);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(b.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
+        ASSERT_TRUE(rename(file, moved));
+        EXPECT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+        EXPECT_EQ(b.send("exec 0 insert T values (3)"), "ok");
+        EXPECT_EQ(b.end(), 0);
+        ASSERT_TRUE(rename(moved, file));
+        EXPECT_EQ(a.send("exec 0 insert T values (4)"), "ok");
+        EXPECT_EQ(a.end(), 0);
+        EXPECT_EQ(valuesIn(file), values({1, 2, 3, 4}));
+    }
+    {   // closed while renamed: the saves are in the file under its new name
+        Session a(file);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (5)"), "ok");
+        ASSERT_TRUE(rename(file, moved));
+        EXPECT_EQ(a.send("exec 0 insert T values (6)"), "ok");
+        EXPECT_EQ(a.end(), 0);
+        EXPECT_EQ(QFileInfo(file + "-wal").size(), 0) << "nothing is left to replay under the old name";
+        EXPECT_EQ(valuesIn(moved), values({1, 2, 3, 4, 5, 6}));
+        // written to under the new name, then given the old one back: the old log
+        // replays nothing over it
+        EXPECT_EQ(runTool(moved, "delete T where a = 1"), "");
+        ASSERT_TRUE(rename(moved, file));
+        EXPECT_EQ(valuesIn(file), values({2, 3, 4, 5, 6}));
+    }
+    {   // moved with its log and index to another folder: written back all the same
+        const QString other = dir.filePath(QStringLiteral("sub"));
+        ASSERT_TRUE(QDir().mkdir(other));
+        Session a(file);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (7)"), "ok");
+        for (const char* suffix : {"", "-wal", "-shm"})
+            ASSERT_TRUE(rename(file + QLatin1String(suffix), other + "/shared.kvdb" + QLatin1String(suffix)));
+        EXPECT_EQ(a.end(), 0);
+        QFile::remove(other + "/shared.kvdb-wal");
+        QFile::remove(other + "/shared.kvdb-shm");
+        EXPECT_EQ(valuesIn(other + "/shared.kvdb"), values({2, 3, 4, 5, 6, 7}));
+    }
+}
+
+// A backup renamed over a set whose own file was first renamed away: the program's
+// log is set aside from the backup, but only after its saves went into its own file.
+TEST_F(SharedFile, ASetReplacedUnderAProgramKeepsItsSavesInItsOwnFile)
+{
+    const QString backup = dir.filePath(QStringLiteral("backup.kvdb")), old = dir.filePath(QStringLiteral("old.kvdb"));
+    kvtsql::Connection::open(file)->copyTo(backup);
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 insert T values (1) insert T values (2)"), "ok");
+    ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(old).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(file).constData()), 0);
+    EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001");
+    EXPECT_FALSE(QFileInfo::exists(file + "-wal"));
+    EXPECT_EQ(a.end(), 0);
+    EXPECT_EQ(valuesIn(file), values({}));
+    EXPECT_EQ(valuesIn(old), values({1, 2})) << "the saves are in the file the program had open";
+}

@@ -1,0 +1,185 @@
+// One file, whatever its names. SQLite names the log after the name a file was
+// opened by, so programs writing on two names of one file would each keep a log
+// of their own and fold one over the other's commits: a second name of any kind
+// (a bind mount, as containers and backup tools make) opens read-only while a
+// program writes under the first; a symbolic link is no name of its own, its
+// target's folder decides. The programs are real processes; mounts are made in
+// the test's own mount namespace (root only, skipped where mounts are refused).
+#include "ProgramSessions.h"
+#include "TsqlTestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using kvtsqltest::runTool;
+using kvtsqltest::Session;
+
+QByteArray local(const QString& path) { return QFile::encodeName(path); }
+
+// Whether this process may mount, in a mount namespace of its own (made once).
+QString mountsRefused()
+{
+    static const QString reason = [] {
+        if (geteuid() != 0) return QStringLiteral("needs root to mount");
+        if (::unshare(CLONE_NEWNS) != 0) return QStringLiteral("no mount namespace of its own: %1").arg(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("mounts may not be made private: %1").arg(errno);
+        return QString();
+    }();
+    return reason;
+}
+
+class FileNames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::chmod(local(dir.path()).constData(), 0755), 0);
+        file = dir.filePath(QStringLiteral("set.kvdb"));
+        kvtsql::Connection::create(file)->execute(QStringLiteral("create table T (a int)"));
+    }
+
+    // A second name for the file by a bind mount (an empty file mounted over).
+    void bindMount(const QString& target)
+    {
+        QFile(target).open(QIODevice::WriteOnly);
+        ASSERT_EQ(::mount(local(file).constData(), local(target).constData(), nullptr, MS_BIND, nullptr), 0) << errno;
+        mounts << target;
+    }
+
+    void TearDown() override
+    {
+        for (const QString& m : mounts) ::umount2(local(m).constData(), MNT_DETACH);
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    QStringList mounts;
+};
+
+} // namespace
+
+// A bind mount of the single file is a second name with one link: a program
+// writing on either name makes the other one read-only, whichever came first,
+// and every committed row stays.
+TEST_F(FileNames, ABindMountedSecondNameIsSeen)
+{
+    const QString refused = mountsRefused();
+    if (!refused.isEmpty()) GTEST_SKIP() << refused.toStdString();
+    const QString bound = dir.filePath(QStringLiteral("bound.kvdb"));
+    bindMount(bound);
+    struct Case { const char* first; const char* second; };
+    for (const Case& c : {Case{"set", "bound"}, Case{"bound", "set"}}) {
+        SCOPED_TRACE(std::string(c.first) + " first");
+        const QString first = dir.filePath(QLatin1String(c.first) + ".kvdb");
+        const QString second = dir.filePath(QLatin1String(c.second) + ".kvdb");
+        ASSERT_EQ(runTool(file, "delete T"), "");
+        Session a(first);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
+        Session b(second);
+        ASSERT_EQ(b.send("open"), "opened 0");
+        EXPECT_EQ(b.send("exec 0 insert T values (2)"), "error 3906") << "the second name is read-only";
+        EXPECT_TRUE(runTool(second, "insert T values (3)").startsWith("Msg 3906"));
+        EXPECT_FALSE(QFileInfo::exists(second + "-wal")) << "no second log";
+        EXPECT_EQ(runTool(first, "insert T values (4)"), "") << "the first name is written by any program";
+        ASSERT_EQ(a.send("exec 0 insert T values (5)"), "ok");
+        EXPECT_EQ(a.end(), 0);
+        EXPECT_EQ(b.send("value 0 select count(*) from T"), "value 3") << "the reader sees what was written back";
+        EXPECT_EQ(b.end(), 0);
+        EXPECT_EQ(runTool(second, "insert T values (6)"), "") << "once the first name is left, the second is written";
+        EXPECT_TRUE(runTool(file, "select count(*) from T").contains("\n4\n"));
+    }
+}
+
+// A symbolic link leads to its target's name: programs on the link and on the
+// target share one log, and the folder that may or may not be written is the
+// target's, whatever the link's folder allows.
+TEST_F(FileNames, ASymbolicLinkIsTheNameItLeadsTo)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const QString open = dir.filePath(QStringLiteral("open")), closed = dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkdir(open) && QDir().mkdir(closed));
+    ASSERT_EQ(::chmod(local(open).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(local(closed).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(local(file).constData(), 0666), 0);
+    struct Case {
+        const char* setIn;    // the folder of the set
+        const char* linkIn;   // the folder of the link
+        const char* write;    // what the user nobody's write through the link answers
+    };
+    for (const Case& c : {Case{"open", "closed", "ok"}, Case{"closed", "open", "error 3906"}}) {
+        SCOPED_TRACE(std::string("set in ") + c.setIn + ", link in " + c.linkIn);
+        const QString set = dir.filePath(QLatin1String(c.setIn) + "/set.kvdb");
+        const QString link = dir.filePath(QLatin1String(c.linkIn) + "/link.kvdb");
+        ASSERT_TRUE(QFile::copy(file, set));
+        ASSERT_EQ(::chmod(local(set).constData(), 0666), 0);
+        ASSERT_TRUE(QFile::link(set, link));
+        Session user(link, QStringLiteral("kv-sql-session"), true);
+        ASSERT_EQ(user.send("open"), "opened 0");
+        EXPECT_EQ(user.send("exec 0 insert T values (1)"), c.write);
+        EXPECT_EQ(user.send("value 0 select count(*) from T"), QLatin1String(c.write) == "ok" ? "value 1" : "value 0");
+        EXPECT_EQ(QDir(dir.filePath(QLatin1String(c.linkIn))).entryList({"link.kvdb*"}, QDir::Files | QDir::System),
+                  QStringList{"link.kvdb"})
+            << "no log beside the link";
+        EXPECT_EQ(user.end(), 0);
+    }
+    // a writer on the link and one on the target: one name, one log
+    const QString set = dir.filePath(QStringLiteral("open/set.kvdb"));
+    Session a(dir.filePath(QStringLiteral("closed/link.kvdb")));
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+    EXPECT_EQ(runTool(set, "insert T values (3)"), "");
+    EXPECT_EQ(a.send("value 0 select count(*) from T"), "value 3");
+}
+
+// A reader through a read-only mount (a bind mount remounted read-only) of a set
+// that others write: the file changes, so it is no file that cannot change. The
+// reader reads through the writers' log where the mount shows it (a mount of the
+// folder), else what they wrote back (a mount of the file alone), and a writer
+// writing its log back never makes the reader take the sound set for damaged.
+TEST_F(FileNames, AReaderThroughAReadOnlyMountSeesWhatIsCommitted)
+{
+    const QString refused = mountsRefused();
+    if (!refused.isEmpty()) GTEST_SKIP() << refused.toStdString();
+    const QString view = dir.filePath(QStringLiteral("view"));
+    ASSERT_TRUE(QDir().mkdir(view));
+    ASSERT_EQ(::mount(local(dir.path()).constData(), local(view).constData(), nullptr, MS_BIND, nullptr), 0) << errno;
+    mounts << view;
+    const QString single = dir.filePath(QStringLiteral("single.kvdb"));
+    bindMount(single);
+    for (const QString& m : {view, single})
+        ASSERT_EQ(::mount(nullptr, local(m).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << errno;
+
+    Session folderReader(view + QStringLiteral("/set.kvdb")), fileReader(single);
+    ASSERT_EQ(folderReader.send("open"), "opened 0");
+    ASSERT_EQ(fileReader.send("open"), "opened 0");
+    Session writer(file);
+    ASSERT_EQ(writer.send("open"), "opened 0");
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_EQ(writer.send("exec 0 insert T values (1)"), "ok");
+        ASSERT_EQ(folderReader.send("value 0 select count(*) from T"), "value " + QString::number(i)) << "every commit is seen";
+        ASSERT_TRUE(fileReader.send("value 0 select count(*) from T").startsWith("value "));
+    }
+    // rows enough for the writer to write its log back while the readers read
+    ASSERT_EQ(writer.send("exec 0 create table W (t nvarchar(4000))"), "ok");
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(writer.send("exec 0 declare @i int set @i = 0 while @i < 600 begin "
+                              "insert W values (replicate('x', 4000)) set @i = @i + 1 end"),
+                  "ok");
+        EXPECT_EQ(folderReader.send("value 0 select count(*) from W"), "value " + QString::number(600 * (round + 1)));
+        const QString seen = fileReader.send("value 0 select count(*) from T");
+        EXPECT_TRUE(seen == "value 20" || seen == "value 0") << seen.toStdString();
+    }
+    EXPECT_EQ(folderReader.end(), 0);
+    EXPECT_EQ(writer.end(), 0) << "the last connection with the log writes it back";
+    EXPECT_EQ(fileReader.send("value 0 select count(*) from W"), "value 1800") << "what was written back is seen";
+    EXPECT_EQ(fileReader.send("value 0 select count(*) from T"), "value 20");
+}
