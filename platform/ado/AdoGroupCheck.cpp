@@ -19,6 +19,20 @@ QString sqlText(const QString& text)
     return SqlLiteral(QVariant(text));
 }
 
+// The rows as one table: a union of parts of at most 200 rows each (a
+// compound select takes no more than a few hundred terms).
+QString unionOf(const QStringList& ARows)
+{
+    constexpr int part = 200;
+    if (ARows.size() <= part)
+        return ARows.join(QStringLiteral(" union all "));
+    QStringList parts;
+    for (int i = 0; i < ARows.size(); i += part)
+        parts << QStringLiteral("select * from (%1) as kvPart%2")
+                     .arg(ARows.mid(i, part).join(QStringLiteral(" union all ")), QString::number(parts.size()));
+    return unionOf(parts);
+}
+
 } // namespace
 
 QString GroupsSnapshot::fold(const QString& key)
@@ -117,7 +131,7 @@ QString GroupsSnapshot::CheckSQL(const QStringList& keys, const QString& message
     } else {
         // every group now matches one read, and there are as many
         changed = QStringLiteral("(select count(*) from ") + now + QStringLiteral(")<>") + QString::number(then.size())
-            + QStringLiteral(" or (select count(*) from ") + now + QStringLiteral(" join (") + then.join(QStringLiteral(" union all "))
+            + QStringLiteral(" or (select count(*) from ") + now + QStringLiteral(" join (") + unionOf(then)
             + QStringLiteral(") as kvThen on kvNow.kvKey=kvThen.kvKey and kvNow.kvCount=kvThen.kvCount and "
                              "kvNow.kvChecksum=kvThen.kvChecksum)<>")
             + QString::number(then.size());
