@@ -85,10 +85,7 @@ bool runScripts(kvtsql::Connection& connection, const QList<Script>& scripts, QS
             if (error) {
                 const kvtsql::SqlError& first = errors.first();
                 *error = QStringLiteral("脚本\"%1\"第%2行开始的批处理执行出错: %3 (错误号: %4)")
-                             .arg(script.name)
-                             .arg(batch.firstLine)
-                             .arg(first.message)
-                             .arg(first.number);
+                             .arg(script.name, QString::number(batch.firstLine), first.message, QString::number(first.number));
             }
             return false;
         }

@@ -213,8 +213,7 @@ void undoInnerTransBills(kvtsql::ProcedureCall& call)
                                            "BillEntry=%12")
                                 .arg(text(origin.value(3)), text(origin.value(4)), dateText(origin.value(5)),
                                      text(origin.value(6)), text(origin.value(7)), text(origin.value(8)),
-                                     number(origin.value(9)), text(origin.value(10)), text(origin.value(11)))
-                                .arg(number(origin.value(12)),
+                                     number(origin.value(9)), text(origin.value(10)), text(origin.value(11)), number(origin.value(12)),
                                      quoted(line.value(1).toString() + u'#' + QString::number(line.value(2).toInt())),
                                      QString::number(origin.value(2).toInt()));
         const QString where = QStringLiteral(" where BillTypID=%1 and BillID=%2 and BillEntry=%3\r")

@@ -261,7 +261,9 @@ void updateForcast(kvtsql::ProcedureCall& call)
     default:
         fail(QStringLiteral("存储过程参数@UpdateType的值(%1)无效!").arg(type));
     }
-    call.run(sql.arg(lines, quoted(id)).replace(QStringLiteral("@user"), user.isEmpty() ? QStringLiteral("null") : quoted(user)));
+    // the user goes in with the other values, in one pass, so no value is read as "@user"
+    call.run(sql.replace(QStringLiteral("@user"), QStringLiteral("%3"))
+                 .arg(lines, quoted(id), user.isEmpty() ? QStringLiteral("null") : quoted(user)));
 }
 
 // Keeps in #QZ_MRP_BOM the lines in effect on a day ('yyyymmdd'): a line

@@ -65,7 +65,7 @@ void TERPBill::store()
     if (!billNo.isEmpty()) {
         TADOQuery q;
         q.SetConnection(FConnection.get());
-        q.SQL.Add(QStringLiteral("select BillID from ERP_Bills with(nolock) where BillKind=%1 and BillNo=%2").arg(FKind).arg(QuotedStr(billNo)));
+        q.SQL.Add(QStringLiteral("select BillID from ERP_Bills with(nolock) where BillKind=%1 and BillNo=%2").arg(QString::number(FKind), QuotedStr(billNo)));
         q.Open();
         if (!q.IsEmpty())
             billNo.clear();
@@ -77,8 +77,7 @@ void TERPBill::store()
     q.SetConnection(FConnection.get());
     q.SQL.Add(QStringLiteral("insert ERP_Bills (BillKind, BillNo, BillDate, UserID, HeadValues) values (%1, %2, getdate(), %3, %4)\r"
                              "select [BillID]=@@identity")
-                  .arg(FKind)
-                  .arg(QuotedStr(billNo), QuotedStr(FHead->GetValue(QStringLiteral("UserID")).toString()),
+                  .arg(QString::number(FKind), QuotedStr(billNo), QuotedStr(FHead->GetValue(QStringLiteral("UserID")).toString()),
                        QuotedStr(FHead->ToJson({QStringLiteral("BillNo")}))));
     q.Open();
     const int billID = q.FieldByName(QStringLiteral("BillID"))->AsInteger();
@@ -89,10 +88,8 @@ void TERPBill::store()
         for (const auto& row : rows->Rows()) {
             ++rowNo;
             FConnection->Execute(QStringLiteral("insert ERP_BillRows (BillID, ListName, RowNo, RowValues) values (%1, %2, %3, %4)")
-                                     .arg(billID)
-                                     .arg(QuotedStr(listName))
-                                     .arg(rowNo)
-                                     .arg(QuotedStr(row->ToJson({QStringLiteral("WriteBackSQL")}))));
+                                     .arg(QString::number(billID), QuotedStr(listName), QString::number(rowNo),
+                                          QuotedStr(row->ToJson({QStringLiteral("WriteBackSQL")}))));
             const QString writeBack = row->GetValue(QStringLiteral("WriteBackSQL")).toString();
             if (!writeBack.trimmed().isEmpty())
                 FConnection->Execute(writeBack);

@@ -146,8 +146,7 @@ void StoreBomOperationBill(TADOConnection* AConnection, TERPValueList& AHead, co
             const QVariantList line =
                 firstRow(AConnection, QStringLiteral("select BomItmID, BomProps from QZ_MRP_ItemBOMLines with(nolock) where BomType=%1 "
                                                      "and BomID=%2 and BomRowHook=%3")
-                                          .arg(bomType)
-                                          .arg(QuotedStr(bomID), QuotedStr(g.RowHook)));
+                                          .arg(QString::number(bomType), QuotedStr(bomID), QuotedStr(g.RowHook)));
             if (line.isEmpty())
                 refuse(QStringLiteral("BOM(%1)中不存在标识为(%2)的行!").arg(bomID, g.RowHook));
             if (textOf(line.value(0)).compare(g.ItemID, Qt::CaseInsensitive) != 0)
@@ -157,8 +156,7 @@ void StoreBomOperationBill(TADOConnection* AConnection, TERPValueList& AHead, co
             // bill without a row (they stand under every row of that item).
             statements << QStringLiteral("delete QZ_MRP_ItemSubstitutes where SubGlobal=0 and SubBomType=%1 and SubBomID=%2 and "
                                          "(BomRowHook=%3 or isnull(BomRowHook,'')='' and SubItmID=%4 and SubProps=%5)")
-                              .arg(bomType)
-                              .arg(QuotedStr(bomID), QuotedStr(g.RowHook), QuotedStr(g.ItemID), QuotedStr(itemProps));
+                              .arg(QString::number(bomType), QuotedStr(bomID), QuotedStr(g.RowHook), QuotedStr(g.ItemID), QuotedStr(itemProps));
         }
         int priority = 0;
         for (TERPValueList* row : g.Rows) {
@@ -189,8 +187,7 @@ void StoreBomOperationBill(TADOConnection* AConnection, TERPValueList& AHead, co
                               .arg(global ? QStringLiteral("null") : QString::number(bomType), global ? QStringLiteral("null") : QuotedStr(bomID),
                                    global ? QStringLiteral("null") : QuotedStr(g.RowHook), QuotedStr(g.ItemID), QuotedStr(itemProps), QuotedStr(sub),
                                    QuotedStr(textOf(row->GetValue(QStringLiteral("SubItemProps")))), props.join(QStringLiteral(", ")),
-                                   QString::number(qty, 'f', 8))
-                              .arg(QString::number(rqty, 'f', 8), QString::number(++priority), global ? QStringLiteral("1") : QStringLiteral("0"),
+                                   QString::number(qty, 'f', 8), QString::number(rqty, 'f', 8), QString::number(++priority), global ? QStringLiteral("1") : QStringLiteral("0"),
                                    dateLiteral(begin), dateLiteral(end), textOrNull(row->GetValue(QStringLiteral("Note"))));
         }
     }

@@ -232,7 +232,7 @@ void StoreOrderBill(TADOConnection* AConnection, int AKind, int ABillID, const Q
                                             "BomOkQty, BomDrawDate, BomRole, BomRowHook, BomNote, Checked, Closed, CanMRP) ")
                                  .arg(compTable, p, origCols, partyCol, propColumns(QStringLiteral("Bom")));
         const QString lineID = QStringLiteral("%1-%2").arg(id).arg(entry);
-        const QString lineNo = QStringLiteral("%1-%2").arg(ABillNo).arg(entry);
+        const QString lineNo = QStringLiteral("%1-%2").arg(ABillNo, QString::number(entry));
         const QString common = QStringList{QuotedStr(lineID), QuotedStr(lineNo)}.join(QStringLiteral(", "));
         const QString orderCols = QStringList{QuotedStr(id), QuotedStr(ABillNo), QString::number(entry), QuotedStr(itemID),
                                               textOrNull(row, QStringLiteral("Note")), origin, group, party}

@@ -4,6 +4,7 @@
 
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "clsPickEdit.h"
 #include "clsInfoView.h"
 #include "clsMDIChild.h"
 #include "dlgAbout.h"
@@ -94,9 +95,7 @@ QString NavigatorFunctionsSQL(const TLoginInfo& info)
                 "where (PmsUsrID=%0:s and PmsIsGroup=0 or PmsUsrID in (%1:s) and PmsIsGroup=1) and PmsKind=%2:d) as p4 on FunType=0 and FunObject=p4.ActObjID and FunAction=p4.ActID "
                 "where FunType<>0 or o.ObjInternal=1 or p1.PmsObjID is not null and p2.PmsObjID is null or p3.ActObjID is not null and p4.ActObjID is null "
                 "order by FunModID, FunSeqNo");
-        sql.replace(QStringLiteral("%0:s"), QuotedStr(info.UserID))
-            .replace(QStringLiteral("%1:s"), info.UserGroups)
-            .replace(QStringLiteral("%2:d"), QStringLiteral("2"));
+        sql = FormatPositional(sql, {QuotedStr(info.UserID), info.UserGroups, QStringLiteral("2")});
     }
     return sql;
 }

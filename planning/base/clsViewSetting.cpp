@@ -3,6 +3,7 @@
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "clsPickEdit.h"
 #include "dlgViewSettingSave.h"
 #include "untApplication.h"
 
@@ -118,11 +119,8 @@ void TViewSettingDlg::LoadSchemes()
     int selected = 0;
     bool hasDefault = false;
     const QString userID = InfoApplication ? InfoApplication->LoginInfo.UserID : QString();
-    const QString sql = QString(SchemeListSQL)
-                            .replace(QStringLiteral("%0:s"), QuotedStr(ViewScheme.ID))
-                            .replace(QStringLiteral("%1:s"), QuotedStr(userID))
-                            .replace(QStringLiteral("%2:d"), QString::number(int(vkLastUsed)))
-                            .replace(QStringLiteral("%3:d"), QString::number(int(vkPublic)));
+    const QString sql = FormatPositional(SchemeListSQL, {QuotedStr(ViewScheme.ID), QuotedStr(userID), QString::number(int(vkLastUsed)),
+                                                         QString::number(int(vkPublic))});
     if (ExecSQLText(ByQuery, sql, true, false, true)) {
         while (!ByQuery->Eof()) {
             const int iid = ByQuery->FieldByName(QStringLiteral("ViwIID"))->AsInteger();

@@ -125,8 +125,9 @@ void MergeQtyHints(const TPlanScheme& /*AScheme*/, const QString& ASelectSQL, co
                                              AReadQuery->FieldByName(QStringLiteral("QtySum"))->AsFloat(), AOldPeriods,
                                              ANewPeriods);
         QString stmt = AUpdateFormat;
-        stmt.replace(QStringLiteral("%s"), QuoteSQL(hints));
+        // the number first: the quoted hints are never searched for a placeholder
         stmt.replace(QStringLiteral("%d"), QString::number(iid));
+        stmt.replace(QStringLiteral("%s"), QuoteSQL(hints));
         batch.Add(stmt + QStringLiteral("\rif @@error<>0\rreturn\r"));
     }
     AReadQuery->Close();

@@ -111,8 +111,7 @@ void TMRPRun::NormaliseTiedSupplyHints()
                 byKey[key] += v;
         }
         batch.Add(QStringLiteral("update #QZ_MRP_Supplies set SupHints=%1 where SupIID=%2\r")
-                      .arg(QuoteSQL(BuildHints(byKey)))
-                      .arg(SupQ->FieldByName(QStringLiteral("SupIID"))->AsInteger()));
+                      .arg(QuoteSQL(BuildHints(byKey)), QString::number(SupQ->FieldByName(QStringLiteral("SupIID"))->AsInteger())));
     }
     SupQ->Close();
     batch.Flush();

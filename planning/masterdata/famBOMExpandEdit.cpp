@@ -477,25 +477,19 @@ void TBOMExpandFrame::saveBOMLevel(kvui::TreeNode* ANode)
     }
     if (bill) {
         // the level as read before it showed (or as this view saved it)
-        const TSubstituteScope scope = FLoadedScopes.value(ANode);
-        for (const QString& list : {QStringLiteral("Rows"), QStringLiteral("ItemSubs")})
-            if (IRowListPtr rows = bill->Details(list); rows->GetCount() > 0) {
-                scope.SetCheck(*rows->GetRow(0));
-                break;
-            }
+        TSubstituteScope scope = FLoadedScopes.value(ANode);
+        scope.SetCheck(bill);
         SaveSubstituteBill(bill, scope);
         for (kvui::TreeNode* row : ANode->children()) {
             row->setStateIndex(-1);
             setSubsChanged(row, false);
         }
         try {
-            TSubstituteScope saved;
-            saved.Take(GlobalADOConnection, ANode->value(colBomItmBomType).toInt(), ANode->value(colBomItmBomID).toString(), subs, true,
-                       levelName(ANode));
-            FLoadedScopes.insert(ANode, saved);
+            scope.Saved(GlobalADOConnection, bill);
         } catch (const Exception&) {
-            // saved; a later save of the level compares with what was read before
+            // saved; a later save of the groups it replaced compares with what was read before
         }
+        FLoadedScopes.insert(ANode, scope);
     }
     for (kvui::TreeNode* row : ANode->children())
         if (Kind(row) >= bkBom && Kind(row) <= bkBomOther)

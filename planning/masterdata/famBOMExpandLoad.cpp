@@ -204,9 +204,8 @@ void TBOMExpandFrame::LoadBOMLevel(kvui::TreeNode* ANode)
     const QString from = InfoApplication ? InfoApplication->GetInfoObjectDataSourceSQL(ObjectDef, selectList, mainFilter) : QString();
     const QString sql = refGetBomSQL() + bomSQL() +
         QStringLiteral("insert #QZ_MRP_RefGetBOM (PrdID, BomType, BomID) values (%1, %2, %3)\r")
-            .arg(QuotedStr(ANode->value(colBomItmID).toString()))
-            .arg(ANode->value(colBomItmBomType).toInt())
-            .arg(QuotedStr(ANode->value(colBomItmBomID).toString())) +
+            .arg(QuotedStr(ANode->value(colBomItmID).toString()), QString::number(ANode->value(colBomItmBomType).toInt()),
+                 QuotedStr(ANode->value(colBomItmBomID).toString())) +
         QStringLiteral("exec QZ_MRP_GetBOM @ForceOneLevel=%1\rexec QZ_MRP_SetBOMForBomItem\r").arg(withSubs ? 0 : 1) +
         QStringLiteral("select ") + selectList + QStringLiteral(" from ") + from +
         QStringLiteral(" left join (select s.BomItmID, ItmBomCount=count(*) from (select distinct BomItmID from #QZ_MRP_BOM with(nolock)) as s "

@@ -868,18 +868,16 @@ void TItemSubsFrame::saveScopeDocument(kvui::TreeNode* AHead)
         TSubstituteScope scope = FSavedScopes.value(AHead);
         if (!scope.Taken())
             scope.TakeFrom(FLoadedSubs, bomType, bomID, name);
-        IRowListPtr list = bill->Details(QStringLiteral("ItemSubs"));
-        if (list->GetCount() > 0)
-            scope.SetCheck(*list->GetRow(0));
+        scope.SetCheck(bill);
         SaveSubstituteBill(bill, scope);
         for (kvui::TreeNode* row : AHead->children())
             row->setStateIndex(-1);
         try {
-            scope.Take(GlobalADOConnection, bomType, bomID, true, false, name);
-            FSavedScopes.insert(AHead, scope);
+            scope.Saved(GlobalADOConnection, bill);
         } catch (const Exception&) {
-            // saved; a later save of the scope compares with what was read before
+            // saved; a later save of the groups it replaced compares with what was read before
         }
+        FSavedScopes.insert(AHead, scope);
     }
     AHead->setStateIndex(-1);
     if (AHead->value(colBomID).toString().isEmpty())

@@ -112,7 +112,7 @@ private:
     // Every substitute as read before the list loaded, and the scopes this
     // view saved since (as they are after its save): a save checks its scope
     // against them.
-    kvado::RowsSnapshot FLoadedSubs;
+    kvado::GroupsSnapshot FLoadedSubs;
     QHash<kvui::TreeNode*, ItemSubsRows::TSubstituteScope> FSavedScopes;
 
     void setupFilterPick();

@@ -184,7 +184,7 @@ void TMRPReleaseDlg::LoadReleaseSchemes()
 {
     FLoading = true;
     cboScheme->clear();
-    const QString sql = kSchemesSQL.arg(0).arg(2).arg(6).arg(QuotedStr(InfoApplication->LoginInfo.UserID)).arg(2);
+    const QString sql = kSchemesSQL.arg(QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("6"), QuotedStr(InfoApplication->LoginInfo.UserID), QStringLiteral("2"));
     int rows = 0;
     if (ExecSQLText(GlobalADOQuery, sql, true, false, true)) {
         for (; !GlobalADOQuery->Eof(); GlobalADOQuery->Next(), ++rows) {
@@ -456,7 +456,7 @@ void TMRPReleaseDlg::actAddUserExecute(bool AFromUser)
     QTreeWidgetItem* focused = nullptr;
     for (const TUserRec& u : users) {
         const QString sql = QStringLiteral("insert QZ_SYS_DataPermissions (DpmUsrID, DpmIsGroup, DpmObjID, DpmDataID, DpmActID)")
-            + QStringLiteral(" values (%1, %2, 'QZ_MRP.MRP', '%3', '')").arg(QuotedStr(u.UserID)).arg(u.IsGroup ? 1 : 0).arg(schIID);
+            + QStringLiteral(" values (%1, %2, 'QZ_MRP.MRP', '%3', '')").arg(QuotedStr(u.UserID), u.IsGroup ? QStringLiteral("1") : QStringLiteral("0"), QString::number(schIID));
         if (!ExecSQLText(GlobalADOQuery, sql, false, false, true))
             break;
         addUserNode(u.UserID, u.UserName, u.IsGroup, u.IsDisabled);
@@ -490,9 +490,8 @@ void TMRPReleaseDlg::actRemoveUserExecute()
             continue;
         const QString sql = QStringLiteral("delete QZ_SYS_DataPermissions")
             + QStringLiteral(" where DpmUsrID=%1 and DpmIsGroup=%2 and DpmObjID='QZ_MRP.MRP' and DpmDataID='%3'")
-                  .arg(QuotedStr(n->text(colUserID)))
-                  .arg(n->data(colUserName, NodeImageRole).toInt() == 0 ? 1 : 0)
-                  .arg(schIID);
+                  .arg(QuotedStr(n->text(colUserID)), n->data(colUserName, NodeImageRole).toInt() == 0 ? QStringLiteral("1") : QStringLiteral("0"),
+                       QString::number(schIID));
         if (!ExecSQLText(GlobalADOQuery, sql, false, false, true))
             break;
         delete n;
@@ -587,9 +586,7 @@ void TMRPReleaseSetDlg::accept()
             return;
         }
         const QString sql = QStringLiteral("select SchIID from QZ_MRP_Schemes where SchName=%1 and SchType=%2 and SchUsrID=%3")
-                                .arg(QuotedStr(name))
-                                .arg(0)
-                                .arg(QuotedStr(InfoApplication->LoginInfo.UserID));
+                                .arg(QuotedStr(name), QStringLiteral("0"), QuotedStr(InfoApplication->LoginInfo.UserID));
         if (!ExecSQLText(GlobalADOQuery, sql, true, false, true))
             return;
         const bool taken = !GlobalADOQuery->IsEmpty();

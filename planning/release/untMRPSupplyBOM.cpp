@@ -250,9 +250,7 @@ void loadLevel(const TSupplyBOMRun& ARun, const TMRPOutputRec& ARec, const TSupp
     run(q,
         RefTablesSQL
             + QStringLiteral("insert #QZ_MRP_RefGetBOM (PrdID, BomType, BomID) values (%1, %2, %3)\r")
-                  .arg(QuoteSQL(ACall.ItemID))
-                  .arg(ACall.BomType)
-                  .arg(QuoteSQL(ACall.BomID))
+                  .arg(QuoteSQL(ACall.ItemID), QString::number(ACall.BomType), QuoteSQL(ACall.BomID))
             + QStringLiteral("exec QZ_MRP_GetBOM\r")
             + QStringLiteral("select BomEntry, BomOffsetDay from #QZ_MRP_BOM with(nolock) where BomOffsetDay<>0"),
         true);

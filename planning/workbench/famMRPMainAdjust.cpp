@@ -136,9 +136,8 @@ void TMRPMainFrame::AdjustDueDates()
                         + DateToStr(RowValue(record, QStringLiteral("ManDate")).toDate()) + u']';
                     kvado::CheckRowsUnchanged(GlobalADOConnection, {loaded});
                     batch += QStringLiteral("update QZ_MRP_Main set ManHints=%1 where ManSchIID=%2 and ManIID=%3\r")
-                                 .arg(QuoteSQL(row.Hints))
-                                 .arg(sch)
-                                 .arg(RowValue(record, QStringLiteral("ManIID")).toInt());
+                                 .arg(QuoteSQL(row.Hints), QString::number(sch),
+                                      QString::number(RowValue(record, QStringLiteral("ManIID")).toInt()));
                     if (batch.size() > 65000) {
                         ExecSQLText(GlobalADOQuery, batch, false, true, false);
                         batch.clear();
@@ -296,9 +295,7 @@ void TMRPMainFrame::ImportAdjustments(const TVariantArray& ARecord, TMessageKind
         if (r.due >= 0 && sameQty(hintValue(r.spread, PeriodKey(r.due)), r.qty))
             r.spread.clear();
         batch += QStringLiteral("update QZ_MRP_Main set ManHints=%1 where ManSchIID=%2 and ManIID=%3\r")
-                     .arg(QuoteSQL(writeHints(r.spread)))
-                     .arg(sch)
-                     .arg(r.iid);
+                     .arg(QuoteSQL(writeHints(r.spread)), QString::number(sch), QString::number(r.iid));
     };
     size_t rowIdx = 0, srcIdx = 0;
     double excess = 0;

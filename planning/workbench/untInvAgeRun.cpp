@@ -289,11 +289,9 @@ QString InvAgeBuildSQL(const TInvAgeOptions& AOptions, const QString& AFilterLit
     sql += QStringLiteral("insert #QZ_MRP_InvAgeMain (AgeItmID, AgeItmProps %1, AgeQty, AgeInQty)\rselect InvItmID, InvItmProps "
                           "%2, sum(InvQty), sum(InvInQty) from #QZ_MRP_Inventory where InvQty<>0 group by InvItmID, InvItmProps "
                           "%2\rexec QZ_MRP_GetLastStockOutDate %3, %4, %5, %6, %7, %8\r")
-               .arg(keys, invKeys, InvAgeDateLiteral(AOptions), AFilterLiteral)
-               .arg(int(AOptions.MergeBatch))
-               .arg(int(AOptions.MergeStock))
-               .arg(int(AOptions.MergePlace))
-               .arg(int(AOptions.MergeTrack));
+               .arg(keys, invKeys, InvAgeDateLiteral(AOptions), AFilterLiteral, QString::number(int(AOptions.MergeBatch)),
+                    QString::number(int(AOptions.MergeStock)), QString::number(int(AOptions.MergePlace)),
+                    QString::number(int(AOptions.MergeTrack)));
     // d. each receipt line to its item row
     sql += QStringLiteral("update b set BillAgeIID=AgeIID from #QZ_MRP_LastStockInBillsB as b join #QZ_MRP_InvAgeMain "
                           "with(nolock) on BillItmID=AgeItmID and BillItmProps=AgeItmProps");
@@ -402,11 +400,8 @@ bool TInvAgeRun::Execute(const QString& AParams, int& AResultSchemeIID)
         return false;
     const QString undo = QStringLiteral("insert #QZ_MRP_LastStockInBillsB\rselect * from #QZ_MRP_LastStockInBillsA\r"
                                         "exec QZ_MRP_UndoInnerTransBills %1, %2, %3, %4, %5\r")
-                             .arg(filterLiteral)
-                             .arg(int(options.MergeBatch))
-                             .arg(int(options.MergeStock))
-                             .arg(int(options.MergePlace))
-                             .arg(int(options.MergeTrack)) +
+                             .arg(filterLiteral, QString::number(int(options.MergeBatch)), QString::number(int(options.MergeStock)),
+                                  QString::number(int(options.MergePlace)), QString::number(int(options.MergeTrack))) +
                          InvAgeAssignSQL() + QStringLiteral("truncate table #QZ_MRP_LastStockInBillsA");
     if (!receiptPasses(dateLiteral, undo))
         return false;

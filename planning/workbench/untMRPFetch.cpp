@@ -147,11 +147,11 @@ TInfoObjectDef* MainDef()
 // The merge key of a gathered row.
 QString BillRowKey(int ABillType, const QString& ABillID, int ALine)
 {
-    return QStringLiteral("B|%1|%2|%3").arg(ABillType).arg(ABillID).arg(ALine);
+    return QStringLiteral("B|%1|%2|%3").arg(QString::number(ABillType), ABillID, QString::number(ALine));
 }
 QString FreeRowKey(const QString& ABillNo, int ALine, const QString& AItemID, const QString& AProps)
 {
-    return QStringLiteral("F|%1|%2|%3|%4").arg(ABillNo).arg(ALine).arg(AItemID, AProps);
+    return QStringLiteral("F|%1|%2|%3|%4").arg(ABillNo, QString::number(ALine), AItemID, AProps);
 }
 
 struct TBillSourceName {

@@ -207,6 +207,14 @@ RowsSnapshot RowsSnapshot::Part(QString select, QString rowName, const std::func
     return part;
 }
 
+RowsSnapshot RowsSnapshot::Edited(const std::function<void(QVariantList&)>& edit) const
+{
+    RowsSnapshot copy = *this;
+    for (QVariantList& row : copy.FRows)
+        edit(row);
+    return copy;
+}
+
 void RowsSnapshot::Take(TADOConnection* connection)
 {
     FRows.clear();

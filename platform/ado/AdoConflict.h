@@ -92,6 +92,9 @@ public:
     // columns, a part of the rows) had read them when this one was taken: for
     // a save of one part of what a screen read at once.
     RowsSnapshot Part(QString select, QString rowName, const std::function<bool(const QVariantList&)>& keep) const;
+    // The snapshot with each row as AEdit leaves it: what a save is known to
+    // have written, taken as read.
+    RowsSnapshot Edited(const std::function<void(QVariantList&)>& edit) const;
     QString Select() const { return FSelect; }
     void SetRowName(const QString& name) { FName = name; }
     QString RowName() const { return FName; }

@@ -31,7 +31,7 @@ QString existsAlready() { return QStringLiteral("the file exists already"); }
 QString buildingFileName(const QString& target)
 {
     static std::atomic<int> counter{0};
-    return QStringLiteral("%1.%2.%3.tmp").arg(target).arg(qint64(getpid())).arg(++counter);
+    return QStringLiteral("%1.%2.%3.tmp").arg(target, QString::number(qint64(getpid())), QString::number(++counter));
 }
 
 void removeDatabaseFiles(const QString& file)

@@ -140,7 +140,7 @@ bool resourceError(int resultCode, const QString& databaseFile, SqlError& e)
         e.number = 823;
         e.severity = 24;
         e.message = QStringLiteral("操作系统在读写文件 '%1' 时返回了错误 (%2)。这是严重的系统级错误, "
-                                   "可能危及数据库完整性, 必须立即更正。").arg(fileName).arg(resultCode);
+                                   "可能危及数据库完整性, 必须立即更正。").arg(fileName, QString::number(resultCode));
         return true;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:

@@ -915,6 +915,7 @@ void registerFunctions(sqlite3* db)
     // exact decimals; results come back as SQLite numbers so comparisons and ORDER BY stay native
     kvdec::registerSqliteFunctions(db, kvdec::SqliteForm::Text);
     registerDateFunctions(db);
+    registerChecksumFunctions(db);
     fn<fnToInt>(db, "kv_toint", 1);
     fn<fnToDec>(db, "kv_todec", 2);
     fn<fnDAdd>(db, "kv_dadd", 3);

@@ -65,5 +65,6 @@ void fn(sqlite3* db, const char* name, int argc, bool deterministic = true)
 
 // Registers T-SQL's date functions (FunctionsDates).
 void registerDateFunctions(sqlite3* db);
+void registerChecksumFunctions(sqlite3* db);
 
 } // namespace kvtsql

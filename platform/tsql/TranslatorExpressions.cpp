@@ -509,7 +509,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     QList<TypeInfo> t;
     auto args = [&](int minCount, int maxCount) {
         if (e.args.size() < minCount || e.args.size() > maxCount)
-            raise(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(n).arg(minCount));
+            raise(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(n, QString::number(minCount)));
         for (const ExprP& x : e.args) {
             TypeInfo ti;
             a << expr(x, scope, ti);
@@ -602,6 +602,8 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         return "kv_datepart('" + n + "', " + a[0] + ")";
     }
     if (n == "len") { args(1, 1); type = intType(); return call("kv_len"); }
+    if (n == "binary_checksum") { args(1, 1024); type = intType(); return call("kv_binary_checksum"); }
+    if (n == "checksum_agg") { args(1, 1); type = intType(); return call("kv_checksum_agg"); }
     if (n == "datalength") {
         args(1, 1);
         type = intType();

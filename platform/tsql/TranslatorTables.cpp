@@ -82,8 +82,8 @@ QStringList Translator::createTable(const Stmt& s)
         // the current value: the first insert adds the increment to it
         const ColumnDef& c = s.columnDefs[identity];
         out << QStringLiteral("INSERT INTO %1sqlite_sequence (name, seq) VALUES (%2, %3)")
-                   .arg(temp ? "temp." : "main.", quoteText(name))
-                   .arg(c.identityStep > 0 ? c.identitySeed - c.identityStep : c.identitySeed - 1);
+                   .arg(temp ? QStringLiteral("temp.") : QStringLiteral("main."), quoteText(name),
+                        QString::number(c.identityStep > 0 ? c.identitySeed - c.identityStep : c.identitySeed - 1));
     }
     return out;
 }

@@ -167,9 +167,8 @@ protected:
             fontName.remove(QRegularExpression(QStringLiteral("[\"<>\\\\]")));
             QString rule = QStringLiteral("background-color: %1; color: %2; font-family: \"%3\"; font-size: %4pt; "
                                           "text-align: %5;")
-                               .arg(colorText(s.brushColor), colorText(s.fontColor), fontName)
-                               .arg(s.fontSize)
-                               .arg(horizontalName(s.alignment).toLower());
+                               .arg(colorText(s.brushColor), colorText(s.fontColor), fontName, QString::number(s.fontSize),
+                                    horizontalName(s.alignment).toLower());
             if (s.bold) rule += QLatin1String(" font-weight: bold;");
             if (s.italic) rule += QLatin1String(" font-style: italic;");
             if (s.underline || s.strikeOut)
@@ -265,9 +264,7 @@ protected:
                                  .arg(colorText(s.borders[b].color));
                 o += QLatin1String("</Borders>\n");
                 o += QStringLiteral("<Font ss:FontName=\"%1\" ss:Size=\"%2\" ss:Color=\"%3\"")
-                         .arg(xmlEscaped(s.fontName))
-                         .arg(s.fontSize)
-                         .arg(colorText(s.fontColor));
+                         .arg(xmlEscaped(s.fontName), QString::number(s.fontSize), colorText(s.fontColor));
                 if (s.bold) o += QLatin1String(" ss:Bold=\"1\"");
                 if (s.italic) o += QLatin1String(" ss:Italic=\"1\"");
                 if (s.underline) o += QLatin1String(" ss:Underline=\"Single\"");

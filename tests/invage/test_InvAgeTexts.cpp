@@ -109,3 +109,17 @@ TEST(InvAgeOptions, ReadWithDefaultsAndDerivedTexts)
     EXPECT_EQ(InvAgeFilterLiteral(QStringLiteral("$$StockID$$ in ('A')"), QStringLiteral("i.ItmNo like 'PT%'")),
               QStringLiteral("'($$StockID$$ in (''A'')) and (i.ItmNo like ''PT%'')'"));
 }
+
+// A criterion that holds "%1" or "5%1" (an item number typed in a filter)
+// reaches the batch as it was typed: no later value is put in its place.
+TEST(InvAgeOptions, FilterTextsWithPercentSignsReachTheBatchAsTyped)
+{
+    const QDate today(2027, 1, 15);
+    const TInvAgeOptions o = ReadInvAgeOptions(QString(), today);
+    for (const char* typed : {"%1", "%12", "A%10B", "5%1"}) {
+        const QString criteria = QStringLiteral("i.ItmNo like '%1'").arg(QString::fromUtf8(typed));
+        const QString literal = InvAgeFilterLiteral(QString(), criteria);
+        const QString sql = InvAgeBuildSQL(o, literal);
+        EXPECT_TRUE(sql.contains(literal)) << typed << ": " << sql.toStdString();
+    }
+}

@@ -80,11 +80,8 @@ protected:
             "insert QZ_MRP_Schemes (SchType, SchName, SchCalIID, SchUsrID, SchState, SchMpsCalIID, SchMpsPeriods, SchMpsRunTime, "
             "SchMrpCalIID, SchMrpPeriods, SchMrpRunTime, SchNewTime) values (%1, %2, 1, %3, %4, 1, '46391|', '20270105', %5, %6, %7, "
             "'20270104')\rselect SchIID=@@identity")
-                                .arg(type)
-                                .arg(QuotedStr(name), QuotedStr(owner))
-                                .arg(state)
-                                .arg(mrp ? 1 : 0)
-                                .arg(mrp ? QStringLiteral("'46391|'") : QStringLiteral("''"),
+                                .arg(QString::number(type), QuotedStr(name), QuotedStr(owner), QString::number(state),
+                                     mrp ? QStringLiteral("1") : QStringLiteral("0"), mrp ? QStringLiteral("'46391|'") : QStringLiteral("''"),
                                      mrp ? QStringLiteral("'20270106'") : QStringLiteral("null"));
         const int id = DemoLogin::value(sql).toInt();
         if (mrp)
@@ -405,6 +402,9 @@ TEST_F(ReleaseTest, CopyNameChecks)
     scheme(QStringLiteral("已有方案"), 0, false);
     scheme(QStringLiteral("别人方案"), 0, false, true, QStringLiteral("buy01"));
     scheme(QStringLiteral("分析方案"), 0, false, true, QStringLiteral("plan01"), 1);
+    // names that look like placeholders are looked up as they stand
+    scheme(QStringLiteral("5%1"), 0, false);
+    scheme(QStringLiteral("规格%12"), 0, false);
     struct Case {
         QString name;
         QString warning; // empty: accepted
@@ -416,6 +416,10 @@ TEST_F(ReleaseTest, CopyNameChecks)
         {QStringLiteral("别人方案"), QString()},
         {QStringLiteral("分析方案"), QString()},
         {QStringLiteral("x' or 1=1 --"), QString()},
+        {QStringLiteral("5%1"), QStringLiteral("计划方案\"5%1\"已存在, 请输入新名称进行发布!")},
+        {QStringLiteral("规格%12"), QStringLiteral("计划方案\"规格%12\"已存在, 请输入新名称进行发布!")},
+        {QStringLiteral("A%10B"), QString()},
+        {QStringLiteral("%1"), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());

@@ -97,3 +97,38 @@ TEST(TsqlTypesFunctions, GrammarForms)
     ScratchDb db;
     runRowsCases(db, cases);
 }
+
+TEST(TsqlTypesFunctions, ChecksumsTellRowsApart)
+{
+    // 1 where the two checksums agree, 0 where they differ
+    const RowsCase cases[] = {
+        {"the same values, the same checksum",
+         "create table K (g varchar(5), t nvarchar(20), q decimal(28,8), d datetime) "
+         "insert K values ('a', N'规格%12', 1.5, '20270105'), ('a', 'x', 2, null), ('b', 'y', 3, null) "
+         "select case when binary_checksum(t, q, d) = binary_checksum(t, q, d) then 1 else 0 end from K where g = 'b'",
+         {"1"}},
+        {"null, an empty text and a zero differ",
+         "select case when binary_checksum(null) = binary_checksum('') then 1 else 0 end, "
+         "case when binary_checksum('') = binary_checksum(0) then 1 else 0 end",
+         {"0|0"}},
+        {"the same values in other columns differ",
+         "select case when binary_checksum('a', 'b') = binary_checksum('b', 'a') then 1 else 0 end", {"0"}},
+        {"a group's checksum and count by group",
+         "select g, count(*), case when checksum_agg(binary_checksum(t, q, d)) is null then 0 else 1 end from K group by g order by g",
+         {"a|2|1", "b|1|1"}},
+        {"no rows, no checksum", "select checksum_agg(binary_checksum(t)) from K where g = 'z'", {"NULL"}},
+        {"a changed value changes its group's checksum, not another's",
+         "select checksum_agg(binary_checksum(t, q, d)) as c, g into #before from K group by g "
+         "update K set q = 1.50000001 where t = N'规格%12' "
+         "select b.g, case when b.c = (select checksum_agg(binary_checksum(t, q, d)) from K where K.g = b.g) then 1 else 0 end "
+         "from #before as b order by b.g",
+         {"a|0", "b|1"}},
+        {"the order of the rows does not count",
+         "create table L (g int, v int) insert L values (1, 1), (1, 2), (2, 2), (2, 1) "
+         "select case when (select checksum_agg(binary_checksum(v)) from L where g = 1) = "
+         "(select checksum_agg(binary_checksum(v)) from L where g = 2) then 1 else 0 end",
+         {"1"}},
+    };
+    ScratchDb db;
+    runRowsCases(db, cases);
+}
