@@ -739,3 +739,55 @@ TEST(ListPermissions, TheCopySubstitutesSearchListsOnlySubstitutesTheUserMaySee)
     loginAs(planner);
 }
 
+// "All production tasks" of the shortage analysis analyses the orders the
+// user's own pick list of them offers; the others stay in the run as the
+// supplies it nets against.
+TEST(ListPermissions, AllOrdersOfAShortageAnalysisAreTheOrdersTheUserMaySee)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    TPlanScheme scheme(GlobalADOConnection);
+    scheme.PlanType = 2;
+    scheme.SchemeName = QStringLiteral("缺料-权限");
+    ASSERT_TRUE(scheme.Save());
+    struct Run {
+        QStringList analysed, netted;
+    };
+    const auto run = [&scheme] {
+        Run r;
+        {
+            TMRPLackSetDlg dlg;
+            dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.LackAnalyze");
+            dlg.FPlanScheme = &scheme;
+            dlg.Prepare();
+            dlg.cboBillType->setCurrentIndex(2);
+            dlg.rdbAll->setChecked(true);
+            ScriptedMessageBoxes boxes;
+            EXPECT_TRUE(dlg.CloseWithOk()) << boxes.shown.value(0).text.toStdString();
+        }
+        EXPECT_TRUE(scheme.Load(scheme.SchemeIID));
+        ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(scheme.RunMRP(false, false, false)) << boxes.shown.value(0).text.toStdString();
+        const QString orders = QStringLiteral("select distinct SupBillNo from QZ_MRP_Supplies where SupSchIID=%1 and SupBillType=22%2 "
+                                              "order by SupBillNo");
+        r.analysed = kvtest::rows(orders.arg(scheme.SchemeIID).arg(QStringLiteral(" and SupPDmdIID=-1")));
+        r.netted = kvtest::rows(orders.arg(scheme.SchemeIID).arg(QString()));
+        return r;
+    };
+    loginAs(planner);
+    const Run all = run();
+    ASSERT_GE(all.analysed.size(), 2);
+    EXPECT_EQ(all.netted, all.analysed);
+
+    const QString one = all.analysed.first();
+    grantBuyers(QStringLiteral("QZ_MRP.MO"), rowCondition(QStringLiteral("MONo"), one));
+    grantBuyers(QStringLiteral("QZ_MRP.LackAnalyze"), QStringLiteral(""));
+    loginAs(buyer(planner));
+    const Run mine = run();
+    EXPECT_EQ(mine.analysed, QStringList{one});
+    EXPECT_EQ(mine.netted, all.netted);
+    grantBuyers(QStringLiteral("QZ_MRP.MO"), QString());
+    grantBuyers(QStringLiteral("QZ_MRP.LackAnalyze"), QString());
+    loginAs(planner);
+}
+
