@@ -10,6 +10,7 @@
 #include "UDBComm.h"
 #include "famItemSetting.h"
 #include "clsPickEdit.h"
+#include "untPermittedRows.h"
 #include "untCommonUI.h"
 #include "untMRPCalendar.h"
 #include "untMRPViewUtils.h"
@@ -227,7 +228,7 @@ void TMRPminiSetDlg::Prepare()
     popAddBills->clear();
     for (const BillSource& s : Sources) {
         TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QLatin1String(s.objectID));
-        if (!def)
+        if (!MayOpenObject(def))
             continue;
         const QString id = QLatin1String(s.objectID);
         QAction* item = popAddBills->addAction(def->Name + QStringLiteral("..."));

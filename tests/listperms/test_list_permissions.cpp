@@ -791,3 +791,64 @@ TEST(ListPermissions, AllOrdersOfAShortageAnalysisAreTheOrdersTheUserMaySee)
     loginAs(planner);
 }
 
+// A source whose object the user may not open is not offered: not in the kit
+// analysis's menu, not as the shortage analysis's button, not among the main
+// demand's bill kinds; one he may open is.
+TEST(ListPermissions, ASourceTheUserMayNotOpenIsNotOffered)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    TPlanScheme scheme(GlobalADOConnection);
+    scheme.PlanType = 2;
+    scheme.SchemeName = QStringLiteral("来源-权限");
+    ASSERT_TRUE(scheme.Save());
+    const auto objectName = [](const char* AObjectID) {
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QLatin1String(AObjectID));
+        return def ? def->Name : QString();
+    };
+    struct Offer {
+        const char* where;
+        const char* objectID;
+        std::function<bool()> offered;
+    };
+    const QList<Offer> offers{
+        {"快速齐套分析", "QZ_MRP.SO",
+         [&] {
+             TMRPminiSetDlg dlg;
+             dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.MRPmini");
+             dlg.FPlanScheme = &scheme;
+             dlg.Prepare();
+             for (QAction* a : dlg.popAddBills->actions())
+                 if (a->text() == objectName("QZ_MRP.SO") + QStringLiteral("..."))
+                     return true;
+             return false;
+         }},
+        {"生产缺料分析", "QZ_MRP.OO",
+         [&] {
+             TMRPLackSetDlg dlg;
+             dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.LackAnalyze");
+             dlg.FPlanScheme = &scheme;
+             dlg.Prepare();
+             dlg.cboBillType->setCurrentIndex(0);
+             return dlg.actNeedAddOO->isEnabled();
+         }},
+        {"获取主需求", "QZ_MRP.MO",
+         [] {
+             TMRPMainSourceDlg dlg;
+             dlg.FillSourceLists();
+             return dlg.cboBills->findData(int(itSelectMO)) >= 0;
+         }},
+    };
+    for (const Offer& o : offers) {
+        loginAs(planner);
+        EXPECT_TRUE(o.offered()) << o.where << " planner";
+        grantBuyers(QLatin1String(o.objectID), QString());
+        loginAs(buyer(planner));
+        EXPECT_FALSE(o.offered()) << o.where << " not granted";
+        grantBuyers(QLatin1String(o.objectID), QStringLiteral(""));
+        loginAs(buyer(planner));
+        EXPECT_TRUE(o.offered()) << o.where << " granted";
+        grantBuyers(QLatin1String(o.objectID), QString());
+    }
+    loginAs(planner);
+}
