@@ -1,5 +1,6 @@
 #include "clsInfoView.h"
 
+#include "BandedView.h"
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "untViewCommon.h"
@@ -193,6 +194,8 @@ TCustomInfoView::TCustomInfoView(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     : QFrame(AOwner)
     , ObjectDef(AObjectDef)
 {
+    // Copying the selected rows out of the view's grids is exporting them.
+    setProperty(kvui::CopyRowsDeniedProperty, !(AObjectDef && AObjectDef->CanExport));
 }
 
 TCustomInfoView::~TCustomInfoView() = default;
