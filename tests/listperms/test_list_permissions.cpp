@@ -739,6 +739,41 @@ TEST(ListPermissions, TheCopySubstitutesSearchListsOnlySubstitutesTheUserMaySee)
     loginAs(planner);
 }
 
+// A field of an access group the user is outside is hidden from him whether or
+// not a row condition applies: his definition keeps it apart, and no view
+// scheme brings it back.
+TEST(ListPermissions, AFieldOfAnAccessGroupIsHiddenWithOrWithoutARowCondition)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const QString age = QStringLiteral("QZ_MRP.AgeAnalyze");
+    struct Case {
+        const char* what;
+        QString condition;
+    } cases[] = {
+        {"full rights", QStringLiteral("")},
+        {"a row condition", rowCondition(QStringLiteral("AgeBillNo"), QStringLiteral("RK-261105-01"))},
+    };
+    for (const Case& c : cases) {
+        grantBuyers(age, c.condition);
+        loginAs(buyer(planner));
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(age);
+        ASSERT_NE(def, nullptr) << c.what;
+        QStringList hidden;
+        for (const TInfoFieldDef& f : def->HiddenFields)
+            hidden << f.ID;
+        hidden.sort();
+        EXPECT_EQ(hidden, (QStringList{"AgeInAmt", "AgePrice"})) << c.what;
+        EXPECT_LT(def->IndexOfField(QStringLiteral("AgePrice")), 0) << c.what;
+    }
+    grantBuyers(age, QString());
+    loginAs(planner);
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(age);
+    ASSERT_NE(def, nullptr);
+    EXPECT_TRUE(def->HiddenFields.empty());
+    EXPECT_GE(def->IndexOfField(QStringLiteral("AgePrice")), 0);
+}
+
 // "All production tasks" of the shortage analysis analyses the orders the
 // user's own pick list of them offers; the others stay in the run as the
 // supplies it nets against.
