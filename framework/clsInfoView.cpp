@@ -1,5 +1,6 @@
 #include "clsInfoView.h"
 
+#include "BandedView.h"
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "untViewCommon.h"
@@ -193,6 +194,8 @@ TCustomInfoView::TCustomInfoView(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     : QFrame(AOwner)
     , ObjectDef(AObjectDef)
 {
+    // Copying the selected rows out of the view's grids is exporting them.
+    setProperty(kvui::CopyRowsDeniedProperty, !(AObjectDef && AObjectDef->CanExport));
 }
 
 TCustomInfoView::~TCustomInfoView() = default;
@@ -512,7 +515,21 @@ QString TCustomInfoView::defaultFieldList() const
 
 QString TCustomInfoView::GetSchemeFieldList()
 {
-    const QString stored = ReadViewSchemeParam(ViewScheme.Params, FieldsSection);
+    QString stored = ReadViewSchemeParam(ViewScheme.Params, FieldsSection);
+    // A field the user's access groups hide gets no column, whoever's scheme
+    // names it (the view's own design columns included).
+    if (ObjectDef && !ObjectDef->HiddenFields.empty()) {
+        QStringList ids = stored.split(u'|', Qt::SkipEmptyParts);
+        const qsizetype before = ids.size();
+        ids.removeIf([this](const QString& AID) {
+            for (const TInfoFieldDef& hidden : ObjectDef->HiddenFields)
+                if (hidden.ID.compare(AID, Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        });
+        if (ids.size() != before)
+            stored = ids.isEmpty() ? QString() : u'|' + ids.join(u'|') + u'|';
+    }
     if (!stored.isEmpty() && ObjectDef) {
         // A stored list counts while it names at least one field that still exists.
         for (const QString& id : stored.split(u'|', Qt::SkipEmptyParts))

@@ -169,9 +169,9 @@ public:
     TInfoDataSourceDefs DataSources;
     TInfoAccessGroups AccessGroups;
     TInfoFieldDefs Fields;
-    // The fields the user's access groups hide (loaded only where row
-    // permissions apply): the administrator's row condition is built on their
-    // real columns; they are never offered, shown or selected.
+    // The fields the user's access groups hide (none for an administrator):
+    // the administrator's row condition is built on their real columns; they
+    // are never offered, shown or selected, whatever a view scheme names.
     TInfoFieldDefs HiddenFields;
     TInfoActionDefs Actions;
     TInfoRelationDefs Relations;

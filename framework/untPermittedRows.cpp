@@ -3,6 +3,11 @@
 #include "UCommon.h"
 #include "untInfoObjectDef.h"
 
+bool MayOpenObject(TInfoObjectDef* AObjectDef)
+{
+    return AObjectDef && AObjectDef->PermitCodes != QLatin1String("1=0");
+}
+
 QString RestrictToPermittedRows(TInfoObjectDef* AObjectDef, const QString& ACondition, TADOQuery* AByQuery)
 {
     if (!AObjectDef)

@@ -11,3 +11,7 @@ class TADOQuery;
 // object (translated on the query), or "1=0" when he may see no row of it:
 // the object not granted to him, or denied.
 QString RestrictToPermittedRows(TInfoObjectDef* AObjectDef, const QString& ACondition, TADOQuery* AByQuery);
+
+// Whether the user may open the object at all (it is granted to him and not
+// denied): a choice of source whose object he may not open is not offered.
+bool MayOpenObject(TInfoObjectDef* AObjectDef);

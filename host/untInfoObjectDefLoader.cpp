@@ -233,7 +233,7 @@ void LoadInfoObjectDef(TInfoObjectDef* ADef)
     for (; !q->Eof(); q->Next())
         ADef->Fields.push_back(readField(false));
     ADef->HiddenFields.clear();
-    if (!admin && !ADef->PermitCodes.isEmpty() && ADef->PermitCodes != QLatin1String("1=0")) {
+    if (!admin && ADef->PermitCodes != QLatin1String("1=0")) {
         open(q, QStringLiteral("select * from QZ_SYS_ObjFields with(nolock) where FldObjID=") + objID
                     + QStringLiteral(" order by FldSeqNo, FldName"));
         for (; !q->Eof(); q->Next())

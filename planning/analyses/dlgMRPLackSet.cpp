@@ -13,6 +13,7 @@
 #include "untMRPCalendar.h"
 #include "untMRPViewUtils.h"
 #include "untMRPminiSet.h"
+#include "untPermittedRows.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -305,8 +306,9 @@ void TMRPLackSetDlg::cboBillTypePropertiesChange()
         grdMain->setPalette(QPalette());
     }
     chkShowFilter->setEnabled(picked);
-    actNeedAddMO->setEnabled(picked);
-    actNeedAddOO->setEnabled(picked);
+    // A source the user may not open is not offered.
+    actNeedAddMO->setEnabled(picked && MayOpenObject(InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.MO"))));
+    actNeedAddOO->setEnabled(picked && MayOpenObject(InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.OO"))));
     rdbAll->setEnabled(index >= 1 && index <= 3);
     rdbEndDate->setEnabled(index >= 1 && index <= 3);
     rdbBillScopeClick();

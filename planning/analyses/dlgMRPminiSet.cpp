@@ -8,7 +8,9 @@
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "famItemSetting.h"
 #include "clsPickEdit.h"
+#include "untPermittedRows.h"
 #include "untCommonUI.h"
 #include "untMRPCalendar.h"
 #include "untMRPViewUtils.h"
@@ -226,7 +228,7 @@ void TMRPminiSetDlg::Prepare()
     popAddBills->clear();
     for (const BillSource& s : Sources) {
         TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QLatin1String(s.objectID));
-        if (!def)
+        if (!MayOpenObject(def))
             continue;
         const QString id = QLatin1String(s.objectID);
         QAction* item = popAddBills->addAction(def->Name + QStringLiteral("..."));
@@ -277,11 +279,8 @@ void TMRPminiSetDlg::BuildGridColumns()
     };
     auto itemPick = std::make_shared<TPickEditProperties>();
     itemPick->RefQuery = GlobalADOQuery;
-    itemPick->SQL = QStringLiteral(
-        "select [物料代码]=ItmNo, [物料名称]=ItmName, [规格型号]=ItmSpec, [物料属性]=ItmTypeName from "
-        "QZ_Base_ItemMaster with(nolock) where (ItmNo like '%%'+%0:s+'%%' or ItmName like '%%'+%0:s+'%%' or "
-        "ItmSpec like '%%'+%0:s+'%%') and ItmDisabled=0 order by ItmNo");
-    itemPick->TextField = QStringLiteral("物料代码");
+    itemPick->SQL = BuildItemPickSQL(QString(), ItemSearchCondition(true), QStringLiteral("[物料属性]=i.ItmTypeName"));
+    itemPick->TextField = ItemPickColumn(QStringLiteral("ItmNo"), QStringLiteral("物料代码"));
     Column(QStringLiteral("ItmNo"))->setEditor(itemPick);
     g->endUpdate();
 
@@ -399,7 +398,7 @@ void TMRPminiSetDlg::ItemCodeChanged(int ALine)
         QStringLiteral("select ItmID, ItmNo, ItmName, ItmSpec, UntName,PropMask=") + PropMaskSQL +
         QStringLiteral(" from QZ_Base_ItemMaster as i with(nolock) left join QZ_Base_Unit as u with(nolock) on "
                        "ItmUnitID=u.UntID where ItmNo=") +
-        QuotedStr(code) + QStringLiteral(" and ItmDisabled=0");
+        QuotedStr(code) + QStringLiteral(" and ItmDisabled=0 and ") + PermittedItemsCondition(QStringLiteral("i.ItmID"));
     QVariantMap found;
     if (ExecSQLText(GlobalADOQuery, sql, true, false, true) && !GlobalADOQuery->Eof())
         for (const char* f : {"ItmID", "ItmNo", "ItmName", "ItmSpec", "UntName", "PropMask"})

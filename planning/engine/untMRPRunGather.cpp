@@ -3,6 +3,7 @@
 // component lines, scrap, stock and safety stock, and the orders of material
 // demands that become supplies after the balance.
 #include "untMRPRunCommon.h"
+#include "untPermittedRows.h"
 
 #include "untMRPOrderLines.h"
 
@@ -198,9 +199,15 @@ void TMRPRun::GatherMainDemands()
                                             .arg(t.code)
                                             .arg(X);
             QString filter = QStringLiteral("s.CanMRP<>0 and (mt.ItmMrpSkip=0 or mt.ItmMrpSkip is null)");
-            if (free)
+            if (free) {
                 filter += QStringLiteral(" and s.%1DelivDate<'%2'")
                               .arg(X, DayToDateStr(DateToDay(GetPlanEndDate(S.MpsPeriods)) + 1));
+                // "All orders" analyses the orders the user's own pick list of
+                // them offers; the others are still netted as free supplies.
+                if (InfoApplication)
+                    filter = RestrictToPermittedRows(InfoApplication->GetInfoObjectDef(QLatin1String(t.objectID)), filter,
+                                                     GlobalADOQuery);
+            }
             Exec(Q, kSupplyInsert + Select(QLatin1String(t.objectID), fields, filter, tail));
         }
     }

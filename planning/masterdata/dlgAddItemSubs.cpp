@@ -162,9 +162,9 @@ void TAddItemSubsDlg::edtItmNoExit()
     if (number.isEmpty())
         return;
     if (!ExecSQLText(GlobalADOQuery,
-                     QStringLiteral("select ItmID, ItmName, ItmSpec, UntName from QZ_Base_ItemMaster with(nolock) left join QZ_Base_Unit "
-                                    "as ub with(nolock) on ItmUnitID=UntID where ItmType<>4 and ItmDisabled=0 and ItmNo=") +
-                         QuotedStr(number),
+                     QStringLiteral("select i.ItmID, ItmName, ItmSpec, UntName from QZ_Base_ItemMaster as i with(nolock) left join "
+                                    "QZ_Base_Unit as ub with(nolock) on ItmUnitID=UntID where ItmType<>4 and ItmDisabled=0 and ItmNo=") +
+                         QuotedStr(number) + QStringLiteral(" and ") + PermittedItemsCondition(QStringLiteral("i.ItmID")),
                      true, false, true))
         return;
     if (!GlobalADOQuery->Eof()) {

@@ -296,7 +296,7 @@ void TCopyItemSubsDlg::btnSearchClick()
     try {
         const QString sql = ItemSubsRows::ItemSubsListCreateSQL() + QStringLiteral("exec QZ_MRP_GetItemSubsList @Filter=") +
             QuotedStr(QStringLiteral("$$ItemNo$$ like ") + QuotedStr(text)) + QStringLiteral(", @LimitType=0, @LimitItmID=''\r") +
-            ItemSubsRows::ItemSubsListSelectSQL(FItemFreeFieldsSQL, QStringLiteral("QZ_Base_ItemMaster as ri with(nolock)"), FItemFreeFromSQL);
+            ItemSubsRows::ItemSubsListPermittedSQL() + ItemSubsRows::ItemSubsListSelectSQL(FItemFreeFieldsSQL, QStringLiteral("QZ_Base_ItemMaster as ri with(nolock)"), FItemFreeFromSQL);
         GlobalADOQuery->Close();
         GlobalADOQuery->SQL.Clear();
         GlobalADOQuery->SQL.Add(sql);

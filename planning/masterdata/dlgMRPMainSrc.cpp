@@ -3,6 +3,7 @@
 #include "UCommon.h"
 #include "UDBComm.h"
 #include "untApplication.h"
+#include "untPermittedRows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,13 +117,17 @@ void TMRPMainSourceDlg::FillSourceLists()
         int billType;
         TMRPMainImportType importType;
         bool always;
+        const char* objectID;
     } bills[] = {
-        {2, itSelectSO, true},       {4, itSelectSI, false},  {8, itSelectForcast, false}, {22, itSelectMO, true},
-        {34, itSelectMR, false},     {24, itSelectOO, true},  {36, itSelectOR, false},
+        {2, itSelectSO, true, "QZ_MRP.SO"},  {4, itSelectSI, false, "QZ_MRP.SI"}, {8, itSelectForcast, false, "QZ_MRP.Forcast"},
+        {22, itSelectMO, true, "QZ_MRP.MO"}, {34, itSelectMR, false, "QZ_MRP.MR"}, {24, itSelectOO, true, "QZ_MRP.OO"},
+        {36, itSelectOR, false, "QZ_MRP.OR"},
     };
     cboBills->clear();
+    // A kind of bill whose object the user may not open is not offered.
     for (const auto& b : bills)
-        if (b.always || BillTypeExists(b.billType))
+        if ((b.always || BillTypeExists(b.billType)) &&
+            (!InfoApplication || MayOpenObject(InfoApplication->GetInfoObjectDef(QLatin1String(b.objectID)))))
             cboBills->addItem(BillTypeName(b.billType), int(b.importType));
 
     const auto joined = [](std::initializer_list<std::pair<int, bool>> types) {

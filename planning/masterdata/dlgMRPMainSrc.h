@@ -44,7 +44,8 @@ public:
     QComboBox* cboImport;
 
     // The bill kinds and import kinds offered, by the bill types the
-    // database's value list holds.
+    // database's value list holds; a bill kind whose object the user may not
+    // open is left out.
     void FillSourceLists();
     void RestoreImportType(TMRPMainImportType AImportType);
     // The schemes the user may copy from, except the current one; False after

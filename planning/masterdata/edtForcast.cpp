@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "famItemSetting.h"
 #include "clsGridView.h"
 #include "untCommonUI.h"
 #include "untDllCommon.h"
@@ -604,7 +605,7 @@ void TForcastEditor::LookupItem(kvui::TreeNode* ANode, const QString& AItemNo)
         + kPropMaskSQL
         + QStringLiteral(" from QZ_Base_ItemMaster as i with(nolock) join QZ_Base_Unit as u with(nolock) on "
                          "ItmProdUnitID=u.UntID join QZ_Base_Unit as iu with(nolock) on ItmUnitID=iu.UntID where ItmNo=")
-        + QuotedStr(AItemNo) + QStringLiteral(" and ItmDisabled=0");
+        + QuotedStr(AItemNo) + QStringLiteral(" and ItmDisabled=0 and ") + PermittedItemsCondition(QStringLiteral("i.ItmID"));
     const bool found = ExecSQLText(GlobalADOQuery, sql, true, false, true) && !GlobalADOQuery->IsEmpty();
     auto field = [found](const char* name) {
         return found ? GlobalADOQuery->FieldByName(QLatin1String(name))->Value() : QVariant();

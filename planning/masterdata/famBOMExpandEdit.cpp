@@ -7,6 +7,7 @@
 
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "famItemSetting.h"
 #include "dlgCopyItemSubs.h"
 #include "untDllCommon.h"
 #include "untItemSubsEdit.h"
@@ -143,7 +144,7 @@ QString TBOMExpandFrame::itemSelectSQL(const QString& AWhere)
         PropMaskSQL + itemSelect +
         QStringLiteral(" from QZ_Base_ItemMaster as i with(nolock) left join QZ_Base_Unit as ub with(nolock) on i.ItmUnitID=ub.UntID"
                        " left join QZ_MRP_ItemSetting as t with(nolock) on i.ItmID=t.ItmID") +
-        itemJoin + QStringLiteral(" where ") + AWhere;
+        itemJoin + QStringLiteral(" where (") + AWhere + QStringLiteral(") and ") + PermittedItemsCondition(QStringLiteral("i.ItmID"));
 }
 
 void TBOMExpandFrame::ItemPicked(kvui::TreeNode* ANode, const QString& AItemNo)

@@ -95,6 +95,28 @@ QString BuildItemPickSQL(const QString& AFields, const QString& AWhere, const QS
     return sql + QStringLiteral(" order by i.ItmNo");
 }
 
+QString ItemSearchCondition(bool AEnabledOnly)
+{
+    const QString search = QStringLiteral("i.ItmNo like '%%'+%0:s+'%%' or i.ItmName like '%%'+%0:s+'%%' or "
+                                          "i.ItmSpec like '%%'+%0:s+'%%'");
+    return AEnabledOnly ? u'(' + search + QStringLiteral(") and i.ItmDisabled=0") : search;
+}
+
+QString PermittedItemsCondition(const QString& AItemID)
+{
+    TInfoObjectDef* def = InfoApplication ? InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items")) : nullptr;
+    if (!def)
+        return QStringLiteral("1=0");
+    const QString permit = RestrictToPermittedRows(def, QString(), GlobalADOQuery);
+    if (permit == QLatin1String("1=0"))
+        return permit;
+    QString mainFilter;
+    const QString from = InfoApplication->GetInfoObjectDataSourceSQL(def, QStringLiteral("i.ItmID ") + permit, mainFilter);
+    const QString where = CombineConditions(mainFilter, permit, QStringLiteral("and"));
+    return AItemID + QStringLiteral(" in (select i.ItmID from ") + from +
+           (where.isEmpty() ? QString() : QStringLiteral(" where ") + where) + u')';
+}
+
 QString ItemPickColumn(const QString& AFieldID, const QString& ADefault)
 {
     if (TInfoObjectDef* def = InfoApplication ? InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items")) : nullptr)

@@ -20,6 +20,14 @@ class DataSetSource;
 // AFields (a bar list of QZ_MRP.Items field IDs) with AExtraSelect, filtered by
 // AWhere (whose "%0:s" places take the searched text), ordered by item code.
 QString BuildItemPickSQL(const QString& AFields, const QString& AWhere, const QString& AExtraSelect);
+// The item pick list's search condition: code, name or size and model
+// containing the searched text; with AEnabledOnly only items not disabled.
+QString ItemSearchCondition(bool AEnabledOnly);
+// The items the user's own grid of QZ_MRP.Items shows, as a condition on the
+// item identity AItemID ("i.ItmID"), "1=0" when he may see none: every typed
+// item look-up joins it, so that a code he may not see is refused like an
+// unknown one.
+QString PermittedItemsCondition(const QString& AItemID);
 // The column name a field of QZ_MRP.Items has in that statement (its caption),
 // ADefault when the item list has no such field.
 QString ItemPickColumn(const QString& AFieldID, const QString& ADefault);

@@ -523,7 +523,7 @@ QString TItemSubsFrame::itemSelectSQL(const QString& AWhere)
                        "QZ_Base_Unit as ub with(nolock) on i.ItmUnitID=ub.UntID"
                        " left join QZ_MRP_ItemSetting as t with(nolock) on "
                        "i.ItmID=t.ItmID") +
-        itemJoin + QStringLiteral(" where ") + AWhere;
+        itemJoin + QStringLiteral(" where (") + AWhere + QStringLiteral(") and ") + PermittedItemsCondition(QStringLiteral("i.ItmID"));
 }
 
 void TItemSubsFrame::ItemNoChanged(kvui::TreeNode* ANode, const QString& AItemNo)

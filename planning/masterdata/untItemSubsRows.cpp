@@ -7,6 +7,7 @@
 #include "untApplication.h"
 #include "untCommonUI.h"
 #include "untInfoObjectDef.h"
+#include "untPermittedRows.h"
 
 namespace ItemSubsRows {
 
@@ -48,6 +49,23 @@ QString ItemSubsListCreateSQL()
                           "nvarchar(500) null,BomOperSeq nvarchar(50) null,BomOperID nvarchar(50) "
                           "null,BomPosition nvarchar(500) null,BomNote "
                           "nvarchar(500) null)\r");
+}
+
+QString ItemSubsListPermittedSQL()
+{
+    TInfoObjectDef* def = InfoApplication ? InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.ItemSubs")) : nullptr;
+    const QString permit = def ? RestrictToPermittedRows(def, QString(), GlobalADOQuery) : QStringLiteral("1=0");
+    if (permit.isEmpty())
+        return QString();
+    return QStringLiteral(
+               "delete x from #QZ_MRP_GetItemSubsList as x where x.BomLevel=2 and not exists (select * from "
+               "QZ_MRP_ItemSubstitutes as s with(nolock) left join QZ_Base_ItemMaster as i with(nolock) on s.SubItmID=i.ItmID "
+               "left join QZ_Base_ItemMaster as ri with(nolock) on s.SubRItmID=ri.ItmID left join QZ_Base_Unit as ub "
+               "with(nolock) on i.ItmUnitID=ub.UntID left join QZ_MRP_ItemBOMs as b with(nolock) on s.SubBomType=b.BomType "
+               "and s.SubBomID=b.BomID where s.SubGlobal=0 and s.SubBomType=x.BomType and s.SubBomID=x.BomID and "
+               "(s.BomRowHook=x.BomRowHook or isnull(s.BomRowHook,'')='' and s.SubItmID=x.BomItmID) and "
+               "s.SubRItmID=x.BomSubItmID and s.SubRProps=x.BomProps and (") +
+           permit + QStringLiteral("))\r");
 }
 
 QString ItemSubsListSelectSQL(const QString& AExtraSelect, const QString& AItemSource, const QString& AExtraJoin)

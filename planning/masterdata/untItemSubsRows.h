@@ -31,6 +31,12 @@ extern const QString PickCondition;
 // QZ_MRP_GetItemSubsList fills with bills, their rows and the rows' substitutes.
 QString ItemSubsListCreateSQL();
 
+// Drops from #QZ_MRP_GetItemSubsList the local substitutes (level 2) the
+// user's own grid of QZ_MRP.ItemSubs does not show, for a list filled by
+// product pattern (which the procedure cannot combine with a view filter);
+// empty when he may see every substitute.
+QString ItemSubsListPermittedSQL();
+
 // The select that follows the procedure: the list's rows with their items,
 // units and property masks, ordered by bill, row and substitute, and the
 // table dropped after. AExtraSelect adds select columns, AItemSource is the

@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "famItemSetting.h"
 #include "clsPickEdit.h"
 #include "untCommonUI.h"
 #include "untDllCommon.h"
@@ -488,11 +489,9 @@ void TMRPAllotFrame::PickFilterText()
         props.FixedFields = QStringLiteral("|代码|");
         props.TextField = QStringLiteral("名称");
     } else {
-        props.SQL = QStringLiteral("select [物料代码]=i.ItmNo, [物料名称]=i.ItmName, [规格型号]=i.ItmSpec from "
-                                   "QZ_Base_ItemMaster as i with(nolock) where i.ItmNo like '%%'+%0:s+'%%' or i.ItmName "
-                                   "like '%%'+%0:s+'%%' or i.ItmSpec like '%%'+%0:s+'%%' order by i.ItmNo");
-        props.FixedFields = QStringLiteral("|物料代码|");
-        props.TextField = QStringLiteral("物料代码");
+        props.SQL = BuildItemPickSQL(QString(), ItemSearchCondition(false), QString());
+        props.TextField = ItemPickColumn(QStringLiteral("ItmNo"), QStringLiteral("物料代码"));
+        props.FixedFields = u'|' + props.TextField + u'|';
     }
     props.Text = edtFilterText->text();
     if (props.ShowPicker(true) && props.Text != edtFilterText->text()) {

@@ -6,6 +6,7 @@
 #include "DisplayFormat.h"
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "famItemSetting.h"
 #include "clsPickEdit.h"
 #include "untApplication.h"
 #include "untCommonUI.h"
@@ -139,11 +140,8 @@ TMRPMainFrame::TMRPMainFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     // size and model; the picked number goes through the same look-up as a typed one.
     FPickEditProperties = std::make_shared<TPickEditProperties>();
     FPickEditProperties->RefQuery = GlobalADOQuery;
-    FPickEditProperties->SQL = QStringLiteral(
-        "select [物料代码]=ItmNo, [物料名称]=ItmName, [规格型号]=ItmSpec, [物料属性]=ItmTypeName from "
-        "QZ_Base_ItemMaster with(nolock) where (ItmNo like '%%'+%0:s+'%%' or ItmName like '%%'+%0:s+'%%' or "
-        "ItmSpec like '%%'+%0:s+'%%') and ItmDisabled=0 order by ItmNo");
-    FPickEditProperties->TextField = QStringLiteral("物料代码");
+    FPickEditProperties->SQL = BuildItemPickSQL(QString(), ItemSearchCondition(true), QStringLiteral("[物料属性]=i.ItmTypeName"));
+    FPickEditProperties->TextField = ItemPickColumn(QStringLiteral("ItmNo"), QStringLiteral("物料代码"));
     FieldColumn(QStringLiteral("ItmNo"))->setEditor(FPickEditProperties);
     FGroupTypeProperties = std::make_shared<kvui::ImageComboProperties>();
     FGroupTypeProperties->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -8,6 +8,7 @@
 #include "DataSetSource.h"
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "famItemSetting.h"
 #include "clsPickEdit.h"
 #include "untApplication.h"
 #include "untMRPCalendar.h"
@@ -101,7 +102,8 @@ void TMRPMainFrame::ItemChanged(int ARecord)
         "cast(i.ItmHasProp10 as char(1)) from QZ_Base_ItemMaster as i with(nolock) left join QZ_Base_Unit as u "
         "with(nolock) on ItmUnitID=u.UntID left join QZ_MRP_ItemSetting as t with(nolock) on i.ItmID=t.ItmID "
         "left join QZ_Base_Employee as ep with(nolock) on t.ItmPlannerID=ep.EmpID left join QZ_Base_Employee as eb "
-        "with(nolock) on t.ItmBuyerID=eb.EmpID where ItmNo=") + QuoteSQL(itmNo) + QStringLiteral(" and ItmDisabled=0");
+        "with(nolock) on t.ItmBuyerID=eb.EmpID where ItmNo=") + QuoteSQL(itmNo) + QStringLiteral(" and ItmDisabled=0 and ") +
+                        PermittedItemsCondition(QStringLiteral("i.ItmID"));
     const bool found = ExecSQLText(GlobalADOQuery, sql, true, false, true) && !GlobalADOQuery->Eof();
     const auto take = [&](const char* field) { return found ? GlobalADOQuery->FieldValues(QString::fromLatin1(field)) : QVariant(); };
     const QVariant mask = take("PropMask");

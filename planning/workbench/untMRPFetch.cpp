@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "famItemSetting.h"
 #include "dlgCheckOptions.h"
 #include "untInfoObjectDef.h"
 #include "untMRPUtils.h"
@@ -904,7 +905,8 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
         QString sql = QStringLiteral("select ItmID, PropMask=");
         for (int i = 1; i <= 10; ++i)
             sql += QStringLiteral("%1cast(ItmHasProp%2 as char(1))").arg(i > 1 ? QStringLiteral("+") : QString()).arg(i);
-        sql += QStringLiteral(" from QZ_Base_ItemMaster with(nolock) where ItmNo=") + QuoteSQL(itemNo);
+        sql += QStringLiteral(" from QZ_Base_ItemMaster as i with(nolock) where ItmNo=") + QuoteSQL(itemNo) +
+               QStringLiteral(" and ") + PermittedItemsCondition(QStringLiteral("i.ItmID"));
         if (ExecSQLText(FReadQuery.get(), sql, true, false, true) && !FReadQuery->Eof()) {
             itemID = FReadQuery->FieldByName(QStringLiteral("ItmID"))->AsString();
             mask = FReadQuery->FieldByName(QStringLiteral("PropMask"))->AsString();

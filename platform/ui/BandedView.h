@@ -18,6 +18,10 @@
 
 namespace kvui {
 
+// The widget property that keeps a view's rows from the clipboard (see
+// BandedView::mayCopyRows).
+inline constexpr char CopyRowsDeniedProperty[] = "kvCopyRowsDenied";
+
 class BandedView;
 class TreeNode;
 class Column;
@@ -323,7 +327,13 @@ public:
     // Clipboard: the focused cell's text, or with selectedRows the selected rows'
     // texts of the visible columns, tab separated, one line per row.
     QString copyText(bool selectedRows) const;
+    // Puts copyText on the clipboard; the selected rows only where they may
+    // leave the view (mayCopyRows), else the focused cell's text alone.
     void copyToClipboard(bool selectedRows) const;
+    // False when the view or a widget it sits in carries the property
+    // CopyRowsDeniedProperty set to true (the nearest one that has it decides):
+    // copying rows out is exporting them, and whoever owns the view may deny it.
+    bool mayCopyRows() const;
 
     const ViewGeometry& geometry() const { return m_geom; }
     // The read-out model of what the view shows: one row per shown row, one

@@ -29,7 +29,17 @@ QString BandedView::copyText(bool selectedRows) const
 void BandedView::copyToClipboard(bool selectedRows) const
 {
     if (focusedRow() < 0) return;
-    QApplication::clipboard()->setText(copyText(selectedRows));
+    QApplication::clipboard()->setText(copyText(selectedRows && mayCopyRows()));
+}
+
+bool BandedView::mayCopyRows() const
+{
+    for (const QWidget* w = this; w; w = w->parentWidget()) {
+        const QVariant denied = w->property(CopyRowsDeniedProperty);
+        if (denied.isValid())
+            return !denied.toBool();
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- cell model

@@ -10,7 +10,10 @@
 #include "ColumnFilter.h"
 #include "ColumnFilterWidgets.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -860,4 +863,50 @@ TEST_F(GridViewTest, DemoObjectOpensAndKeepsItsScheme)
     EXPECT_EQ(grid()->footerValue(column("MONo")).toInt(), grid()->recordCount());
     // The statement ordered the rows by the scheme's sorts.
     EXPECT_TRUE(view->BuiltSQL.contains("[DeptName]")) << view->BuiltSQL.toStdString();
+}
+
+// Copying the selected rows is exporting them: a user denied the object's
+// export copies the focused cell alone, by key or by the Copy command; one
+// allowed it copies the selected rows with Shift.
+TEST_F(GridViewTest, CopyingTheSelectedRowsNeedsTheExportRight)
+{
+    makeTable("T_Copy", "insert T_Copy values (1, 'a', 1, null, 0)\rinsert T_Copy values (2, 'b', 2, null, 0)");
+    auto def = casesDef("T.Copy", "T_Copy");
+    const auto copied = [this](bool AShift, bool AByCommand) {
+        QApplication::clipboard()->clear();
+        grid()->setFocus();
+        grid()->setFocusedRow(0);
+        grid()->setFocusedColumn(column("Nm"));
+        grid()->setMultiSelect(true);
+        grid()->selectAllRows();
+        const Qt::KeyboardModifiers mods = Qt::ControlModifier | (AShift ? Qt::ShiftModifier : Qt::NoModifier);
+        if (AByCommand) {
+            grid()->copyToClipboard(AShift);   // what the Copy command does with Shift held
+        } else {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_C, mods);
+            EXPECT_TRUE(HandleGridShortcutMessage(grid()->viewport(), &e));
+        }
+        return QApplication::clipboard()->text();
+    };
+    struct Case {
+        bool canExport, shift, byCommand;
+        int lines; // of the clipboard text
+    } cases[] = {
+        {false, false, false, 1}, {false, true, false, 1}, {false, true, true, 1},
+        {true, false, false, 1},  {true, true, false, 2},  {true, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        def->CanExport = c.canExport;
+        open(def.get());
+        const QString text = copied(c.shift, c.byCommand);
+        const std::string what = std::string(c.canExport ? "export" : "no export") + (c.shift ? " shift" : "") +
+                                 (c.byCommand ? " command" : " key");
+        EXPECT_EQ(text.split(QStringLiteral("\r\n")).size(), c.lines) << what;
+        if (c.lines == 1) {
+            EXPECT_EQ(text, QStringLiteral("a")) << what;
+        } else {
+            EXPECT_TRUE(text.contains(u'\t')) << what;
+        }
+        closeView();
+    }
 }

@@ -581,4 +581,28 @@ TEST(InvAgeView, AmountColumnsNeedTheAmountPermissionAndTheCountedAmount)
     EXPECT_FALSE(f->ShowAmounts);
     EXPECT_TRUE(f->AgeAmtColumns().isEmpty());
     EXPECT_EQ(f->AgeQtyColumns().size(), 4);
+
+    // A user outside the amount group, as his definition comes: the price and
+    // amount fields are hidden from him, and a shared scheme naming them shows
+    // no column of them, so no total of them either.
+    const TInfoFieldDefs fieldsBefore = def->Fields;
+    std::erase_if(def->AccessGroups, [](const TInfoAccessGroup& g) { return g.ID == QStringLiteral("Money"); });
+    for (const char* id : {"AgePrice", "AgeInAmt"}) {
+        const int at = def->IndexOfField(QLatin1String(id));
+        ASSERT_GE(at, 0) << id;
+        def->HiddenFields.push_back(def->Fields[size_t(at)]);
+        def->Fields.erase(def->Fields.begin() + at);
+    }
+    f->ViewScheme.Params = WriteViewSchemeParam(f->ViewScheme.Params, FieldsSection,
+                                                QStringLiteral("|ItmNo|ItmName|AgeQty|AgeInQty|AgePrice|AgeInAmt|AgeDays|"));
+    f->ApplyViewScheme();
+    f->RefreshData(true);
+    def->Fields = fieldsBefore;
+    def->HiddenFields.clear();
+    def->AccessGroups = groups;
+    EXPECT_FALSE(f->colInvPrice->isVisible());
+    EXPECT_FALSE(f->colInvInAmount->isVisible());
+    EXPECT_TRUE(f->colInvInQty->isVisible());
+    for (kvui::Column* c : f->grdInvAge->visibleColumns())
+        EXPECT_NE(c->caption(), QStringLiteral("统计金额"));
 }

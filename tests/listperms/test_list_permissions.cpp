@@ -4,26 +4,40 @@
 // the item pick list, the receipts' origins of the inventory-age analysis and
 // the output's reference quantities, seen by a user who may not open the
 // object (no row), by one whose row condition leaves him part of it (only
-// those rows) and by the planner with full rights (every row).
+// those rows) and by the planner with full rights (every row). Likewise every
+// item pick list and look-up, the copy-substitutes search, the analyses'
+// choice of all orders, the sources offered and the fields of access groups.
 #include "DemoLogin.h"
 #include "DemoPlanning.h"
 #include "SchemeCommandsHarness.h"
 
 #include "FilterCode.h"
+#include "QueryRows.h"
 #include "ScriptedMessageBoxes.h"
+#include "TypeIntoCell.h"
 #include "UCommon.h"
 #include "UDBComm.h"
 #include "clsPickEdit.h"
+#include "dlgAddItemSubs.h"
 #include "dlgMRPLackSet.h"
+#include "dlgMRPMainSrc.h"
 #include "dlgMRPminiSet.h"
 #include "famFilter.h"
 #include "famItemSetting.h"
+#include "famMRPAllot.h"
+#include "famMRPMain.h"
 #include "untInfoObjectDefLoader.h"
 #include "untInvAgeRun.h"
+#include "untItemSubsRows.h"
 #include "untMRPOutputSQL.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
@@ -459,5 +473,417 @@ TEST(ListPermissions, AnImportedRowFindsOnlyABillLineTheUserMaySee)
     }
     InfoApplication->ShowImportDataProc = previous;
     grantBuyers(QStringLiteral("QZ_MRP.SO"), QString());
+    loginAs(planner);
+}
+
+namespace {
+
+// The item codes a pick list shows for an empty search, the list cancelled.
+QStringList pickedItems(const std::function<void()>& AOpen)
+{
+    const QString code = ItemPickColumn(QStringLiteral("ItmNo"), QStringLiteral("物料代码"));
+    QStringList codes;
+    TPickPopupDlg::ExecHook = [&](TPickPopupDlg& dlg) {
+        for (int i = 0; i < dlg.grvPickData->recordCount(); ++i) {
+            dlg.qryPickData->SetRecNo(i + 1);
+            codes << dlg.qryPickData->FieldByName(code)->AsString() + u'/';
+        }
+        return int(QDialog::Rejected);
+    };
+    ScriptedMessageBoxes boxes;
+    AOpen();
+    TPickPopupDlg::ExecHook = nullptr;
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+    codes.sort();
+    return codes;
+}
+
+QStringList pickedItems(TPickEditProperties* AProps)
+{
+    if (!AProps) {
+        ADD_FAILURE() << "no item pick";
+        return {};
+    }
+    AProps->Text.clear();
+    return pickedItems([AProps] { AProps->ShowPicker(true); });
+}
+
+// The item codes the logged-in user's own grid of QZ_MRP.Items shows.
+QStringList itemGridRows()
+{
+    const QString items = QStringLiteral("QZ_MRP.Items");
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(items);
+    if (!def)
+        return {};
+    TViewScheme s;
+    s.ID = items;
+    s.Supports = voSupportFields | voSupportFilter;
+    s.Params = WriteViewSchemeParam(QString(), FieldsSection, QStringLiteral("|ItmNo|"));
+    InfoApplication->ParseViewSchemeSQL(def, &s, GlobalADOQuery);
+    return keysOf(InfoApplication->GetInfoObjectSelectSQL(def, s.FieldsSQL, s.FilterSQL, QString(), QString(), QString(), QString()),
+                  QStringLiteral("ItmNo"), QString());
+}
+
+} // namespace
+
+// Every item pick list and every typed item look-up knows exactly the items
+// the user's own grid of 物料计划参数 shows: with the object not granted, with
+// a row condition on it and with full rights; a typed code he may not see is
+// refused as an unknown one.
+TEST(ListPermissions, EveryItemPickAndLookUpKnowsOnlyTheItemsTheUsersGridShows)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    TPlanScheme scheme(GlobalADOConnection);
+    scheme.PlanType = 1;
+    scheme.PlanState = psMainDemandReady;
+    scheme.SchemeName = QStringLiteral("物料权限");
+    ASSERT_TRUE(scheme.Save());
+    // The screens themselves are granted; only the item object varies.
+    for (const char* screen : {"QZ_MRP.MRP.Main", "QZ_MRP.MRP.Allot", "QZ_MRP.ItemSubs"})
+        grantBuyers(QLatin1String(screen), QStringLiteral(""));
+
+    const auto kitDialog = [&scheme] {
+        auto dlg = std::make_unique<TMRPminiSetDlg>();
+        dlg->ViewScheme.ID = QStringLiteral("QZ_MRP.MRPmini");
+        dlg->FPlanScheme = &scheme;
+        dlg->Prepare();
+        return dlg;
+    };
+    struct MainView {
+        QWidget window;
+        std::shared_ptr<TMRPMainFrame> view;
+    };
+    const auto mainView = [&scheme] {
+        auto h = std::make_unique<MainView>();
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.MRP.Main"));
+        EXPECT_NE(def, nullptr);
+        if (!def)
+            return h;
+        h->view = CreateInfoView<TMRPMainFrame>(nullptr, def);
+        h->view->SetParentControl(&h->window);
+        h->view->InitializeView(QString(), nullptr);
+        h->view->SetPlanScheme(&scheme, GlobalADOConnection, TPlanSchemeUIEvents());
+        InfoApplication->ParseViewSchemeSQL(def, h->view->GetViewScheme(), GlobalADOQuery);
+        h->view->RefreshData(true);
+        return h;
+    };
+
+    struct Picker {
+        const char* where;
+        std::function<QStringList()> list;
+    };
+    const QList<Picker> pickers{
+        {"快速齐套分析 物料代码",
+         [&] {
+             auto dlg = kitDialog();
+             return pickedItems(std::dynamic_pointer_cast<TPickEditProperties>(dlg->Column(QStringLiteral("ItmNo"))->editor()).get());
+         }},
+        {"主需求 物料代码",
+         [&] {
+             auto h = mainView();
+             return h->view ? pickedItems(h->view->PickEditProperties()) : QStringList();
+         }},
+        {"供需分配 过滤物料",
+         [] {
+             TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.MRP.Allot"));
+             EXPECT_NE(def, nullptr);
+             if (!def)
+                 return QStringList();
+             auto view = CreateInfoView<TMRPAllotFrame>(nullptr, def);
+             view->cboFilterKind->setCurrentIndex(0);
+             return pickedItems([&view] { view->btnFilterPick->click(); });
+         }},
+        {"新增替代料 物料代码",
+         [] {
+             TAddItemSubsDlg dlg;
+             return pickedItems(dlg.ItemPick());
+         }},
+    };
+
+    // A typed code: whether the line, row or record took the item.
+    struct LookUp {
+        const char* where;
+        std::function<bool(const QString&)> finds;
+    };
+    const QList<LookUp> lookUps{
+        {"快速齐套分析",
+         [&](const QString& ACode) {
+             auto dlg = kitDialog();
+             dlg->NeedInsert();
+             const int line = dlg->FMainSource->recordCount() - 1;
+             dlg->SetLineValue(line, QStringLiteral("ItmNo"), ACode);
+             dlg->ItemCodeChanged(line);
+             return !dlg->LineValue(line, QStringLiteral("ManItmID")).toString().isEmpty();
+         }},
+        {"主需求",
+         [&](const QString& ACode) {
+             auto h = mainView();
+             if (!h->view)
+                 return false;
+             h->view->SetEditing(true);
+             h->view->AddNeed();
+             const int r = h->view->RowCount() - 1;
+             EXPECT_TRUE(kvtest::typeIntoCell(h->view->grdMain, h->view->FieldColumn(QStringLiteral("ItmNo")), ACode));
+             const bool found = !h->view->RowValue(r, QStringLiteral("ManItmID")).toString().isEmpty();
+             h->view->Modified = false;
+             h->view->SetEditing(false);
+             return found;
+         }},
+        {"新增替代料",
+         [](const QString& ACode) {
+             TAddItemSubsDlg dlg;
+             dlg.edtItmNo->setText(ACode);
+             dlg.edtItmNoExit();
+             return !dlg.ItemID().isEmpty();
+         }},
+    };
+
+    struct Case {
+        const char* what;
+        QString condition; // on 采购组's 物料计划参数; null: not granted
+    } cases[] = {
+        {"not granted", QString()},
+        {"a row condition", rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-13"), kvui::FilterOperator::Like)},
+        {"full rights", QStringLiteral("")},
+    };
+
+    loginAs(planner);
+    QList<QStringList> all;
+    for (const Picker& p : pickers) {
+        all << p.list();
+        EXPECT_GT(all.last().size(), 10) << p.where;
+    }
+    // Codes the planner's look-ups find: one the condition lets through, one it does not.
+    const QString allowed = QStringLiteral("PT-131"), other = QStringLiteral("FG-1001");
+    for (const LookUp& l : lookUps)
+        for (const QString& code : {allowed, other})
+            EXPECT_TRUE(l.finds(code)) << l.where << " " << code.toStdString();
+
+    for (const Case& c : cases) {
+        grantBuyers(QStringLiteral("QZ_MRP.Items"), c.condition);
+        loginAs(buyer(planner));
+        const QStringList grid = itemGridRows();   // "code/", as the pick lists give them
+        for (int i = 0; i < pickers.size(); ++i) {
+            const QStringList rows = pickers[i].list();
+            EXPECT_EQ(rows, onlyIn(all[i], grid)) << pickers[i].where << ", " << c.what;
+            EXPECT_EQ(rows.isEmpty(), c.condition.isNull()) << pickers[i].where << ", " << c.what;
+        }
+        for (const LookUp& l : lookUps)
+            for (const QString& code : {allowed, other})
+                EXPECT_EQ(l.finds(code), grid.contains(code + u'/')) << l.where << " " << code.toStdString() << ", " << c.what;
+    }
+    grantBuyers(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
+    for (const char* screen : {"QZ_MRP.MRP.Main", "QZ_MRP.MRP.Allot", "QZ_MRP.ItemSubs"})
+        grantBuyers(QLatin1String(screen), QString());
+    loginAs(planner);
+}
+
+// The copy-substitutes search fills its list by a pattern on the source
+// products, which the procedure cannot combine with a view filter: the local
+// substitutes the user's own grid of 替代料 does not show are dropped after.
+TEST(ListPermissions, TheCopySubstitutesSearchListsOnlySubstitutesTheUserMaySee)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const auto localSubs = [] {
+        const QString sql = ItemSubsRows::ItemSubsListCreateSQL() +
+                            QStringLiteral("exec QZ_MRP_GetItemSubsList @Filter='$$ItemNo$$ like ''%''', @LimitType=0, "
+                                           "@LimitItmID=''\r") +
+                            ItemSubsRows::ItemSubsListPermittedSQL() +
+                            ItemSubsRows::ItemSubsListSelectSQL(QString(), QStringLiteral("QZ_Base_ItemMaster as ri with(nolock)"),
+                                                                QString());
+        auto q = newQuery();
+        QStringList keys;
+        EXPECT_TRUE(ExecSQLText(q.get(), sql, true, false, false)) << sql.toStdString();
+        for (; q->Active() && !q->Eof(); q->Next())
+            if (q->FieldByName(QStringLiteral("BomLevel"))->AsInteger() == 2)
+                keys << q->FieldByName(QStringLiteral("BomNo"))->AsString() + u'/' + q->FieldByName(QStringLiteral("ItmNo"))->AsString();
+        keys.sort();
+        return keys;
+    };
+    // Two local substitutes of one bill row.
+    DemoLogin::instance().exec(QStringLiteral(
+        "insert QZ_MRP_ItemSubstitutes (SubBomType, SubBomID, BomRowHook, SubItmID, SubProps, SubRItmID, SubRProps, SubQty, SubRQty, "
+        "SubPriority, SubGlobal) values (0, 'B-SA-301', 'B-SA-301-02', 'IPT-302', '', 'IPT-132', '', 1, 2, 1, 0)\r"
+        "insert QZ_MRP_ItemSubstitutes (SubBomType, SubBomID, BomRowHook, SubItmID, SubProps, SubRItmID, SubRProps, SubQty, SubRQty, "
+        "SubPriority, SubGlobal) values (0, 'B-SA-301', 'B-SA-301-02', 'IPT-302', '', 'IPT-131', '', 1, 3, 2, 0)"));
+    const auto cleanUp = qScopeGuard([] {
+        DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_ItemSubstitutes where SubBomID='B-SA-301' and SubGlobal=0"));
+    });
+    loginAs(planner);
+    const QStringList all = localSubs();
+    ASSERT_EQ(all.size(), 2);
+    const QString one = all.first().section(u'/', 1);
+    QStringList ofOne;
+    for (const QString& k : all)
+        if (k.section(u'/', 1) == one)
+            ofOne << k;
+    ASSERT_LT(ofOne.size(), all.size());
+
+    struct Case {
+        const char* what;
+        QString condition; // on 采购组's 替代料; null: not granted
+        QStringList listed;
+    } cases[] = {
+        {"not granted", QString(), {}},
+        {"one substitute item", rowCondition(QStringLiteral("SubRItmNo"), one), ofOne},
+        {"full rights", QStringLiteral(""), all},
+    };
+    for (const Case& c : cases) {
+        grantBuyers(QStringLiteral("QZ_MRP.ItemSubs"), c.condition);
+        loginAs(buyer(planner));
+        EXPECT_EQ(localSubs(), c.listed) << c.what;
+    }
+    grantBuyers(QStringLiteral("QZ_MRP.ItemSubs"), QString());
+    loginAs(planner);
+}
+
+// A field of an access group the user is outside is hidden from him whether or
+// not a row condition applies: his definition keeps it apart, and no view
+// scheme brings it back.
+TEST(ListPermissions, AFieldOfAnAccessGroupIsHiddenWithOrWithoutARowCondition)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const QString age = QStringLiteral("QZ_MRP.AgeAnalyze");
+    struct Case {
+        const char* what;
+        QString condition;
+    } cases[] = {
+        {"full rights", QStringLiteral("")},
+        {"a row condition", rowCondition(QStringLiteral("AgeBillNo"), QStringLiteral("RK-261105-01"))},
+    };
+    for (const Case& c : cases) {
+        grantBuyers(age, c.condition);
+        loginAs(buyer(planner));
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(age);
+        ASSERT_NE(def, nullptr) << c.what;
+        QStringList hidden;
+        for (const TInfoFieldDef& f : def->HiddenFields)
+            hidden << f.ID;
+        hidden.sort();
+        EXPECT_EQ(hidden, (QStringList{"AgeInAmt", "AgePrice"})) << c.what;
+        EXPECT_LT(def->IndexOfField(QStringLiteral("AgePrice")), 0) << c.what;
+    }
+    grantBuyers(age, QString());
+    loginAs(planner);
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(age);
+    ASSERT_NE(def, nullptr);
+    EXPECT_TRUE(def->HiddenFields.empty());
+    EXPECT_GE(def->IndexOfField(QStringLiteral("AgePrice")), 0);
+}
+
+// "All production tasks" of the shortage analysis analyses the orders the
+// user's own pick list of them offers; the others stay in the run as the
+// supplies it nets against.
+TEST(ListPermissions, AllOrdersOfAShortageAnalysisAreTheOrdersTheUserMaySee)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    TPlanScheme scheme(GlobalADOConnection);
+    scheme.PlanType = 2;
+    scheme.SchemeName = QStringLiteral("缺料-权限");
+    ASSERT_TRUE(scheme.Save());
+    struct Run {
+        QStringList analysed, netted;
+    };
+    const auto run = [&scheme] {
+        Run r;
+        {
+            TMRPLackSetDlg dlg;
+            dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.LackAnalyze");
+            dlg.FPlanScheme = &scheme;
+            dlg.Prepare();
+            dlg.cboBillType->setCurrentIndex(2);
+            dlg.rdbAll->setChecked(true);
+            ScriptedMessageBoxes boxes;
+            EXPECT_TRUE(dlg.CloseWithOk()) << boxes.shown.value(0).text.toStdString();
+        }
+        EXPECT_TRUE(scheme.Load(scheme.SchemeIID));
+        ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(scheme.RunMRP(false, false, false)) << boxes.shown.value(0).text.toStdString();
+        const QString orders = QStringLiteral("select distinct SupBillNo from QZ_MRP_Supplies where SupSchIID=%1 and SupBillType=22%2 "
+                                              "order by SupBillNo");
+        r.analysed = kvtest::rows(orders.arg(scheme.SchemeIID).arg(QStringLiteral(" and SupPDmdIID=-1")));
+        r.netted = kvtest::rows(orders.arg(scheme.SchemeIID).arg(QString()));
+        return r;
+    };
+    loginAs(planner);
+    const Run all = run();
+    ASSERT_GE(all.analysed.size(), 2);
+    EXPECT_EQ(all.netted, all.analysed);
+
+    const QString one = all.analysed.first();
+    grantBuyers(QStringLiteral("QZ_MRP.MO"), rowCondition(QStringLiteral("MONo"), one));
+    grantBuyers(QStringLiteral("QZ_MRP.LackAnalyze"), QStringLiteral(""));
+    loginAs(buyer(planner));
+    const Run mine = run();
+    EXPECT_EQ(mine.analysed, QStringList{one});
+    EXPECT_EQ(mine.netted, all.netted);
+    grantBuyers(QStringLiteral("QZ_MRP.MO"), QString());
+    grantBuyers(QStringLiteral("QZ_MRP.LackAnalyze"), QString());
+    loginAs(planner);
+}
+
+// A source whose object the user may not open is not offered: not in the kit
+// analysis's menu, not as the shortage analysis's button, not among the main
+// demand's bill kinds; one he may open is.
+TEST(ListPermissions, ASourceTheUserMayNotOpenIsNotOffered)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    TPlanScheme scheme(GlobalADOConnection);
+    scheme.PlanType = 2;
+    scheme.SchemeName = QStringLiteral("来源-权限");
+    ASSERT_TRUE(scheme.Save());
+    const auto objectName = [](const char* AObjectID) {
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QLatin1String(AObjectID));
+        return def ? def->Name : QString();
+    };
+    struct Offer {
+        const char* where;
+        const char* objectID;
+        std::function<bool()> offered;
+    };
+    const QList<Offer> offers{
+        {"快速齐套分析", "QZ_MRP.SO",
+         [&] {
+             TMRPminiSetDlg dlg;
+             dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.MRPmini");
+             dlg.FPlanScheme = &scheme;
+             dlg.Prepare();
+             for (QAction* a : dlg.popAddBills->actions())
+                 if (a->text() == objectName("QZ_MRP.SO") + QStringLiteral("..."))
+                     return true;
+             return false;
+         }},
+        {"生产缺料分析", "QZ_MRP.OO",
+         [&] {
+             TMRPLackSetDlg dlg;
+             dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.LackAnalyze");
+             dlg.FPlanScheme = &scheme;
+             dlg.Prepare();
+             dlg.cboBillType->setCurrentIndex(0);
+             return dlg.actNeedAddOO->isEnabled();
+         }},
+        {"获取主需求", "QZ_MRP.MO",
+         [] {
+             TMRPMainSourceDlg dlg;
+             dlg.FillSourceLists();
+             return dlg.cboBills->findData(int(itSelectMO)) >= 0;
+         }},
+    };
+    for (const Offer& o : offers) {
+        loginAs(planner);
+        EXPECT_TRUE(o.offered()) << o.where << " planner";
+        grantBuyers(QLatin1String(o.objectID), QString());
+        loginAs(buyer(planner));
+        EXPECT_FALSE(o.offered()) << o.where << " not granted";
+        grantBuyers(QLatin1String(o.objectID), QStringLiteral(""));
+        loginAs(buyer(planner));
+        EXPECT_TRUE(o.offered()) << o.where << " granted";
+        grantBuyers(QLatin1String(o.objectID), QString());
+    }
     loginAs(planner);
 }
