@@ -128,7 +128,7 @@ protected:
     {
         conn = kvtsql::Connection::create(dir.filePath(QStringLiteral("engine.db")));
         Ok(Schema());
-        kvtsql::registerProcedure(QStringLiteral("QZ_MRP_SetBOMForDemand"), [](kvtsql::ProcedureCall&) {});
+        kvtsql::replaceProcedure(QStringLiteral("QZ_MRP_SetBOMForDemand"), [](kvtsql::ProcedureCall&) {});
     }
     void TearDown() override { kvtsql::unregisterProcedure(QStringLiteral("QZ_MRP_SetBOMForDemand")); }
 
@@ -436,7 +436,7 @@ TEST_F(EngineSql, BomExplosionWithYieldLossAndFixedLines)
        "SupAllotQty, SupBomType, SupBomID, SupPDmdIID) values (2, 58, 'P', '20240410', '20240405', 100, 0, 100, 1, "
        "'B1', 8)");
     // The BOM of P: C1 with yield 80 and loss 5, C2 a fixed line, C3 whole units.
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetBOM"), [](kvtsql::ProcedureCall& call) {
+    kvtsql::replaceProcedure(QStringLiteral("QZ_MRP_GetBOM"), [](kvtsql::ProcedureCall& call) {
         call.run("insert #QZ_MRP_BOM (BomType, BomID, BomNo, BomEntry, BomRole, BomItmID, BomFixed, BomPrdOkRate, "
                  "BomLossRate, BomQty, BomBaseQty, BomPercent, BomOffsetDay) select BomType, BomID, 'BOM-1', 1, 0, "
                  "'C1', 0, 80, 5, 1, 1, 100, 0 from #QZ_MRP_RefGetBOM\r"
@@ -674,7 +674,7 @@ TEST_F(EngineSql, LevelFromSelectsToWriteBacks)
        "(0, 16, '10011', '20240331', 3, 3, 3)\r"
        "insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupDate, SupQty, SupBillQty, SupRestQty) values "
        "(0, 16, 'S', '20240331', 8, 8, 8)");
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemSubsForMRPDemand"), [](kvtsql::ProcedureCall& call) {
+    kvtsql::replaceProcedure(QStringLiteral("QZ_MRP_GetItemSubsForMRPDemand"), [](kvtsql::ProcedureCall& call) {
         call.run("insert #QZ_MRP_ItemSubsForMRPDemand (DmdIID, SubGlobal, SubPriority, SubRItmID, SubQty, SubRQty) "
                  "select DmdIID, 0, 1, 'S', 1, 2 from #QZ_MRP_Demands where DmdItmID='10011'");
     });
