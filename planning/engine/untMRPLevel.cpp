@@ -19,8 +19,6 @@ namespace {
 
 constexpr int btFirstRequest = 34;
 constexpr int btFirstPlanned = 42;
-constexpr int btOOComponent = 82; // component line of an outsourcing order
-constexpr int btMOComponent = 84; // component line of a production order
 
 bool IsMainDemand(int billType)
 {

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 // Indexes of demand details, sortable in allotment order.
@@ -276,6 +277,11 @@ private:
         QString Key;
         int Head = -1; // demand index
         std::map<int, double> QtyByPeriod;
+        // Per period, the earliest day a quantity is needed on that the
+        // parent's pre-lead time moved: a piece is due on it, not on the
+        // period's first day nor on the unmoved date of the head demand.
+        std::map<int, std::int64_t> PreLeadDay;
+        std::set<int> PlainPeriods;   // periods holding a quantity dated as it comes
         double LotTotal = 0;
         double DemandTotal = 0;
         TMRPPlanAdjustRec Adj;

@@ -415,6 +415,16 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
         // substitute's ratio or the yield left behind.
         p = CeilItemQty(p, it.ItmPutInteger, it.ItmDecimal);
         bucket.QtyByPeriod[period] += p;
+        // A component of a planned parent is needed on the moved day itself;
+        // an open order's line keeps its own date, which the order gives.
+        const int dmdBillType = FDemandExtra[size_t(dmdIndex)].DmdBillType;
+        if (dmd.DmdPreLeadTime > 0 && dmdBillType != btOOComponent && dmdBillType != btMOComponent) {
+            const auto moved = bucket.PreLeadDay.find(period);
+            if (moved == bucket.PreLeadDay.end() || day < moved->second)
+                bucket.PreLeadDay[period] = day;
+        } else {
+            bucket.PlainPeriods.insert(period);
+        }
         bucket.LotTotal += p;
         bucket.DemandTotal += n;
         bucket.AddServed(dmd.DmdIID, period, n);
@@ -462,6 +472,8 @@ void TMRPLevelPlanner::InsertBuckets(int itmIndex, std::vector<TBucket>& buckets
             needDay = DateToDay(periods[0].DateEnd);
         else
             needDay = DateToDay(periods[std::min<size_t>(firstPeriod, periods.size() - 1)].DateBegin);
+        if (const auto moved = bk.PreLeadDay.find(firstPeriod); moved != bk.PreLeadDay.end())
+            needDay = bk.PlainPeriods.count(firstPeriod) ? std::min(needDay, moved->second) : moved->second;
         const std::int64_t startDay = DateToDay(ShiftWorkDays(FOptions.Holidays, lead, needDay));
 
         const QString phints = BuildHints(bk.QtyByPeriod);
