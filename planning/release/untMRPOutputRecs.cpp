@@ -264,7 +264,8 @@ QDate TMRPOutputRun::OutputPieceDate(int APeriod, const QDate& ARowDate, const Q
         // What is overdue is due on the last working day before the horizon.
         day = WorkDayOnOrBefore(h, DateToDay(MrpPeriods[0].DateEnd));
     } else {
-        day = floor;
+        // A piece without a date of its own: the first working day from the floor.
+        day = WorkDayOnOrAfter(h, floor);
     }
     if (day < floor)
         day = WorkDayOnOrAfter(h, floor);

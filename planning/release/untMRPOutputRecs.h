@@ -147,7 +147,9 @@ public:
     // date ARowDate) that comes after a piece due APrevious (invalid: none):
     // in the period of ARowDate that date, a rest day giving way to the
     // working day before; in a later period its first working day; never
-    // before APrevious nor before today's first working day.
+    // before APrevious nor before today's first working day. A piece without
+    // a date (no row date, or a period the scheme lacks) is due on today's
+    // first working day: every due date is a working day.
     QDate OutputPieceDate(int APeriod, const QDate& ARowDate, const QDate& APrevious) const;
 
     const std::vector<TMRPOutputRec>& Records() const { return FRecs; }

@@ -302,6 +302,15 @@ TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
     // The row's own period: the row's date, a Sunday giving way to Friday.
     EXPECT_EQ(monthly.OutputPieceDate(1, QDate(2027, 1, 15), QDate()), QDate(2027, 1, 15));
     EXPECT_EQ(monthly.OutputPieceDate(2, QDate(2027, 2, 28), QDate()), QDate(2027, 2, 26));
+
+    // A row without a date, or a period the scheme does not have, released on
+    // a rest day (Saturday 2027-01-09): due on the next working day, not today.
+    monthly.Today = QDate(2027, 1, 9);
+    EXPECT_EQ(monthly.OutputPieceDate(-1, QDate(), QDate()), QDate(2027, 1, 11));
+    EXPECT_EQ(monthly.OutputPieceDate(7, QDate(), QDate()), QDate(2027, 1, 11));
+    EXPECT_EQ(monthly.OutputPieceDate(-1, QDate(), QDate(2027, 1, 12)), QDate(2027, 1, 12));
+    monthly.Today = QDate(2027, 1, 8);   // a working day stays
+    EXPECT_EQ(monthly.OutputPieceDate(-1, QDate(), QDate()), QDate(2027, 1, 8));
 }
 
 // The dates the output view shows of a supply are those its own piece is
