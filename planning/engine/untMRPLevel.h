@@ -78,6 +78,8 @@ struct TMRPLevelDemandRow {
     int DmdDayOffset = 0;
     QString DmdNote;
     QString DmdHints;
+    // The days a component line is in effect (0: open on that side).
+    TDateTime DmdBomBegin = 0, DmdBomEnd = 0;
     // The parent supply (a component demand's order or planned supply).
     bool HasParent = false;
     int SupBillType = 0;
@@ -98,6 +100,10 @@ struct TMRPLevelDemandRow {
     double ItmMinQty = 0, ItmLotQty = 0, ItmMaxQty = 0;
     TDateTime DmdOrigDate = 0;
     int PrdPreLeadTime = 0;
+    // The parent item's lead time settings: a piece of a planned parent
+    // starts its own lead time before its need.
+    int PrdFixLeadTime = 0, PrdVarLeadTime = 0;
+    double PrdVarLeadLot = 0;
     int ItmPostLeadTime = 0;
     int ItmFixLeadTime = 0;
     int ItmVarLeadTime = 0;
@@ -267,6 +273,9 @@ private:
         QString SupHints;
         int SupPDmdIID = 0;
         int DmdBomType = 0;
+        std::int64_t BomBeginDay = 0, BomEndDay = 0;   // 0: open on that side
+        int PrdFixLeadTime = 0, PrdVarLeadTime = 0;
+        double PrdVarLeadLot = 0;
         QString DmdOrigItmID;
         QString ItmMODeptID, ItmPOSuppID, ItmOOSuppID;
         // The item's party for a planned supply of the given type.

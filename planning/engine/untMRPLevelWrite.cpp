@@ -458,13 +458,17 @@ void TMRPLevelPlanner::InsertBuckets(int itmIndex, std::vector<TBucket>& buckets
         if (!(bk.LotTotal > 0))
             continue;
         const TMRPDemandRec& head = Demands[bk.Head];
-        const int lead = CalcVarLeadTime(it.ItmFixLeadTime, it.ItmVarLeadTime, it.ItmVarLeadLot, bk.LotTotal);
         int firstPeriod = 0;
+        double firstQty = bk.LotTotal;
         for (const auto& [p, q] : bk.QtyByPeriod)
             if (q > 0) {
                 firstPeriod = p;
+                firstQty = q;
                 break;
             }
+        // Each period's piece takes the lead time of its own quantity; the
+        // supply's start and lead days are those of its first piece.
+        const int lead = CalcVarLeadTime(it.ItmFixLeadTime, it.ItmVarLeadTime, it.ItmVarLeadLot, firstQty);
         std::int64_t needDay;
         if (head.DmdPeriod == firstPeriod)
             needDay = DateToDay(head.DmdDate);
