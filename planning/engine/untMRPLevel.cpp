@@ -788,6 +788,7 @@ void TMRPLevelPlanner::BuildDetails()
         if (dropped > 0) {
             // What no piece in effect takes is no need.
             Items[d.DmdItmIndex].ItmRestDtlQty -= d.DmdQty - (given - dropped);
+            FDemandExtra[di].DroppedQty = d.DmdQty - (given - dropped);
             d.DmdQty = given - dropped;
         }
     }

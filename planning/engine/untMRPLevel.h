@@ -274,6 +274,9 @@ private:
         int SupPDmdIID = 0;
         int DmdBomType = 0;
         std::int64_t BomBeginDay = 0, BomEndDay = 0;   // 0: open on that side
+        // What the pieces of the parent that the line is not in effect for
+        // would have needed: taken off the demand's need when it is written.
+        double DroppedQty = 0;
         int PrdFixLeadTime = 0, PrdVarLeadTime = 0;
         double PrdVarLeadLot = 0;
         QString DmdOrigItmID;
