@@ -3,6 +3,8 @@
 #include "StandInSql.h"
 #include "TsqlEngine.h"
 
+#include <QDate>
+
 namespace kvdemo {
 
 namespace {
@@ -22,10 +24,20 @@ void getBomHead(kvtsql::ProcedureCall& call)
         "where not exists (select * from #QZ_MRP_BOMHead as x where x.BomType=h.BomType and x.BomID=h.BomID)"));
 }
 
-// Gives the rows of #QZ_MRP_BOM that name no bill of their own the default
-// standalone bill of their item, and every named bill its number and yield.
+// Given a day ('yyyymmdd'), first drops from #QZ_MRP_BOM the lines not in
+// effect on it (beginning later or ended before); then gives the rows that name
+// no bill of their own the default standalone bill of their item, and every
+// named bill its number and yield.
 void setBomForBomItem(kvtsql::ProcedureCall& call)
 {
+    const QString text = call.arg(QStringLiteral("date"), 0).toString().trimmed();
+    if (!text.isEmpty()) {
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+        if (!date.isValid())
+            fail(QStringLiteral("存储过程参数@date的值(%1)不是日期!").arg(text));
+        call.run(QStringLiteral("delete #QZ_MRP_BOM where BomBeginDate>'%1' or BomEndDate<'%1'")
+                     .arg(date.toString(QStringLiteral("yyyyMMdd"))));
+    }
     call.run(QStringLiteral(
         "update s set BomItmBomType=h.BomType, BomItmBomID=h.BomID, BomItmBomNo=h.BomNo, BomItmBomOkRate=h.BomOkRate "
         "from #QZ_MRP_BOM as s join QZ_MRP_ItemBOMs as h with(nolock) on h.BomItmID=s.BomItmID and h.BomIsDefault=1 "
@@ -66,9 +78,9 @@ void getItemSubstitutes(kvtsql::ProcedureCall& call)
 
 void registerBomExpandProcedures()
 {
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetBOMHead"), getBomHead);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_SetBOMForBomItem"), setBomForBomItem);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemSubstitutes"), getItemSubstitutes);
+    registerStandIn(QStringLiteral("QZ_MRP_GetBOMHead"), getBomHead);
+    registerStandIn(QStringLiteral("QZ_MRP_SetBOMForBomItem"), setBomForBomItem);
+    registerStandIn(QStringLiteral("QZ_MRP_GetItemSubstitutes"), getItemSubstitutes);
 }
 
 } // namespace kvdemo

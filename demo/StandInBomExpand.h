@@ -6,6 +6,7 @@
 namespace kvdemo {
 
 // Registers the three procedures for every embedded connection of the process.
+// QZ_MRP_SetBOMForBomItem given a day also drops the lines not in effect on it.
 void registerBomExpandProcedures();
 
 } // namespace kvdemo

@@ -48,7 +48,7 @@ void getBomForItem(kvtsql::ProcedureCall& call)
 
 void registerBomForItemProcedure()
 {
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetBOMForItem"), getBomForItem);
+    registerStandIn(QStringLiteral("QZ_MRP_GetBOMForItem"), getBomForItem);
 }
 
 } // namespace kvdemo

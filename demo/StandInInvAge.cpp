@@ -311,11 +311,11 @@ void getLastStockOutDate(kvtsql::ProcedureCall& call)
 
 void registerInvAgeProcedures()
 {
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetHistoryInventory"), getHistoryInventory);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetLastStockInBills"), getLastStockInBills);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_UndoInnerTransBills"), undoInnerTransBills);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetLastStockInPrice"), getLastStockInPrice);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetLastStockOutDate"), getLastStockOutDate);
+    registerStandIn(QStringLiteral("QZ_MRP_GetHistoryInventory"), getHistoryInventory);
+    registerStandIn(QStringLiteral("QZ_MRP_GetLastStockInBills"), getLastStockInBills);
+    registerStandIn(QStringLiteral("QZ_MRP_UndoInnerTransBills"), undoInnerTransBills);
+    registerStandIn(QStringLiteral("QZ_MRP_GetLastStockInPrice"), getLastStockInPrice);
+    registerStandIn(QStringLiteral("QZ_MRP_GetLastStockOutDate"), getLastStockOutDate);
 }
 
 } // namespace kvdemo

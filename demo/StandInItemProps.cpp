@@ -76,7 +76,7 @@ void getItemPropsID(kvtsql::ProcedureCall& call)
 
 void registerItemPropsProcedure()
 {
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemPropsID"), getItemPropsID);
+    registerStandIn(QStringLiteral("QZ_MRP_GetItemPropsID"), getItemPropsID);
 }
 
 } // namespace kvdemo

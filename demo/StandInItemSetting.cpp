@@ -88,7 +88,7 @@ void updateItemSetting(kvtsql::ProcedureCall& call)
 
 void registerItemSettingProcedure()
 {
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_UpdateItemSetting"), updateItemSetting);
+    registerStandIn(QStringLiteral("QZ_MRP_UpdateItemSetting"), updateItemSetting);
 }
 
 } // namespace kvdemo

@@ -150,7 +150,7 @@ void getItemSubsList(kvtsql::ProcedureCall& call)
 
 void registerItemSubsProcedure()
 {
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemSubsList"), getItemSubsList);
+    registerStandIn(QStringLiteral("QZ_MRP_GetItemSubsList"), getItemSubsList);
 }
 
 } // namespace kvdemo

@@ -113,10 +113,10 @@ void getItemSubsForDemand(kvtsql::ProcedureCall& call)
 
 void registerOutputProcedures()
 {
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemSupplierList"), getItemSupplierList);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemSupplierDef"), getItemSupplierDef);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemSubsExists"), getItemSubsExists);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemSubsForDemand"), getItemSubsForDemand);
+    registerStandIn(QStringLiteral("QZ_MRP_GetItemSupplierList"), getItemSupplierList);
+    registerStandIn(QStringLiteral("QZ_MRP_GetItemSupplierDef"), getItemSupplierDef);
+    registerStandIn(QStringLiteral("QZ_MRP_GetItemSubsExists"), getItemSubsExists);
+    registerStandIn(QStringLiteral("QZ_MRP_GetItemSubsForDemand"), getItemSubsForDemand);
 }
 
 } // namespace kvdemo

@@ -12,6 +12,9 @@
 #include "TsqlEngine.h"
 
 #include <QDate>
+#include <QSet>
+
+#include <stdexcept>
 
 namespace kvdemo {
 
@@ -266,31 +269,40 @@ void updateForcast(kvtsql::ProcedureCall& call)
                  .arg(lines, quoted(id), user.isEmpty() ? QStringLiteral("null") : quoted(user)));
 }
 
-// Keeps in #QZ_MRP_BOM the lines in effect on a day ('yyyymmdd'): a line
-// beginning later or ended before that day is dropped.
-void setBomForBomItem(kvtsql::ProcedureCall& call)
-{
-    const QString text = call.arg(QStringLiteral("date"), 0).toString().trimmed();
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
-    if (!date.isValid())
-        fail(QStringLiteral("存储过程参数@date的值(%1)不是日期!").arg(text));
-    call.run(QStringLiteral("delete #QZ_MRP_BOM where BomBeginDate>'%1' or BomEndDate<'%1'").arg(text));
-}
-
 } // namespace
+
+namespace {
+// The names given in the current registerStandInProcedures.
+QSet<QString>& namesOfThisRound()
+{
+    static QSet<QString> names;
+    return names;
+}
+} // namespace
+
+void registerStandIn(const QString& name, kvtsql::NativeProcedure procedure)
+{
+    if (namesOfThisRound().contains(name.toLower()))
+        throw std::logic_error("the stand-in procedure " + name.toStdString() + " is written twice");
+    namesOfThisRound().insert(name.toLower());
+    // The whole set is put in place again when a test restores it after
+    // swapping one procedure, and when the procedure module loads into a
+    // program that registered the set itself: each name gets the demo's body.
+    kvtsql::replaceProcedure(name, std::move(procedure));
+}
 
 void registerStandInProcedures()
 {
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetBOM"), getBom);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetBOMCouples"), getBomCouples);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_SetBOMForSupply"), setBomForSupply);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_SetBOMForDemand"), setBomForDemand);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemSubsCouples"), getItemSubsCouples);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemSubsForMRPDemand"), getItemSubsForMrpDemand);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetInventoryForDemand"), getInventoryForDemand);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetInventoryForSupply"), getInventoryForSupply);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_UpdateForcast"), updateForcast);
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_SetBOMForBomItem"), setBomForBomItem);
+    namesOfThisRound().clear();
+    registerStandIn(QStringLiteral("QZ_MRP_GetBOM"), getBom);
+    registerStandIn(QStringLiteral("QZ_MRP_GetBOMCouples"), getBomCouples);
+    registerStandIn(QStringLiteral("QZ_MRP_SetBOMForSupply"), setBomForSupply);
+    registerStandIn(QStringLiteral("QZ_MRP_SetBOMForDemand"), setBomForDemand);
+    registerStandIn(QStringLiteral("QZ_MRP_GetItemSubsCouples"), getItemSubsCouples);
+    registerStandIn(QStringLiteral("QZ_MRP_GetItemSubsForMRPDemand"), getItemSubsForMrpDemand);
+    registerStandIn(QStringLiteral("QZ_MRP_GetInventoryForDemand"), getInventoryForDemand);
+    registerStandIn(QStringLiteral("QZ_MRP_GetInventoryForSupply"), getInventoryForSupply);
+    registerStandIn(QStringLiteral("QZ_MRP_UpdateForcast"), updateForcast);
     registerItemPropsProcedure();
     registerBomForItemProcedure();
     registerItemSettingProcedure();

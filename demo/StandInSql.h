@@ -31,4 +31,10 @@ inline int intArg(const kvtsql::ProcedureCall& call, const QString& name, int po
     return n;
 }
 
+// Puts one of the demo's procedures in place for every embedded connection of
+// the process. Within one registerStandInProcedures a name may be given once:
+// a second body under the same name throws std::logic_error, as a second
+// procedure of one name on a server would fail to be created.
+void registerStandIn(const QString& name, kvtsql::NativeProcedure procedure);
+
 } // namespace kvdemo

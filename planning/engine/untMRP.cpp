@@ -539,6 +539,10 @@ bool TPlanScheme::CopyMPS(int ASrcSchemeIID, TMPSOverwriteType AOverwriteType, b
                           .arg(ASrcSchemeIID),
                       QStringLiteral("update #QZ_MRP_Main set ManHints=%s where ManIID=%d"), FPublicQuery, read.get(),
                       srcPeriods, PlanPeriods, &iidMap);
+        // The copied rows move to this scheme's periods as their hints did:
+        // each into the period that holds its date, so no row keeps a period
+        // number of the source's (one this scheme lacks, or another week).
+        run(QStringLiteral("update #QZ_MRP_Main set ManPeriod=") + BuildPeriodCaseSQL(PlanPeriods, QStringLiteral("ManDate")));
         if (AOverwriteType == wtInsertOrUpdate)
             run(QStringLiteral("insert #QZ_MRP_Main (") + kMainColumns + QStringLiteral(", ManHints)\rselect ") +
                 Prefixed(kMainColumns, QStringLiteral("m")) +

@@ -171,15 +171,27 @@ QString BuildBomFetchSQL(int level)
 
 namespace {
 
+// A line is exploded when it is in effect on the supply's start (its draw
+// date), or begins later and a later period's piece of a planned supply that
+// spans several periods (two entries in its hints) may start inside it; the
+// next level keeps of such a line the pieces that start while it is in effect
+// (DmdBomBegin, DmdBomEnd). A line ended before the start serves no piece.
+const char* const kLineInEffect =
+    "(BomEndDate is null or SupDrawDate is null or BomEndDate>=SupDrawDate) and (BomBeginDate is null or "
+    "SupDrawDate is null or BomBeginDate<=SupDrawDate "
+    "or charindex('=', isnull(SupHints,''), charindex('=', isnull(SupHints,''))+1)>0)";
+
 // From and where of the level's exploded lines.
 QString ExplodedLinesFromWhere(int level, int planNeedScope, const QString& extraJoin)
 {
     QString sql = QStringLiteral(
                       " from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
                       "SupItmID=l.ItmID join #QZ_MRP_BOM with(nolock) on SupBomType=BomType and SupBomID=BomID and "
-                      "BomRole=0 join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join "
-                      "QZ_MRP_ItemSetting as t with(nolock) on BomItmID=t.ItmID left join QZ_Base_Customer as c "
-                      "with(nolock) on SupOrigCustID=c.CustID")
+                      "BomRole=0 and ")
+                  + QLatin1String(kLineInEffect)
+                  + QStringLiteral(" join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join "
+                                   "QZ_MRP_ItemSetting as t with(nolock) on BomItmID=t.ItmID left join "
+                                   "QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
                   + extraJoin;
     if (planNeedScope >= 5)
         sql += QStringLiteral(" left join #QZ_MRP_MainItems as tmpman with(nolock) on SupItmID=tmpman.ManItmID and "
@@ -236,7 +248,7 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
         "DmdOrigCustID, DmdOrigCustPO, DmdOrigTag, DmdOrigSubTag, DmdGroupType, DmdGroupNo, DmdItmID, DmdItmProps, "
         "DmdItmProp1, DmdItmProp2, DmdItmProp3, DmdItmProp4, DmdItmProp5, DmdItmProp6, DmdItmProp7, DmdItmProp8, "
         "DmdItmProp9, DmdItmProp10, DmdDate, DmdDayOffset, DmdPriority, DmdPSupIID, DmdBomHook, DmdBomType, "
-        "DmdBomID, DmdBomSkip, DmdUnitQty, DmdNeedQty, DmdQty, DmdNote)\rselect ");
+        "DmdBomID, DmdBomSkip, DmdUnitQty, DmdNeedQty, DmdQty, DmdNote, DmdBomBegin, DmdBomEnd)\rselect ");
     sql += periodOfDrawDateSQL;
     sql += QStringLiteral(", (case when SupBillType in (%1, %2, %3, %4) then %5 when SupBillType in (%6, %7, %8, %9) "
                           "then %10 else %11 end)")
@@ -255,7 +267,7 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
                           "BomProp7, BomProp8, BomProp9, BomProp10, SupDrawDate, BomOffsetDay, SupPriority, SupIID, "
                           "BomRowHook, isnull(BomItmBomType,0), BomItmBomID, isnull(BomItmBomSkip,0), "
                           "round(BomQty/BomBaseQty*BomPercent/100, 10), ");
-    sql += qty + QStringLiteral(", ") + qty + QStringLiteral(", BomNote");
+    sql += qty + QStringLiteral(", ") + qty + QStringLiteral(", BomNote, BomBeginDate, BomEndDate");
     sql += ExplodedLinesFromWhere(level, planNeedScope, QString());
     return sql;
 }

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int btFirstRequest = 34;
 constexpr int btFirstPlanned = 42;
-constexpr int btOOComponent = 82; // component line of an outsourcing order
-constexpr int btMOComponent = 84; // component line of a production order
 
 bool IsMainDemand(int billType)
 {
@@ -525,6 +523,11 @@ void TMRPLevelPlanner::Load(const std::vector<TMRPLevelDemandRow>& demands,
         x.SupDate = r.SupDate;
         x.SupLeadDays = r.SupLeadDays;
         x.SupHints = r.SupHints;
+        x.BomBeginDay = r.DmdBomBegin > 0 ? DateToDay(r.DmdBomBegin) : 0;
+        x.PrdFixLeadTime = r.PrdFixLeadTime;
+        x.PrdVarLeadTime = r.PrdVarLeadTime;
+        x.PrdVarLeadLot = r.PrdVarLeadLot;
+        x.BomEndDay = r.DmdBomEnd > 0 ? DateToDay(r.DmdBomEnd) : 0;
         x.SupPDmdIID = r.SupPDmdIID;
         x.DmdBomType = r.DmdBomType;
         x.DmdOrigItmID = r.DmdOrigItmID;
@@ -739,28 +742,55 @@ void TMRPLevelPlanner::BuildDetails()
         const std::int64_t parentDay = DateToDay(x.SupDate);
         const int parentPeriod = periodOf(parentDay);
         const int leadBack = WorkDaysBetween(h, parentDay, day); // working days from component to parent
+        // A later piece of a planned parent starts the lead time of its own
+        // quantity before its need (the supply's lead days are its first piece's).
+        const bool plannedParent = x.SupBillType >= btFirstPlanned && x.SupPDmdIID != -1;
+        auto pieceLead = [&](const THintEntry& e) {
+            if (!plannedParent || e.Period == parentPeriod || x.PrdVarLeadTime <= 0 || !(x.PrdVarLeadLot > 0))
+                return x.SupLeadDays;
+            return CalcVarLeadTime(x.PrdFixLeadTime, x.PrdVarLeadTime, x.PrdVarLeadLot, e.Qty);
+        };
+        // A piece takes the line only when the line is in effect on the day the piece starts.
+        auto inEffect = [&](const THintEntry& e) {
+            if (x.BomBeginDay <= 0 && x.BomEndDay <= 0)
+                return true;
+            const std::int64_t need = e.Period == parentPeriod ? parentDay : periodDay(e.Period);
+            const std::int64_t start = DateToDay(ShiftWorkDays(h, pieceLead(e), need));
+            return (x.BomBeginDay <= 0 || start >= x.BomBeginDay) && (x.BomEndDay <= 0 || start <= x.BomEndDay);
+        };
         double cumParent = 0;
-        double received = 0;
+        double given = 0;      // the pieces' shares so far, in effect or not
+        double dropped = 0;    // of those, the shares of pieces the line is not in effect for
         for (const THintEntry& e : entries) {
             if (e.Qty <= 0)
                 continue;
             cumParent += e.Qty;
-            double q = RoundItemQty(cumParent * x.DmdBillQty / x.SupBillQty - received, it.ItmPutInteger, it.ItmDecimal);
-            q = std::min(q, d.DmdQty - received);
+            double q = RoundItemQty(cumParent * x.DmdBillQty / x.SupBillQty - given, it.ItmPutInteger, it.ItmDecimal);
+            q = std::min(q, d.DmdQty - given);
             if (q <= 0 || IsResidue(q, unit))
                 continue;
+            given += q;
+            if (!inEffect(e)) {
+                dropped += q;
+                continue;
+            }
             std::int64_t dd = day;
             int dp = d.DmdPeriod;
             if (e.Period != parentPeriod) {
-                dd = DateToDay(ShiftWorkDays(h, leadBack, periodDay(e.Period)));
+                dd = DateToDay(ShiftWorkDays(h, leadBack - x.SupLeadDays + pieceLead(e), periodDay(e.Period)));
                 dp = periodOf(dd);
             }
             AddDetail(idx, dp, dd, q);
-            received += q;
         }
-        const double rest = d.DmdQty - received;
-        if (rest > 0 && !IsResidue(rest, unit))
+        const double rest = d.DmdQty - given;
+        if (rest > 0 && !IsResidue(rest, unit) && dropped == 0)
             AddDetail(idx, d.DmdPeriod, day, rest);
+        if (dropped > 0) {
+            // What no piece in effect takes is no need.
+            Items[d.DmdItmIndex].ItmRestDtlQty -= d.DmdQty - (given - dropped);
+            FDemandExtra[di].DroppedQty = d.DmdQty - (given - dropped);
+            d.DmdQty = given - dropped;
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 // Indexes of demand details, sortable in allotment order.
@@ -77,6 +78,8 @@ struct TMRPLevelDemandRow {
     int DmdDayOffset = 0;
     QString DmdNote;
     QString DmdHints;
+    // The days a component line is in effect (0: open on that side).
+    TDateTime DmdBomBegin = 0, DmdBomEnd = 0;
     // The parent supply (a component demand's order or planned supply).
     bool HasParent = false;
     int SupBillType = 0;
@@ -97,6 +100,10 @@ struct TMRPLevelDemandRow {
     double ItmMinQty = 0, ItmLotQty = 0, ItmMaxQty = 0;
     TDateTime DmdOrigDate = 0;
     int PrdPreLeadTime = 0;
+    // The parent item's lead time settings: a piece of a planned parent
+    // starts its own lead time before its need.
+    int PrdFixLeadTime = 0, PrdVarLeadTime = 0;
+    double PrdVarLeadLot = 0;
     int ItmPostLeadTime = 0;
     int ItmFixLeadTime = 0;
     int ItmVarLeadTime = 0;
@@ -266,6 +273,12 @@ private:
         QString SupHints;
         int SupPDmdIID = 0;
         int DmdBomType = 0;
+        std::int64_t BomBeginDay = 0, BomEndDay = 0;   // 0: open on that side
+        // What the pieces of the parent that the line is not in effect for
+        // would have needed: taken off the demand's need when it is written.
+        double DroppedQty = 0;
+        int PrdFixLeadTime = 0, PrdVarLeadTime = 0;
+        double PrdVarLeadLot = 0;
         QString DmdOrigItmID;
         QString ItmMODeptID, ItmPOSuppID, ItmOOSuppID;
         // The item's party for a planned supply of the given type.
@@ -276,6 +289,11 @@ private:
         QString Key;
         int Head = -1; // demand index
         std::map<int, double> QtyByPeriod;
+        // Per period, the earliest day a quantity is needed on that the
+        // parent's pre-lead time moved: a piece is due on it, not on the
+        // period's first day nor on the unmoved date of the head demand.
+        std::map<int, std::int64_t> PreLeadDay;
+        std::set<int> PlainPeriods;   // periods holding a quantity dated as it comes
         double LotTotal = 0;
         double DemandTotal = 0;
         TMRPPlanAdjustRec Adj;

@@ -151,7 +151,9 @@ void TMRPLevelPlanner::WriteSupplies(TMRPSQLBatch& batch) const
 
 void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
 {
-    for (const TMRPDemandRec& d : Demands) {
+    for (size_t i = 0; i < Demands.size(); ++i) {
+        const TMRPDemandRec& d = Demands[i];
+        const double dropped = FDemandExtra[i].DroppedQty;
         const QString day = DateText(DateToDay(d.DmdDate));
         if (FBulk) {
             FBulk->Demands.Rows.append({IntValue(d.DmdPeriod), TextValue(day), QtyValue(d.DmdInvQty),
@@ -160,7 +162,7 @@ void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
                                         QtyValue(d.DmdChkQty), QtyValue(d.DmdPChkQty), QtyValue(d.DmdReplQty),
                                         QtyValue(d.DmdPPPQty1), QtyValue(d.DmdPPPQty2), IntValue(d.DmdPDmdIID1),
                                         TextValue(d.DmdPDmdIID2), QtyValue(d.DmdQty), TextValue(d.DmdHints),
-                                        IntValue(d.DmdIID)});
+                                        QtyValue(dropped), IntValue(d.DmdIID)});
             PassBulkRows(FBulk->Demands);
             continue;
         }
@@ -176,6 +178,11 @@ void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
                              SQLQty(d.DmdPPPQty2), QString::number(d.DmdPDmdIID1), SQLText(d.DmdPDmdIID2),
                              SQLQty(d.DmdQty), SQLText(d.DmdHints))
                         .arg(d.DmdIID));
+        if (dropped > 0)
+            batch.Add(QStringLiteral("update #QZ_MRP_Demands set DmdNeedQty=DmdNeedQty-%1, DmdBillQty=DmdBillQty-%1 "
+                                     "where DmdIID=%2\r\n")
+                          .arg(SQLQty(dropped))
+                          .arg(d.DmdIID));
     }
 }
 
@@ -415,6 +422,16 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
         // substitute's ratio or the yield left behind.
         p = CeilItemQty(p, it.ItmPutInteger, it.ItmDecimal);
         bucket.QtyByPeriod[period] += p;
+        // A component of a planned parent is needed on the moved day itself;
+        // an open order's line keeps its own date, which the order gives.
+        const int dmdBillType = FDemandExtra[size_t(dmdIndex)].DmdBillType;
+        if (dmd.DmdPreLeadTime > 0 && dmdBillType != btOOComponent && dmdBillType != btMOComponent) {
+            const auto moved = bucket.PreLeadDay.find(period);
+            if (moved == bucket.PreLeadDay.end() || day < moved->second)
+                bucket.PreLeadDay[period] = day;
+        } else {
+            bucket.PlainPeriods.insert(period);
+        }
         bucket.LotTotal += p;
         bucket.DemandTotal += n;
         bucket.AddServed(dmd.DmdIID, period, n);
@@ -448,13 +465,17 @@ void TMRPLevelPlanner::InsertBuckets(int itmIndex, std::vector<TBucket>& buckets
         if (!(bk.LotTotal > 0))
             continue;
         const TMRPDemandRec& head = Demands[bk.Head];
-        const int lead = CalcVarLeadTime(it.ItmFixLeadTime, it.ItmVarLeadTime, it.ItmVarLeadLot, bk.LotTotal);
         int firstPeriod = 0;
+        double firstQty = bk.LotTotal;
         for (const auto& [p, q] : bk.QtyByPeriod)
             if (q > 0) {
                 firstPeriod = p;
+                firstQty = q;
                 break;
             }
+        // Each period's piece takes the lead time of its own quantity; the
+        // supply's start and lead days are those of its first piece.
+        const int lead = CalcVarLeadTime(it.ItmFixLeadTime, it.ItmVarLeadTime, it.ItmVarLeadLot, firstQty);
         std::int64_t needDay;
         if (head.DmdPeriod == firstPeriod)
             needDay = DateToDay(head.DmdDate);
@@ -462,6 +483,8 @@ void TMRPLevelPlanner::InsertBuckets(int itmIndex, std::vector<TBucket>& buckets
             needDay = DateToDay(periods[0].DateEnd);
         else
             needDay = DateToDay(periods[std::min<size_t>(firstPeriod, periods.size() - 1)].DateBegin);
+        if (const auto moved = bk.PreLeadDay.find(firstPeriod); moved != bk.PreLeadDay.end())
+            needDay = bk.PlainPeriods.count(firstPeriod) ? std::min(needDay, moved->second) : moved->second;
         const std::int64_t startDay = DateToDay(ShiftWorkDays(FOptions.Holidays, lead, needDay));
 
         const QString phints = BuildHints(bk.QtyByPeriod);
@@ -673,12 +696,16 @@ void TMRPLevelPlanner::RunBulk(const std::vector<TMRPLevelDemandRow>& demands,
         set += QStringLiteral(", %1=@%1").arg(q);
     }
     writes.Demands.ParamNames << QStringLiteral("@DmdPDmdIID1") << QStringLiteral("@DmdPDmdIID2")
-                              << QStringLiteral("@DmdQty") << QStringLiteral("@DmdHints") << QStringLiteral("@DmdIID");
+                              << QStringLiteral("@DmdQty") << QStringLiteral("@DmdHints") << QStringLiteral("@DmdDropQty")
+                              << QStringLiteral("@DmdIID");
     writes.Demands.ParamTypes << QStringLiteral("int") << QStringLiteral("nvarchar(max)")
-                              << QStringLiteral("decimal(28,8)") << QStringLiteral("nvarchar(max)") << QStringLiteral("int");
+                              << QStringLiteral("decimal(28,8)") << QStringLiteral("nvarchar(max)")
+                              << QStringLiteral("decimal(28,8)") << QStringLiteral("int");
+    // A component line in effect for only some pieces of its parent needs only theirs.
     writes.Demands.Statement = QStringLiteral("update #QZ_MRP_Demands set ") + set +
                                QStringLiteral(", DmdPDmdIID1=@DmdPDmdIID1, DmdPDmdIID2=@DmdPDmdIID2, DmdQty=@DmdQty, "
-                                              "DmdHints=@DmdHints where DmdIID=@DmdIID");
+                                              "DmdHints=@DmdHints, DmdNeedQty=DmdNeedQty-@DmdDropQty, "
+                                              "DmdBillQty=DmdBillQty-@DmdDropQty where DmdIID=@DmdIID");
     FBulk = &writes;
     FBulkExecutor = &executor;
     try {

@@ -264,7 +264,8 @@ QDate TMRPOutputRun::OutputPieceDate(int APeriod, const QDate& ARowDate, const Q
         // What is overdue is due on the last working day before the horizon.
         day = WorkDayOnOrBefore(h, DateToDay(MrpPeriods[0].DateEnd));
     } else {
-        day = floor;
+        // A piece without a date of its own: the first working day from the floor.
+        day = WorkDayOnOrAfter(h, floor);
     }
     if (day < floor)
         day = WorkDayOnOrAfter(h, floor);
@@ -343,11 +344,18 @@ void TMRPOutputRun::AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate 
     const QDate rowDraw = ARow.Date(QStringLiteral("SupDrawDate"));
     const double qty = AQty.ToDouble();
 
-    // 1. The start: the due date less the row's lead time in working days,
-    // never after the due date nor before today's first working day.
+    // 1. The start: the due date less the piece's lead time in working days,
+    // never after the due date nor before today's first working day. An item
+    // with a variable lead time takes that of the piece's own quantity; any
+    // other the row's (from its start to its due date).
     if (!ADate.isValid())
         ADate = DateOfDay(WorkDayOnOrAfter(Holidays, DayOfDate(Today)));
-    std::int64_t drawDay = pieceStartDay(Holidays, rowLeadDays(Holidays, rowDate, rowDraw), DayOfDate(ADate));
+    int lead = rowLeadDays(Holidays, rowDate, rowDraw);
+    const int varLead = ARow.Whole(QStringLiteral("ItmVarLeadTime"));
+    const double varLot = ARow.Number(QStringLiteral("ItmVarLeadLot"));
+    if (varLead > 0 && varLot > 0)
+        lead = CalcVarLeadTime(ARow.Whole(QStringLiteral("ItmFixLeadTime")), varLead, varLot, qty);
+    std::int64_t drawDay = pieceStartDay(Holidays, lead, DayOfDate(ADate));
     if (drawDay < DayOfDate(Today))
         drawDay = std::min(WorkDayOnOrAfter(Holidays, DayOfDate(Today)), DayOfDate(ADate));
     const QDate draw = DateOfDay(drawDay);

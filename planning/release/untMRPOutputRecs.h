@@ -140,14 +140,17 @@ public:
     void AddOutputNode(const TMRPOutputRow& ARow);
     // Adds one piece of a row due ADate (already a working day, see
     // OutputPieceDate) with quantity AQty; AOffset is what earlier pieces of
-    // the row already took. Its start is its due date less the row's lead
-    // time in working days.
+    // the row already took. Its start is its due date less its lead time in
+    // working days: for an item with a variable lead time that of the piece's
+    // own quantity, otherwise the row's.
     void AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate ADate, const TOutputQty& AQty, const TOutputQty& AOffset);
     // The due date of a row's piece of plan period APeriod (-1: the row's own
     // date ARowDate) that comes after a piece due APrevious (invalid: none):
     // in the period of ARowDate that date, a rest day giving way to the
     // working day before; in a later period its first working day; never
-    // before APrevious nor before today's first working day.
+    // before APrevious nor before today's first working day. A piece without
+    // a date (no row date, or a period the scheme lacks) is due on today's
+    // first working day: every due date is a working day.
     QDate OutputPieceDate(int APeriod, const QDate& ARowDate, const QDate& APrevious) const;
 
     const std::vector<TMRPOutputRec>& Records() const { return FRecs; }

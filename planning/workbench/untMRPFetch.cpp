@@ -960,7 +960,7 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
         groupType = groupNo.isEmpty() ? 0 : 9;
         // Free needs that share number and line but not the item stay apart.
         key = FreeRowKey(billNo, line, itemID, props);
-        existingSQL = QStringLiteral("select ManIID, ManQty, ManAdjQty, ManHints from #QZ_MRP_Main with(nolock) where "
+        existingSQL = QStringLiteral("select ManIID, ManPeriod, ManQty, ManAdjQty, ManHints from #QZ_MRP_Main with(nolock) where "
                                      "ManBillType=12 and ManBillNo=%1 and ManBillEntry=%2 and ManItmID=%3 and ManItmProps=%4")
                           .arg(QuoteSQL(billNo), QString::number(line), QuoteSQL(itemID), QuoteSQL(props));
     } else {
@@ -1039,13 +1039,15 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
         groupNo = text("MRPGroupNo");
         FReadQuery->Close();
         key = BillRowKey(billType, billID, entry);
-        existingSQL = QStringLiteral("select ManIID, ManQty, ManAdjQty, ManHints from #QZ_MRP_Main with(nolock) where "
+        existingSQL = QStringLiteral("select ManIID, ManPeriod, ManQty, ManAdjQty, ManHints from #QZ_MRP_Main with(nolock) where "
                                      "ManBillType=%1 and ManBillID=%2 and ManBillEntry=%3")
                           .arg(QString::number(billType), QuoteSQL(billID), QString::number(entry));
     }
 
-    // Quantities and hints.
-    const int P = MainDemandPeriodIndex(periods, needDate);
+    // Quantities and hints. A free need has no document date: it is dated by
+    // its record below and then takes the period of that date, as a typed one does.
+    const bool datedByRecord = needDate < 1;
+    int P = MainDemandPeriodIndex(periods, needDate);
     double A = FAdjPos >= 0 ? VariantQty(at(FAdjPos)) : 0;
     double Q = 0;
     QString H;
@@ -1060,7 +1062,7 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
         A = FReadQuery->FieldByName(QStringLiteral("ManAdjQty"))->AsFloat() + A;
         H = FReadQuery->FieldByName(QStringLiteral("ManHints"))->AsString().trimmed();
         if (H.isEmpty())
-            H = PeriodKey(P) + u'=' + FloatToText(Q);
+            H = PeriodKey(FReadQuery->FieldByName(QStringLiteral("ManPeriod"))->AsInteger()) + u'=' + FloatToText(Q);
     }
     FReadQuery->Close();
     bool any = false;
@@ -1089,6 +1091,8 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
     }
     if (!any)
         return reject(mkWarning, QStringLiteral("导入内容无计划数量, 或计划数量不大于0, 忽略导入。"));
+    if (datedByRecord)
+        P = MainDemandPeriodIndex(periods, needDate);
     if (std::abs(HintQtyOf(H, P) - Q) < 1e-9)
         H.clear();
     else if (!H.isEmpty() && !H.endsWith(QStringLiteral("\r\n")))

@@ -3,6 +3,8 @@
 // EngineImpl.h, which says where each part of it lives.
 #include "EngineImpl.h"
 
+#include <stdexcept>
+
 namespace kvtsql {
 
 // ---------------------------------------------------------------- procedure registry
@@ -20,6 +22,16 @@ QHash<QString, NativeProcedure>& registry()
 } // namespace
 
 void registerProcedure(const QString& name, NativeProcedure procedure)
+{
+    QMutexLocker lock(&registryMutex());
+    // Two bodies under one name would leave the one registered last in effect
+    // and the other dead code, whatever the caller meant: refused.
+    if (registry().contains(name.toLower()))
+        throw std::logic_error("the procedure " + name.toStdString() + " is registered already");
+    registry().insert(name.toLower(), std::move(procedure));
+}
+
+void replaceProcedure(const QString& name, NativeProcedure procedure)
 {
     QMutexLocker lock(&registryMutex());
     registry().insert(name.toLower(), std::move(procedure));

@@ -82,8 +82,11 @@ struct ProcedureCall {
 using NativeProcedure = std::function<void(ProcedureCall&)>;
 
 // Registry of native procedures shared by every embedded connection. A
-// procedure signals an error by throwing SqlException.
+// procedure signals an error by throwing SqlException. A name is registered
+// once: registering it again throws std::logic_error and keeps the first;
+// replaceProcedure puts a body in place of the one registered, on purpose.
 void registerProcedure(const QString& name, NativeProcedure procedure);
+void replaceProcedure(const QString& name, NativeProcedure procedure);
 void unregisterProcedure(const QString& name);
 bool hasProcedure(const QString& name);
 // The procedure modules: shared libraries named "libkv_procedures_*.so" beside

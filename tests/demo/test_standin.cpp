@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -154,6 +155,64 @@ TEST_F(StandInProcedures, GetBOMFillsTheLinesOfTheGivenOrDefaultBillOnce)
     EXPECT_DOUBLE_EQ(plastic[0][0].toDouble(), 98.0);
     EXPECT_DOUBLE_EQ(plastic[0][1].toDouble(), 2.0);
     EXPECT_DOUBLE_EQ(plastic[0][2].toDouble(), 0.12);
+}
+
+// One procedure of that name does both jobs the release and the BOM expansion
+// ask of it: given the draw date it keeps the lines in effect on that day, and
+// with or without a date it gives each component row its own bill.
+TEST_F(StandInProcedures, SetBOMForBomItemKeepsTheLinesInEffectAndFillsTheirBills)
+{
+    ok("insert #QZ_MRP_RefGetBOM (PrdID, BomType, BomID) values ('IFG-1001', 0, 'B-FG-1001')");
+    ok("exec QZ_MRP_GetBOM");
+    const qlonglong all = scalar("select count(*) from #QZ_MRP_BOM");
+    ok("update #QZ_MRP_BOM set BomEndDate='20270305' where BomItmID='ISA-101'\n"
+       "update #QZ_MRP_BOM set BomBeginDate='20270306' where BomItmID='ISA-201'\n"
+       "update #QZ_MRP_BOM set BomItmBomID=null, BomItmBomNo=null, BomItmBomOkRate=null where BomItmID='ISA-201'");
+
+    // Without a date nothing is dropped; the row without a bill gets its item's default.
+    ok("exec QZ_MRP_SetBOMForBomItem");
+    EXPECT_EQ(scalar("select count(*) from #QZ_MRP_BOM"), all);
+    const auto own = rows("select BomItmBomID, BomItmBomNo from #QZ_MRP_BOM where BomItmID='ISA-201'");
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own[0][0].toString(), "B-SA-201");
+    EXPECT_FALSE(own[0][1].toString().isEmpty());
+
+    // On the old line's last day it is in effect and the new one, beginning the day after, is not.
+    ok("select * into #kept from #QZ_MRP_BOM");
+    ok("exec QZ_MRP_SetBOMForBomItem '20270305'");
+    EXPECT_EQ(scalar("select count(*) from #QZ_MRP_BOM where BomItmID='ISA-101'"), 1);
+    EXPECT_EQ(scalar("select count(*) from #QZ_MRP_BOM where BomItmID='ISA-201'"), 0);
+    EXPECT_EQ(scalar("select count(*) from #QZ_MRP_BOM"), all - 1);
+    ok("truncate table #QZ_MRP_BOM\ninsert #QZ_MRP_BOM select * from #kept");
+    ok("exec QZ_MRP_SetBOMForBomItem '20270306'");
+    EXPECT_EQ(scalar("select count(*) from #QZ_MRP_BOM where BomItmID='ISA-101'"), 0);
+    EXPECT_EQ(scalar("select count(*) from #QZ_MRP_BOM where BomItmID='ISA-201'"), 1);
+
+    const kvtsql::BatchResult bad = db->execute("exec QZ_MRP_SetBOMForBomItem '20271340'");
+    ASSERT_FALSE(bad.errors.isEmpty());
+    EXPECT_TRUE(bad.errors.first().message.contains("20271340")) << bad.errors.first().message.toStdString();
+}
+
+// Each name has one body: the engine refuses a second registration, and the
+// demo's own set, registered again (as a test that swapped a procedure does, or
+// the procedure module loading beside a program that linked the demo), gives no
+// name twice.
+TEST(StandInRegistry, ANameIsRegisteredOnce)
+{
+    kvdemo::registerStandInProcedures();
+    EXPECT_NO_THROW(kvdemo::registerStandInProcedures());
+    EXPECT_THROW(kvtsql::registerProcedure("QZ_MRP_SetBOMForBomItem", [](kvtsql::ProcedureCall&) {}),
+                 std::logic_error);
+    EXPECT_THROW(kvtsql::registerProcedure("qz_mrp_getbom", [](kvtsql::ProcedureCall&) {}), std::logic_error);
+    bool called = false;
+    kvtsql::registerProcedure("kv_test_once", [&called](kvtsql::ProcedureCall&) { called = true; });
+    EXPECT_THROW(kvtsql::registerProcedure("KV_TEST_ONCE", [](kvtsql::ProcedureCall&) {}), std::logic_error);
+    QTemporaryDir dir;
+    auto db = kvtsql::Connection::create(dir.filePath("a.kvdb"));
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->execute("exec kv_test_once").errors.isEmpty());
+    EXPECT_TRUE(called);   // the first body stays
+    kvtsql::unregisterProcedure("kv_test_once");
 }
 
 // The lines are stored bill by bill in key order and line order whatever order the

@@ -59,7 +59,7 @@ QString Schema()
                ", BomFixed bit null, BomQty decimal(28,8) null, BomBaseQty decimal(28,8) null, BomLossRate "
                "decimal(28,8) null, BomPercent decimal(28,8) null, BomRowHook varchar(50) null, BomOffsetDay int "
                "null, BomRole tinyint null, BomItmBomType tinyint null, BomItmBomID nvarchar(50) null, BomItmBomSkip "
-               "tinyint null, BomNote nvarchar(500) null)\r"
+               "tinyint null, BomNote nvarchar(500) null, BomBeginDate datetime null, BomEndDate datetime null)\r"
                "create table #QZ_MRP_Supplies (SupIID int not null identity(1,1) primary key, SupPeriod smallint not "
                "null, SupBillType tinyint not null, SupBillID nvarchar(50) null, SupBillNo nvarchar(80) null, "
                "SupBillEntry int null, SupBillDate datetime null, SupBillQty decimal(28,8) null, SupSuppID "
@@ -100,7 +100,7 @@ QString Schema()
                "null, DmdQty decimal(28,8) not null, DmdBomHook varchar(50) null, DmdBomType tinyint not null "
                "default(0), DmdBomID nvarchar(50) null, DmdBomLocked bit not null default(0), DmdBomSkip tinyint not "
                "null default(0), DmdNote nvarchar(500) null, DmdHints varchar(1000) null, DmdPHints varchar(1000) "
-               "null)\r"
+               "null, DmdBomBegin datetime null, DmdBomEnd datetime null)\r"
                "create table #QZ_MRP_Allots (AltIID int not null identity(1,1) primary key, AltPeriod smallint, "
                "AltSupIID int, AltDmdIID int, AltDate datetime, AltAdjDays int, AltTrack tinyint, AltQty "
                "decimal(28,8), AltIsGrpx bit null, AltIsRepl bit null, AltReplQty decimal(28,8) null)\r"
@@ -128,7 +128,7 @@ protected:
     {
         conn = kvtsql::Connection::create(dir.filePath(QStringLiteral("engine.db")));
         Ok(Schema());
-        kvtsql::registerProcedure(QStringLiteral("QZ_MRP_SetBOMForDemand"), [](kvtsql::ProcedureCall&) {});
+        kvtsql::replaceProcedure(QStringLiteral("QZ_MRP_SetBOMForDemand"), [](kvtsql::ProcedureCall&) {});
     }
     void TearDown() override { kvtsql::unregisterProcedure(QStringLiteral("QZ_MRP_SetBOMForDemand")); }
 
@@ -436,7 +436,7 @@ TEST_F(EngineSql, BomExplosionWithYieldLossAndFixedLines)
        "SupAllotQty, SupBomType, SupBomID, SupPDmdIID) values (2, 58, 'P', '20240410', '20240405', 100, 0, 100, 1, "
        "'B1', 8)");
     // The BOM of P: C1 with yield 80 and loss 5, C2 a fixed line, C3 whole units.
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetBOM"), [](kvtsql::ProcedureCall& call) {
+    kvtsql::replaceProcedure(QStringLiteral("QZ_MRP_GetBOM"), [](kvtsql::ProcedureCall& call) {
         call.run("insert #QZ_MRP_BOM (BomType, BomID, BomNo, BomEntry, BomRole, BomItmID, BomFixed, BomPrdOkRate, "
                  "BomLossRate, BomQty, BomBaseQty, BomPercent, BomOffsetDay) select BomType, BomID, 'BOM-1', 1, 0, "
                  "'C1', 0, 80, 5, 1, 1, 100, 0 from #QZ_MRP_RefGetBOM\r"
@@ -674,7 +674,7 @@ TEST_F(EngineSql, LevelFromSelectsToWriteBacks)
        "(0, 16, '10011', '20240331', 3, 3, 3)\r"
        "insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupDate, SupQty, SupBillQty, SupRestQty) values "
        "(0, 16, 'S', '20240331', 8, 8, 8)");
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetItemSubsForMRPDemand"), [](kvtsql::ProcedureCall& call) {
+    kvtsql::replaceProcedure(QStringLiteral("QZ_MRP_GetItemSubsForMRPDemand"), [](kvtsql::ProcedureCall& call) {
         call.run("insert #QZ_MRP_ItemSubsForMRPDemand (DmdIID, SubGlobal, SubPriority, SubRItmID, SubQty, SubRQty) "
                  "select DmdIID, 0, 1, 'S', 1, 2 from #QZ_MRP_Demands where DmdItmID='10011'");
     });

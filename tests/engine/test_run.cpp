@@ -87,7 +87,8 @@ TEST_F(RunTest, DemoSchemeRunsEndToEnd)
               QStringList{"620|350|30|940|940|940|0"});
 
     // Gift set: 150 due Friday 2027-02-05, planned two working days earlier;
-    // its colour box is bought seven working days before that (over a weekend).
+    // its colour box is needed a working day before it starts (its pre-lead
+    // time): Tuesday 02-02, bought seven working days before that (over a weekend).
     EXPECT_EQ(rows("select SupIID, SupQty, convert(char(8),SupDate,112), convert(char(8),SupDrawDate,112) from "
                    "QZ_MRP_Supplies where SupSchIID=1 and SupItmID='IFG-4001' and SupBillType=42")
                   .size(),
@@ -102,7 +103,7 @@ TEST_F(RunTest, DemoSchemeRunsEndToEnd)
               QStringList{"94|150|20270203|" + giftSupply});
     EXPECT_EQ(rows("select SupBillType, SupQty, convert(char(8),SupDate,112), convert(char(8),SupDrawDate,112), SupLeadDays "
                    "from QZ_MRP_Supplies where SupSchIID=1 and SupItmID='IPK-531'"),
-              QStringList{"58|150|20270203|20270125|7"});
+              QStringList{"58|150|20270202|20270122|7"});
 
     // Screws: every demand (components, scrap, safety stock) less 8000 in
     // stock is uncovered; minimum 5000 and steps of 1000 round it up.
@@ -120,12 +121,18 @@ TEST_F(RunTest, DemoSchemeRunsEndToEnd)
                    "BalItmID='IPT-601'"),
               QStringList{"2000|8000|" + QString::number(planned) + '|' + QString::number(planned - uncovered)});
 
-    // Start dates before the horizon skip rest days too: the screws due on
-    // Monday 2027-01-11 are bought seven working days earlier, over the
-    // weekend and New Year's Day; no supply with a lead time starts on a rest day.
+    // FG-1002's planned production starts on Thursday 2027-01-21; its motor
+    // assembly is needed its pre-lead time (a working day) before, on the 20th.
+    EXPECT_EQ(value("select convert(char(8),SupDate,112) from QZ_MRP_Supplies where SupSchIID=1 and SupItmID='ISA-102' "
+                    "and SupBillType>=42"),
+              "20270120");
+    // Start dates skip rest days: the screws, first needed on Thursday
+    // 2027-01-14, the parents' pre-lead time before the parts they hold
+    // start, are bought seven working days earlier, over the weekend; no
+    // supply with a lead time starts on a rest day.
     EXPECT_EQ(rows("select convert(char(8),SupDate,112), convert(char(8),SupDrawDate,112) from QZ_MRP_Supplies where "
                    "SupSchIID=1 and SupItmID='IPT-601' and SupBillType=58"),
-              QStringList{"20270111|20261230"});
+              QStringList{"20270114|20270105"});
     EXPECT_EQ(value("select count(*) from QZ_MRP_Supplies join QZ_MRP_Holidays on CalIID=1 and CalHoliday=SupDrawDate "
                     "where SupSchIID=1 and SupBillType>=42 and SupLeadDays>0"),
               "0");

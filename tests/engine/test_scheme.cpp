@@ -421,6 +421,18 @@ TEST_F(SchemeTest, CopyMPSFromAnotherScheme)
                         .arg(t)),
               "02=80\r\n01=120\r\n");
     EXPECT_EQ(value(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1 and ManBillID='OWN'").arg(t)), "1");
+    // Every row is in the target's period that holds its date (to 01-17, to
+    // 01-31, the exceed period from 02-01), not in the source's weekly one.
+    EXPECT_EQ(value(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1 and ManPeriod<>(case when "
+                                   "ManDate<'20270104' then 0 when ManDate<'20270118' then 1 when ManDate<'20270201' "
+                                   "then 2 else 3 end)")
+                        .arg(t)),
+              "0");
+    EXPECT_NE(value(QStringLiteral("select count(*) from QZ_MRP_Main as t join QZ_MRP_Main as s on s.ManSchIID=1 and "
+                                   "s.ManBillType=t.ManBillType and s.ManBillID=t.ManBillID and "
+                                   "s.ManBillEntry=t.ManBillEntry where t.ManSchIID=%1 and s.ManPeriod<>t.ManPeriod")
+                        .arg(t)),
+              "0");
     EXPECT_EQ(rows(QStringLiteral("select SchState, SchCalIID, SchPeriods from QZ_MRP_Schemes where SchIID=%1").arg(t)),
               QStringList{"2|2|46391|46405|46419|"});
 

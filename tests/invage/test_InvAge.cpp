@@ -237,7 +237,7 @@ TEST(InvAgeAnalysis, ReceiptsWithoutBatchTransfersAndEmptyReceiptsExplainStock)
 // follows each pass presses it; tracing transfers back is left out then).
 void pressEscDuringPasses()
 {
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_UndoInnerTransBills"), [](kvtsql::ProcedureCall&) {
+    kvtsql::replaceProcedure(QStringLiteral("QZ_MRP_UndoInnerTransBills"), [](kvtsql::ProcedureCall&) {
         QCoreApplication::postEvent(qApp, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     });
 }
@@ -300,7 +300,7 @@ TEST(InvAgeAnalysis, PassesEndWhenTheProcedureBringsNothingNew)
     TInfoObjectDef* def = ageDef();
     // A procedure that hands out the same receipt line on every call.
     int calls = 0;
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetLastStockInBills"), [&calls](kvtsql::ProcedureCall& call) {
+    kvtsql::replaceProcedure(QStringLiteral("QZ_MRP_GetLastStockInBills"), [&calls](kvtsql::ProcedureCall& call) {
         ++calls;
         call.run(QStringLiteral(
             "insert #QZ_MRP_LastStockInBillsA (BillTypID, BillTypName, BillID, BillNo, BillEntry, BillDate, BillItmID, BillBatch, "
@@ -479,7 +479,7 @@ TEST(InvAgeAnalysis, AFailedSaveKeepsThePreviousResults)
     const int lines = count(QStringLiteral("select count(*) from QZ_MRP_InvAgeDetail where AgeSchIID=%1").arg(iid));
 
     // Receipt lines that belong to no item row cannot be stored.
-    kvtsql::registerProcedure(QStringLiteral("QZ_MRP_GetLastStockOutDate"), [](kvtsql::ProcedureCall& call) {
+    kvtsql::replaceProcedure(QStringLiteral("QZ_MRP_GetLastStockOutDate"), [](kvtsql::ProcedureCall& call) {
         call.run(QStringLiteral("update #QZ_MRP_LastStockInBillsB set BillItmProps='?'"));
     });
     answerSettings(QDate(2026, 10, 31), {10});

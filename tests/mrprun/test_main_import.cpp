@@ -354,16 +354,18 @@ TEST(MainImport, FreeNeedsAreReadRecordByRecord)
                                         "convert(varchar(8), ManDate, 112)+'|'+cast(cast(ManQty as int) as varchar(9))+'|'+"
                                         "isnull(ManHints,'')");
     auto row = [&](const QString& where) { return rowOf(iid, where, cols); };
-    EXPECT_EQ(row(QStringLiteral("ManBillNo='F-DATE'")), QStringLiteral("12|0|%1|10|02=10\r\n").arg(dayText(s->MpsPeriods[2].DateBegin)));
+    // Each row takes the period of its date, as one typed in does; hints only
+    // where the quantity is spread over more than that period.
+    EXPECT_EQ(row(QStringLiteral("ManBillNo='F-DATE'")), QStringLiteral("12|2|%1|10|").arg(dayText(s->MpsPeriods[2].DateBegin)));
     EXPECT_EQ(row(QStringLiteral("ManBillNo='F-PER'")),
-              QStringLiteral("12|0|%1|10|02=4\r\n04=6\r\n").arg(dayText(s->MpsPeriods[2].DateBegin)));
+              QStringLiteral("12|2|%1|10|02=4\r\n04=6\r\n").arg(dayText(s->MpsPeriods[2].DateBegin)));
     EXPECT_EQ(row(QStringLiteral("ManBillNo='F-TWO' and ManItmID='IFG-1001'")),
-              QStringLiteral("12|0|%1|8|02=3\r\n04=5\r\n").arg(dayText(s->MpsPeriods[4].DateBegin)));
+              QStringLiteral("12|4|%1|8|02=3\r\n04=5\r\n").arg(dayText(s->MpsPeriods[4].DateBegin)));
     EXPECT_EQ(row(QStringLiteral("ManBillNo='F-TWO' and ManItmID='IFG-1002'")),
-              QStringLiteral("12|0|%1|8|02=8\r\n").arg(dayText(s->MpsPeriods[2].DateBegin)));
+              QStringLiteral("12|2|%1|8|").arg(dayText(s->MpsPeriods[2].DateBegin)));
     EXPECT_EQ(row(QStringLiteral("ManBillNo='' and ManItmID='IFG-2001'")),
-              QStringLiteral("12|0|%1|2|03=2\r\n").arg(dayText(s->MpsPeriods[3].DateBegin)));
-    EXPECT_EQ(row(QStringLiteral("ManBillNo='F-LATE'")), QStringLiteral("12|0|20990101|1|%1=1\r\n").arg(untMRPUtils::PeriodKey(last)));
+              QStringLiteral("12|3|%1|2|").arg(dayText(s->MpsPeriods[3].DateBegin)));
+    EXPECT_EQ(row(QStringLiteral("ManBillNo='F-LATE'")), QStringLiteral("12|%1|20990101|1|").arg(last));
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1").arg(iid)), 6);
 
     TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.MRP.Main"));

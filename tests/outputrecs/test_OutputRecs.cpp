@@ -302,6 +302,54 @@ TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
     // The row's own period: the row's date, a Sunday giving way to Friday.
     EXPECT_EQ(monthly.OutputPieceDate(1, QDate(2027, 1, 15), QDate()), QDate(2027, 1, 15));
     EXPECT_EQ(monthly.OutputPieceDate(2, QDate(2027, 2, 28), QDate()), QDate(2027, 2, 26));
+
+    // A row without a date, or a period the scheme does not have, released on
+    // a rest day (Saturday 2027-01-09): due on the next working day, not today.
+    monthly.Today = QDate(2027, 1, 9);
+    EXPECT_EQ(monthly.OutputPieceDate(-1, QDate(), QDate()), QDate(2027, 1, 11));
+    EXPECT_EQ(monthly.OutputPieceDate(7, QDate(), QDate()), QDate(2027, 1, 11));
+    EXPECT_EQ(monthly.OutputPieceDate(-1, QDate(), QDate(2027, 1, 12)), QDate(2027, 1, 12));
+    monthly.Today = QDate(2027, 1, 8);   // a working day stays
+    EXPECT_EQ(monthly.OutputPieceDate(-1, QDate(), QDate()), QDate(2027, 1, 8));
+}
+
+// An item with a variable lead time (3 days and one more per 200, rounded up)
+// starts each released piece the lead time of the piece's own quantity before
+// its due date, not the row's: the row's start is its first piece's.
+TEST(OutputPieces, AVariableLeadTimeIsThatOfThePiecesOwnQuantity)
+{
+    struct Case {
+        const char* what;
+        bool merged;
+        QStringList records;
+    };
+    const Case cases[] = {
+        {"250 due Friday 03-05 (5 days), 1000 due Monday 03-08 (8 days)", false, {"250@03-05/02-26", "1000@03-08/02-24"}},
+        {"merged: 1250 (10 days)", true, {"1250@03-05/02-19"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rows rows;
+        TMRPOutputRun run;
+        run.Today = QDate(2027, 1, 5);
+        run.Holidays = demoRestDays();
+        run.MrpPeriods = demoWeeks();
+        TMRPOutputOptions& o = run.GetOutputOptions(obtProduction);
+        o.MergeTrack = 7;
+        o.MergePeriods = c.merged;
+        auto row = production("1", 1250);
+        row["SupDate"] = QDate(2027, 3, 5);
+        row["SupDrawDate"] = QDate(2027, 2, 26);
+        row["SupHints"] = QStringLiteral("09=250\r\n0A=1000");
+        row["ItmFixLeadTime"] = 3;
+        row["ItmVarLeadTime"] = 1;
+        row["ItmVarLeadLot"] = 200;
+        run.AddOutputNode(rows.add(row));
+        QStringList got;
+        for (const TMRPOutputRec& r : run.Records())
+            got << QStringLiteral("%1@%2/%3").arg(r.SupStdQty).arg(r.SupDate.toString("MM-dd"), r.SupDrawDate.toString("MM-dd"));
+        EXPECT_EQ(got.join(" ").toStdString(), c.records.join(" ").toStdString());
+    }
 }
 
 // The dates the output view shows of a supply are those its own piece is
