@@ -10,6 +10,7 @@
 #include "untApplication.h"
 #include "untCommonUI.h"
 #include "untMRPCalendar.h"
+#include "untMainItemCheck.h"
 
 #include <QVBoxLayout>
 
@@ -135,14 +136,16 @@ TMRPMainFrame::TMRPMainFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     for (const char* f : EditableFields)
         FieldColumn(QString::fromLatin1(f))->setEditable(true);
     FieldColumn(QStringLiteral("ManPriority"))->setEditor(CenterAlignedTextItem());
-    // A free need's item is picked from the enabled items by number, name or
+    // A free need's item is picked from the items fit for the main demand (enabled,
+    // taking part in planning) by number, name or
     // size and model; the picked number goes through the same look-up as a typed one.
     FPickEditProperties = std::make_shared<TPickEditProperties>();
     FPickEditProperties->RefQuery = GlobalADOQuery;
     FPickEditProperties->SQL = QStringLiteral(
         "select [物料代码]=ItmNo, [物料名称]=ItmName, [规格型号]=ItmSpec, [物料属性]=ItmTypeName from "
-        "QZ_Base_ItemMaster with(nolock) where (ItmNo like '%%'+%0:s+'%%' or ItmName like '%%'+%0:s+'%%' or "
-        "ItmSpec like '%%'+%0:s+'%%') and ItmDisabled=0 order by ItmNo");
+        "QZ_Base_ItemMaster as i with(nolock) left join QZ_MRP_ItemSetting as t with(nolock) on i.ItmID=t.ItmID "
+        "where (ItmNo like '%%'+%0:s+'%%' or ItmName like '%%'+%0:s+'%%' or ItmSpec like '%%'+%0:s+'%%') and ")
+        + MainItemFitSQL(QStringLiteral("i"), QStringLiteral("t")) + QStringLiteral(" order by ItmNo");
     FPickEditProperties->TextField = QStringLiteral("物料代码");
     FieldColumn(QStringLiteral("ItmNo"))->setEditor(FPickEditProperties);
     FGroupTypeProperties = std::make_shared<kvui::ImageComboProperties>();
