@@ -1,4 +1,5 @@
 #include "untMRPBom.h"
+#include "untMRPIssueQty.h"
 #include "untMRPUtils.h"
 #include <algorithm>
 #include <cmath>
@@ -270,6 +271,29 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
     sql += qty + QStringLiteral(", ") + qty + QStringLiteral(", BomNote, BomBeginDate, BomEndDate");
     sql += ExplodedLinesFromWhere(level, planNeedScope, QString());
     return sql;
+}
+
+QString BuildIssueQtySelectSQL(int afterDmdIID)
+{
+    return QStringLiteral("select d.DmdIID, d.DmdQty, s.SupQty, b.BomFixed, b.BomQty, b.BomBaseQty, "
+                          "BomPercent=isnull(b.BomPercent,100), b.BomPrdOkRate, LossText=")
+           + untMRPIssueQty::BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"))
+           + QStringLiteral(", i.ItmDecimal, t.ItmPutInteger from #QZ_MRP_Demands as d with(nolock) join "
+                            "#QZ_MRP_Supplies as s with(nolock) on d.DmdPSupIID=s.SupIID join #QZ_MRP_BOM as b "
+                            "with(nolock) on s.SupBomType=b.BomType and s.SupBomID=b.BomID and d.DmdBillEntry=b.BomEntry "
+                            "and b.BomRole=0 and d.DmdItmID=b.BomItmID and d.DmdItmProps=b.BomProps join "
+                            "QZ_Base_ItemMaster as i with(nolock) on b.BomItmID=i.ItmID left join QZ_MRP_ItemSetting as "
+                            "t with(nolock) on b.BomItmID=t.ItmID where d.DmdIID>%1 and d.DmdBillType in (%2, %3, %4)")
+                  .arg(afterDmdIID)
+                  .arg(btPOOD)
+                  .arg(btPMOD)
+                  .arg(btVirD);
+}
+
+QString BuildIssueQtyUpdateSQL()
+{
+    return QStringLiteral("update #QZ_MRP_Demands set DmdBillQty=@DmdQty, DmdNeedQty=@DmdQty, DmdQty=@DmdQty where "
+                          "DmdIID=@DmdIID");
 }
 
 } // namespace untMRPBom

@@ -58,4 +58,17 @@ QString BuildBadBomCheckSQL(int level, bool careItemLossRate, int losType, int p
 QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, int planNeedScope,
                                 const QString& periodOfDrawDateSQL);
 
+// With the scheme's loss considered, the component demands of a level are
+// planned at what a released order will issue for them (untMRPIssueQty):
+// the line's yield and the loss its item's loss control chooses (default
+// steps, the line's steps or its plain rate). The select opens the component
+// demands the level's insert made (DmdIID above afterDmdIID) with their
+// parent quantity, their BOM line and the item's rounding: DmdIID, DmdQty,
+// SupQty, BomFixed, BomQty, BomBaseQty, BomPercent, BomPrdOkRate,
+// LossText, ItmDecimal, ItmPutInteger.
+QString BuildIssueQtySelectSQL(int afterDmdIID);
+// The prepared update of one demand's quantities (@DmdIID int, @DmdQty
+// decimal(28,8)).
+QString BuildIssueQtyUpdateSQL();
+
 } // namespace untMRPBom

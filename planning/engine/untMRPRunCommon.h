@@ -117,6 +117,7 @@ private:
     int SplitLevel(int level);
     // After a level is planned: unused supplies of substitutes dropped, its
     // bills exploded, its orders' lines brought in.
+    void PlanIssueQtys(int lastDmdIID);
     void FinishLevel(int level, int levelCount);
     void AddOrdersOfMaterialDemands();
     // Kit quantities of every level, from the highest code down.

@@ -5,9 +5,11 @@
 #include "untMRPRunCommon.h"
 
 #include "untMRPBom.h"
+#include "untMRPIssueQty.h"
 #include "untMRPLevelSelects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -224,10 +226,53 @@ void TMRPRun::FinishLevel(int level, int levelCount)
         throw Exception(text);
     }
     SupQ->Close();
+    const int lastDmdIID =
+        S.CareItemLossRate ? OpenCount(Q, QStringLiteral("select isnull(max(DmdIID),0) from #QZ_MRP_Demands with(nolock)")) : 0;
     Exec(Q, untMRPBom::BuildBomDemandInsertSQL(level, S.CareItemLossRate, LosType, S.PlanNeedScope,
                                                BuildPeriodCaseSQL(S.MpsPeriods, QStringLiteral("SupDrawDate"))));
+    if (S.CareItemLossRate)
+        PlanIssueQtys(lastDmdIID);
     // A run over all items read every order's lines up front; a scoped run
     // asks for the materials of the orders this level uses.
     if (S.PlanNeedScope != 0)
         GatherOrderComponents(level, true);
+}
+
+void TMRPRun::PlanIssueQtys(int lastDmdIID)
+{
+    // The component demands just made are planned at what the released
+    // order's material list will ask for them.
+    RunSQL(SupQ.get(), untMRPBom::BuildIssueQtySelectSQL(lastDmdIID), true, true, false);
+    TMRPBulkStatement st;
+    st.ParamNames = QStringList{QStringLiteral("@DmdIID"), QStringLiteral("@DmdQty")};
+    st.ParamTypes = QStringList{QStringLiteral("int"), QStringLiteral("decimal(28,8)")};
+    st.Statement = untMRPBom::BuildIssueQtyUpdateSQL();
+    const bool divide = LosType == 1;
+    auto num = [this](const char* name, double empty) {
+        TField* f = SupQ->FieldByName(QLatin1String(name));
+        return f->IsNull() ? empty : f->AsFloat();
+    };
+    for (; !SupQ->Eof(); SupQ->Next()) {
+        untMRPIssueQty::TIssueLine line;
+        line.BomFixed = SupQ->FieldByName(QStringLiteral("BomFixed"))->AsInteger() == 1;
+        line.BomQty = line.BomUQty = num("BomQty", 0);
+        line.BomBaseQty = num("BomBaseQty", 0);
+        line.BomPercent = num("BomPercent", 100);
+        line.BomPrdOkRate = num("BomPrdOkRate", 0);
+        line.PutLossRate = SupQ->FieldByName(QStringLiteral("LossText"))->AsString();
+        TField* decimals = SupQ->FieldByName(QStringLiteral("ItmDecimal"));
+        line.ItmDecimal = decimals->IsNull() ? 8 : decimals->AsInteger();
+        line.PutInteger = SupQ->FieldByName(QStringLiteral("ItmPutInteger"))->AsInteger() == 1;
+        // The master-data check before the insert stops a run on such lines.
+        if (untMRPIssueQty::CheckIssueLine(line) != untMRPIssueQty::ibNone)
+            continue;
+        const double qty = untMRPIssueQty::CalcIssueQty(line, num("SupQty", 0), true, divide).Qty;
+        if (!std::isfinite(qty))
+            continue;
+        const double planned = num("DmdQty", 0);
+        if (std::fabs(qty - planned) > 1e-9)
+            st.Rows.append({QVariant(SupQ->FieldByName(QStringLiteral("DmdIID"))->AsInteger()), QVariant(SQLQty(qty))});
+    }
+    SupQ->Close();
+    ExecBulk(S.Connection(), st);
 }

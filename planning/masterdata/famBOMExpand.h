@@ -102,6 +102,8 @@ public:
     void LoadBOMLevel(kvui::TreeNode* ANode);
     // The usages of one node from its parent's.
     void CalcNodeQtys(kvui::TreeNode* ANode);
+    // The issue loss of a node's trial quantity under its item's loss control.
+    double IssueLossQty(kvui::TreeNode* ANode, double AQty, double ARate) const;
     // ANode (with AWithSelf) and everything loaded below it, parents first.
     void RecalcQtys(kvui::TreeNode* ANode, bool AWithSelf);
     void MarkSubsChanged(kvui::TreeNode* ARow);

@@ -199,7 +199,9 @@ void TBOMExpandFrame::LoadBOMLevel(kvui::TreeNode* ANode)
     if (selectList.startsWith(u','))
         selectList = selectList.mid(1).trimmed();
     selectList += QStringLiteral(", s.BomItmID, s.BomProps, s.BomRowHook, s.BomItmBomType, s.BomItmBomID, u.UntFactor, "
-                                 "ItmBomCount=(case when s.BomItmBomLocked=1 then 1 else m.ItmBomCount end)");
+                                 "ItmBomCount=(case when s.BomItmBomLocked=1 then 1 else m.ItmBomCount end), "
+                                 "ItmPutLossType=(select ItmPutLossType from QZ_MRP_ItemSetting where ItmID=s.BomItmID), "
+                                 "ItmPutLossRate=(select ItmPutLossRate from QZ_MRP_ItemSetting where ItmID=s.BomItmID)");
     QString mainFilter;
     const QString from = InfoApplication ? InfoApplication->GetInfoObjectDataSourceSQL(ObjectDef, selectList, mainFilter) : QString();
     const QString sql = refGetBomSQL() + bomSQL() +
@@ -237,6 +239,9 @@ void TBOMExpandFrame::LoadBOMLevel(kvui::TreeNode* ANode)
             n->setValue(colBomUBaseQty, Round8(Num(v("BomBaseQty")) / parentFactor));
             n->setValue(colBomLossRate, Num(v("BomLossRate")));
             n->setValue(colBomPutLossRate, v("BomPutLossRate"));
+            // The item's loss control, which picks the loss a released order issues with.
+            n->setData(QVariantMap{{QStringLiteral("ItmPutLossType"), v("ItmPutLossType")},
+                                   {QStringLiteral("ItmPutLossRate"), v("ItmPutLossRate")}});
             n->setValue(colBomBeginDate, v("BomBeginDate"));
             n->setValue(colBomEndDate, v("BomEndDate"));
             n->setValue(colBomNote, v("BomNote"));
@@ -350,6 +355,19 @@ void TBOMExpandFrame::LoadBOMLevel(kvui::TreeNode* ANode)
 
 // ---- quantities -----------------------------------------------------------
 
+double TBOMExpandFrame::IssueLossQty(kvui::TreeNode* ANode, double AQty, double ARate) const
+{
+    // The loss a released order issues with, as the plan charges it: the
+    // item's loss control chooses none, the item's default steps, or the
+    // line's own steps or plain rate.
+    const QVariantMap item = ANode->data().toMap();
+    switch (item.value(QStringLiteral("ItmPutLossType")).toInt()) {
+    case 1: return 0;
+    case 2: return ParseLossRateSteps(item.value(QStringLiteral("ItmPutLossRate")).toString(), AQty, 0);
+    default: return ParseLossRateSteps(ANode->value(colBomPutLossRate).toString(), AQty, ARate);
+    }
+}
+
 void TBOMExpandFrame::CalcNodeQtys(kvui::TreeNode* ANode)
 {
     kvui::TreeNode* p = ANode ? ANode->parent() : nullptr;
@@ -385,7 +403,7 @@ void TBOMExpandFrame::CalcNodeQtys(kvui::TreeNode* ANode)
     if (mode == 1)
         q = q + CalcStepLossRateQty(q, rate);
     else if (mode == 2)
-        q = q + ParseLossRateSteps(ANode->value(colBomPutLossRate).toString(), q, rate);
+        q = q + IssueLossQty(ANode, q, rate);
     if (FBomQtyUseStdQty) {
         ANode->setValue(colBomTestQty, Round8(q));
         ANode->setValue(colBomUTestQty, Round8(q / factor));

@@ -80,8 +80,9 @@ const QString ComponentSQL = QStringLiteral(
     "select b.BomEntry, b.BomItmID, b.BomProps, b.BomProp1, b.BomProp2, b.BomProp3, b.BomProp4, b.BomProp5, b.BomProp6, "
     "b.BomProp7, b.BomProp8, b.BomProp9, b.BomProp10,b.BomFixed, b.BomQty, b.BomBaseQty, b.BomUntID, b.BomUQty, "
     "BomPercent=isnull(b.BomPercent,100), b.BomOffsetDay, b.BomRowHook, b.BomPrdOkRate, b.BomNote,"
-    "BomPutLossRate=(case t.ItmPutLossType when 1 then null when 2 then t.ItmPutLossRate else (case when b.BomPutLossRate<>'' "
-    "then b.BomPutLossRate else cast(b.BomLossRate as varchar(20))+'%%' end) end),u.UntFactor, i.ItmDecimal, t.ItmPutInteger, "
+    "BomPutLossRate=")
+    + untMRPIssueQty::BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"), true) + QStringLiteral(
+    ",u.UntFactor, i.ItmDecimal, t.ItmPutInteger, "
     "t.ItmFixLeadTime, t.ItmVarLeadTime, t.ItmVarLeadLot,SupIID=isnull(p.SupIID, -1), SupBomType=isnull(p.SupBomType, "
     "b.BomItmBomType), SupBomID=isnull(p.SupBomID, b.BomItmBomID),SupBillType=isnull(p.SupBillType, (case (case when "
     "t.ItmMrpType<>0 then t.ItmMrpType else i.ItmType end) when 1 then %1:d when 2 then (case when %0:d=%2:d and "
@@ -167,25 +168,15 @@ void loadLevel(const TSupplyBOMRun& ARun, const TMRPOutputRec& ARec, const TSupp
 
 TSupplyBOMQty CalcSupplyBOMQty(const TSupplyBOMLine& ALine, double AQty, bool AUseStdQty, const QString& AItemNo)
 {
-    if (ALine.BomBaseQty == 0)
+    switch (untMRPIssueQty::CheckIssueLine(ALine)) {
+    case untMRPIssueQty::ibBaseQty:
         throw Exception(QStringLiteral("物料%1在物料清单中的基础数量为0, 无法计算用料!").arg(AItemNo));
-    if (!ALine.BomFixed && ALine.BomPrdOkRate == 0)
+    case untMRPIssueQty::ibYield:
         throw Exception(QStringLiteral("物料%1所在物料清单的成品率为0, 无法计算用料!").arg(AItemNo));
-    TSupplyBOMQty r;
-    r.Decimals = ALine.ItmDecimal < 0 || ALine.ItmDecimal > 8 ? 8 : ALine.ItmDecimal;
-    const int d = r.Decimals;
-    const double u = (AUseStdQty ? ALine.BomQty : ALine.BomUQty) * ALine.BomPercent / 100;
-    r.UnitQty = RoundTo(u, 8);
-    r.Net = RoundTo((ALine.BomFixed ? 1 : AQty) * u / ALine.BomBaseQty, d);
-    r.NetX = ALine.BomFixed ? r.Net : RoundTo(r.Net * 100 / ALine.BomPrdOkRate, d);
-    r.LossX = RoundTo(ParseLossRateSteps(ALine.PutLossRate, r.NetX, 0), d);
-    r.LossRateX = CalcLossRateQty(r.NetX, r.LossX);
-    r.Loss = r.NetX - r.Net + r.LossX;
-    r.LossRate = CalcLossRateQty(r.Net, r.Loss);
-    r.Qty = r.Net + r.Loss;
-    if (ALine.PutInteger)
-        r.Qty = CeilQty(r.Qty);
-    return r;
+    default:
+        break;
+    }
+    return untMRPIssueQty::CalcIssueQty(ALine, AQty, AUseStdQty, GetLossRateType());
 }
 
 TSupplyBOMQty CalcSupplyBOMSubQty(const TSupplyBOMQty& AComponent, double ARatio, bool APutInteger)
@@ -245,6 +236,9 @@ void loadLevel(const TSupplyBOMRun& ARun, const TMRPOutputRec& ARec, const TSupp
 {
     TADOQuery* q = ARun.Query;
     const TLevelChain chain{AChain, ACall.ItemID, ACall.BomType, ACall.BomID};
+    // The loss formula is read before the component rows are open on the
+    // shared query (its first read runs on that query).
+    GetLossRateType();
 
     // 1. Explode the bill of materials.
     run(q,

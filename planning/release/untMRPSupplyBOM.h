@@ -7,6 +7,7 @@
 // ("3", "3/2", "3/2R", "3/2/1R" ...).
 #include "untERPaccess.h"
 #include "untMRPDataTypes.h"
+#include "untMRPIssueQty.h"
 #include "untMRPOutputRecs.h"
 
 #include <QDate>
@@ -14,25 +15,10 @@
 
 class TADOQuery;
 
-// The quantities of one component row.
-struct TSupplyBOMLine {
-    double BomQty = 0, BomUQty = 0;      // per BomBaseQty of the parent, in the BOM's and the line's unit
-    double BomPercent = 100;
-    double BomBaseQty = 1;
-    double BomPrdOkRate = 100;           // the parent's yield in percent
-    bool BomFixed = false;               // the quantity does not grow with the parent's
-    QString PutLossRate;                 // step text of the issue loss; empty: none
-    int ItmDecimal = 8;
-    bool PutInteger = false;             // issued in whole units
-};
-
-struct TSupplyBOMQty {
-    int Decimals = 8;
-    double UnitQty = 0;                  // per BomBaseQty of the parent, 8 decimals
-    double NetX = 0, LossX = 0, LossRateX = 0;   // before the yield is charged as loss
-    double Net = 0, Loss = 0, LossRate = 0;      // the yield loss included in Loss
-    double Qty = 0;
-};
+// The quantities of one component row: the issue quantity that MRP plans
+// with as well.
+using TSupplyBOMLine = untMRPIssueQty::TIssueLine;
+using TSupplyBOMQty = untMRPIssueQty::TIssueQty;
 
 // Works out a component row for AQty of the parent. A base quantity or (for a
 // line that is not fixed) a yield of 0 raises Exception with the reason.

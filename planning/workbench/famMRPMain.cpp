@@ -11,6 +11,7 @@
 #include "untApplication.h"
 #include "untCommonUI.h"
 #include "untMRPCalendar.h"
+#include "untMainItemCheck.h"
 
 #include <QVBoxLayout>
 
@@ -136,11 +137,16 @@ TMRPMainFrame::TMRPMainFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     for (const char* f : EditableFields)
         FieldColumn(QString::fromLatin1(f))->setEditable(true);
     FieldColumn(QStringLiteral("ManPriority"))->setEditor(CenterAlignedTextItem());
-    // A free need's item is picked from the enabled items by number, name or
+    // A free need's item is picked from the items fit for the main demand (enabled,
+    // taking part in planning) by number, name or
     // size and model; the picked number goes through the same look-up as a typed one.
     FPickEditProperties = std::make_shared<TPickEditProperties>();
     FPickEditProperties->RefQuery = GlobalADOQuery;
-    FPickEditProperties->SQL = BuildItemPickSQL(QString(), ItemSearchCondition(true), QStringLiteral("[物料属性]=i.ItmTypeName"));
+    // Only the items the user's own item grid shows, and of those the ones fit
+    // for the main demand (enabled, taking part in planning).
+    FPickEditProperties->SQL = BuildItemPickSQL(
+        QString(), ItemSearchCondition(true) + QStringLiteral(" and ") + MainItemFitSQL(QStringLiteral("i"), QStringLiteral("s")),
+        QStringLiteral("[物料属性]=i.ItmTypeName"));
     FPickEditProperties->TextField = ItemPickColumn(QStringLiteral("ItmNo"), QStringLiteral("物料代码"));
     FieldColumn(QStringLiteral("ItmNo"))->setEditor(FPickEditProperties);
     FGroupTypeProperties = std::make_shared<kvui::ImageComboProperties>();

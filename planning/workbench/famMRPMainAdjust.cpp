@@ -12,6 +12,7 @@
 #include "untApplication.h"
 #include "dlgMRPMainAdj.h"
 #include "untMRPCalendar.h"
+#include "untMainItemCheck.h"
 
 #include <QCoreApplication>
 
@@ -226,7 +227,18 @@ void TMRPMainFrame::ImportAdjustments(const TVariantArray& ARecord, TMessageKind
         AMessageText = QStringLiteral("字段%1导入内容为空, 忽略导入!").arg(empty);
         return;
     }
-    const QString entry = mapped(1) ? QString::number(intOf(field(1))) : QString();
+    // A blank line number means every line of the bill, as a typed
+    // adjustment of the bill does.
+    const bool lineGiven = mapped(1) && !field(1).isNull() && !field(1).toString().trimmed().isEmpty();
+    const QString entry = lineGiven ? QString::number(intOf(field(1))) : QString();
+    // The item is checked as the editor checks a typed one.
+    const TMainItem item = LookUpMainItem(GlobalADOQuery, itmNo, false);
+    const QString refusal = MainItemRefusal(item, cap("ItmNo"), itmNo);
+    if (!refusal.isEmpty()) {
+        AMessageKind = mkWarning;
+        AMessageText = refusal;
+        return;
+    }
     const int sch = FPlanScheme->SchemeIID;
     ExecSQLText(GlobalADOQuery,
                 QStringLiteral("select ManIID, ManDate, ManQty, ManHints from QZ_MRP_Main join QZ_Base_ItemMaster with(nolock) on ManItmID=ItmID")
@@ -270,7 +282,7 @@ void TMRPMainFrame::ImportAdjustments(const TVariantArray& ARecord, TMessageKind
     if (!mapped(3)) {
         for (int i = 0; i < int(periods.size()); ++i) {
             const double v = qtyOf(field(5 + i));
-            if (v > 0) {
+            if (MainQtyCounts(item, v)) {
                 a[PeriodKey(i)] += v;
                 any = true;
             }
@@ -278,7 +290,7 @@ void TMRPMainFrame::ImportAdjustments(const TVariantArray& ARecord, TMessageKind
     } else {
         const double v = qtyOf(field(4));
         const int p = FindPlanPeriodIndex(periods, dayOf(field(3)));
-        if (v > 0 && p >= 0) {
+        if (MainQtyCounts(item, v) && p >= 0) {
             a[PeriodKey(p)] += v;
             any = true;
         }

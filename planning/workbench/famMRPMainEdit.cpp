@@ -12,6 +12,7 @@
 #include "clsPickEdit.h"
 #include "untApplication.h"
 #include "untMRPCalendar.h"
+#include "untMainItemCheck.h"
 
 #include <QKeyEvent>
 
@@ -102,7 +103,8 @@ void TMRPMainFrame::ItemChanged(int ARecord)
         "cast(i.ItmHasProp10 as char(1)) from QZ_Base_ItemMaster as i with(nolock) left join QZ_Base_Unit as u "
         "with(nolock) on ItmUnitID=u.UntID left join QZ_MRP_ItemSetting as t with(nolock) on i.ItmID=t.ItmID "
         "left join QZ_Base_Employee as ep with(nolock) on t.ItmPlannerID=ep.EmpID left join QZ_Base_Employee as eb "
-        "with(nolock) on t.ItmBuyerID=eb.EmpID where ItmNo=") + QuoteSQL(itmNo) + QStringLiteral(" and ItmDisabled=0 and ") +
+        "with(nolock) on t.ItmBuyerID=eb.EmpID where ItmNo=") + QuoteSQL(itmNo) + QStringLiteral(" and ") +
+                        MainItemFitSQL(QStringLiteral("i"), QStringLiteral("t")) + QStringLiteral(" and ") +
                         PermittedItemsCondition(QStringLiteral("i.ItmID"));
     const bool found = ExecSQLText(GlobalADOQuery, sql, true, false, true) && !GlobalADOQuery->Eof();
     const auto take = [&](const char* field) { return found ? GlobalADOQuery->FieldValues(QString::fromLatin1(field)) : QVariant(); };

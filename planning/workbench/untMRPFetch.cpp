@@ -11,6 +11,7 @@
 #include "untInfoObjectDef.h"
 #include "untMRPUtils.h"
 #include "untMRPViewUtils.h"
+#include "untMainItemCheck.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -231,8 +232,10 @@ int MainDemandPeriodIndex(const TPlanPeriods& APeriods, TDateTime ADate)
 
 bool GetMainPickSource(TMRPMainImportType AType, TMRPMainPickSource& ASource)
 {
-    const QString skip = QStringLiteral("s.CanMRP<>0 and (mt.ItmMrpSkip=0 or mt.ItmMrpSkip is null)");
-    const QString plain = QStringLiteral("s.CanMRP<>0");
+    // Every source offers only lines whose item may stand in the main demand
+    // (enabled, taking part in planning), as the editor takes a typed one.
+    const QString fit = MainItemFitSQL(QStringLiteral("i"), QStringLiteral("mt"));
+    const QString skip = QStringLiteral("s.CanMRP<>0 and ") + fit;
     auto bomJoin = [](const QString& X) {
         return QStringLiteral(" join (select distinct %1ID, %1Entry from QZ_MRP_%1BOM as s with(nolock) left join "
                               "QZ_MRP_ItemSetting as mt with(nolock) on s.BomItmID=mt.ItmID where s.CanMRP<>0 and "
@@ -248,16 +251,16 @@ bool GetMainPickSource(TMRPMainImportType AType, TMRPMainPickSource& ASource)
         ASource = {QStringLiteral("QZ_MRP.Forcast"), 8, skip, QString(), order(QStringLiteral("For"))};
         return true;
     case itSelectMO:
-        ASource = {QStringLiteral("QZ_MRP.MO"), 22, plain, bomJoin(QStringLiteral("MO")), order(QStringLiteral("MO"))};
+        ASource = {QStringLiteral("QZ_MRP.MO"), 22, skip, bomJoin(QStringLiteral("MO")), order(QStringLiteral("MO"))};
         return true;
-    case itSelectMR: ASource = {QStringLiteral("QZ_MRP.MR"), 34, plain, QString(), order(QStringLiteral("MR"))}; return true;
+    case itSelectMR: ASource = {QStringLiteral("QZ_MRP.MR"), 34, skip, QString(), order(QStringLiteral("MR"))}; return true;
     case itSelectOO:
-        ASource = {QStringLiteral("QZ_MRP.OO"), 24, plain, bomJoin(QStringLiteral("OO")), order(QStringLiteral("OO"))};
+        ASource = {QStringLiteral("QZ_MRP.OO"), 24, skip, bomJoin(QStringLiteral("OO")), order(QStringLiteral("OO"))};
         return true;
-    case itSelectOR: ASource = {QStringLiteral("QZ_MRP.OR"), 36, plain, QString(), order(QStringLiteral("OR"))}; return true;
+    case itSelectOR: ASource = {QStringLiteral("QZ_MRP.OR"), 36, skip, QString(), order(QStringLiteral("OR"))}; return true;
     case itMRPSupplies:
         ASource = {QStringLiteral("QZ_MRP.MRP.Supplies"), 0,
-                   QStringLiteral("s.SupSchIID=%d and s.SupBillType in (22, 34, 42, 44, 24, 36, 52, 54, 62, 64, 66) and s.SupQty>0"),
+                   QStringLiteral("s.SupSchIID=%d and s.SupBillType in (22, 34, 42, 44, 24, 36, 52, 54, 62, 64, 66) and s.SupQty>0 and ") + fit,
                    QStringLiteral("join QZ_MRP_Schemes as sch with(nolock) on s.SupSchIID=sch.SchIID"),
                    QStringLiteral("s.SupDate, s.SupBillType, s.SupBillNo, s.SupBillEntry")};
         return true;
@@ -582,7 +585,7 @@ bool TMRPMainFetch::Execute()
         }
         // A failure the SQL runner has shown is not told twice.
         if (ok)
-            ShowInfo(UCommonText::Finished);
+            ShowInfo(UCommonText::Finished + MergedLinesSummary());
         else if (!failure.isEmpty() && !watch.Shown())
             ShowError(failure);
         return ok;
@@ -788,6 +791,7 @@ bool TMRPMainFetch::ImportFromExternalData()
     ReadColumnLimits();
     FImportSQL.clear();
     FPendingKeys.clear();
+    FMergedLines = 0;
     if (!InfoApplication->ShowImportData(
             FImportFields,
             [this](const TVariantArray& ARecord, TMessageKind& AKind, QString& AText, int& AField) {
@@ -805,6 +809,13 @@ bool TMRPMainFetch::ImportFromExternalData()
     if (FImportWriteType == wtInsertOrUpdate && !CarryOverMainRows(true))
         return false;
     return ReplaceMainDemand();
+}
+
+QString TMRPMainFetch::MergedLinesSummary() const
+{
+    if (FImportType < itImportSOorForcast || FImportType > itImportFreeNeed || FMergedLines == 0)
+        return QString();
+    return ::FormatMessage(QStringLiteral("\r\r其中%d行与前面已导入的同一需求合并, 数量累加。"), QVariantList{FMergedLines});
 }
 
 void TMRPMainFetch::ReadColumnLimits()
@@ -900,20 +911,15 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
     QString existingSQL, key;
     const QString propsName = FieldName(mainDef, QStringLiteral("ManItmProps"));
 
+    TMainItem item;
     if (FImportType == itImportFreeNeed) {
-        QString mask;
-        QString sql = QStringLiteral("select ItmID, PropMask=");
-        for (int i = 1; i <= 10; ++i)
-            sql += QStringLiteral("%1cast(ItmHasProp%2 as char(1))").arg(i > 1 ? QStringLiteral("+") : QString()).arg(i);
-        sql += QStringLiteral(" from QZ_Base_ItemMaster as i with(nolock) where ItmNo=") + QuoteSQL(itemNo) +
-               QStringLiteral(" and ") + PermittedItemsCondition(QStringLiteral("i.ItmID"));
-        if (ExecSQLText(FReadQuery.get(), sql, true, false, true) && !FReadQuery->Eof()) {
-            itemID = FReadQuery->FieldByName(QStringLiteral("ItmID"))->AsString();
-            mask = FReadQuery->FieldByName(QStringLiteral("PropMask"))->AsString();
-        }
-        FReadQuery->Close();
-        if (itemID.isEmpty())
-            return reject(mkWarning, ::FormatMessage(QStringLiteral("[%s]的值(%s)不存在!"), QVariantList{FImportFields[2].Name, itemNo}));
+        // The item is checked as the editor checks a typed one.
+        item = LookUpMainItem(FReadQuery.get(), itemNo, false);
+        const QString refusal = MainItemRefusal(item, FImportFields[2].Name, itemNo);
+        if (!refusal.isEmpty())
+            return reject(mkWarning, refusal);
+        itemID = item.ItmID;
+        const QString mask = item.PropMask;
         if (mask.contains(u'1')) {
             for (int n = 0; n < 10; ++n) {
                 if (mask.mid(n, 1) != QLatin1String("1"))
@@ -1038,6 +1044,11 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
         groupType = FReadQuery->FieldByName(QStringLiteral("MRPGroupType"))->AsInteger();
         groupNo = text("MRPGroupNo");
         FReadQuery->Close();
+        // The bill line's item is checked as the editor checks a typed one.
+        item = LookUpMainItem(FReadQuery.get(), itemID, true);
+        const QString refusal = MainItemRefusal(item, FImportFields[2].Name, itemNo);
+        if (!refusal.isEmpty())
+            return reject(mkWarning, refusal);
         key = BillRowKey(billType, billID, entry);
         existingSQL = QStringLiteral("select ManIID, ManPeriod, ManQty, ManAdjQty, ManHints from #QZ_MRP_Main with(nolock) where "
                                      "ManBillType=%1 and ManBillID=%2 and ManBillEntry=%3")
@@ -1071,7 +1082,7 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
     if (recordDate < 1) {
         for (int p = 0; p < int(periods.size()); ++p) {
             const double q = VariantQty(at(FPeriodPos + p));
-            if (q <= 0)
+            if (!MainQtyCounts(item, q))
                 continue;
             if (needDate < 1)
                 needDate = p == 0 ? periods[0].DateEnd : periods[size_t(p)].DateBegin;
@@ -1081,7 +1092,7 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
         }
     } else {
         const double q = VariantQty(at(FQtyPos));
-        if (q > 0) {
+        if (MainQtyCounts(item, q)) {
             if (needDate < 1)
                 needDate = recordDate;
             H = AddHintQty(H, MainDemandPeriodIndex(periods, recordDate), q);
@@ -1144,5 +1155,9 @@ void TMRPMainFetch::ImportMainRecord(const TVariantArray& ARecord, TMessageKind&
                            QString::number(existingIID));
         if (!FImportSQL.isEmpty())
             FPendingKeys.insert(key);
+        // Lines of one need add up in one row; the log and the summary say so.
+        ++FMergedLines;
+        AMessageKind = mkInformation;
+        AMessageText = QStringLiteral("此行与前面已导入的同一需求合并, 数量累加。");
     }
 }

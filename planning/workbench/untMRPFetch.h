@@ -97,6 +97,10 @@ public:
     int FImportVarSubTag = 0;
     int FImportVarGroupNo = 0;
     QString FImportSQL;
+    // Import lines that added to a row an earlier line of the same import made.
+    int FMergedLines = 0;
+    // The summary's word on merged lines of an external import (empty: none).
+    QString MergedLinesSummary() const;
 
 private:
     // Appends a statement with its error guard; runs the text once it is long.

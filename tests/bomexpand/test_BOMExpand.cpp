@@ -218,6 +218,29 @@ TEST_F(BOMExpandTest, TrialQuantitiesFollowTheLossModeAndTheParentsYield)
     EXPECT_NEAR(num(node(QStringLiteral("4")), view->colBomUTestQty), 21, 1e-9);
 }
 
+// The step trial shows what MRP plans and the released order issues: the
+// item's loss control picks its default steps, no loss, or the line's loss.
+TEST_F(BOMExpandTest, TheStepTrialFollowsTheItemsLossControl)
+{
+    exec("update QZ_MRP_ItemBOMs set BomOkRate=100 where BomID='B-SA-101'\r"
+         "update QZ_MRP_ItemSetting set ItmPutLossType=2, ItmPutLossRate='1000:2%|1%' where ItmID='IPT-601'\r"
+         "update QZ_MRP_ItemSetting set ItmPutLossType=1 where ItmID='IPT-131'\r"
+         "update QZ_MRP_ItemBOMLines set BomLossRate=5, BomPutLossRate='10:10%|20%' where BomID='B-SA-101' and BomEntry=4\r"
+         "update QZ_MRP_ItemBOMLines set BomLossRate=5, BomPutLossRate='2|100:3%' where BomID='B-SA-101' and BomEntry=3");
+    SetLossRateTypeForTest(false);
+    openProduct("B-SA-101");
+    ASSERT_NE(root(), nullptr);
+    view->cboLossRate->setCurrentIndex(2);
+    type(root(), view->colBomUTestQty, 650);
+    // screws, 4 each: 2600 + 20 + 16
+    EXPECT_NEAR(num(node(QStringLiteral("7")), view->colBomTestQty), 2636, 1e-9);
+    // bearings, 2 each, of an item without loss: the line's steps do not count
+    EXPECT_NEAR(num(node(QStringLiteral("4")), view->colBomTestQty), 1300, 1e-9);
+    // the line's own steps on 650: 2 + 3
+    EXPECT_NEAR(num(node(QStringLiteral("3")), view->colBomTestQty), 655, 1e-9);
+    exec("update QZ_MRP_ItemSetting set ItmPutLossType=0, ItmPutLossRate=null where ItmID in ('IPT-601', 'IPT-131')");
+}
+
 TEST_F(BOMExpandTest, TrialQuantitiesReachTheFourthLevel)
 {
     exec("update QZ_MRP_ItemBOMs set BomOkRate=80 where BomID='B-SA-101'");

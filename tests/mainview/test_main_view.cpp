@@ -58,6 +58,7 @@ TPlanScheme* scheme()
 struct Harness {
     Harness()
     {
+        scheme();   // logs in when a test runs alone
         def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.MRP.Main"));
         view = CreateInfoView<TMRPMainFrame>(nullptr, def);
         view->SetParentControl(&window);
@@ -341,8 +342,9 @@ TEST(MainView, AFreeNeedsItemIsPickedInTheGrid)
     h.view->PickEditProperties()->onButtonClick(edit, 0);
     TPickPopupDlg::ExecHook = nullptr;
     g->postEdit();
-    EXPECT_EQ(listed, one(QStringLiteral("select count(*) from QZ_Base_ItemMaster where ItmDisabled=0 and (ItmNo like '%%1%' or "
-                                         "ItmName like '%%1%' or ItmSpec like '%%1%')").arg(typed)).toInt());
+    EXPECT_EQ(listed, one(QStringLiteral("select count(*) from QZ_Base_ItemMaster as i left join QZ_MRP_ItemSetting as t on "
+                                         "i.ItmID=t.ItmID where ItmDisabled=0 and isnull(t.ItmMrpSkip,0)=0 and (ItmNo like "
+                                         "'%%1%' or ItmName like '%%1%' or ItmSpec like '%%1%')").arg(typed)).toInt());
     EXPECT_EQ(h.view->RowValue(r, QStringLiteral("ItmNo")).toString(), wanted);
     EXPECT_EQ(h.view->RowValue(r, QStringLiteral("ManItmID")).toString(),
               one(QStringLiteral("select ItmID from QZ_Base_ItemMaster where ItmNo='%1'").arg(wanted)));
@@ -521,6 +523,55 @@ TEST(MainView, ImportLaysTheQuantitiesOverTheDemandsRows)
     h.view->ImportAdjustments(periodRow(QString(), QString(), 2, 5), kind, text, field);
     EXPECT_EQ(kind, mkWarning);
     EXPECT_EQ(text, QStringLiteral("字段[%1][%2]导入内容为空, 忽略导入!").arg(h.view->FieldColumn(QStringLiteral("ManBillNo"))->caption(), h.view->FieldColumn(QStringLiteral("ItmNo"))->caption()));
+}
+
+// The due-date import checks a row's item as the editor checks a typed one,
+// counts a quantity only when it is something at the item's decimals, and
+// reads a blank line number as every line of the bill.
+TEST(MainView, ImportedAdjustmentsCheckTheItemTheQuantityAndTheLine)
+{
+    scheme();
+    const QString item = itemNo();
+    // An enabled item that takes no part in planning.
+    DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_ItemSetting set ItmMrpSkip=1 where ItmID='IPT-132'"));
+    const QString skipped = one(QStringLiteral("select ItmNo from QZ_Base_ItemMaster where ItmID='IPT-132'"));
+    const QVariant blank(QMetaType::fromType<int>());
+    struct Case {
+        const char* name;
+        QString item;
+        QVariant line;       // invalid: the column is not mapped
+        double qty;
+        QString message;
+        QString first, second;   // the spreads of lines 1 and 2 afterwards
+    } cases[] = {
+        {"blank line: the bill's lines", item, blank, 50, QString(), QStringLiteral("02=30\r\n"), QStringLiteral("02=20\r\n04=50\r\n")},
+        {"no line column", item, QVariant(), 50, QString(), QStringLiteral("02=30\r\n"), QStringLiteral("02=20\r\n04=50\r\n")},
+        {"line 2 only", item, 2, 50, QString(), QString(), QStringLiteral("02=50\r\n04=20\r\n")},
+        {"disabled item", QStringLiteral("PT-199"), QVariant(), 50, QStringLiteral("物料(PT-199)已禁用, 不能作为主需求, 忽略导入!"),
+         QString(), QString()},
+        {"item not planned", skipped, QVariant(), 50,
+         QStringLiteral("物料(%1)不参与计划, 不能作为主需求, 忽略导入!").arg(skipped), QString(), QString()},
+        {"quantity nothing at the item's decimals", item, QVariant(), 1e-9,
+         QStringLiteral("导入内容无计划数量, 或计划数量不大于0, 忽略导入。"), QString(), QString()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString bill = QStringLiteral("ADJ-CHK-%1").arg(++n);
+        const int a = addRow(bill, 30, 4, 1);
+        const int b = addRow(bill, 70, 4, 2);
+        Harness h;
+        TVariantArray row = periodRow(bill, c.item, 2, c.qty);
+        row[1] = c.line;
+        TMessageKind kind = mkNone;
+        QString text;
+        int field = 0;
+        h.view->ImportAdjustments(row, kind, text, field);
+        EXPECT_EQ(text, c.message) << c.name;
+        EXPECT_EQ(kind, c.message.isEmpty() ? mkNone : mkWarning) << c.name;
+        EXPECT_EQ(one(QStringLiteral("select ManHints from QZ_MRP_Main where ManSchIID=1 and ManIID=%1").arg(a)), c.first) << c.name;
+        EXPECT_EQ(one(QStringLiteral("select ManHints from QZ_MRP_Main where ManSchIID=1 and ManIID=%1").arg(b)), c.second) << c.name;
+    }
+    DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_ItemSetting set ItmMrpSkip=0 where ItmID='IPT-132'"));
 }
 
 TEST(MainView, ImportsDatedLinesFromAWorkbookOfAnotherProgram)

@@ -262,6 +262,40 @@ TEST(MainImport, PickedSalesOrderLinesBecomeTheMainDemand)
               QStringLiteral("2|SO2612001|%1|20270115|200|200|100|300|IFG-1001|SO2612001").arg(period));
 }
 
+// Every bill source of the pick list offers only lines whose item may stand
+// in the main demand: a disabled item's lines and those of an item that takes
+// no part in planning are left out, whatever the source.
+TEST(MainImport, PickSourcesLeaveOutItemsTheEditorRefuses)
+{
+    kvtest::demoPlanningLogin();
+    auto items = [](TMRPMainImportType AType) {
+        TMRPMainPickSource src;
+        EXPECT_TRUE(GetMainPickSource(AType, src));
+        const QString sql = BuildInfoObjectFilterSQL(src.ObjectID, BuildMainPickSelect(AType), src.Condition, QString(),
+                                                     src.OrderBy, QString(), src.ExtJoin);
+        QStringList r;
+        TADOQuery q;
+        q.SetConnection(GlobalADOConnection);
+        EXPECT_TRUE(ExecSQLText(&q, sql, true, false, false)) << sql.toStdString();
+        for (; q.Active() && !q.Eof(); q.Next())
+            if (!r.contains(q.FieldByName(QStringLiteral("#ItmID"))->AsString()))
+                r << q.FieldByName(QStringLiteral("#ItmID"))->AsString();
+        return r;
+    };
+    for (TMRPMainImportType type : {itSelectSO, itSelectForcast, itSelectMO, itSelectMR, itSelectOO, itSelectOR}) {
+        const QStringList before = items(type);
+        ASSERT_FALSE(before.isEmpty()) << int(type);
+        for (const char* change : {"update QZ_Base_ItemMaster set ItmDisabled=%2 where ItmID='%1'",
+                                   "update QZ_MRP_ItemSetting set ItmMrpSkip=%2 where ItmID='%1'"}) {
+            DemoLogin::instance().exec(QString::fromLatin1(change).arg(before[0]).arg(1));
+            QStringList expected = before;
+            expected.removeFirst();
+            EXPECT_EQ(items(type), expected) << int(type) << " " << change;
+            DemoLogin::instance().exec(QString::fromLatin1(change).arg(before[0]).arg(0));
+        }
+    }
+}
+
 // Write type 0 keeps the rows of other bill lines and free needs no imported
 // row stands for; write type 1 keeps only the imported rows. A free need is
 // never matched on its empty bill ID.
@@ -373,12 +407,90 @@ TEST(MainImport, FreeNeedsAreReadRecordByRecord)
     // the second property of the item is a column of the import: its empty value is named
     const QString propField = def->GetFieldDef(QStringLiteral("ManItmProp2"))->Name;
     EXPECT_EQ(gMessages, (QStringList{
+                             QStringLiteral("此行与前面已导入的同一需求合并, 数量累加。"),
                              QStringLiteral("字段[%1]导入内容为空, 忽略导入!").arg(itemField),
                              QStringLiteral("[%1]的值(NO-SUCH-ITEM)不存在!").arg(itemField),
                              QStringLiteral("导入内容无计划数量, 或计划数量不大于0, 忽略导入。"),
                              QStringLiteral("[%1]的内容不能为空!").arg(propField),
                          }));
-    EXPECT_EQ(gKinds, (QList<TMessageKind>{mkWarning, mkWarning, mkWarning, mkWarning}));
+    EXPECT_EQ(gKinds, (QList<TMessageKind>{mkInformation, mkWarning, mkWarning, mkWarning, mkWarning}));
+}
+
+// Every road of the file import checks a row's item as the editor checks a
+// typed one and says which rows it left out and why; a repeated line adds up
+// and the summary counts it; a quantity that is nothing at the item's
+// decimals is no quantity.
+TEST(MainImport, ImportedRowsAreCheckedAsTypedOnes)
+{
+    // SA-132 stays enabled but takes no part in planning; a sales line of it.
+    DemoLogin::instance().exec(QStringLiteral(
+        "update QZ_MRP_ItemSetting set ItmMrpSkip=1 where ItmID='IPT-132'\r"
+        "insert QZ_MRP_SO (SOID, SONo, SOEntry, SODate, SOCustID, SOItmID, SOUntID, SOBillQty, SOQty, SOOkQty, SODelivDate, "
+        "Checked, Closed, CanMRP) values ('SOSKIP', 'SO-SKIP', 1, '20270104', 'C001', 'IPT-132', 'PCS', 50, 50, 0, '20270120', 1, 0, 1)"));
+    const QString plain = itemNo(QStringLiteral("IFG-1001"));
+    const QString skipped = itemNo(QStringLiteral("IPT-132"));
+    const QString disabled = itemNo(QStringLiteral("IPT-199"));
+    const QString notPlanned = QStringLiteral("物料(%1)不参与计划, 不能作为主需求, 忽略导入!").arg(skipped);
+    const QString zero = QStringLiteral("导入内容无计划数量, 或计划数量不大于0, 忽略导入。");
+    const QString merged = QStringLiteral("此行与前面已导入的同一需求合并, 数量累加。");
+    struct Line {
+        QString bill;
+        QString item;
+        double qty;
+        QString message;      // what the log says of the line; empty: nothing
+    };
+    struct Case {
+        const char* name;
+        TMRPMainImportType type;
+        QList<Line> lines;
+        QString stored;       // bill number, item and quantity of every row, in bill order
+        int mergedLines;
+    };
+    const Case cases[] = {
+        {"free needs", itImportFreeNeed,
+         {{QStringLiteral("F-OFF"), disabled, 10, QStringLiteral("物料(%1)已禁用, 不能作为主需求, 忽略导入!").arg(disabled)},
+          {QStringLiteral("F-SKIP"), skipped, 10, notPlanned},
+          {QStringLiteral("F-TWICE"), plain, 50, QString()},
+          {QStringLiteral("F-TWICE"), plain, 50, merged},
+          {QStringLiteral("F-TINY"), plain, 1e-9, zero},
+          {QStringLiteral("F-SMALL"), plain, 0.4, zero}},
+         QStringLiteral("F-TWICE IFG-1001 100"), 1},
+        {"sales lines", itImportSOorForcast,
+         {{QStringLiteral("SO-SKIP"), skipped, 10, notPlanned}}, QString(), 0},
+    };
+    for (const Case& c : cases) {
+        TPlanScheme* s = importScheme(QString::fromLatin1(c.name));
+        SchemeCommandsHarness h(s);
+        h.fetch->FImportType = c.type;
+        h.fetch->FImportWriteType = wtOverwriteAll;
+        ImportWizard wizard;
+        gOptionalColumns = c.type == itImportFreeNeed ? freeNeedOptionalColumns() : 0;
+        gRows.clear();
+        QStringList messages;
+        for (const Line& l : c.lines) {
+            gRows << record(s, l.bill, 1, l.item, periodDate(s, 2), l.qty, {}, c.type == itImportSOorForcast);
+            if (!l.message.isEmpty())
+                messages << l.message;
+        }
+        ScriptedMessageBoxes boxes;
+        h.fetch->ImportFromExternalData();
+        EXPECT_EQ(gMessages, messages) << c.name;
+        QStringList stored;
+        TADOQuery q;
+        q.SetConnection(GlobalADOConnection);
+        ASSERT_TRUE(ExecSQLText(&q, QStringLiteral("select ManBillNo, ManItmID, ManQty from QZ_MRP_Main where ManSchIID=%1 order by "
+                                                   "ManBillNo").arg(s->SchemeIID), true, false, false));
+        for (; !q.Eof(); q.Next())
+            stored << q.Fields()->Field(0)->AsString() + u' ' + q.Fields()->Field(1)->AsString() + u' '
+                          + QString::number(q.Fields()->Field(2)->AsFloat());
+        EXPECT_EQ(stored.join(u';'), c.stored) << c.name;
+        EXPECT_EQ(h.fetch->FMergedLines, c.mergedLines) << c.name;
+        EXPECT_EQ(h.fetch->MergedLinesSummary(),
+                  c.mergedLines ? QStringLiteral("\r\r其中%1行与前面已导入的同一需求合并, 数量累加。").arg(c.mergedLines) : QString())
+            << c.name;
+    }
+    DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_ItemSetting set ItmMrpSkip=0 where ItmID='IPT-132'\r"
+                                              "delete QZ_MRP_SO where SOID='SOSKIP'"));
 }
 
 // Rows tied to sales-order lines: looked up by number, line and item; the

@@ -1,0 +1,164 @@
+#include "untMRPIssueQty.h"
+#include "untMRPUtils.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+namespace untMRPIssueQty {
+
+namespace {
+
+// Eight decimals, a half going to the even neighbour.
+double roundLoss(double AValue)
+{
+    if (!std::isfinite(AValue))
+        return AValue;
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(AValue * 1e8) / 1e8;
+    std::fesetround(mode);
+    return r == 0 ? 0.0 : r;
+}
+
+// What a loss may add: never less than nothing, never beyond a finite figure.
+double keepLoss(double ALoss)
+{
+    return std::isfinite(ALoss) && ALoss > 0 ? ALoss : 0.0;
+}
+
+} // namespace
+
+double StepLossQty(bool ADivide, double AQty, double ARate)
+{
+    if (!(ARate > 0) || !std::isfinite(ARate) || !std::isfinite(AQty))
+        return 0;
+    if (ADivide) {
+        if (ARate >= 100)
+            return 0;
+        return roundLoss(AQty * 100 / (100 - ARate) - AQty);
+    }
+    return roundLoss(AQty * ARate / 100);
+}
+
+double LossRateOf(bool ADivide, double AQty, double ALossQty)
+{
+    if (!(ALossQty > 0))
+        return 0;
+    // The divide mode's denominator is the issued quantity, never 0 here.
+    const double base = ADivide ? AQty + ALossQty : AQty;
+    if (!(base > 0))
+        return 0;
+    const double rate = roundLoss(ALossQty * 100 / base);
+    return std::isfinite(rate) ? rate : 0.0;
+}
+
+double LossTextToFloat(const QString& AText)
+{
+    const QString text = AText.trimmed();
+    bool ok = false;
+    double value = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+double StepsLossQty(bool ADivide, const QString& AText, double AQty, double ADefaultRate)
+{
+    if (AQty < 0 || !std::isfinite(AQty))
+        return 0;
+    QString text = AText.trimmed();
+    if (text.isEmpty())
+        return StepLossQty(ADivide, AQty, ADefaultRate);
+    text.remove(u' ');
+    if (!text.endsWith(u'|'))
+        text += u'|';
+    // Steps between bars; the text ends with a bar, so the last part is empty.
+    QStringList steps = text.split(u'|');
+    steps.removeLast();
+
+    double total = 0;
+    double done = 0;
+    double prevRate = 0;
+    double remaining = AQty;
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString& step = steps[i];
+        const bool last = i == steps.size() - 1;
+        double bound = 0;
+        QString value = step;
+        const qsizetype colon = step.indexOf(u':');
+        if (colon >= 0) {
+            bound = LossTextToFloat(step.left(colon));
+            value = step.mid(colon + 1);
+        } else if (last) {
+            bound = std::numeric_limits<double>::max();
+        }
+        const double width = bound >= done ? bound - done : 0;
+        const double part = std::min(width, remaining);
+
+        double loss = 0;
+        double rate = -1;
+        if (!value.contains(u'%')) {
+            loss = keepLoss(LossTextToFloat(value));
+        } else if (!value.contains(u'+') && !value.contains(u'-')) {
+            rate = LossTextToFloat(value.left(value.size() - 1));
+            loss = StepLossQty(ADivide, part, rate);
+        } else {
+            rate = LossTextToFloat(value.left(value.size() - 2));
+            if (part < width)
+                rate = (rate - prevRate) * part / width + prevRate;
+            loss = StepLossQty(ADivide, part, rate);
+        }
+        total += keepLoss(loss);
+        remaining -= width;
+        if (!(remaining > 0))
+            break;
+        done += width;
+        if (rate >= 0)
+            prevRate = rate;
+    }
+    return keepLoss(total);
+}
+
+QString BuildIssueLossTextSQL(const QString& ALine, const QString& ASetting, bool AForFormat)
+{
+    const QString percent = AForFormat ? QStringLiteral("%%") : QStringLiteral("%");
+    return QStringLiteral("(case %2.ItmPutLossType when 1 then null when 2 then %2.ItmPutLossRate else (case when "
+                          "%1.BomPutLossRate<>'' then %1.BomPutLossRate else cast(%1.BomLossRate as varchar(20))+'%3' "
+                          "end) end)")
+        .arg(ALine, ASetting, percent);
+}
+
+TIssueBadKind CheckIssueLine(const TIssueLine& ALine)
+{
+    if (!(ALine.BomBaseQty != 0) || !std::isfinite(ALine.BomBaseQty))
+        return ibBaseQty;
+    if (!ALine.BomFixed && (!(ALine.BomPrdOkRate != 0) || !std::isfinite(ALine.BomPrdOkRate)))
+        return ibYield;
+    return ibNone;
+}
+
+TIssueQty CalcIssueQty(const TIssueLine& ALine, double AQty, bool AUseStdQty, bool ADivide)
+{
+    using untMRPUtils::CeilQty;
+    using untMRPUtils::RoundTo;
+    TIssueQty r;
+    r.Decimals = ALine.ItmDecimal < 0 || ALine.ItmDecimal > 8 ? 8 : ALine.ItmDecimal;
+    const int d = r.Decimals;
+    const double u = (AUseStdQty ? ALine.BomQty : ALine.BomUQty) * ALine.BomPercent / 100;
+    r.UnitQty = RoundTo(u, 8);
+    r.Net = RoundTo((ALine.BomFixed ? 1 : AQty) * u / ALine.BomBaseQty, d);
+    r.NetX = ALine.BomFixed ? r.Net : RoundTo(r.Net * 100 / ALine.BomPrdOkRate, d);
+    r.LossX = RoundTo(StepsLossQty(ADivide, ALine.PutLossRate, r.NetX, 0), d);
+    r.LossRateX = LossRateOf(ADivide, r.NetX, r.LossX);
+    r.Loss = r.NetX - r.Net + r.LossX;
+    r.LossRate = LossRateOf(ADivide, r.Net, r.Loss);
+    r.Qty = r.Net + r.Loss;
+    if (ALine.PutInteger)
+        r.Qty = CeilQty(r.Qty);
+    return r;
+}
+
+} // namespace untMRPIssueQty

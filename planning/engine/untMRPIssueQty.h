@@ -1,0 +1,69 @@
+#pragma once
+// The issue quantity of a component: what a released order's material list
+// asks for a BOM line and what MRP plans for it are the same figure, worked
+// out here. Net usage for the parent quantity, the parent's yield charged as
+// loss, then the issue loss of the line (the item's loss control chooses the
+// item's default steps, the line's steps or its plain rate, or none), rounded
+// to the item's decimals and, where the item demands it, up to whole units.
+//
+// The loss step text ("2|100:3%|500:4%-|1.5%") is evaluated here too, under
+// the account set's loss formula given by the caller (multiply or divide), so
+// that the engine, the release and the screens read a text alike.
+#include <QString>
+
+namespace untMRPIssueQty {
+
+// Loss quantity of AQty at ARate percent: AQty × rate% (multiply) or
+// AQty ÷ (1 − rate%) − AQty (divide), rounded to 8 decimals; 0 for a rate not
+// above 0, and in the divide mode for a rate of 100 or more.
+double StepLossQty(bool ADivide, double AQty, double ARate);
+// The rate in percent that gives ALossQty on AQty, rounded to 8 decimals; 0
+// for a loss not above 0 and for a quantity that leaves the rate undefined.
+double LossRateOf(bool ADivide, double AQty, double ALossQty);
+// The total loss of AQty under a step text; an empty text charges the plain
+// rate ADefaultRate. Unreadable numbers read as 0; a step that would take
+// something away (a negative fixed quantity or rate) adds nothing, and a
+// negative quantity has no loss.
+double StepsLossQty(bool ADivide, const QString& AText, double AQty, double ADefaultRate);
+
+// A number of a step text: read with a point (a comma is taken as the point
+// of texts written under another locale); 0 when unreadable or not finite.
+double LossTextToFloat(const QString& AText);
+
+// The step text that applies to a BOM line, by the item's loss control
+// (ItmPutLossType): 1 no loss (null), 2 the item's default steps
+// (ItmPutLossRate), otherwise the line's own steps or, when it has none, its
+// plain rate followed by "%". ALine and ASetting are the aliases of the BOM
+// line (#QZ_MRP_BOM) and the item setting (QZ_MRP_ItemSetting). When
+// AForFormat is true every "%" is doubled, for texts that pass a formatter.
+QString BuildIssueLossTextSQL(const QString& ALine, const QString& ASetting, bool AForFormat = false);
+
+// One BOM line as the issue sees it.
+struct TIssueLine {
+    double BomQty = 0, BomUQty = 0;      // per BomBaseQty of the parent, in the BOM's and the line's unit
+    double BomPercent = 100;
+    double BomBaseQty = 1;
+    double BomPrdOkRate = 100;           // the parent's yield in percent
+    bool BomFixed = false;               // the quantity does not grow with the parent's
+    QString PutLossRate;                 // step text of the issue loss; empty: none
+    int ItmDecimal = 8;
+    bool PutInteger = false;             // issued in whole units
+};
+
+struct TIssueQty {
+    int Decimals = 8;
+    double UnitQty = 0;                  // per BomBaseQty of the parent, 8 decimals
+    double NetX = 0, LossX = 0, LossRateX = 0;   // before the yield is charged as loss
+    double Net = 0, Loss = 0, LossRate = 0;      // the yield loss included in Loss
+    double Qty = 0;
+};
+
+// Why a line cannot be worked out; ibNone when it can.
+enum TIssueBadKind { ibNone = 0, ibBaseQty = 1, ibYield = 2 };
+TIssueBadKind CheckIssueLine(const TIssueLine& ALine);
+
+// Works out a line for AQty of the parent (in the unit of BomUQty unless
+// AUseStdQty). The line must pass CheckIssueLine.
+TIssueQty CalcIssueQty(const TIssueLine& ALine, double AQty, bool AUseStdQty, bool ADivide);
+
+} // namespace untMRPIssueQty

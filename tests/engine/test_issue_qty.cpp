@@ -1,0 +1,118 @@
+// The issue quantity of a BOM line, one rule for the plan and the released
+// material list: hand-worked lines with yield, the item's default steps, the
+// line's steps or plain rate, fixed lines and rounding; hostile step texts.
+#include "untMRPIssueQty.h"
+
+#include <gtest/gtest.h>
+
+using namespace untMRPIssueQty;
+
+namespace {
+
+struct IssueCase {
+    const char* name;
+    double parentQty;
+    double bomQty, bomBaseQty, percent, yield;
+    bool fixed;
+    const char* lossText;
+    int decimals;
+    bool putInteger;
+    bool divide;
+    double qty;      // what is issued and planned
+    double loss;     // of which loss (yield included)
+};
+
+TEST(IssueQty, HandWorkedLines)
+{
+    const IssueCase cases[] = {
+        // PT-601: 4 screws for each of 650 motors, default steps 1000 / 2 % and above / 1 %
+        {"item default steps", 650, 4, 1, 100, 100, false, "1000:2%|1%", 0, true, false, 2636, 36},
+        {"item default steps on 30", 30, 4, 1, 100, 100, false, "1000:2%|1%", 0, true, false, 122, 2},
+        {"item default steps on 75", 75, 4, 1, 100, 100, false, "1000:2%|1%", 0, true, false, 306, 6},
+        {"item default steps on 450", 450, 4, 1, 100, 100, false, "1000:2%|1%", 0, true, false, 1828, 28},
+        // 75 of a line with a plain 5 % and with the steps 2|100:3%
+        {"plain rate", 650, 3, 26, 100, 100, false, "5.00000000%", 2, false, false, 78.75, 3.75},
+        {"line steps", 650, 3, 26, 100, 100, false, "2|100:3%", 2, false, false, 79.25, 4.25},
+        // yield 80 and 10 % on top: 100 gives 125 and 12.5
+        {"yield and rate", 100, 1, 1, 100, 80, false, "10%", 2, false, false, 137.5, 37.5},
+        // the divide formula: 125 ÷ 0.9
+        {"yield and rate, divide", 100, 1, 1, 100, 80, false, "10%", 2, false, true, 138.89, 38.89},
+        // a fixed line ignores the parent quantity and its yield
+        {"fixed", 650, 3, 1, 100, 50, true, "", 0, false, false, 3, 0},
+        {"half the percent", 100, 2, 1, 50, 100, false, "", 0, false, false, 100, 0},
+        {"no loss control", 650, 1, 1, 100, 100, false, "", 0, true, false, 650, 0},
+        {"whole units round up", 7, 0.3, 1, 100, 100, false, "", 1, true, false, 3, 0},
+    };
+    for (const IssueCase& c : cases) {
+        TIssueLine line;
+        line.BomQty = line.BomUQty = c.bomQty;
+        line.BomBaseQty = c.bomBaseQty;
+        line.BomPercent = c.percent;
+        line.BomPrdOkRate = c.yield;
+        line.BomFixed = c.fixed;
+        line.PutLossRate = QString::fromUtf8(c.lossText);
+        line.ItmDecimal = c.decimals;
+        line.PutInteger = c.putInteger;
+        ASSERT_EQ(CheckIssueLine(line), ibNone) << c.name;
+        const TIssueQty q = CalcIssueQty(line, c.parentQty, true, c.divide);
+        EXPECT_DOUBLE_EQ(q.Qty, c.qty) << c.name;
+        EXPECT_DOUBLE_EQ(q.Loss, c.loss) << c.name;
+    }
+}
+
+TEST(IssueQty, LinesThatCannotBeWorkedOutAreNamed)
+{
+    TIssueLine line;
+    line.BomBaseQty = 0;
+    EXPECT_EQ(CheckIssueLine(line), ibBaseQty);
+    line.BomBaseQty = 1;
+    line.BomPrdOkRate = 0;
+    EXPECT_EQ(CheckIssueLine(line), ibYield);
+    line.BomFixed = true;   // a fixed line takes no yield
+    EXPECT_EQ(CheckIssueLine(line), ibNone);
+}
+
+// Texts from the database are not always the editor's: whatever they hold,
+// the evaluation ends, adds no negative or endless loss and reads what it
+// cannot read as nothing.
+TEST(IssueQty, HostileStepTextsAreReadSafely)
+{
+    const struct {
+        const char* text;
+        double qty;
+        double loss;
+    } cases[] = {
+        {"garbage", 100, 0},
+        {"%%%|||:::", 100, 0},
+        {"-5", 100, 0},                 // a fixed step that would take away
+        {"100:-3%|2%", 250, 3},         // a negative rate charges nothing
+        {"-100:3%|2%", 250, 5},         // a bound below the last counts no width
+        {"1e999%", 100, 0},             // beyond a double: unreadable
+        {"nan%", 100, 0},
+        {"inf|5%", 100, 5},
+        {"1e308|1e308", 100, 0},        // a sum beyond a double adds nothing
+        {"1e300%", 1e300, 0},           // a loss beyond a double adds nothing
+        {"5%", -10, 0},                 // a negative quantity has no loss
+        {":|:%|:%-|5", 100, 5},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(StepsLossQty(false, QString::fromUtf8(c.text), c.qty, 0), c.loss) << c.text;
+
+    // Many steps: every one of 2,000 steps of 1 % on 1 unit each.
+    QString many;
+    for (int i = 1; i <= 2000; ++i)
+        many += QStringLiteral("%1:1%|").arg(i);
+    EXPECT_NEAR(StepsLossQty(false, many, 2000, 0), 20, 1e-9);
+    EXPECT_DOUBLE_EQ(StepsLossQty(true, QStringLiteral("100%|200%"), 50, 0), 0);
+}
+
+TEST(IssueQty, TheLossTextOfALineFollowsTheItemsLossControl)
+{
+    const QString sql = BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"));
+    EXPECT_EQ(sql, QStringLiteral("(case t.ItmPutLossType when 1 then null when 2 then t.ItmPutLossRate else (case when "
+                                  "b.BomPutLossRate<>'' then b.BomPutLossRate else cast(b.BomLossRate as varchar(20))+'%' "
+                                  "end) end)"));
+    EXPECT_TRUE(BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"), true).contains(QStringLiteral("+'%%'")));
+}
+
+} // namespace
