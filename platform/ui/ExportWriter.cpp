@@ -1,5 +1,6 @@
 #include "ExportWriter.h"
 #include "ExportFormats.h"
+#include "SpreadsheetDays.h"
 #include "WholeFile.h"
 
 #include <QDate>
@@ -219,6 +220,16 @@ double daySerial(const QVariant& v)
     static const QDate base(1899, 12, 30);
     const QDateTime dt = toDateTime(v);
     return double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+bool workbookDaySerial(const QVariant& v, double* serial)
+{
+    const QDateTime dt = toDateTime(v);
+    qint64 day = 0;
+    if (!spreadsheetdays::dayOfDate(dt.date(), &day))
+        return false;
+    *serial = double(day) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return true;
 }
 
 QString numberText(const QVariant& v)

@@ -210,9 +210,9 @@ QByteArray XlsProvider::render() const
                 b.u16(xfIndex(style, 0));
                 b.f64(v.toDouble());
                 sheet.record(0x0203, b.data);   // NUMBER
-            } else if (isDate(v)) {
+            } else if (double serial = 0; isDate(v) && workbookDaySerial(v, &serial)) {
                 b.u16(xfIndex(style, hasTime(v) ? 2 : 1));
-                b.f64(daySerial(v));
+                b.f64(serial);
                 sheet.record(0x0203, b.data);
             } else {
                 QString text = plainText(v).left(32767);

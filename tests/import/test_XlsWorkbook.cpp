@@ -170,7 +170,68 @@ TEST(XlsWorkbook, SerialDatesAreRoundedToTheMillisecondBeforeTheDayIsTaken)
     EXPECT_EQ(book.serialToDateTime(45000.9999999), QDateTime(QDate(2023, 3, 15), QTime(23, 59, 59, 991)));
     EXPECT_EQ(book.serialToDateTime(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
     EXPECT_FALSE(book.serialToDateTime(2958466).isValid());
-    EXPECT_FALSE(book.serialToDateTime(-1).isValid());
+}
+
+// The 1900 date system counts a 1900-02-29 the calendar lacks: days 1 to 59
+// are 1900-01-01 to 1900-02-28, day 61 is 1900-03-01. A day number below 0 (a
+// date before 1900 as a program counting on backwards keeps it) is read as it
+// meant, and a workbook we write keeps the same count.
+TEST(XlsWorkbook, DayNumbersBeforeMarch1900CountTheFormatsLeapDay)
+{
+    QTemporaryDir dir;
+    xlstest::Workbook wb;
+    const int dateOnly = wb.format(165, QStringLiteral("yyyy-mm-dd"));
+    const struct Case {
+        double serial;
+        QDateTime value;
+    } cases[] = {
+        {1, QDateTime(QDate(1900, 1, 1), QTime(0, 0))},
+        {1.5, QDateTime(QDate(1900, 1, 1), QTime(12, 0))},
+        {31, QDateTime(QDate(1900, 1, 31), QTime(0, 0))},
+        {59, QDateTime(QDate(1900, 2, 28), QTime(0, 0))},
+        {60, QDateTime(QDate(1900, 2, 28), QTime(0, 0))}, // the format's 1900-02-29
+        {61, QDateTime(QDate(1900, 3, 1), QTime(0, 0))},
+        {-1, QDateTime(QDate(1899, 12, 29), QTime(0, 0))},
+        {-0.25, QDateTime(QDate(1899, 12, 29), QTime(18, 0))},
+        {-36522, QDateTime(QDate(1800, 1, 1), QTime(0, 0))},
+    };
+    xlstest::Sheet sheet;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        sheet.number(0, i, cases[i].serial, dateOnly);
+    wb.addSheet(sheet);
+    wb.list(QStringLiteral("日期"), 0);
+    const QString path = dir.filePath(QStringLiteral("dates.xls"));
+    ASSERT_TRUE(wb.save(path));
+    XlsWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.load(path, &error)) << error.toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(book.serialToDateTime(cases[i].serial), cases[i].value) << cases[i].serial;
+        const XlsCell c = book.cell(0, 0, i);
+        EXPECT_EQ(c.type, XlsCellType::DateTime) << cases[i].serial;
+        EXPECT_EQ(c.value.toDateTime().date(), cases[i].value.date()) << cases[i].serial;
+        EXPECT_EQ(book.displayText(0, 0, i), cases[i].value.date().toString(QStringLiteral("yyyy-MM-dd")))
+            << cases[i].serial;
+    }
+    EXPECT_FALSE(book.serialToDateTime(-1e9).isValid());
+
+    // Written and read back: the same days; a date before 1900, which the
+    // format holds no number for, goes out as its text.
+    const QString ours = dir.filePath(QStringLiteral("ours.xls"));
+    const QList<QDate> days{QDate(1900, 1, 1), QDate(1900, 2, 28), QDate(1900, 3, 1), QDate(2026, 12, 24),
+                            QDate(1899, 12, 31)};
+    auto p = ExportProvider::create(ExportXls, ours);
+    p->setRange(1, int(days.size()));
+    for (int i = 0; i < days.size(); ++i)
+        p->setCellValue(0, i, days[i]);
+    p->commit();
+    ASSERT_TRUE(book.load(ours, &error)) << error.toStdString();
+    for (int i = 0; i < days.size() - 1; ++i) {
+        EXPECT_EQ(book.cell(0, 0, i).type, XlsCellType::DateTime) << i;
+        EXPECT_EQ(book.cell(0, 0, i).value.toDateTime().date(), days[i]) << i;
+    }
+    EXPECT_EQ(book.cell(0, 0, 4).type, XlsCellType::Text);
+    EXPECT_EQ(book.displayText(0, 0, 4), "1899/12/31");
 }
 
 // Date and time cells show in their own form, numbers in theirs, Booleans as
