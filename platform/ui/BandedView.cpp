@@ -325,6 +325,14 @@ bool BandedView::bandHeadersShown() const
     return false;
 }
 
+bool BandedView::bandCaptionsExported() const
+{
+    if (!bandHeadersShown()) return false;
+    for (const auto& b : m_geom.bands)
+        if (b.width > 0 && !b.caption.trimmed().isEmpty()) return true;
+    return false;
+}
+
 void BandedView::computeGeometry()
 {
     placeColumnsInBands();

@@ -228,6 +228,9 @@ public:
     // Whether the row of band captions shows: asked for, and some band shown
     // was made by the owner (the band the view makes itself has no caption).
     bool bandHeadersShown() const;
+    // Whether an export of the view starts with the row of band captions: it
+    // shows, and some band shown has a caption (a row of empty cells is left out).
+    bool bandCaptionsExported() const;
     void setShowHeaders(bool on);
     bool showHeaders() const { return m_showHeaders; }
     void setShowFooter(bool on);
