@@ -303,6 +303,19 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
     QHash<qsizetype, qsizetype> recordAt;
     for (qsizetype i = 0; i < records.size(); ++i)
         recordAt.insert(records[i].offset, i);
+    // Each BOF's own EOF, found in one pass: a substream inside a sheet (an
+    // embedded chart, or another sheet a made-up file nests there) is stepped
+    // over whole, so that every record is read once however the sheets nest.
+    QList<qsizetype> endOf(records.size(), -1);
+    {
+        QList<qsizetype> open;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (records[i].type == BOF)
+                open.append(i);
+            else if (records[i].type == EOF_ && !open.isEmpty())
+                endOf[open.takeLast()] = i;
+        }
+    }
     // A worksheet is read once, however often the sheet list names it.
     QHash<quint32, std::shared_ptr<const SheetData>> read;
     for (const SheetEntry& entry : std::as_const(sheetEntries)) {
@@ -344,7 +357,12 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
             const Record& r = records[i];
             const QByteArray& b = r.body;
             if (r.type == BOF) {
-                ++depth;
+                if (++depth > 1) {   // a substream inside the sheet: over it to its EOF
+                    if (endOf[i] < 0)
+                        break;       // never ends: the sheet does not either
+                    i = endOf[i];
+                    --depth;
+                }
                 continue;
             }
             if (r.type == EOF_) {

@@ -353,6 +353,46 @@ TEST(XlsWorkbook, ASheetListedManyTimesIsReadOnce)
     EXPECT_LT(after - std::min(after, before), size_t(fileSize) * 20) << "file " << fileSize << " bytes";
 }
 
+// Worksheets nested in one another (each one's BOF before the previous one's
+// EOF, as a made-up file may have them): each sheet holds its own cells and
+// none of the sheets inside it, and each record is read once (the time it
+// takes is in bench_xls).
+TEST(XlsWorkbook, NestedWorksheetsEachHoldTheirOwnCells)
+{
+    QTemporaryDir dir;
+    xlstest::Workbook wb;
+    const int n = 50;
+    for (int i = 0; i < n; ++i) {
+        xlstest::Sheet sheet;
+        sheet.number(0, 0, i);
+        wb.addRawSheet(sheet.opened());
+        wb.list(QStringLiteral("表%1").arg(i), i);
+    }
+    QByteArray ends;
+    for (int i = 0; i < n; ++i)
+        ends += xlstest::Sheet::head(0x000A, xlstest::Bytes());
+    wb.addRawSheet(ends);
+    const QString path = dir.filePath(QStringLiteral("nested.xls"));
+    ASSERT_TRUE(wb.save(path));
+    XlsWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.load(path, &error)) << error.toStdString();
+    ASSERT_EQ(book.sheetCount(), n);
+    for (int i : {0, 1, n / 2, n - 1}) {
+        EXPECT_EQ(book.rowCount(i), 1) << i;
+        EXPECT_DOUBLE_EQ(book.cell(i, 0, 0).value.toDouble(), i) << i;
+    }
+
+    // A nested sheet that never ends leaves the sheets around it unended: damaged.
+    xlstest::Workbook open;
+    xlstest::Sheet outer, inner;
+    outer.number(0, 0, 1);
+    open.addRawSheet(outer.opened() + inner.opened() + xlstest::Sheet::head(0x000A, xlstest::Bytes()));
+    open.list(QStringLiteral("外"), 0);
+    ASSERT_TRUE(open.save(path));
+    EXPECT_FALSE(book.load(path, &error));
+}
+
 // A sheet list of more than a thousand entries is refused with a reason: the
 // import's book would take minutes to lay out its pages.
 TEST(XlsWorkbook, ASheetListOfMoreThanAThousandIsRefused)
