@@ -184,9 +184,14 @@ void ExportProvider::setCellValue(int col, int row, const QVariant& value)
 
 void ExportProvider::commit()
 {
-    const QByteArray data = render();
+    struct FileOutput : Output {
+        explicit FileOutput(const QString& name) : file(name) {}
+        void write(const QByteArray& data) override { file.write(data); }
+        kvos::WholeFileWriter file;
+    } out(m_fileName);
+    render(out);
     QString reason;
-    if (!kvos::WriteWholeFile(m_fileName, data, &reason))
+    if (!out.file.commit(&reason))
         throw ExportError(QStringLiteral("不能写入文件\"%1\": %2").arg(m_fileName, reason).toStdString());
 }
 
