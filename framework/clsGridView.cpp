@@ -359,11 +359,24 @@ void TInfoGridView::ApplyViewScheme()
             const bool groupFooters = !(total.size() >= 2 && total[1] == u'0');
             grid->setGroupFooterMode(groupFooters ? kvui::BandedGrid::GroupFootersWhenExpanded
                                                   : kvui::BandedGrid::NoGroupFooters);
-            const auto summaries = ViewSchemeNamedItems(ReadViewSchemeParam(ViewScheme.Params, SummariesSection).replace(u':', u'='));
+            const QString summaryText = ReadViewSchemeParam(ViewScheme.Params, SummariesSection);
+            const auto summaries = ViewSchemeNamedItems(QString(summaryText).replace(u':', u'='));
+            // A scheme that says nothing of its totals (a default layout of
+            // positions alone) adds up the quantity columns, as the scheme
+            // editor offers them when it opens on such a scheme.
+            const bool defaultSums = summaryText.isEmpty() && total.isEmpty();
             for (kvui::Column* column : grid->columns()) {
                 QString code;
-                if (column->fieldName().isEmpty() || !FindViewSchemeItem(summaries, column->fieldName(), code))
+                if (column->fieldName().isEmpty())
                     continue;
+                if (defaultSums) {
+                    const int field = ObjectDef ? ObjectDef->IndexOfField(column->fieldName()) : -1;
+                    if (field < 0 || !FieldAllowsSum(ObjectDef->Fields[size_t(field)]))
+                        continue;
+                    code = QStringLiteral("1");
+                } else if (!FindViewSchemeItem(summaries, column->fieldName(), code)) {
+                    continue;
+                }
                 const kvui::SummaryKind kind = SummaryKindOfCode(code);
                 if (kind == kvui::SummaryKind::None)
                     continue;

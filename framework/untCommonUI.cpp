@@ -722,13 +722,37 @@ bool ExecuteSaveFileDialog(const QString& ATitle, const QString& AFileName, cons
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setNameFilters(filters);
-    dlg.setDefaultSuffix(ADefaultExt);
+    // A name typed without extension takes the one of the file type chosen
+    // (so that the kind written, the name and the question whether to replace
+    // a file all follow the choice); before any choice, the default.
+    const auto extensionOf = [&](const QString& AFilter) {
+        const qsizetype i = filters.indexOf(AFilter);
+        const QString pattern = i >= 0 ? parts.value(2 * i + 1) : QString();
+        const qsizetype dot = pattern.lastIndexOf(u'.');
+        const QString ext = dot >= 0 ? pattern.mid(dot + 1) : QString();
+        return ext.isEmpty() || ext.contains(u'*') || ext.contains(u'?') ? ADefaultExt : ext;
+    };
+    for (const QString& filter : std::as_const(filters))
+        if (!ADefaultExt.isEmpty() && extensionOf(filter).compare(ADefaultExt, Qt::CaseInsensitive) == 0) {
+            dlg.selectNameFilter(filter);
+            break;
+        }
+    dlg.setDefaultSuffix(filters.isEmpty() ? ADefaultExt : extensionOf(dlg.selectedNameFilter()));
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, &extensionOf](const QString& AFilter) {
+        const QString before = dlg.defaultSuffix(), after = extensionOf(AFilter);
+        dlg.setDefaultSuffix(after);
+        // The name offered with the previous type's extension takes the new one.
+        auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name && !before.isEmpty() && !after.isEmpty() && name->text().endsWith(u'.' + before, Qt::CaseInsensitive))
+            name->setText(name->text().left(name->text().size() - before.size()) + after);
+    });
     dlg.selectFile(start);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     AChosenFile = dlg.selectedFiles().first();
-    if (QFileInfo(AChosenFile).suffix().isEmpty() && !ADefaultExt.isEmpty())
-        AChosenFile += u'.' + ADefaultExt;
+    const QString chosenExt = filters.isEmpty() ? ADefaultExt : extensionOf(dlg.selectedNameFilter());
+    if (QFileInfo(AChosenFile).suffix().isEmpty() && !chosenExt.isEmpty())
+        AChosenFile += u'.' + chosenExt;
     RememberSaveFileFolder(AChosenFile);
     return true;
 }

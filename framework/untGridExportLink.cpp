@@ -160,9 +160,11 @@ QVariant TcxGridCustomExport::GetItemExportValue(int ARow, kvui::Column* AItem) 
     const kvui::RowRef r = FGrid->row(ARow);
     const QVariant value = FGrid->cellValue(ARow, AItem);
     const kvui::EditorPtr properties = AItem->effectiveEditor(r);
-    // The type of the column's values: the field's type, else the value's own.
+    // The type of the column's values: the field's type, else the value's own
+    // (always for a column whose values come from its own hook, whatever field
+    // it is bound to, so that quantities it computes go out as numbers).
     int type = QMetaType::UnknownType;
-    if (FGrid->dataSource() && AItem->field() >= 0)
+    if (!AItem->valueHook && FGrid->dataSource() && AItem->field() >= 0)
         type = FGrid->dataSource()->fieldType(AItem->field());
     if (type == QMetaType::UnknownType && value.isValid() && !value.isNull())
         type = value.typeId();
@@ -223,7 +225,7 @@ void TcxGridBandedTableViewExport::BuildViewLayout()
 void TcxGridBandedTableViewExport::ExportBandHeaders()
 {
     const kvui::ViewGeometry& geom = FGrid->geometry();
-    if (!FGrid->showBandHeaders() || geom.bands.isEmpty())
+    if (!FGrid->bandCaptionsExported() || geom.bands.isEmpty())
         return;
     const kvui::BandedView::Palette& pal = FGrid->viewPalette();
     const int style = RegisterStyle(pal.band1, pal.text, FGrid->font(), Qt::AlignHCenter, AllBorders, ButtonShadowColor());

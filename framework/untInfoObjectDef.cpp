@@ -50,6 +50,12 @@ bool IsDateTimeType(int code)
 
 } // namespace FieldTypes
 
+bool FieldAllowsSum(const TInfoFieldDef& AField)
+{
+    return FieldTypes::IsNumericType(AField.DataType) && AField.DataType != FieldTypes::ftAutoInc && !AField.HideTotal &&
+           !AField.EnumValues;
+}
+
 QList<QPair<QString, QString>> ViewSchemeNamedItems(const QString& text)
 {
     QList<QPair<QString, QString>> items;

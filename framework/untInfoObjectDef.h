@@ -128,6 +128,11 @@ struct TInfoFieldDef {
 using TInfoFieldDefs = std::vector<TInfoFieldDef>;
 using PInfoFieldDef = TInfoFieldDef*;
 
+// Whether a footer may add up the field's column: a number (an auto-increment
+// key is none), not kept out of totals and no enumeration. A view scheme that
+// says nothing of its totals sums these columns.
+bool FieldAllowsSum(const TInfoFieldDef& AField);
+
 struct TInfoActionDef {
     QString ID;
     QString Name;

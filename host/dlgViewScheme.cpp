@@ -123,19 +123,6 @@ const int SchemeTagRole = Qt::UserRole + 1;  // chooser: TSchemeTag
 const QString LastUsedText = QStringLiteral("(最近使用视图)");
 const QString DefaultText = QStringLiteral("(默认视图)");
 
-bool isSummableType(int code)
-{
-    namespace ft = FieldTypes;
-    switch (code) {
-    case ft::ftSmallint: case ft::ftInteger: case ft::ftWord: case ft::ftFloat: case ft::ftCurrency: case ft::ftBCD:
-    case ft::ftLargeint: case ft::ftFMTBcd: case ft::ftLongWord: case ft::ftShortint: case ft::ftByte: case ft::ftExtended:
-    case ft::ftSingle:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The picture of a summary choice: a small glyph on a clear ground.
 QIcon summaryIcon(int AKind)
 {
@@ -168,7 +155,7 @@ struct TSchemeRow {
 
 bool TViewSchemeDlg::FieldAllowsSum(const TInfoFieldDef& AField)
 {
-    return isSummableType(AField.DataType) && !AField.HideTotal && !AField.EnumValues;
+    return ::FieldAllowsSum(AField);
 }
 
 TViewSchemeDlg::TViewSchemeDlg(TInfoObjectDef* AObjectDef, PViewScheme AOrigScheme, TADOQuery* AByQuery, QWidget* parent)

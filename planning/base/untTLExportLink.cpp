@@ -159,7 +159,7 @@ void TcxTreeListExportHelper::BuildItems()
     const int step = kvui::BandedView::IndentStep;
     int top = 0;
     FTreeList->beginUpdate();
-    if (FTreeList->showBandHeaders() && !geom.bands.isEmpty() && !geom.columns.isEmpty()) {
+    if (FTreeList->bandCaptionsExported() && !geom.bands.isEmpty() && !geom.columns.isEmpty()) {
         // Band cells are frames in the band's colour, edged as the tree draws
         // them between bands.
         const int style = RegisterStyle(pal.band1, pal.text, font, Qt::AlignLeft, AllBorders, shadow);

@@ -82,54 +82,84 @@ void syncFolder(const QString& ATarget)
 
 bool WriteWholeFile(const QString& AFileName, const QByteArray& AData, QString* AError)
 {
-    QString target = AFileName;
+    WholeFileWriter out(AFileName);
+    out.write(AData);
+    return out.commit(AError);
+}
+
+WholeFileWriter::WholeFileWriter(const QString& AFileName) : FTarget(AFileName)
+{
     const QFileInfo link(AFileName);
     if (link.isSymLink())
-        target = link.symLinkTarget();
-    const QByteArray targetPath = QFile::encodeName(target);
+        FTarget = link.symLinkTarget();
+    FTargetPath = QFile::encodeName(FTarget);
 
     struct stat existing {};
-    const bool exists = ::stat(targetPath.constData(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
-        return fail(AError, systemError(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL));
+    const bool exists = ::stat(FTargetPath.constData(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        FCode = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+        return;
+    }
     // A file the user may not change is not replaced behind his back.
-    if (exists && ::access(targetPath.constData(), W_OK) != 0)
-        return fail(AError, systemError(errno));
-
-    QByteArray part;
-    int code = 0;
-    const int fd = createBeside(target, part, code);
-    if (fd < 0)
-        return fail(AError, systemError(code));
-    bool ok = true;
+    if (exists && ::access(FTargetPath.constData(), W_OK) != 0) {
+        FCode = errno;
+        return;
+    }
+    FFd = createBeside(FTarget, FPart, FCode);
+    if (FFd < 0)
+        return;
     if (exists) {
         // the replaced file's permissions and, where allowed, its owner
-        [[maybe_unused]] const int owned = ::fchown(fd, existing.st_uid, existing.st_gid);
-        if (::fchmod(fd, existing.st_mode & 07777) != 0) {
-            code = errno;
-            ok = false;
-        }
+        [[maybe_unused]] const int owned = ::fchown(FFd, existing.st_uid, existing.st_gid);
+        if (::fchmod(FFd, existing.st_mode & 07777) != 0)
+            FCode = errno;
     }
-    ok = ok && writeAll(fd, AData.constData(), AData.size(), code);
+}
+
+WholeFileWriter::~WholeFileWriter()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    if (!FDone && !FPart.isEmpty())
+        ::unlink(FPart.constData());
+}
+
+bool WholeFileWriter::write(const QByteArray& AData)
+{
+    if (FFd < 0 || FCode != 0 || FDone)
+        return false;
+    return writeAll(FFd, AData.constData(), AData.size(), FCode);
+}
+
+bool WholeFileWriter::commit(QString* AError)
+{
+    if (FDone)
+        return true;
+    if (FFd < 0 || FCode != 0)
+        return fail(AError, systemError(FCode ? FCode : EBADF));
+    int code = 0;
+    bool ok = true;
     // The device's own answer: a disk that took the bytes into its cache only
     // says here whether they found room (delayed allocation, network disks).
-    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    if (::fsync(FFd) != 0 && errno != EINVAL && errno != EROFS) {
         code = errno;
         ok = false;
     }
-    if (::close(fd) != 0 && ok && errno != EINTR) {
+    if (::close(FFd) != 0 && ok && errno != EINTR) {
         code = errno;
         ok = false;
     }
-    if (ok && ::rename(part.constData(), targetPath.constData()) != 0) {
+    FFd = -1;
+    if (ok && ::rename(FPart.constData(), FTargetPath.constData()) != 0) {
         code = errno;
         ok = false;
     }
     if (!ok) {
-        ::unlink(part.constData());
+        FCode = code;
         return fail(AError, systemError(code));
     }
-    syncFolder(target);
+    FDone = true;
+    syncFolder(FTarget);
     return true;
 }
 

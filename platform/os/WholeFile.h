@@ -18,4 +18,25 @@ namespace kvos {
 // before the call.
 bool WriteWholeFile(const QString& AFileName, const QByteArray& AData, QString* AError = nullptr);
 
+// The same, for content made piece by piece (an export of many rows): each
+// piece goes to the new file beside the target as it comes, and commit gives
+// it the target's name. A writer destroyed without a successful commit leaves
+// no file behind and the target as it was. The first failure is kept: later
+// writes do nothing and commit answers it.
+class WholeFileWriter {
+public:
+    explicit WholeFileWriter(const QString& AFileName);
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+    bool write(const QByteArray& AData);
+    bool commit(QString* AError = nullptr);
+private:
+    QString FTarget;
+    QByteArray FTargetPath, FPart;
+    int FFd = -1;
+    int FCode = 0;
+    bool FDone = false;
+};
+
 } // namespace kvos

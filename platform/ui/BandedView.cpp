@@ -325,6 +325,14 @@ bool BandedView::bandHeadersShown() const
     return false;
 }
 
+bool BandedView::bandCaptionsExported() const
+{
+    if (!bandHeadersShown()) return false;
+    for (const auto& b : m_geom.bands)
+        if (b.width > 0 && !b.caption.trimmed().isEmpty()) return true;
+    return false;
+}
+
 void BandedView::computeGeometry()
 {
     placeColumnsInBands();
@@ -422,6 +430,18 @@ void BandedView::updateScrollBars()
 {
     int dataLeft = (m_showIndicator ? IndicatorWidth : 0) + indentWidth();
     int hmax = qMax(0, m_geom.totalWidth + dataLeft - viewport()->width());
+    // The bar ends where a column starts at the left fixed band's edge, so that
+    // the last place shows whole columns too (room to spare after the last
+    // one); a last column wider than the area is passed through by pixels.
+    if (hmax > 0) {
+        int end = -1;
+        for (const auto& g : m_geom.columns) {
+            if (m_bands.value(g.column->m_band).fixed != BandFixed::None) continue;
+            const int at = g.rect.x() - m_geom.leftFixedWidth;
+            if (at >= hmax && (end < 0 || at < end)) end = at;
+        }
+        if (end > 0) hmax = end;
+    }
     horizontalScrollBar()->setRange(0, hmax);
     horizontalScrollBar()->setPageStep(viewport()->width());
     int total = m_rowTop.isEmpty() ? 0 : m_rowTop.last();

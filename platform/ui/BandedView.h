@@ -232,6 +232,9 @@ public:
     // Whether the row of band captions shows: asked for, and some band shown
     // was made by the owner (the band the view makes itself has no caption).
     bool bandHeadersShown() const;
+    // Whether an export of the view starts with the row of band captions: it
+    // shows, and some band shown has a caption (a row of empty cells is left out).
+    bool bandCaptionsExported() const;
     void setShowHeaders(bool on);
     bool showHeaders() const { return m_showHeaders; }
     void setShowFooter(bool on);
@@ -527,6 +530,10 @@ private:
     Column* m_editColumn = nullptr;
     QVariant m_editOldValue;
     bool m_refusingEdit = false;
+    bool m_placingEditor = false;
+    // Puts the open editor on its cell, showing only the part of it in sight
+    // (BandedViewEdit.cpp); an editor whose cell has left the sight ends its edit.
+    void placeEditor();
     // A typed text that is no value of the cell's type: told, and the editor stays (EditValueCheck.cpp).
     bool refuseEditValue(int row, Column* c, const QVariant& v);
     // Whether the window's focus is on a widget outside the view (an edit ends then without taking it back).

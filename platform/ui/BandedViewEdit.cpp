@@ -49,14 +49,13 @@ bool BandedView::startEdit(Column* c, const QString& typed)
             }
         }
     }
-    QRect cr = cellRect(row, c).adjusted(0, 0, -1, -1);
-    if (c == firstVisibleColumn()) cr.setLeft(cr.left() + rowContentIndent(r));
-    w->setGeometry(cr);
     w->installEventFilter(this);
     m_editor = w;
     m_editorProps = ed;
     m_editRow = row;
     m_editColumn = c;
+    placeEditor();
+    if (!m_editor) return false;
     w->show();
     w->setFocus();
     if (!typed.isEmpty()) {
@@ -67,6 +66,49 @@ bool BandedView::startEdit(Column* c, const QString& typed)
     }
     viewport()->update();
     return true;
+}
+
+void BandedView::placeEditor()
+{
+    if (!m_editor || m_editRow < 0 || m_editRow >= m_rows.size() || !m_editColumn) return;
+    // The part of the cell in sight: between the headers and the footer, and
+    // for a column of the scrolled bands between the fixed bands.
+    const auto cellInSight = [this](QRect* cell) {
+        QRect cr = cellRect(m_editRow, m_editColumn).adjusted(0, 0, -1, -1);
+        if (m_editColumn == firstVisibleColumn()) cr.setLeft(cr.left() + rowContentIndent(m_rows[m_editRow]));
+        *cell = cr;
+        QRect sight(0, rowsTop(), viewport()->width(), qMax(0, rowsBottom() - rowsTop()));
+        if (m_bands.value(m_editColumn->m_band).fixed == BandFixed::None) {
+            const QPair<int, int> area = scrolledArea();
+            sight.setLeft(area.first);
+            sight.setRight(area.second - 1);
+        }
+        return cr.isValid() ? cr & sight : QRect();
+    };
+    QRect cell;
+    QRect shown = cellInSight(&cell);
+    if (shown.isEmpty() && !m_placingEditor) {
+        // Scrolled out of sight: the edit is posted, so that no key goes on into
+        // a row the user no longer sees. A value that cannot be posted (told by
+        // the check) brings its cell back into sight, its editor still open.
+        m_placingEditor = true;
+        const bool posted = postEdit();
+        if (!posted && m_editor) {
+            makeRowVisible(m_editRow);
+            makeColumnVisible(m_editColumn);
+        }
+        m_placingEditor = false;
+        if (posted || !m_editor) return;
+        shown = cellInSight(&cell);
+    }
+    m_editor->setGeometry(cell);
+    // Never drawn over a header, the footer or a fixed band: only the part in sight shows.
+    if (shown == cell)
+        m_editor->clearMask();
+    else if (shown.isEmpty())
+        m_editor->setMask(QRegion(-1, -1, 1, 1)); // nothing of it in sight
+    else
+        m_editor->setMask(QRegion(shown.translated(-cell.topLeft())));
 }
 
 bool BandedView::postEdit()

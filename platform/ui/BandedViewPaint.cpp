@@ -333,12 +333,12 @@ void BandedView::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
     updateScrollBars();
-    if (m_editor && m_editRow >= 0) m_editor->setGeometry(cellRect(m_editRow, m_editColumn));
+    placeEditor();
 }
 
 void BandedView::scrollContentsBy(int, int)
 {
-    if (m_editor && m_editRow >= 0) m_editor->setGeometry(cellRect(m_editRow, m_editColumn));
+    placeEditor();
     viewport()->update();
 }
 

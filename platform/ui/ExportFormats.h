@@ -16,9 +16,13 @@ bool isNumber(const QVariant& v);
 bool isDate(const QVariant& v);
 QDateTime toDateTime(const QVariant& v);
 bool hasTime(const QVariant& v);
-// A date as spreadsheet programs count it: days since 1899-12-30, the time as
-// the fraction of its day.
+// A date as a spreadsheet program counts it in its own files (an HTML page's
+// cell values): days since 1899-12-30, the time as the fraction of its day.
 double daySerial(const QVariant& v);
+// A date as an .xls workbook counts it (SpreadsheetDays.h), the time as the
+// fraction of its day; false for a date before 1900, which the workbook keeps
+// as its text.
+bool workbookDaySerial(const QVariant& v, double* serial);
 // Numbers in the C locale with up to 15 significant digits, no grouping.
 QString numberText(const QVariant& v);
 // The text of a value as a reader of the file should see it.

@@ -72,8 +72,10 @@ public:
     TextProvider(const QString& f) : ExportProvider(ExportText, f) {}
     bool supportsSeparators() const override { return true; }
 protected:
-    QByteArray render() const override
+    void render(Output& stream) const override
     {
+        // UTF-8 with a byte-order mark, so that spreadsheet programs read the Chinese texts right.
+        stream.write(QByteArray("\xEF\xBB\xBF"));
         const QString sep = m_separators.value(0).isEmpty() ? QStringLiteral("\t") : m_separators.value(0);
         const QString begin = m_separators.value(1), end = m_separators.value(2);
         QString out;
@@ -90,9 +92,9 @@ protected:
                 out += begin + t + end;
             }
             out += QLatin1String("\r\n");
+            stream.flushText(out);
         }
-        // UTF-8 with a byte-order mark, so that spreadsheet programs read the Chinese texts right.
-        return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+        stream.flushText(out, 0);
     }
 };
 
@@ -141,7 +143,7 @@ protected:
         }
     }
 
-    QByteArray render() const override
+    void render(Output& stream) const override
     {
         // The classes the cells need: one per style and kind of value.
         QList<std::array<bool, KindCount>> used(m_styles.size(), {false, false, false, false});
@@ -221,9 +223,10 @@ protected:
                 o += QLatin1String("</td>");
             }
             o += QLatin1String("</tr>\n");
+            stream.flushText(o);
         }
         o += QLatin1String("</table>\n</body>\n</html>\n");
-        return o.toUtf8();
+        stream.flushText(o, 0);
     }
 };
 
@@ -233,7 +236,7 @@ class XmlProvider : public ExportProvider {
 public:
     XmlProvider(int kind, const QString& f) : ExportProvider(kind, f) {}
 protected:
-    QByteArray render() const override
+    void render(Output& stream) const override
     {
         QString o;
         o += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
@@ -323,9 +326,10 @@ protected:
                     o += QStringLiteral("><Data ss:Type=\"String\">%1</Data></Cell>\n").arg(xmlEscaped(plainText(v)));
             }
             o += QLatin1String("</Row>\n");
+            stream.flushText(o);
         }
         o += QLatin1String("</Table>\n</Worksheet>\n</Workbook>\n");
-        return o.toUtf8();
+        stream.flushText(o, 0);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ExportWriter.h"
 #include "ExportFormats.h"
+#include "SpreadsheetDays.h"
 #include "WholeFile.h"
 
 #include <QDate>
@@ -183,9 +184,14 @@ void ExportProvider::setCellValue(int col, int row, const QVariant& value)
 
 void ExportProvider::commit()
 {
-    const QByteArray data = render();
+    struct FileOutput : Output {
+        explicit FileOutput(const QString& name) : file(name) {}
+        void write(const QByteArray& data) override { file.write(data); }
+        kvos::WholeFileWriter file;
+    } out(m_fileName);
+    render(out);
     QString reason;
-    if (!kvos::WriteWholeFile(m_fileName, data, &reason))
+    if (!out.file.commit(&reason))
         throw ExportError(QStringLiteral("不能写入文件\"%1\": %2").arg(m_fileName, reason).toStdString());
 }
 
@@ -219,6 +225,16 @@ double daySerial(const QVariant& v)
     static const QDate base(1899, 12, 30);
     const QDateTime dt = toDateTime(v);
     return double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+bool workbookDaySerial(const QVariant& v, double* serial)
+{
+    const QDateTime dt = toDateTime(v);
+    qint64 day = 0;
+    if (!spreadsheetdays::dayOfDate(dt.date(), &day))
+        return false;
+    *serial = double(day) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return true;
 }
 
 QString numberText(const QVariant& v)

@@ -108,7 +108,7 @@ public:
     // formats have no pictures and leave the cell as it is).
     void setCellPicture(int col, int row, const QImage& image);
     void setCellDataString(int col, int row, const QString& text) { setCellValue(col, row, text); }
-    // Writes the file whole (kvos::WriteWholeFile); throws ExportError when it
+    // Writes the file whole (kvos::WholeFileWriter); throws ExportError when it
     // cannot, and then no file of that name is left but the one there was before.
     void commit();
 
@@ -123,7 +123,23 @@ public:
 
 protected:
     ExportProvider(int kind, const QString& fileName);
-    virtual QByteArray render() const = 0;
+    // Where a format writes its file: piece by piece into the new file that
+    // takes the file's name once it is whole (kvos::WholeFileWriter), so that
+    // no second copy of a large sheet is held in memory.
+    class Output {
+    public:
+        virtual ~Output() = default;
+        virtual void write(const QByteArray& data) = 0;
+        // Writes the text held so far once it has grown large, and empties it.
+        void flushText(QString& text, qsizetype atLeast = 1 << 20)
+        {
+            if (text.size() >= atLeast) {
+                write(text.toUtf8());
+                text.clear();
+            }
+        }
+    };
+    virtual void render(Output& out) const = 0;
     int cellStyleIndex(const Cell& c) const { return c.style >= 0 ? c.style : m_defaultStyle; }
     int columnWidth(int col) const { return m_columnWidths.value(col, 64); }
     int rowHeight(int row) const { return m_rowHeights.value(row, 19); }

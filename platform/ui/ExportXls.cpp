@@ -1,6 +1,8 @@
 // The export writer's Excel 97-2003 workbooks (see ExportWriter.h).
 #include "ExportFormats.h"
 
+#include <functional>
+
 #include <QHash>
 #include <algorithm>
 #include <array>
@@ -44,14 +46,14 @@ class XlsProvider : public ExportProvider {
 public:
     XlsProvider(const QString& f) : ExportProvider(ExportXls, f) {}
 protected:
-    QByteArray render() const override;
+    void render(Output& out) const override;
 private:
     static constexpr int CellXfBase = 16;
 };
 
 // The compound file around one stream (sectors of 512 bytes, no mini stream:
 // the stream is padded to at least 4096 bytes).
-QByteArray CompoundFile(QByteArray stream, const QString& streamName)
+void WriteCompoundFile(QByteArray& stream, const QString& streamName, const std::function<void(const QByteArray&)>& write)
 {
     constexpr quint32 FreeSect = 0xFFFFFFFF, EndOfChain = 0xFFFFFFFE, FatSect = 0xFFFFFFFD, DifSect = 0xFFFFFFFC;
     const qsizetype size = std::max<qsizetype>(stream.size(), 4096);
@@ -121,10 +123,15 @@ QByteArray CompoundFile(QByteArray stream, const QString& streamName)
         }
         difBytes.u32(d + 1 < dif ? difStart + d + 1 : EndOfChain);
     }
-    return h.data + stream + dir.data + fatBytes.data + difBytes.data;
+    // Piece by piece: the stream is not copied once more.
+    write(h.data);
+    write(stream);
+    write(dir.data);
+    write(fatBytes.data);
+    write(difBytes.data);
 }
 
-QByteArray XlsProvider::render() const
+void XlsProvider::render(Output& out) const
 {
     if (m_rows > 65536 || m_columns > 256)
         throw ExportError(QStringLiteral("导出的数据超出了 Excel 工作表的范围(65536 行, 256 列)。").toStdString());
@@ -210,9 +217,9 @@ QByteArray XlsProvider::render() const
                 b.u16(xfIndex(style, 0));
                 b.f64(v.toDouble());
                 sheet.record(0x0203, b.data);   // NUMBER
-            } else if (isDate(v)) {
+            } else if (double serial = 0; isDate(v) && workbookDaySerial(v, &serial)) {
                 b.u16(xfIndex(style, hasTime(v) ? 2 : 1));
-                b.f64(daySerial(v));
+                b.f64(serial);
                 sheet.record(0x0203, b.data);
             } else {
                 QString text = plainText(v).left(32767);
@@ -380,14 +387,16 @@ QByteArray XlsProvider::render() const
     }
     g.record(0x000A, QByteArray());
 
-    QByteArray stream = g.data;
+    QByteArray stream = std::move(g.data);
     const quint32 sheetOffset = quint32(stream.size());
     for (int k = 0; k < 4; ++k)
         stream[sheetOffsetAt + k] = char((sheetOffset >> (8 * k)) & 0xFF);
     ByteWriter sheetBof;
     sheetBof.record(0x0809, bof(0x0010));
-    stream += sheetBof.data + sheet.data;
-    return CompoundFile(stream, QStringLiteral("Workbook"));
+    stream += sheetBof.data;
+    stream += sheet.data;
+    sheet.data = QByteArray();
+    WriteCompoundFile(stream, QStringLiteral("Workbook"), [&out](const QByteArray& piece) { out.write(piece); });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "XlsWorkbook.h"
+#include "SpreadsheetDays.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -348,7 +349,10 @@ QString XlsWorkbook::formatDateTime(const QDateTime& value, const QString& forma
     }
     const QDate d = v.date();
     const QTime t = v.time();
-    const qint64 days = QDate(1899, 12, 30).daysTo(d);
+    // Elapsed hours, minutes and seconds count from the day number 0.
+    qint64 days = 0;
+    if (!spreadsheetdays::dayOfDate(d, &days))
+        days = spreadsheetdays::dayZero().daysTo(d);
     static const char* const monthNames[] = {"January", "February", "March", "April", "May", "June", "July",
                                              "August", "September", "October", "November", "December"};
     static const char* const dayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
@@ -477,12 +481,17 @@ QString XlsWorkbook::displayText(int sheet, int col, int row) const
     return formatNumber(c.value.toDouble(), formatString(c.format));
 }
 
-bool XlsWorkbook::load(const QString& path, QString* error)
+bool XlsWorkbook::load(const QString& path, QString* error, const std::function<bool()>& AStop)
 {
     clear();
+    m_stop = AStop;
+    m_stopped = false;
     auto fail = [this, error](const QString& text) {
+        const bool stopped = m_stopped;
         clear();
-        if (error) *error = text;
+        m_stop = nullptr;
+        m_stopped = stopped;
+        if (error) *error = stopped ? QString() : text;
         return false;
     };
     QFile file(path);
@@ -501,22 +510,33 @@ bool XlsWorkbook::load(const QString& path, QString* error)
     if (!readStream(stream, &reason))
         return fail(QStringLiteral("文件\"%1\": %2").arg(path, reason));
     m_fileName = path;
+    m_stop = nullptr;
     return true;
 }
 
 QDateTime XlsWorkbook::serialToDateTime(double serial) const
 {
-    if (m_1904)
-        serial += 1462;
-    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
+    // Day numbers below 0 (dates before 1900, as a program counting on
+    // backwards stores them) are read down to the year 1.
+    static const qint64 firstDay = QDate(1, 1, 1).daysTo(spreadsheetdays::dayZero());
+    if (!std::isfinite(serial) || serial < -double(firstDay) || serial >= 2958466)
         return {};
     // Rounded to the millisecond first, so that a time a hair before midnight
     // is the next day's midnight, not this day's.
     const qint64 ms = std::llround(serial * 86400000.0);
-    const qint64 days = ms / 86400000;
+    qint64 days = ms / 86400000, msOfDay = ms % 86400000;
+    if (msOfDay < 0) {
+        --days;
+        msOfDay += 86400000;
+    }
     if (days >= 2958466)
         return {};
-    return QDateTime(QDate(1899, 12, 30).addDays(days), QTime(0, 0).addMSecs(int(ms % 86400000)));
+    // The 1904 date system counts plain days from 1904-01-01; the 1900 system
+    // has its 1900-02-29.
+    const QDate date = m_1904 ? QDate(1904, 1, 1).addDays(days) : spreadsheetdays::dateOfDay(days);
+    if (!date.isValid() || date.year() < 1)
+        return {};
+    return QDateTime(date, QTime(0, 0).addMSecs(int(msOfDay)));
 }
 
 QDateTime XlsWorkbook::serialDateTime(double serial, int format) const

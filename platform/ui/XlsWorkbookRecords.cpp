@@ -195,6 +195,8 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
     // The records as they follow each other, up to the first one that overruns the stream.
     QList<Record> records;
     for (qsizetype at = 0; at + 4 <= s.size();) {
+        if (stopAsked(records.size()))
+            return fail(QString());
         const quint16 type = u16At(s, at), len = u16At(s, at + 2);
         if (at + 4 + len > s.size())
             break;
@@ -303,6 +305,19 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
     QHash<qsizetype, qsizetype> recordAt;
     for (qsizetype i = 0; i < records.size(); ++i)
         recordAt.insert(records[i].offset, i);
+    // Each BOF's own EOF, found in one pass: a substream inside a sheet (an
+    // embedded chart, or another sheet a made-up file nests there) is stepped
+    // over whole, so that every record is read once however the sheets nest.
+    QList<qsizetype> endOf(records.size(), -1);
+    {
+        QList<qsizetype> open;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (records[i].type == BOF)
+                open.append(i);
+            else if (records[i].type == EOF_ && !open.isEmpty())
+                endOf[open.takeLast()] = i;
+        }
+    }
     // A worksheet is read once, however often the sheet list names it.
     QHash<quint32, std::shared_ptr<const SheetData>> read;
     for (const SheetEntry& entry : std::as_const(sheetEntries)) {
@@ -341,10 +356,17 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
         int depth = 0;
         bool ended = false, sawDimensions = false;
         for (qsizetype i = first; i < records.size() && ok && !ended; ++i) {
+            if (stopAsked(i))
+                return fail(QString());
             const Record& r = records[i];
             const QByteArray& b = r.body;
             if (r.type == BOF) {
-                ++depth;
+                if (++depth > 1) {   // a substream inside the sheet: over it to its EOF
+                    if (endOf[i] < 0)
+                        break;       // never ends: the sheet does not either
+                    i = endOf[i];
+                    --depth;
+                }
                 continue;
             }
             if (r.type == EOF_) {

@@ -240,3 +240,22 @@ TEST_F(GridExportTest, BandHeadersSpanTheirColumnsAndEmptyFootersShowADot)
         dot = dot || (c.row == 3 && c.data == ".");
     EXPECT_TRUE(dot);
 }
+
+// Bands without captions (the one a view makes for its columns, or bands the
+// owner left unnamed) give no row of empty cells: the export starts with the
+// column captions.
+TEST_F(GridExportTest, BandsWithoutCaptionsLeaveNoEmptyFirstRow)
+{
+    for (const char* caption : {"", "  "}) {
+        grid->band(0).caption = QString::fromUtf8(caption);
+        grid->addBand(QString::fromUtf8(caption));
+        qty->setPosition(1, 0, 0);
+        grid->setShowBandHeaders(true);
+        const QString file = path("c.xml");
+        ExportGridAsXml(file, grid.get(), true, true, "xml");
+        const QList<XmlCell> cells = ReadXmlCells(file);
+        ASSERT_FALSE(cells.isEmpty());
+        EXPECT_EQ(cells[0].row, 1) << caption;
+        EXPECT_EQ(cells[0].data, "No") << caption;
+    }
+}

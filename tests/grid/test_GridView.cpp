@@ -366,6 +366,45 @@ TEST_F(GridViewTest, TotalSwitchesFooterAndGroupFooters)
     }
 }
 
+// A scheme that says nothing of its totals (a default layout of positions
+// alone) adds up the quantity columns from the first opening, as the scheme
+// editor would offer them; the ID, texts, dates, enumerations and fields kept
+// out of totals get none (the same rule as the editor's). Once a scheme names its totals, it alone decides.
+TEST_F(GridViewTest, QuantityColumnsShowTheirTotalsOnFirstOpening)
+{
+    makeTable("T_First", "insert T_First values (1, 'a', 500, '20270104', 0)\rinsert T_First values (2, 'b', 320, null, 1)");
+    auto def = casesDef("T.First", "T_First");
+    def->Fields.push_back(field("Cost", "成本", FieldTypes::ftCurrency));
+    def->Fields.back().SQLExpress = "t.Qty";
+    def->Fields.back().HideTotal = true;
+    def->Fields[0].HideTotal = true; // the key, kept out of totals as the demo's line numbers are
+    open(def.get());
+    ASSERT_EQ(grid()->recordCount(), 2);
+    EXPECT_TRUE(grid()->showFooter());
+    EXPECT_EQ(column("Qty")->footerSummary().kind, kvui::SummaryKind::Sum);
+    EXPECT_EQ(grid()->footerValue(column("Qty")).toDouble(), 820.0);
+    EXPECT_EQ(grid()->footerText(column("Qty")), "820");
+    for (const char* other : {"ID", "Nm", "Dt", "Cost"}) {
+        ASSERT_NE(column(other), nullptr) << other;
+        EXPECT_EQ(column(other)->footerSummary().kind, kvui::SummaryKind::None) << other;
+    }
+
+    // Positions alone, as the demo's default layouts hold them: the same.
+    view->ViewScheme.Params = WriteViewSchemeParam(QString(), "[Positions]", "Qty:1000122|");
+    view->ApplyViewScheme();
+    EXPECT_EQ(column("Qty")->footerSummary().kind, kvui::SummaryKind::Sum);
+
+    // A scheme whose totals were cleared in the editor keeps them cleared.
+    view->ViewScheme.Params = WriteViewSchemeParam(view->ViewScheme.Params, "[Total]", "11");
+    view->ApplyViewScheme();
+    EXPECT_EQ(column("Qty")->footerSummary().kind, kvui::SummaryKind::None);
+    view->ViewScheme.Params = WriteViewSchemeParam(view->ViewScheme.Params, "[Summaries]", "ID:2");
+    view->ViewScheme.Params = WriteViewSchemeParam(view->ViewScheme.Params, "[Total]", "");
+    view->ApplyViewScheme();
+    EXPECT_EQ(column("Qty")->footerSummary().kind, kvui::SummaryKind::None);
+    EXPECT_EQ(column("ID")->footerSummary().kind, kvui::SummaryKind::Count);
+}
+
 TEST_F(GridViewTest, SummariesSkipZerosBlanksAndNulls)
 {
     makeTable("T_Zero", "insert T_Zero values (0, '', 0, null, 0)\rinsert T_Zero values (null, '  ', null, null, null)\r"
@@ -677,7 +716,10 @@ TEST_F(GridViewTest, FillCountAndActionCommands)
     // Grouped, the grid shows a group row above each record: still records are counted.
     grid()->groupBy(column("Nm"));
     grid()->expandAllGroups();
-    ASSERT_EQ(grid()->rowCount(), 4);
+    int groupRows = 0;
+    for (int i = 0; i < grid()->rowCount(); ++i)
+        groupRows += grid()->row(i).kind == kvui::RowRef::Group;
+    ASSERT_EQ(groupRows, 2);
     ASSERT_TRUE(grid()->setFocusedRecordIndex(1));
     EXPECT_TRUE(view->QueryCommandState(50, state));
     EXPECT_EQ(statusLog().messages.last().first, "2 / 2");

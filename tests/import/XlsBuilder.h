@@ -66,13 +66,14 @@ public:
             record(0x00E5, b);
         }
     }
-    QByteArray bytes() const
+    QByteArray bytes() const { return opened() + head(0x000A, Bytes()); }
+    // The sheet without its EOF.
+    QByteArray opened() const
     {
         Bytes out;
         out.raw(head(0x0809, Bytes().u16(0x0600).u16(0x0010).u16(0).u16(0).u32(0).u32(0)));
         out.raw(head(0x0200, Bytes().u32(0).u32(0).u16(0).u16(0).u16(0)));
         out.raw(m_records.bytes());
-        out.raw(head(0x000A, Bytes()));
         return out.bytes();
     }
     static QByteArray head(int type, const Bytes& body)
@@ -105,6 +106,13 @@ public:
     int addSheet(const Sheet& s)
     {
         m_sheets.append(s.bytes());
+        return int(m_sheets.size()) - 1;
+    }
+    // Records laid out as they stand, counted as a sheet for the list (a
+    // worksheet left open so that the next one nests inside it).
+    int addRawSheet(const QByteArray& records)
+    {
+        m_sheets.append(records);
         return int(m_sheets.size()) - 1;
     }
     // An entry of the sheet list: a name and the sheet it stands for.

@@ -4,7 +4,11 @@
 // listed 300 times, half a million merged areas).
 #include "ExportWriter.h"
 #include "XlsBuilder.h"
+#include "SpreadSheetBook.h"
 #include "XlsWorkbook.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <QDateTime>
 #include <QFile>
@@ -170,7 +174,68 @@ TEST(XlsWorkbook, SerialDatesAreRoundedToTheMillisecondBeforeTheDayIsTaken)
     EXPECT_EQ(book.serialToDateTime(45000.9999999), QDateTime(QDate(2023, 3, 15), QTime(23, 59, 59, 991)));
     EXPECT_EQ(book.serialToDateTime(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
     EXPECT_FALSE(book.serialToDateTime(2958466).isValid());
-    EXPECT_FALSE(book.serialToDateTime(-1).isValid());
+}
+
+// The 1900 date system counts a 1900-02-29 the calendar lacks: days 1 to 59
+// are 1900-01-01 to 1900-02-28, day 61 is 1900-03-01. A day number below 0 (a
+// date before 1900 as a program counting on backwards keeps it) is read as it
+// meant, and a workbook we write keeps the same count.
+TEST(XlsWorkbook, DayNumbersBeforeMarch1900CountTheFormatsLeapDay)
+{
+    QTemporaryDir dir;
+    xlstest::Workbook wb;
+    const int dateOnly = wb.format(165, QStringLiteral("yyyy-mm-dd"));
+    const struct Case {
+        double serial;
+        QDateTime value;
+    } cases[] = {
+        {1, QDateTime(QDate(1900, 1, 1), QTime(0, 0))},
+        {1.5, QDateTime(QDate(1900, 1, 1), QTime(12, 0))},
+        {31, QDateTime(QDate(1900, 1, 31), QTime(0, 0))},
+        {59, QDateTime(QDate(1900, 2, 28), QTime(0, 0))},
+        {60, QDateTime(QDate(1900, 2, 28), QTime(0, 0))}, // the format's 1900-02-29
+        {61, QDateTime(QDate(1900, 3, 1), QTime(0, 0))},
+        {-1, QDateTime(QDate(1899, 12, 29), QTime(0, 0))},
+        {-0.25, QDateTime(QDate(1899, 12, 29), QTime(18, 0))},
+        {-36522, QDateTime(QDate(1800, 1, 1), QTime(0, 0))},
+    };
+    xlstest::Sheet sheet;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        sheet.number(0, i, cases[i].serial, dateOnly);
+    wb.addSheet(sheet);
+    wb.list(QStringLiteral("日期"), 0);
+    const QString path = dir.filePath(QStringLiteral("dates.xls"));
+    ASSERT_TRUE(wb.save(path));
+    XlsWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.load(path, &error)) << error.toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(book.serialToDateTime(cases[i].serial), cases[i].value) << cases[i].serial;
+        const XlsCell c = book.cell(0, 0, i);
+        EXPECT_EQ(c.type, XlsCellType::DateTime) << cases[i].serial;
+        EXPECT_EQ(c.value.toDateTime().date(), cases[i].value.date()) << cases[i].serial;
+        EXPECT_EQ(book.displayText(0, 0, i), cases[i].value.date().toString(QStringLiteral("yyyy-MM-dd")))
+            << cases[i].serial;
+    }
+    EXPECT_FALSE(book.serialToDateTime(-1e9).isValid());
+
+    // Written and read back: the same days; a date before 1900, which the
+    // format holds no number for, goes out as its text.
+    const QString ours = dir.filePath(QStringLiteral("ours.xls"));
+    const QList<QDate> days{QDate(1900, 1, 1), QDate(1900, 2, 28), QDate(1900, 3, 1), QDate(2026, 12, 24),
+                            QDate(1899, 12, 31)};
+    auto p = ExportProvider::create(ExportXls, ours);
+    p->setRange(1, int(days.size()));
+    for (int i = 0; i < days.size(); ++i)
+        p->setCellValue(0, i, days[i]);
+    p->commit();
+    ASSERT_TRUE(book.load(ours, &error)) << error.toStdString();
+    for (int i = 0; i < days.size() - 1; ++i) {
+        EXPECT_EQ(book.cell(0, 0, i).type, XlsCellType::DateTime) << i;
+        EXPECT_EQ(book.cell(0, 0, i).value.toDateTime().date(), days[i]) << i;
+    }
+    EXPECT_EQ(book.cell(0, 0, 4).type, XlsCellType::Text);
+    EXPECT_EQ(book.displayText(0, 0, 4), "1899/12/31");
 }
 
 // Date and time cells show in their own form, numbers in theirs, Booleans as
@@ -292,6 +357,46 @@ TEST(XlsWorkbook, ASheetListedManyTimesIsReadOnce)
     EXPECT_LT(after - std::min(after, before), size_t(fileSize) * 20) << "file " << fileSize << " bytes";
 }
 
+// Worksheets nested in one another (each one's BOF before the previous one's
+// EOF, as a made-up file may have them): each sheet holds its own cells and
+// none of the sheets inside it, and each record is read once (the time it
+// takes is in bench_xls).
+TEST(XlsWorkbook, NestedWorksheetsEachHoldTheirOwnCells)
+{
+    QTemporaryDir dir;
+    xlstest::Workbook wb;
+    const int n = 50;
+    for (int i = 0; i < n; ++i) {
+        xlstest::Sheet sheet;
+        sheet.number(0, 0, i);
+        wb.addRawSheet(sheet.opened());
+        wb.list(QStringLiteral("表%1").arg(i), i);
+    }
+    QByteArray ends;
+    for (int i = 0; i < n; ++i)
+        ends += xlstest::Sheet::head(0x000A, xlstest::Bytes());
+    wb.addRawSheet(ends);
+    const QString path = dir.filePath(QStringLiteral("nested.xls"));
+    ASSERT_TRUE(wb.save(path));
+    XlsWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.load(path, &error)) << error.toStdString();
+    ASSERT_EQ(book.sheetCount(), n);
+    for (int i : {0, 1, n / 2, n - 1}) {
+        EXPECT_EQ(book.rowCount(i), 1) << i;
+        EXPECT_DOUBLE_EQ(book.cell(i, 0, 0).value.toDouble(), i) << i;
+    }
+
+    // A nested sheet that never ends leaves the sheets around it unended: damaged.
+    xlstest::Workbook open;
+    xlstest::Sheet outer, inner;
+    outer.number(0, 0, 1);
+    open.addRawSheet(outer.opened() + inner.opened() + xlstest::Sheet::head(0x000A, xlstest::Bytes()));
+    open.list(QStringLiteral("外"), 0);
+    ASSERT_TRUE(open.save(path));
+    EXPECT_FALSE(book.load(path, &error));
+}
+
 // A sheet list of more than a thousand entries is refused with a reason: the
 // import's book would take minutes to lay out its pages.
 TEST(XlsWorkbook, ASheetListOfMoreThanAThousandIsRefused)
@@ -375,4 +480,49 @@ TEST(XlsWorkbook, OverlappingMergedAreasAnswerAnAreaHoldingTheCell)
                 EXPECT_TRUE(found.contains(col, row) && areas.contains(found)) << col << "," << row;
             }
         }
+}
+
+// Reading can be stopped: the reader asks its stop now and then and ends at
+// once when told, the workbook empty and no error to show; the import's book
+// stops on Esc pressed while it reads and keeps what it showed.
+TEST(XlsWorkbook, ReadingStopsWhenAsked)
+{
+    QTemporaryDir dir;
+    xlstest::Workbook wb;
+    xlstest::Sheet sheet;
+    for (int r = 0; r < 20000; ++r)
+        sheet.number(0, r, r);
+    wb.addSheet(sheet);
+    wb.list(QStringLiteral("数据"), 0);
+    const QString path = dir.filePath(QStringLiteral("big.xls"));
+    ASSERT_TRUE(wb.save(path));
+
+    for (int stopAt : {1, 3, 6}) {
+        int asked = 0;
+        XlsWorkbook book;
+        QString error = QStringLiteral("unchanged");
+        EXPECT_FALSE(book.load(path, &error, [&] { return ++asked >= stopAt; })) << stopAt;
+        EXPECT_EQ(asked, stopAt);
+        EXPECT_TRUE(book.wasStopped());
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(book.sheetCount(), 0);
+    }
+    XlsWorkbook whole;
+    int asked = 0;
+    ASSERT_TRUE(whole.load(path, nullptr, [&] { ++asked; return false; }));
+    EXPECT_GT(asked, 1);
+    EXPECT_FALSE(whole.wasStopped());
+    EXPECT_EQ(whole.rowCount(0), 20000);
+
+    SpreadSheetBook shown;
+    shown.show();
+    QString error;
+    ASSERT_TRUE(shown.loadFromFile(path, &error)) << error.toStdString();
+    ASSERT_EQ(shown.sheetCount(), 1);
+    QApplication::postEvent(&shown, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(shown.loadFromFile(path, &error));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(shown.sheetCount(), 1);
+    // The Esc was taken by the reading: the next one reads the file.
+    EXPECT_TRUE(shown.loadFromFile(path, &error)) << error.toStdString();
 }

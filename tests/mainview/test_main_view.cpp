@@ -4,6 +4,7 @@
 // through the host's import dialog.
 #include "DemoLogin.h"
 #include "DemoPlanning.h"
+#include "CalcReadBack.h"
 #include "DialogDriver.h"
 #include "RowLimitCases.h"
 #include "ScriptedMessageBoxes.h"
@@ -634,4 +635,42 @@ TEST(MainView, ACutListIsTold)
     addRow(QStringLiteral("CUT-2"), 6, 3);
     Harness h;
     kvtest::expectCutListIsTold([&] { h.view->RefreshData(true); }, [&] { return h.view->RowCount(); });
+}
+
+// The export of the main demand writes its period quantities as numbers: the
+// workbook, opened by a spreadsheet program no one here wrote, holds the
+// quantity of each period as a number a sum can add, in the row of its line.
+TEST(MainView, ExportedPeriodQuantitiesAreNumbersToASpreadsheet)
+{
+    const int iid = addRow(QStringLiteral("EXPORT-1"), 820, 2);
+    Harness h;
+    const int r = h.rowOfIID(iid);
+    ASSERT_GE(r, 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("主需求.xls"));
+    SetSaveFileDialogHook([&](const QString&, const QString&, const QString&, const QString&, QString& chosen) {
+        chosen = path;
+        return true;
+    });
+    {
+        ScriptedMessageBoxes boxes;
+        h.view->ExecCommand(5);
+    }
+    SetSaveFileDialogHook({});
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const QString error = ConvertWithCalc({path}, QString(), QStringLiteral("fods"), dir.path(), dir.filePath(QStringLiteral("profile")));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QList<QVariantList> rows = ReadFlatSpreadsheet(dir.filePath(QStringLiteral("主需求.fods")));
+    // The period column's caption, then the line's row by its bill number.
+    const QString caption = h.view->PeriodCols()[2].Column ? qobject_cast<kvui::Column*>(h.view->PeriodCols()[2].Column)->caption() : QString();
+    int column = -1, line = -1;
+    for (int i = 0; i < rows.size() && (column < 0 || line < 0); ++i) {
+        if (column < 0)
+            column = int(rows[i].indexOf(QVariant(caption)));
+        if (rows[i].contains(QVariant(QStringLiteral("EXPORT-1"))))
+            line = i;
+    }
+    ASSERT_GE(column, 0) << caption.toStdString();
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(DescribeCalcValue(rows[line].value(column)), "number 820");
 }

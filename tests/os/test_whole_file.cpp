@@ -70,3 +70,35 @@ TEST(WholeFile, WhatCannotBeWrittenIsRefusedWithItsReason)
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
     EXPECT_EQ(filesIn(dir.path()), QStringList());
 }
+
+// Content written piece by piece takes the file's name only at its commit: a
+// writer given up before (an export that failed half-way) leaves the file that
+// was there and no part file; a failure is kept and answered by the commit.
+TEST(WholeFile, PiecesTakeTheNameOnlyWhenCommitted)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("导出.xml"));
+    ASSERT_TRUE(kvos::WriteWholeFile(file, "old"));
+    {
+        kvos::WholeFileWriter out(file);
+        EXPECT_TRUE(out.write("new "));
+        EXPECT_TRUE(out.write("content"));
+        EXPECT_EQ(contentOf(file), "old");
+        EXPECT_EQ(filesIn(dir.path()).size(), 2);
+    }
+    EXPECT_EQ(contentOf(file), "old");
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("导出.xml")});
+
+    kvos::WholeFileWriter out(file);
+    EXPECT_TRUE(out.write("new "));
+    EXPECT_TRUE(out.write("content"));
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(contentOf(file), "new content");
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("导出.xml")});
+
+    kvos::WholeFileWriter nowhere(dir.filePath(QStringLiteral("no/such/folder.txt")));
+    EXPECT_FALSE(nowhere.write("x"));
+    QString reason;
+    EXPECT_FALSE(nowhere.commit(&reason));
+    EXPECT_FALSE(reason.isEmpty());
+}

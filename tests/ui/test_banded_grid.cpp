@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace kvui;
@@ -459,6 +461,77 @@ TEST_F(GridFixture, KeyboardMovesTheFocusAndDoubleClickReports)
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, r.center());
     ASSERT_EQ(dbl.count(), 1);
     EXPECT_EQ(dbl[0][1].value<Column*>(), price);
+}
+
+// An open editor goes with its row: rolled up under the column headers by the
+// wheel, it shows nothing over them, and once the row is out of sight the edit
+// is posted, so that the next keys go nowhere unseen. A value the cell cannot
+// take brings its row back with the editor still open.
+TEST_F(GridFixture, AnEditorRolledOutOfSightIsNeverDrawnOverTheHeaderAndPostsItsEdit)
+{
+    for (int i = 0; i < 40; ++i)
+        src.appendRecord({QStringLiteral("Z-%1").arg(i, 2, 10, QChar(u'0')), "垫片", "标准件", 1.0, 0.1, false});
+    src.changed();
+    grid.resize(600, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const auto wheelDown = [&](int notches) {
+        const QPoint at = grid.rowRect(3).center();
+        QWheelEvent e(at, grid.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid.viewport(), &e);
+    };
+    const int rowsTop = grid.rowRect(0).top();
+    const int rowHeight = grid.rowRect(0).height();
+    ASSERT_GT(rowHeight, 4);
+
+    grid.setFocusedRecordIndex(0);
+    grid.setFocusedColumn(qty);
+    QTest::keyClicks(grid.viewport(), "7");
+    ASSERT_TRUE(grid.isEditing());
+    QPointer<QWidget> editor = grid.activeEditor();
+
+    // Partly under the headers: only the part below them shows.
+    grid.verticalScrollBar()->setValue(rowHeight / 2);
+    ASSERT_TRUE(grid.isEditing());
+    const QRegion shown = (editor->mask().isEmpty() ? QRegion(editor->rect()) : editor->mask())
+                              .translated(editor->geometry().topLeft());
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_GE(shown.boundingRect().top(), rowsTop);
+    grid.verticalScrollBar()->setValue(0);
+
+    // Rolled away by the wheel: posted, the editor gone, later keys reach no hidden row.
+    int notches = 0;
+    while (grid.rowRect(0).bottom() >= rowsTop && notches < 20) {
+        wheelDown(1);
+        ++notches;
+    }
+    ASSERT_LT(grid.rowRect(0).bottom(), rowsTop);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible());
+    EXPECT_EQ(src.value(0, 3).toDouble(), 7.0);
+    QTest::keyClicks(grid.viewport(), "5");
+    if (grid.isEditing()) { // a new edit, on its row in sight
+        EXPECT_GE(grid.activeEditor()->geometry().top(), rowsTop);
+    }
+    grid.cancelEdit();
+    EXPECT_EQ(src.value(0, 3).toDouble(), 7.0);
+
+    // A text that is no number: told, the row comes back, the editor stays with the text.
+    grid.verticalScrollBar()->setValue(0);
+    grid.setFocusedRecordIndex(0);
+    QTest::keyClicks(grid.viewport(), "x");
+    ASSERT_TRUE(grid.isEditing());
+    {
+        ScriptedMessageBoxes boxes;
+        wheelDown(6);
+        EXPECT_EQ(boxes.shown.size(), 1u);
+    }
+    ASSERT_TRUE(grid.isEditing());
+    EXPECT_GE(grid.rowRect(0).top(), rowsTop);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(grid.activeEditor())->text(), "x");
+    grid.cancelEdit();
+    EXPECT_EQ(src.value(0, 3).toDouble(), 7.0);
 }
 
 TEST_F(GridFixture, LeftAndRightScrollTheFocusedColumnIntoViewBetweenTheFixedBands)

@@ -162,7 +162,8 @@ struct ScrollGrid {
 
 // Periods of 90, 120, 70, 140, 100, 80, 110 and 75 pixels in an area of 250:
 // their left edges stand at 0, 90, 210, 280, 420, 520, 600 and 710, the bar
-// ends at 535 (第6周 partly under the left band, the last column whole).
+// ends at 600 with 第7周 at the left band's edge: the last place shows whole
+// columns too, with room to spare after the last one.
 TEST(ScrollByColumns, EveryScrollTheUserMakesEndsOnAColumnsLeftEdge)
 {
     struct Case {
@@ -188,12 +189,14 @@ TEST(ScrollByColumns, EveryScrollTheUserMakesEndsOnAColumnsLeftEdge)
         {"arrow left", "第4周", 0, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarSubLine); }, "第3周"},
         {"arrow right from between columns", "第1周", 30, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarAddLine); }, "第2周"},
         {"arrow left from between columns", "第3周", 30, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarSubLine); }, "第3周"},
-        {"arrow right to the end", "第6周", 0, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarAddLine); }, "end"},
+        {"arrow right to the end", "第6周", 0, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarAddLine); }, "第7周"},
         {"arrow left from the end", "第6周", 15, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarSubLine); }, "第6周"},
         // the columns wholly in sight go by; the one the right edge cut comes first
         {"page right", "第1周", 0, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarAddPage); }, "第3周"},
         {"page left", "第5周", 0, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarSubPage); }, "第3周"},
-        {"page right near the end", "第5周", 0, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarAddPage); }, "end"},
+        {"page right near the end", "第5周", 0, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarAddPage); }, "第7周"},
+        {"track clicks to the bar's end", "第1周", 0, [](ScrollGrid& s) { s.click(QStyle::SC_ScrollBarAddPage, 6); }, "第7周"},
+        {"the thumb dragged to the bar's end", "第1周", 0, [](ScrollGrid& s) { s.dragThumb(s.bar()->width()); }, "第7周"},
         {"thumb dragged", "第1周", 0, [](ScrollGrid& s) { s.dragThumb(s.bar()->width() / 4); }, ""},
         {"wheel notch right", "第1周", 0, [](ScrollGrid& s) { s.wheel(-120); }, ""},
         {"wheel turned a line right", "第1周", 0, [](ScrollGrid& s) { s.wheel(-s.oneLine()); }, "第2周"},
@@ -209,7 +212,7 @@ TEST(ScrollByColumns, EveryScrollTheUserMakesEndsOnAColumnsLeftEdge)
         SCOPED_TRACE(k.name);
         ScrollGrid s;
         ASSERT_TRUE(s.make({90, 120, 70, 140, 100, 80, 110, 75}, 250));
-        ASSERT_EQ(s.bar()->maximum(), 535);
+        ASSERT_EQ(s.bar()->maximum(), 600);
         const int start = s.valueAt(s.period(QString::fromUtf8(k.start))) + k.offset;
         s.bar()->setValue(start);
         ASSERT_EQ(s.bar()->value(), start);
@@ -294,13 +297,13 @@ TEST(ScrollByColumns, TheArrowsStopAtTheLeftEdgesOfEveryRowOfABand)
     ScrollGrid s;
     // row 0: 100 100 100 100 100 (edges 0 100 200 300 400); row 1: 150 150 200 (edges 0 150 300)
     ASSERT_TRUE(s.make({100, 100, 100, 100, 100, 150, 150, 200}, 220, {0, 0, 0, 0, 0, 1, 1, 1}));
-    ASSERT_EQ(s.bar()->maximum(), 280);
+    ASSERT_EQ(s.bar()->maximum(), 300);
     QStringList right, left;  // what stands at the left edge after each click
     for (int i = 0; i < 4; ++i) {
         s.click(QStyle::SC_ScrollBarAddLine);
         right << s.atLeftEdge();
     }
-    EXPECT_EQ(right.join(u' ').toStdString(), "第2周 第7周 第3周 end");
+    EXPECT_EQ(right.join(u' ').toStdString(), "第2周 第7周 第3周 第4周");
     for (int i = 0; i < 4; ++i) {
         s.click(QStyle::SC_ScrollBarSubLine);
         left << s.atLeftEdge();

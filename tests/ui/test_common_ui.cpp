@@ -4,6 +4,7 @@
 // and the shared printer.
 #include "ScratchDatabase.h"
 #include "Ado.h"
+#include "DialogDriver.h"
 #include "ScriptedMessageBoxes.h"
 #include "clsDialog.h"
 #include "clsPickEdit.h"
@@ -11,6 +12,10 @@
 #include "untComponentPrint.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
@@ -482,4 +487,62 @@ TEST(CommonUISaveFileDialog, StartsInTheDocumentsFolderThenWhereTheLastFileWent)
     elsewhere.remove();
     EXPECT_EQ(SaveFileDialogStartPath("d.xls"), QDir(documents).filePath("d.xls"));
     QStandardPaths::setTestModeEnabled(false);
+}
+
+// The file type chosen in the save dialog decides a name typed without
+// extension: the file written, and the file the dialog asks about replacing,
+// are of that type; a name offered with the previous type's extension takes
+// the new one; an extension typed stays.
+TEST(CommonUISaveFileDialog, TheChosenTypeGivesANameWithoutExtensionItsExtension)
+{
+    QTemporaryDir dir;
+    QFile existing(dir.filePath("a.xls"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QString filter = QStringLiteral("Excel 工作簿 (*.xls)|*.xls|网页 (*.html)|*.html|XML 数据 (*.xml)|*.xml|文本文档 (*.txt)|*.txt");
+    const struct Case {
+        int typeDowns;        // presses of the down key on the file type list
+        const char* typed;    // the name typed, nullptr: the name offered stays
+        const char* chosen;   // the file the dialog answers
+        bool asksToReplace;
+    } cases[] = {
+        {1, "a", "a.html", false},
+        {2, "a", "a.xml", false},
+        {3, nullptr, "报表.txt", false},
+        {0, "b", "b.xls", false},
+        {1, "c.xml", "c.xml", false},
+        {0, "a", "a.xls", true},
+    };
+    for (const Case& c : cases) {
+        int questions = 0;
+        // The question whether to replace a file is answered yes and counted.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&questions] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++questions;
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->reject();
+            }
+        });
+        answer.start(10);
+        kvtest::WhenShown<QFileDialog>([&c](QFileDialog* dlg) {
+            auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(types && name);
+            for (int i = 0; i < c.typeDowns; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            if (c.typed)
+                name->setText(QString::fromUtf8(c.typed));
+            QMetaObject::invokeMethod(dlg, "accept", Qt::DirectConnection); // as the Save button does
+        });
+        QString chosen;
+        const bool ok = ExecuteSaveFileDialog("导出数据", dir.filePath("报表.xls"), "xls", filter, chosen);
+        answer.stop();
+        EXPECT_TRUE(ok) << c.chosen;
+        EXPECT_EQ(QFileInfo(chosen).fileName(), QString::fromUtf8(c.chosen)) << c.chosen;
+        EXPECT_EQ(QFileInfo(chosen).absolutePath(), QFileInfo(dir.path()).absoluteFilePath()) << c.chosen;
+        EXPECT_EQ(questions, c.asksToReplace ? 1 : 0) << c.chosen;
+    }
 }
