@@ -356,7 +356,6 @@ public:
     void beginTransaction() override { guarded([&] { FConnection->beginTransaction(); }); }
     void commitTransaction() override { guarded([&] { FConnection->commit(); }); }
     void rollbackTransaction() override { guarded([&] { FConnection->rollback(); }); }
-    QString providerName() const override { return QStringLiteral("ODBC (%1)").arg(FConnection->driverName()); }
 
 private:
     template <typename F>
@@ -464,7 +463,6 @@ public:
         if (FConnection->transactionCount() > 0)
             FConnection->rollbackAll();
     }
-    QString providerName() const override { return QStringLiteral("Korvane T-SQL (%1)").arg(FConnection->fileName()); }
     ReadOnlyCause readOnlyCause() const override
     {
         switch (FConnection->readOnlyCause()) {

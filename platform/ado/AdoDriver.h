@@ -85,7 +85,6 @@ public:
     // caller began none). A server keeps such a transaction and its locks for
     // the session, as ADO over SQL Server does; the embedded engine ends it.
     virtual void rollbackLeftOver() {}
-    virtual QString providerName() const = 0;
     // Why the database refuses writes: its file, or the folder of its file, may
     // not be written by this user, or the file has more than one name (an embedded
     // account set); None when it may be written.

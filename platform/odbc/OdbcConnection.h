@@ -89,8 +89,6 @@ public:
     void rollback();
     bool inTransaction() const { return FTransactionLevel > 0; }
 
-    QString driverName() const;
-
     // Quotes a value for an ODBC connection string when it needs it: {value}
     // with inner closing braces doubled.
     static QString quoteValue(const QString& value);
