@@ -60,14 +60,6 @@ int TSystemEnumList::IndexOfObject(int id) const
     return -1;
 }
 
-int TSystemEnumList::IndexOf(const QString& name) const
-{
-    for (int i = 0; i < FItems.size(); ++i)
-        if (FItems[i].first.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 // --- lifecycle ------------------------------------------------------------
 
 TInfoApplication::TInfoApplication()

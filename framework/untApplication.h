@@ -172,7 +172,6 @@ public:
     QString Strings(int index) const { return FItems.at(index).first; }
     int Objects(int index) const { return FItems.at(index).second; }
     int IndexOfObject(int id) const;
-    int IndexOf(const QString& name) const; // ignores case
     void Add(const QString& name, int id) { FItems.append({name, id}); }
     void Clear() { FItems.clear(); }
 

@@ -378,16 +378,6 @@ int TMRPLevelPlanner::PeriodOf(std::int64_t day) const
     return 0;
 }
 
-int TMRPLevelPlanner::FindItem(const TMRPItemKey& key) const
-{
-    auto it = std::lower_bound(Items.begin(), Items.end(), key, [](const TMRPItemSumRec& item, const TMRPItemKey& k) {
-        return CompareItemKeys({item.ItmID, item.ItmProps, item.ItmGroupType, item.ItmGroupNo}, k) < 0;
-    });
-    if (it == Items.end() || CompareItemKeys({it->ItmID, it->ItmProps, it->ItmGroupType, it->ItmGroupNo}, key) != 0)
-        return -1;
-    return static_cast<int>(it - Items.begin());
-}
-
 void TMRPLevelPlanner::Load(const std::vector<TMRPLevelDemandRow>& demands,
                             const std::vector<TMRPLevelSupplyRow>& supplies,
                             const std::vector<TMRPLevelSubstituteRow>& substitutes,

@@ -256,8 +256,6 @@ public:
     QString SupplyPeriodHints(int supIndex) const;
     // The hints a supply is written back with.
     QString SupplyWriteHints(int supIndex) const;
-    // Item index of a key; -1 when the level has no such item.
-    int FindItem(const TMRPItemKey& key) const;
 
 private:
     // Per-demand data of the select that the record lacks.

@@ -667,11 +667,6 @@ int TMRPOutputCheck::Errors() const
                              [](const TMRPOutputFinding& f) { return f.FindingKind == TMRPOutputFinding::Error; }));
 }
 
-int TMRPOutputCheck::Warnings() const
-{
-    return int(Findings.size()) - Errors();
-}
-
 QString OutputColumnCaption(const QString& AColumn)
 {
     static const QHash<QString, QString> captions{

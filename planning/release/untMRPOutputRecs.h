@@ -215,7 +215,6 @@ struct TMRPOutputCheck {
     // for output, added to the records when no error was found.
     bool Candidate = false;
     int Errors() const;
-    int Warnings() const;
 };
 
 // The statement that tells whether a level-0 row's main demand exists and is

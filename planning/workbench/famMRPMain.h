@@ -100,7 +100,6 @@ private:
     void RefreshSchemeState();
     void ItemChanged(int ARecord);
     bool CheckPendingRows();
-    bool WriteScheme(const QString& ASQL);
     int PeriodOfRow(int ARecord) const;
     QString ActionID(int ACommandIndex) const;
     void FocusCell(int ARecord, kvui::Column* AColumn);

@@ -240,11 +240,6 @@ void TADOConnection::RollbackTrans()
     kvado::transactionEnded();
 }
 
-QString TADOConnection::ProviderName() const
-{
-    return FDriver ? FDriver->providerName() : QString();
-}
-
 kvado::Driver::ReadOnlyCause TADOConnection::ReadOnlyCause() const
 {
     return FDriver ? FDriver->readOnlyCause() : kvado::Driver::ReadOnlyCause::None;

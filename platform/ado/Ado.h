@@ -115,7 +115,6 @@ public:
     bool InTransaction() const { return FTransactionLevel > 0; }
 
     TADOErrors* Errors() { return &FErrors; }
-    QString ProviderName() const;
     // Why the open database refuses writes (None when it takes them, or when closed).
     kvado::Driver::ReadOnlyCause ReadOnlyCause() const;
 

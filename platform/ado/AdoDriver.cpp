@@ -362,7 +362,6 @@ public:
     void commitTransaction() override { guarded([&] { FConnection->commit(); }); }
     void rollbackTransaction() override { guarded([&] { FConnection->rollback(); }); }
     int transactionCount() const override { return FConnection->transactionLevel(); }
-    QString providerName() const override { return QStringLiteral("ODBC (%1)").arg(FConnection->driverName()); }
 
 private:
     template <typename F>
@@ -471,7 +470,6 @@ public:
             FConnection->rollbackAll();
     }
     int transactionCount() const override { return FConnection->transactionCount(); }
-    QString providerName() const override { return QStringLiteral("Korvane T-SQL (%1)").arg(FConnection->fileName()); }
     ReadOnlyCause readOnlyCause() const override
     {
         switch (FConnection->readOnlyCause()) {

@@ -88,7 +88,6 @@ public:
     // How many transactions are open on the connection as the database counts
     // them (@@trancount); -1 when the driver cannot tell.
     virtual int transactionCount() const { return -1; }
-    virtual QString providerName() const = 0;
     // Why the database refuses writes: its file, or the folder of its file, may
     // not be written by this user, or the file has more than one name, or another
     // program writes it under another name (an embedded account set); None when it

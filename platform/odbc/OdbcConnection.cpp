@@ -479,15 +479,6 @@ void Connection::endTransaction(bool commitWork)
 void Connection::commit() { endTransaction(true); }
 void Connection::rollback() { endTransaction(false); }
 
-QString Connection::driverName() const
-{
-    SQLWCHAR name[256] = {};
-    SQLSMALLINT length = 0;
-    if (!succeeded(SQLGetInfoW(FHandles->dbc, SQL_DRIVER_NAME, name, sizeof(name), &length)))
-        return {};
-    return fromWide(name, qMin<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), qsizetype(std::size(name)) - 1));
-}
-
 QString Connection::quoteValue(const QString& value)
 {
     static const QRegularExpression special(QStringLiteral("[;{}=\\[\\]()',!@]|^\\s|\\s$"));

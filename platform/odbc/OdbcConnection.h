@@ -91,8 +91,6 @@ public:
     bool inTransaction() const { return FTransactionLevel > 0; }
     int transactionLevel() const { return FTransactionLevel; }
 
-    QString driverName() const;
-
     // Quotes a value for an ODBC connection string when it needs it: {value}
     // with inner closing braces doubled.
     static QString quoteValue(const QString& value);

@@ -32,21 +32,6 @@ SqlException::SqlException(int number, const QString& message)
 
 const char* SqlException::what() const noexcept { return m_what.c_str(); }
 
-QString sqlTypeName(SqlType type)
-{
-    switch (type) {
-    case SqlType::Null: return "null";
-    case SqlType::Integer: return "int";
-    case SqlType::Decimal: return "decimal";
-    case SqlType::Float: return "float";
-    case SqlType::Text: return "nvarchar";
-    case SqlType::DateTime: return "datetime";
-    case SqlType::Bit: return "bit";
-    case SqlType::Binary: return "varbinary";
-    }
-    return QString();
-}
-
 bool lockError(int resultCode, bool inTransaction, int& number, int& severity, QString& message)
 {
     const int primary = resultCode & 0xff;

@@ -142,9 +142,6 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Type name as SQL Server prints it ("decimal", "datetime"...), for messages.
-QString sqlTypeName(SqlType type);
-
 // Makes a new database file `target`: `fill` works on a connection to a file of
 // its own beside the target ("<target>.<process>.<n>.tmp"), which takes the
 // target's name only when `fill` answered true and the connection is closed,

@@ -19,7 +19,6 @@ Column::Column(BandedView* view) : QObject(view), m_view(view) {}
 int Column::index() const { return int(m_view->m_columns.indexOf(const_cast<Column*>(this))); }
 
 void Column::changed() { m_view->columnChanged(this, true); }
-void Column::setFieldName(const QString& f) { m_fieldName = f; m_field = -1; changed(); }
 void Column::setCaption(const QString& c) { m_caption = c; m_view->columnChanged(this, false); }
 void Column::setBandIndex(int b) { m_band = b; changed(); }
 void Column::setRowIndex(int r) { m_row = qMax(0, r); changed(); }
@@ -112,13 +111,6 @@ int BandedView::bandIndexById(int id) const
     return -1;
 }
 
-void BandedView::clearBands()
-{
-    m_bands.clear();
-    m_nextBandId = 0;
-    relayout();
-}
-
 int BandedView::defaultBandIndex() const
 {
     for (int i = int(m_bands.size()) - 1; i >= 0; --i)
@@ -165,13 +157,6 @@ Column* BandedView::columnByField(const QString& fieldName) const
 {
     for (Column* c : m_columns)
         if (c->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return c;
-    return nullptr;
-}
-
-Column* BandedView::columnByName(const QString& objectName) const
-{
-    for (Column* c : m_columns)
-        if (c->objectName() == objectName) return c;
     return nullptr;
 }
 

@@ -96,7 +96,6 @@ public:
     int valueIndex() const { return m_valueIndex; } // storage slot of tree node values
 
     QString fieldName() const { return m_fieldName; }
-    void setFieldName(const QString& f);
     int field() const { return m_field; }  // grid: field index in the data source, -1 unbound
     QString caption() const { return m_caption; }
     void setCaption(const QString& c);
@@ -210,7 +209,6 @@ public:
     Band& band(int i) { return m_bands[i]; }
     const Band& band(int i) const { return m_bands[i]; }
     int bandIndexById(int id) const;
-    void clearBands();
     // The band new and band-less columns go to: the last one that is not fixed to a
     // side and does not hold its own columns only; 0 when none is.
     int defaultBandIndex() const;
@@ -222,7 +220,6 @@ public:
     int columnCount() const { return int(m_columns.size()); }
     Column* column(int i) const { return m_columns.value(i); }
     Column* columnByField(const QString& fieldName) const;
-    Column* columnByName(const QString& objectName) const;
     QList<Column*> columns() const { return m_columns; }
     QList<Column*> visibleColumns() const;   // in visual order
 

@@ -42,13 +42,6 @@ QVariant PendingRecord::oldValue(const QString& fieldName) const
     return row && f >= 0 ? m_source->loadedValue(*row, f) : QVariant();
 }
 
-bool PendingRecord::isChanged(const QString& fieldName) const
-{
-    const auto* row = m_source->rowById(m_id);
-    int f = m_source->fieldIndex(fieldName);
-    return row && f >= 0 && !sameValue(m_source->currentValue(*row, f), m_source->loadedValue(*row, f));
-}
-
 bool PendingRecord::hasField(const QString& fieldName) const
 {
     return m_source->fieldIndex(fieldName) >= 0;

@@ -36,7 +36,6 @@ public:
     // value as loaded (null for an appended record); null for an unknown field.
     QVariant value(const QString& fieldName) const;
     QVariant oldValue(const QString& fieldName) const;
-    bool isChanged(const QString& fieldName) const;
     bool hasField(const QString& fieldName) const;
     // The stored row behind the record as it was loaded, for the save's
     // kvado::CheckRowsUnchanged: key and values pair a field of the record with

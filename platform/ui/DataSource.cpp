@@ -36,18 +36,6 @@ void StaticDataSource::appendRecord(const QVariantList& values)
     m_rows << row;
 }
 
-void StaticDataSource::insertRecord(int before, const QVariantList& values)
-{
-    QVariantList row = values;
-    while (row.size() < m_fields.size()) row << QVariant();
-    m_rows.insert(qBound(0, before, int(m_rows.size())), row);
-}
-
-void StaticDataSource::removeRecord(int record)
-{
-    if (record >= 0 && record < m_rows.size()) m_rows.removeAt(record);
-}
-
 void StaticDataSource::clear()
 {
     m_rows.clear();

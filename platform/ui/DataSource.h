@@ -45,8 +45,6 @@ public:
     explicit StaticDataSource(const QStringList& fields, const QList<int>& types = {});
     void setFields(const QStringList& fields, const QList<int>& types = {});
     void appendRecord(const QVariantList& values);
-    void insertRecord(int before, const QVariantList& values);
-    void removeRecord(int record);
     void clear();
     void setReadOnly(bool ro) { m_readOnly = ro; }
     // Tells the grid that rows were added or removed.

@@ -154,11 +154,6 @@ void SpreadSheetBook::setSelection(const XlsRange& range)
     m_selections[m_active] = XlsRange{g.left - 1, g.top - 1, g.right - 1, g.bottom - 1};
 }
 
-void SpreadSheetBook::selectCell(int col, int row)
-{
-    setSelection(XlsRange{col, row, col, row});
-}
-
 void SpreadSheetBook::drawCell(QPainter* p, int col, int row, const QRect& rect, const GridDrawState&)
 {
     if (col == 0 && row == 0)

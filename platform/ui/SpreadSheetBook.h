@@ -35,7 +35,6 @@ public:
     // The active sheet's selection (zero-based, inclusive); A1 when nothing was chosen.
     XlsRange selection() const;
     void setSelection(const XlsRange& range);
-    void selectCell(int col, int row);
 
 signals:
     // The selection of the active sheet changed; the keyboard modifiers held then.

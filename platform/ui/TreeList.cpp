@@ -102,15 +102,6 @@ void TreeNode::setExpanded(bool on)
 }
 
 TreeNode* TreeNode::addChild() { return m_tree->addNode(this); }
-TreeNode* TreeNode::insertChild(int before) { return m_tree->insertNode(this, before); }
-
-void TreeNode::deleteChildren()
-{
-    for (TreeNode* c : m_children) m_tree->forget(c);
-    qDeleteAll(m_children);
-    m_children.clear();
-    m_tree->nodeChanged(true);
-}
 
 void TreeNode::moveTo(TreeNode* newParent, int before)
 {

@@ -50,8 +50,6 @@ public:
     void setObject(void* o) { m_object = o; }
 
     TreeNode* addChild();
-    TreeNode* insertChild(int before);
-    void deleteChildren();
     void moveTo(TreeNode* newParent, int before);
 
     ~TreeNode();   // nodes are deleted through TreeList::deleteNode

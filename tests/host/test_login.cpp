@@ -332,8 +332,9 @@ TEST_F(LoginTest, AnAccountSetThatMayNotBeWrittenOpensReadOnlyAndSaysWhyOnce)
     for (const Case& c : cases) {
         ASSERT_EQ(chmod(file.constData(), c.fileMode), 0);
         ASSERT_EQ(chmod(folder.constData(), c.folderMode), 0);
-        if (c.secondName)
+        if (c.secondName) {
             ASSERT_EQ(::link(file.constData(), second.constData()), 0);
+        }
         if (c.silent)
             writeSilentLogin("plan01");
         else {
@@ -356,8 +357,9 @@ TEST_F(LoginTest, AnAccountSetThatMayNotBeWrittenOpensReadOnlyAndSaysWhyOnce)
             EXPECT_EQ(boxes.shown.size(), 1) << "told once";
             SystemLogout();
         }
-        if (c.secondName)
+        if (c.secondName) {
             ASSERT_EQ(::unlink(second.constData()), 0);
+        }
         EXPECT_EQ(QDir(dbDir.path()).entryList(QDir::Files), QStringList{"demo.kvdb"}) << c.name;
     }
     chmod(folder.constData(), 0700);
