@@ -8,6 +8,7 @@
 #include "untApplication.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyle>
 #include <QLayout>
 #include <QHBoxLayout>
@@ -87,9 +88,10 @@ void TPickEditProperties::bindButton()
 {
     // An edit keeps its own copy of this handler: once these properties are
     // gone (an edit built from a passing copy), its button does nothing.
-    onButtonClick = [this, alive = std::weak_ptr<const bool>(FAlive)](kvui::ButtonEdit* edit, int) {
+    onButtonClick = [this, alive = std::weak_ptr<const bool>(FAlive)](kvui::ButtonEdit* AEdit, int) {
         if (alive.expired())
             return;
+        const QPointer<kvui::ButtonEdit> edit = AEdit;
         Text = edit->text();
         // A failing look-up (a lost connection, a wrong field definition) is
         // the edit's own to report: the user keeps what was typed.
@@ -99,6 +101,9 @@ void TPickEditProperties::bindButton()
             ShowExceptionMessage(e);
             return;
         }
+        // the editor, or these properties, may have gone while the picker was open
+        if (!edit || alive.expired())
+            return;
         edit->setText(Text);
         // Post the value into the cell when the edit serves a grid.
         for (QWidget* w = edit->parentWidget(); w; w = w->parentWidget())

@@ -6,6 +6,7 @@
 #include "untLossRate.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -414,9 +415,11 @@ bool ShowLossRateDlg(QString& AText)
 TLossRateEditProperties::TLossRateEditProperties()
 {
     SetNoKeyInput(true);
-    onButtonClick = [](kvui::ButtonEdit* edit, int) {
+    onButtonClick = [](kvui::ButtonEdit* AEdit, int) {
+        const QPointer<kvui::ButtonEdit> edit = AEdit;
         QString text = edit->text();
-        if (!ShowLossRateDlg(text))
+        // the editor may have gone while the dialog was open (its view reloaded)
+        if (!ShowLossRateDlg(text) || !edit)
             return;
         edit->setValue(text);
         for (QWidget* w = edit->parentWidget(); w; w = w->parentWidget())

@@ -212,11 +212,20 @@ bool BandedView::eventFilter(QObject* o, QEvent* e)
             default: break;
             }
         } else if (e->type() == QEvent::FocusOut) {
-            QWidget* fw = QApplication::focusWidget();
-            if (!QApplication::activePopupWidget() && !(fw && m_editor->isAncestorOf(fw)) &&
-                !(fw && fw->window() != window()))
-                QMetaObject::invokeMethod(this, [this] { if (m_editor && !m_editor->hasFocus() &&
-                    !m_editor->isAncestorOf(QApplication::focusWidget())) postEdit(); }, Qt::QueuedConnection);
+            // The edit ends when the focus moves elsewhere in this window; a
+            // dialog the editor opened (its button's picker) or another window
+            // leaves it open, to take the focus back when the user returns.
+            const auto elsewhereInWindow = [this](QWidget* fw) {
+                return !QApplication::activePopupWidget() && !(fw && m_editor->isAncestorOf(fw)) &&
+                       !(fw && fw->window() != window()) &&
+                       !(QApplication::activeModalWidget() && QApplication::activeModalWidget() != window());
+            };
+            if (elsewhereInWindow(QApplication::focusWidget()))
+                QMetaObject::invokeMethod(this, [this, elsewhereInWindow] {
+                    QWidget* fw = QApplication::focusWidget();
+                    if (m_editor && !m_editor->hasFocus() && elsewhereInWindow(fw) && fw)
+                        postEdit();
+                }, Qt::QueuedConnection);
         }
     }
     return QAbstractScrollArea::eventFilter(o, e);

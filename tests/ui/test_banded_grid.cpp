@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -402,6 +405,51 @@ TEST_F(GridFixture, ImageComboAndButtonEditors)
     EXPECT_EQ(clicks, 2);
     QTest::keyClick(be, Qt::Key_Return);
     EXPECT_EQ(src.value(0, 0).toString(), "X-99");
+}
+
+// A button of a cell editor that opens a dialog (a picker, the loss steps):
+// the dialog takes the focus, and the editor must still be there, with the
+// cell, when it closes; the edit ends only when the focus moves on in the grid's
+// own window.
+TEST_F(GridFixture, AnEditorOutlivesTheDialogItsButtonOpens)
+{
+    auto pick = std::make_shared<ButtonEditProperties>();
+    QPointer<ButtonEdit> during;
+    pick->onButtonClick = [&](ButtonEdit* e, int) {
+        QDialog dlg(&grid);
+        auto* line = new QLineEdit(&dlg);
+        QTimer::singleShot(0, &dlg, [&] {
+            QApplication::setActiveWindow(&dlg);
+            line->setFocus(Qt::ActiveWindowFocusReason);
+            // the view's queued handling of the focus-out runs before the dialog ends
+            QTimer::singleShot(20, &dlg, &QDialog::accept);
+        });
+        during = e;
+        dlg.exec();
+        ASSERT_FALSE(during.isNull());
+        e->setText("P-7");
+        grid.postEditValue();
+    };
+    no->setEditor(pick);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QApplication::setActiveWindow(&grid);
+    grid.setFocusedRecordIndex(1);
+    grid.setFocusedColumn(no);
+    ASSERT_TRUE(grid.startEdit(no));
+    auto* be = qobject_cast<ButtonEdit*>(grid.activeEditor());
+    ASSERT_NE(be, nullptr);
+    be->setFocus();
+    be->clickButton();
+    QTest::qWait(30);   // deferred deletions and queued focus handling run
+    EXPECT_EQ(grid.activeEditor(), be);
+    EXPECT_EQ(src.value(1, 0).toString(), "P-7");
+    // a focus moved elsewhere in the window ends the edit
+    auto* other = new QLineEdit(grid.window());
+    other->show();
+    other->setFocus();
+    QTest::qWait(30);
+    EXPECT_EQ(grid.activeEditor(), nullptr);
 }
 
 TEST_F(GridFixture, CustomDrawReadsBackThroughTheCellModel)
