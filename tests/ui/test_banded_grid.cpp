@@ -447,6 +447,7 @@ TEST_F(GridFixture, AnEditorOutlivesTheDialogItsButtonOpens)
     // a focus moved elsewhere in the window ends the edit
     auto* other = new QLineEdit(grid.window());
     other->show();
+    QApplication::setActiveWindow(grid.window());
     other->setFocus();
     QTest::qWait(30);
     EXPECT_EQ(grid.activeEditor(), nullptr);
