@@ -478,6 +478,19 @@ bool TInvAgeRun::origins()
 bool TInvAgeRun::save(int& AResultSchemeIID)
 {
     const int previous = AResultSchemeIID;
+    // a scheme row made in a save that did not commit is gone again
+    try {
+        if (saveRows(AResultSchemeIID))
+            return true;
+    } catch (const Exception& e) {
+        ShowADOError(e, FQuery);
+    }
+    AResultSchemeIID = previous;
+    return false;
+}
+
+bool TInvAgeRun::saveRows(int& AResultSchemeIID)
+{
     // The new rows replace the old ones whole or not at all.
     kvado::ScopedTransaction transaction(FQuery->Connection());
     if (AResultSchemeIID == 0) {
@@ -499,10 +512,8 @@ bool TInvAgeRun::save(int& AResultSchemeIID)
                   QStringLiteral("insert QZ_MRP_InvAgeDetail (AgeSchIID, ") + detail + QStringLiteral(")\rselect ") + iid +
                   QStringLiteral(", ") + bills +
                   QStringLiteral(" from #QZ_MRP_LastStockInBillsB with(nolock) where BillOkQty>0"),
-              false)) {
-        AResultSchemeIID = previous;
+              false))
         return false;
-    }
     transaction.Commit();
     return true;
 }

@@ -79,4 +79,5 @@ private:
     bool receiptPasses(const QString& ADateLiteral, const QString& AUndoSQL);
     bool origins();
     bool save(int& AResultSchemeIID);
+    bool saveRows(int& AResultSchemeIID);
 };

@@ -702,9 +702,13 @@ void TMRPMainFetch::WriteImportedMainRows(TCustomADODataSet* ADataSet, const TBo
     RunImportSQL();
     if (FImportWriteType == wtInsertOrUpdate && !CarryOverMainRows(false) && FStopped)
         throw EAbort(QStringLiteral("按下[Esc]键中止操作"));
-    // the replace shows its own failure, once, after its rollback
-    if (!ReplaceMainDemand())
+    // The replace's failure is raised to the command, which tells it once the
+    // scope has rolled it back; a batch that answered false is rolled back
+    // all the same, never committed half done.
+    kvado::ScopedTransaction tran(scheme->Connection());
+    if (!RunOnScheme(BuildMainReplaceSQL(scheme->SchemeIID), false))
         throw EAbort();
+    tran.Commit();
 }
 
 int TMRPMainFetch::AddImportField(const QString& AFieldID)

@@ -621,6 +621,7 @@ void TCustomADODataSet::releaseResults()
 void TCustomADODataSet::loadResultSet(int index)
 {
     FResultIndex = index;
+    ++FRowsLoaded;
     FFields.clear();
     const kvado::ResultSet& set = FResultSets.at(index);
     for (int i = 0; i < set.columns.size(); ++i)

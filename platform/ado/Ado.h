@@ -225,6 +225,10 @@ public:
     void Last();
     int MoveBy(int distance);
     int RecordCount() const;
+    // Counts the result sets the data set has held: it changes whenever its
+    // rows were read anew (opened again, the next result set), even when their
+    // number stays the same.
+    quint64 RowsLoaded() const { return FRowsLoaded; }
     int RecNo() const; // 1-based; 0 when there is no record
     void SetRecNo(int value);
 
@@ -256,6 +260,7 @@ private:
     bool FActive = false;
     QList<kvado::ResultSet> FResultSets;
     int FResultIndex = -1;
+    quint64 FRowsLoaded = 0;
     TFields FFields;
     int FCurrent = -1;
     bool FEof = true;

@@ -89,6 +89,7 @@ void DataSetSource::loadRows() const
 {
     m_rows.clear();
     m_loadedCount = baseRecordCount();
+    m_loadedRows = m_dataSet ? m_dataSet->RowsLoaded() : 0;
     const int read = m_rowLimit ? qMin(m_loadedCount, m_rowLimit()) : m_loadedCount;
     for (int i = 0; i < read; ++i) {
         Row r;
@@ -102,7 +103,9 @@ void DataSetSource::loadRows() const
 
 void DataSetSource::sync() const
 {
-    if (baseRecordCount() != m_loadedCount) loadRows();
+    // rows read anew are other rows, whatever their number: no pending edit
+    // of the old ones may land on a row that now sits at its index
+    if (baseRecordCount() != m_loadedCount || (m_dataSet && m_dataSet->RowsLoaded() != m_loadedRows)) loadRows();
 }
 
 void DataSetSource::rebuildShown() const

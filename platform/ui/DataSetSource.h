@@ -164,13 +164,14 @@ private:
     bool m_readOnly = false;
     bool m_pendingOnly = false;
     std::function<int()> m_rowLimit;
-    // Rows follow the data set lazily: a data set opened again with another
-    // record count, or closed, is read afresh even without reset().
+    // Rows follow the data set lazily: a data set opened again, or closed, is
+    // read afresh even without reset().
     mutable QList<Row> m_rows;               // data order; deleted rows kept until applied or reverted
     mutable QList<int> m_shown;              // index into m_rows of each shown record
     mutable QHash<quint64, int> m_rowIndex;  // id -> index into m_rows
     mutable QHash<quint64, int> m_shownIndex;// id -> record index
     mutable int m_loadedCount = -1;          // data set records the rows were made from; -1 none
+    mutable quint64 m_loadedRows = 0;        // the data set's RowsLoaded() the rows were made from
     mutable quint64 m_nextId = 1;
     int m_deleteSeq = 0;
 };

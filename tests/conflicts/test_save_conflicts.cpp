@@ -3,11 +3,14 @@
 // (korvane-sql, a real process of its own) commits a change to one of the
 // loaded rows. The save must keep the other's change, refuse with one box that
 // names the row, and leave the user's edit pending; with nobody else writing,
-// the same edit saves.
+// the same edit saves. Also the due-date adjustment's Esc, asked about while
+// nothing is locked.
 #include "LoadedRowScreens.h"
 #include "ProgramSessions.h"
 #include "ScriptedMessageBoxes.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -104,4 +107,40 @@ TEST(PlanSchemeState, AnotherUsersRunStateIsKeptByAParameterSave)
     EXPECT_TRUE(screen.scheme->Save());
     EXPECT_EQ(stored(state), QStringLiteral("2"));
     EXPECT_EQ(screen.scheme->PlanState, 2);
+}
+
+// An Esc pressed as the due-date adjustment starts walking the rows: the walk
+// sees it, and the question stands while nothing of the account set is locked;
+// stopped at once, it writes nothing.
+TEST(MainDemandDueDatesEsc, AnEscDuringTheWalkIsAskedAboutWithNothingLocked)
+{
+    kvtest::MainDemandDueDates screen;
+    ASSERT_NO_FATAL_FAILURE(screen.loadAndEdit());
+    const QString before = screen.storedRow();
+    int asked = 0;
+    bool lockedWhileAsked = false;
+    auto previous = kvos::setMessageBoxPresenter([&](const QString& text, const QString&, unsigned) {
+        if (!text.contains(QStringLiteral("[Esc]")))
+            return int(kvos::IDOK);
+        ++asked;
+        lockedWhileAsked = kvado::TransactionOpen()
+            || !kvtsqltest::runTool(DemoLogin::instance().file(),
+                                    QStringLiteral("set lock_timeout 0\nupdate QZ_MRP_Schemes set SchName=SchName where SchIID=1"))
+                    .isEmpty();
+        return int(kvos::IDYES);
+    });
+    kvtest::WhenShown<TMRPMainAdjustDlg>([&screen](TMRPMainAdjustDlg* dlg) {
+        dlg->chkAdjPeriod->setChecked(true);
+        dlg->cboAdjPeriod->setCurrentIndex(5);
+        dlg->rdbSelection->setChecked(true);
+        dlg->btnOk->click();
+        // pressed once the dialog is gone, seen when the walk handles pending input
+        QCoreApplication::postEvent(&screen.window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(&screen.window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    });
+    screen.view->AdjustDueDates();
+    kvos::setMessageBoxPresenter(std::move(previous));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(lockedWhileAsked);
+    EXPECT_EQ(screen.storedRow().toStdString(), before.toStdString()) << "stopped before the first row";
 }

@@ -3,6 +3,8 @@
 #include "AsNobody.h"
 #include "PressEscape.h"
 #include "EngineDbFixture.h"
+#include "FileSizeLimit.h"
+#include "ProgramSessions.h"
 #include "ScriptedMessageBoxes.h"
 #include "untMRP.h"
 
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <sys/stat.h>
 #include <memory>
+#include <optional>
 
 using namespace enginetest;
 
@@ -276,6 +279,38 @@ TEST_F(RunTest, AFailingSaveKeepsThePreviousResult)
     EXPECT_EQ(rows("select SchState, convert(varchar(20), SchMrpRunTime, 120) from QZ_MRP_Schemes where SchIID=1"),
               QStringList{"3|" + runTime});
     EXPECT_EQ(value("select case when object_id('tempdb..#QZ_MRP_Supplies') is null then 1 else 0 end"), "1");
+}
+
+TEST_F(RunTest, ASaveWhoseCommitFailsOnAFullDiskKeepsThePreviousResult)
+{
+    auto s = demo();
+    ASSERT_TRUE(s->RunMPS(false, false));
+    ASSERT_TRUE(s->Load(1));
+    ASSERT_TRUE(s->RunMRP(false, false, false, collector()));
+    const QStringList before = rows("select count(*), sum(SupQty) from QZ_MRP_Supplies where SupSchIID=1");
+    exec("update QZ_MRP_Schemes set SchState=3 where SchIID=1");
+    // the disk fills up as the results are saved
+    std::optional<kvtest::FileSizeLimit> disk;
+    auto inner = collector();
+    ScriptedMessageBoxes boxes;
+    messages.clear();
+    EXPECT_FALSE(s->RunMRP(false, false, false, [&](TMessageKind k, const QString& t, const QString& p, const QVariant& a,
+                                                     const QVariant& b, void* parent) {
+        if (t.endsWith("保存物料需求运算结果数据..."))
+            disk.emplace(0);
+        return inner(k, t, p, a, b, parent);
+    }));
+    ASSERT_TRUE(disk.has_value());
+    disk.reset();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("MRP运算过程被中止（原因: ")) << boxes.shown[0].text.toStdString();
+    EXPECT_FALSE(kvado::TransactionOpen());
+    EXPECT_EQ(rows("select count(*), sum(SupQty) from QZ_MRP_Supplies where SupSchIID=1"), before);
+    EXPECT_EQ(value("select SchState from QZ_MRP_Schemes where SchIID=1"), "3");
+    // another program writes at once, and the next run saves its results
+    EXPECT_EQ(kvtsqltest::runTool(dbFile, "set lock_timeout 0\nupdate QZ_MRP_Schemes set SchName=SchName where SchIID=1"), "");
+    EXPECT_TRUE(s->RunMRP(false, false, false, collector()));
+    EXPECT_EQ(value("select SchState from QZ_MRP_Schemes where SchIID=1"), "6");
 }
 
 TEST_F(RunTest, AMainDemandOnAReadOnlyAccountSetShowsTheDatabasesReason)

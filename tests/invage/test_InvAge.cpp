@@ -5,8 +5,10 @@
 // and the receipt of no quantity of the demo data are explained; Esc between
 // the receipt passes leaves the stored results as they were; a procedure that
 // brings the same receipts again ends the passes; a list cut at the row limit
-// says so in its total; the dialog's checks.
+// says so in its total; a save whose commit fails leaves no result scheme
+// behind; the dialog's checks.
 #include "DemoLogin.h"
+#include "FileSizeLimit.h"
 #include "DemoPlanning.h"
 #include "QueryRows.h"
 #include "DialogDriver.h"
@@ -490,6 +492,40 @@ TEST(InvAgeAnalysis, AFailedSaveKeepsThePreviousResults)
     EXPECT_EQ(stored(iid), first);
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeDetail where AgeSchIID=%1").arg(iid)), lines);
     EXPECT_EQ(shown.groupTotals(), QList<double>({6010, 2722.5, 3630, 912}));
+}
+
+// A run that makes a new result scheme (the view holds none), on a disk that
+// fills up at its save: one box, no result scheme left behind, the view not
+// bound to the rolled-back one; the next run stores its results.
+TEST(InvAgeAnalysis, ASaveWhoseCommitFailsLeavesNoResultSchemeBehind)
+{
+    TInfoObjectDef* def = ageDef();
+    ScriptedMessageBoxes boxes;
+    answerSettings(CutOff, {30});
+    Shown shown(CreateInvAgeFrame(def));
+    ASSERT_TRUE(shown.frame);
+    ASSERT_TRUE(shown.frame->ClearResults(true));
+    shown.frame->ResultSchemeIID = 0;
+    const QString schemes = QStringLiteral("select count(*) from QZ_MRP_InvAgeScheme");
+    const int before = count(schemes);
+    const qsizetype shownBefore = boxes.shown.size();
+
+    answerSettings(CutOff, {30});
+    {
+        kvtest::FileSizeLimit disk(0);
+        ASSERT_TRUE(disk.armed());
+        shown.frame->ExecCommand(41);
+    }
+    ASSERT_EQ(boxes.shown.size(), shownBefore + 1);
+    EXPECT_EQ(boxes.shown.last().caption, QStringLiteral("错误"));
+    EXPECT_EQ(shown.frame->ResultSchemeIID, 0) << "not the rolled-back scheme's";
+    EXPECT_EQ(count(schemes), before);
+
+    answerSettings(CutOff, {30});
+    EXPECT_TRUE(shown.frame->ExecCommand(41));
+    const int iid = shown.frame->ResultSchemeIID;
+    EXPECT_GT(iid, 0);
+    EXPECT_GT(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeMain where AgeSchIID=%1").arg(iid)), 0);
 }
 
 TEST(InvAgeView, FilterPanelKeepsItemsWithMatchingReceipts)

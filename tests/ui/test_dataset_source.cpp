@@ -84,3 +84,26 @@ TEST(DataSetSource, ARowLimitHidesOnlyLoadedRecords)
     src.reset();
     EXPECT_EQ(src.recordCount(), 3);
 }
+
+// A data set read anew with as many records as before holds other rows: an
+// edit pending on the old ones does not land on the row now at its index.
+TEST(DataSetSource, RowsReadAnewWithTheSameCountDropTheOldEdits)
+{
+    QTemporaryDir dir;
+    TADOQuery q;
+    q.SetConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1;Initial Catalog=t").arg(scratchDatabase(dir.filePath("t.db"))));
+    q.SQL.SetText("select 'A' as ItmNo, 1 as Qty union all select 'B', 2");
+    q.Open();
+    DataSetSource src(&q);
+    ASSERT_EQ(src.recordCount(), 2);
+    ASSERT_TRUE(src.setFieldValue(0, "Qty", 10));
+    ASSERT_TRUE(src.isModified());
+
+    q.Close();
+    q.SQL.SetText("select 'C' as ItmNo, 3 as Qty union all select 'D', 4");
+    q.Open();
+    EXPECT_EQ(src.recordCount(), 2);
+    EXPECT_FALSE(src.isModified());
+    EXPECT_EQ(src.fieldValue(0, "ItmNo").toString(), "C");
+    EXPECT_EQ(src.fieldValue(0, "Qty").toLongLong(), 3);
+}
