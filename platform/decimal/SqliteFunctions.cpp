@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -158,7 +159,10 @@ void decRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-        const int n = intArg(argv[1], "dec_round", "length");
+        // a length beyond every digit a decimal can hold rounds as that many digits
+        // do: round(1.5, 2147483647) is 1.5, round(1.5, -2147483647) is 0
+        if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER) throw UsageError{"dec_round: length must be an integer"};
+        const int n = int(std::clamp<sqlite3_int64>(sqlite3_value_int64(argv[1]), -1000, 1000));
         const bool truncate = argc > 2 && intArg(argv[2], "dec_round", "function") != 0;
         resultDecimal(ctx, widened(valueOf(argv[0])).round(n, truncate));
     });

@@ -67,6 +67,10 @@ SqlError Connection::Impl::sqliteError(int rc, const QString& context)
     } else if (msg.startsWith("no such function:")) {
         e.number = 195;
         e.message = QStringLiteral("'%1' is not a recognized built-in function name.").arg(after("no such function:"));
+    } else if (msg.startsWith("CHECK constraint failed: kv_identity_")) {
+        e.number = 8115;
+        e.message = QStringLiteral("Arithmetic overflow error converting IDENTITY to data type %1.")
+                        .arg(msg.mid(int(qstrlen("CHECK constraint failed: kv_identity_"))).trimmed());
     } else if (msg.startsWith("UNIQUE constraint failed:")) {
         QString cols = after("UNIQUE constraint failed:");
         QString table = cols.section(u'.', 0, 0);
@@ -171,8 +175,72 @@ void Connection::Impl::clearPrepared()
     fileStatements.clear();
 }
 
-sqlite3_stmt* Connection::Impl::prepare(const QString& sql, const QList<QVariant>& params)
+namespace {
+
+// A value written into the SQL text as SQLite reads it back to the same value a
+// binding gives.
+QString sqlLiteral(const QVariant& v)
 {
+    if (v.isNull()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double: case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d)) return QStringLiteral("NULL");
+        if (std::isinf(d)) return d > 0 ? QStringLiteral("1e999") : QStringLiteral("-1e999");
+        QString s = QString::number(d, 'g', 17);
+        if (!s.contains(u'.') && !s.contains(u'e')) s += QStringLiteral(".0");
+        return s;
+    }
+    case QMetaType::QByteArray: return "X'" + QString::fromLatin1(v.toByteArray().toHex()) + u'\'';
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        return u'\'' + canonicalDateTime(QDateTime(d.date(), d.time(), Qt::UTC)) + u'\'';
+    }
+    case QMetaType::QDate: return u'\'' + canonicalDateTime(QDateTime(v.toDate(), QTime(0, 0), Qt::UTC)) + u'\'';
+    default: {
+        QString s = v.toString();
+        s.replace(u'\'', QStringLiteral("''"));
+        return u'\'' + s + u'\'';
+    }
+    }
+}
+
+// The statement with its values in its text, for one with more values than SQLite
+// binds (a quarter of a million literals): each placeholder outside quotes in turn.
+QString withValuesInline(const QString& sql, const QList<QVariant>& params)
+{
+    QString out;
+    out.reserve(sql.size() + params.size() * 8);
+    int next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+        } else if (c == u'[') {
+            quote = u']';
+        } else if (c == u'?' && next < params.size()) {
+            out += sqlLiteral(params[next++]);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+sqlite3_stmt* Connection::Impl::prepare(const QString& translated, const QList<QVariant>& values)
+{
+    // beyond the values SQLite binds at most, they are written into the statement
+    const bool inlined = values.size() > sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    const QString sql = inlined ? withValuesInline(translated, values) : translated;
+    const QList<QVariant> none;
+    const QList<QVariant>& params = inlined ? none : values;
     sqlite3_stmt* st = prepared.value(sql);
     if (!st) {
         if (prepared.size() >= 256) clearPrepared();
@@ -180,7 +248,7 @@ sqlite3_stmt* Connection::Impl::prepare(const QString& sql, const QList<QVariant
         // SQLite sets every constant apart once, searching the ones it already set
         // apart one by one: with thousands of values (a long IN list or CASE) that
         // search is quadratic, so such a statement evaluates its values where they stand
-        const bool manyValues = params.size() > 1000;
+        const bool manyValues = values.size() > 1000;
         if (manyValues) sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kFactorOutConst);
         touchesFile = false;
         int rc = sqlite3_prepare_v3(db, b.constData(), b.size(), SQLITE_PREPARE_PERSISTENT, &st, nullptr);

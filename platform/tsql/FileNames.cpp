@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace kvtsql {
 namespace {
@@ -61,8 +62,27 @@ QString realFilePath(const QString& path)
     return real.isEmpty() ? QFileInfo(path).absoluteFilePath() : real;
 }
 
+// Whether this kernel takes description locks; without them closing the mark's
+// descriptor would drop every record lock the process holds on the file.
+static bool descriptionLocksWork()
+{
+    static const bool work = [] {
+        std::FILE* f = std::tmpfile();
+        if (!f) return false;
+        struct flock l = {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_len = 1;
+        const bool ok = ::fcntl(fileno(f), F_OFD_GETLK, &l) == 0;
+        std::fclose(f);
+        return ok;
+    }();
+    return work;
+}
+
 NameMark::NameMark(const QString& realPath) : byte(byteOfName(realPath))
 {
+    if (!descriptionLocksWork()) return;
     // A description of its own: closing it releases nothing of SQLite's locks, which
     // go through descriptions of their own (FileLocks).
     fd = ::open(QFile::encodeName(realPath).constData(), O_RDONLY | O_CLOEXEC);

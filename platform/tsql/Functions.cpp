@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 
 namespace kvtsql {
@@ -315,10 +316,12 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
     double v;
     if (!numberArg(ctx, argv[0], v)) return;
-    int n = sqlite3_value_int(argv[1]);
+    // a length beyond every digit a double holds rounds as that many digits do
+    const int n = int(std::clamp<sqlite3_int64>(sqlite3_value_int64(argv[1]), -400, 400));
     bool trunc = argc > 2 && !isNull(argv[2]) && sqlite3_value_int(argv[2]) != 0;
     double r;
-    if (n >= 0) r = roundTo(v, n, trunc);
+    if (n < -308) r = 0;
+    else if (n >= 0) r = roundTo(v, n, trunc);
     else {
         double f = powerOfTen(-n);
         r = (trunc ? std::trunc(v / f) : std::round(v / f)) * f;
@@ -526,6 +529,31 @@ void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
     int n = sqlite3_value_int(argv[1]);
     if (n < 0) { resultError(ctx, 536, QStringLiteral("Invalid length parameter passed to the left function.")); return; }
     resultText(ctx, textArg(argv[0]).left(n));
+}
+
+// substring(x, start, length): the characters (bytes of a binary value) at
+// positions start .. start + length - 1 that exist, counted from 1; positions
+// before the first count, so substring('abc', -1, 3) is 'a'.
+void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) { sqlite3_result_null(ctx); return; }
+    const qint64 start = sqlite3_value_int64(argv[1]), length = sqlite3_value_int64(argv[2]);
+    if (length < 0) { resultError(ctx, 537, QStringLiteral("Invalid length parameter passed to the substring function.")); return; }
+    const qint64 first = std::max<qint64>(start, 1);
+    // the end, held within what a value can be (no overflow for huge lengths)
+    const qint64 end = length > std::numeric_limits<qint64>::max() - std::max<qint64>(start, 0) ? std::numeric_limits<qint64>::max()
+                                                                                            : start + length;
+    const qint64 count = std::max<qint64>(0, end - first);
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+        const qint64 size = sqlite3_value_bytes(argv[0]);
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+        const qint64 from = std::min(first - 1, size), n = std::min(count, size - from);
+        sqlite3_result_blob64(ctx, n > 0 ? bytes + from : "", sqlite3_uint64(std::max<qint64>(n, 0)), SQLITE_TRANSIENT);
+        return;
+    }
+    const QString text = textArg(argv[0]);
+    const qint64 from = std::min<qint64>(first - 1, text.size());
+    resultText(ctx, text.mid(qsizetype(from), qsizetype(std::min<qint64>(count, text.size() - from))));
 }
 
 void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -924,6 +952,7 @@ void registerFunctions(sqlite3* db)
     fn<fnDDiv>(db, "kv_ddiv", 3);
     fn<fnDiv>(db, "kv_div", 3);
     fn<fnDecStr>(db, "kv_decstr", 2);
+    fn<fnSubstring>(db, "kv_substring", 3);
     fn<fnRound>(db, "kv_round", 2);
     fn<fnRound>(db, "kv_round", 3);
     fn<fnCeiling>(db, "kv_ceiling", 1);

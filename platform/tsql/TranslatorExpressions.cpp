@@ -472,7 +472,8 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         return "dec_cast(" + (from.type == SqlType::DateTime ? "kv_dtnum(" + sql + ")" : sql) + ", " + decArgs(to) + ")";
     case SqlType::Float:
         if (from.type == SqlType::DateTime) return "kv_dtnum(" + sql + ")";
-        return from.type == SqlType::Decimal ? "dec_float(" + sql + ")" : "CAST(" + sql + " AS REAL)";
+        // a text beyond a float's range ('1e400') is the overflow error, not an infinity
+        return from.type == SqlType::Decimal ? "dec_float(" + sql + ")" : "kv_float(CAST(" + sql + " AS REAL))";
     case SqlType::DateTime:
         if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : "kv_sdt(" + sql + ")";
         return from.type == SqlType::DateTime ? sql : "kv_dt(" + sql + ")";
@@ -617,7 +618,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     };
     if (n == "left") { args(2, 2); type = textOf(t[0].size); return call("kv_left"); }
     if (n == "right") { args(2, 2); type = textOf(t[0].size); return call("kv_right"); }
-    if (n == "substring") { args(3, 3); type = textOf(t[0].size); return call("substr"); }
+    if (n == "substring") { args(3, 3); type = textOf(t[0].size); return call("kv_substring"); }
     if (n == "ltrim" || n == "rtrim") { args(1, 1); type = textOf(t[0].size); return call(n); }
     if (n == "trim") { args(1, 1); type = textOf(t[0].size); return call("trim"); }
     if (n == "upper" || n == "lower") { args(1, 1); type = textOf(t[0].size); return call(n); }

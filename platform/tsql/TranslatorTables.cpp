@@ -54,6 +54,13 @@ QStringList Translator::createTable(const Stmt& s)
             d += "INTEGER PRIMARY KEY AUTOINCREMENT";
             if (c.identityStep == 0) raise(2749, QStringLiteral("Identity column '%1' must have a nonzero increment.").arg(c.name));
             if (c.identityStep != 1) d += QStringLiteral(" /*kv:identity %1,%2*/").arg(c.identitySeed).arg(c.identityStep);
+            // a value past the column's type is SQL Server's overflow error, never a row
+            static const struct { const char* type; const char* range; } kRanges[] = {
+                {"tinyint", "0 AND 255"}, {"smallint", "-32768 AND 32767"}, {"int", "-2147483648 AND 2147483647"}};
+            for (const auto& r : kRanges)
+                if (c.type.name.compare(QLatin1String(r.type), Qt::CaseInsensitive) == 0)
+                    d += QStringLiteral(" CONSTRAINT kv_identity_%1 CHECK (%2 BETWEEN %3)")
+                             .arg(QLatin1String(r.type), quote(c.name), QLatin1String(r.range));
             defs << d;
             continue;
         }

@@ -1,5 +1,6 @@
 // Start-up and login through the real ERP integration library, loaded by name
 // from a program folder of the test's own with its ERPaccess.cfg.
+#include "../files/SmallDisk.h"
 #include "AsNobody.h"
 #include "NewAccountSet.h"
 #include "TsqlEngine.h"
@@ -272,6 +273,25 @@ TEST_F(LoginTest, AnAccountSetHeldByAnotherProgramAloneIsSaidAsSuch)
     other.waitForFinished(30000);
     boxes.shown.clear();
     EXPECT_TRUE(SystemLogin()) << "once the other program has let it go";
+}
+
+// The account set's disk full: even opening it to read fails, and the login says
+// the disk is full, not that the set was not set up.
+TEST_F(LoginTest, ALoginToASetOnAFullDiskSaysTheDiskIsFull)
+{
+    const qint64 size = QFileInfo(dbFile).size();
+    kvtest::SmallDisk disk(int(size / 1024) + 256);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+    const QString onDisk = disk.filePath(QStringLiteral("demo.kvdb"));
+    ASSERT_TRUE(QFile::copy(dbFile, onDisk));
+    dbFile = onDisk;
+    ASSERT_TRUE(disk.fill());
+    writeSilentLogin("plan01");
+    ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(SystemLogin());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("您连接的ERP账套\"演示账套\"所在的磁盘已满, 无法登录!"))
+        << boxes.shown[0].text.toStdString();
 }
 
 TEST_F(LoginTest, ASilentLoginToAFileThatIsNoAccountSetSaysWhy)

@@ -75,6 +75,15 @@ TEST(TsqlRanges, ExpressionsCheckTheirTypesRange)
         {"square root of a negative", "select sqrt(-1)", 3623, {}},
         {"power of a negative to a fraction", "select power(-8.0e0, 0.5)", 3623, {}},
         {"datediff beyond int", "select datediff(millisecond, '17530101', '99991231')", 535, {}},
+        {"substring from before the first character",
+         "select substring('abc', -1, 3), substring('abc', 0, 2), substring('abc', -5, 3), substring('abc', 2, 100), substring(N'中文字', 2, 1)",
+         0, {"a|a||bc|文"}},
+        {"substring of a binary value from before its first byte", "select datalength(substring(0x616263, -1, 3))", 0, {"1"}},
+        {"substring of a negative length", "select substring('abc', 1, -1)", 537, {}},
+        {"round to more places than a value has", "select round(1.5, 2147483647), round(cast(1.5 as float), 2147483647)", 0,
+         {"1.5|1.5"}},
+        {"round to more tens than a value has", "select round(1.5, -2147483647), round(cast(1.5 as float), -2147483647)", 0,
+         {"0.0|0"}},
         {"datediff within int", "select datediff(day, '17530101', '99991231')", 0, {"3012153"}},
         {"char outside its codes", "select char(300), char(-1), char(65)", 0, {"NULL|NULL|A"}},
         {"nchar reaches further", "select unicode(nchar(300))", 0, {"300"}},
@@ -105,6 +114,8 @@ TEST(TsqlRanges, StoredColumnsAndConversionsCheckTheirTypesRange)
         {"cast to int", "select cast(3000000000 as int)", 8115, {}},
         {"convert to smallint", "select convert(smallint, 70000)", 220, {}},
         {"variables check as before", "declare @t tinyint set @t = 256", 220, {}},
+        {"a text beyond a float's range", "select cast('1e400' as float)", 8115, {}},
+        {"a text within a float's range", "select cast('1e300' as float), cast('-2.5' as float)", 0, {"1e+300|-2.5"}},
         {"within range", "select cast(255 as tinyint), cast(-32768 as smallint), cast(-2147483648 as bigint)", 0,
          {"255|-32768|-2147483648"}},
     });
@@ -127,4 +138,43 @@ TEST(TsqlRanges, NamesLongerThan128CharactersAreRefused)
     }
     db.ok(QStringLiteral("create table %1 (%1 int) insert %1 values (1)").arg(longest));
     EXPECT_EQ(db.rows(QStringLiteral("select %1 from %1").arg(longest)), QStringList{"1"});
+}
+
+// An identity past its column's type answers the overflow error and stores nothing,
+// whether SQLite numbers the rows (an increment of 1) or the engine does.
+TEST(TsqlRanges, AnIdentityPastItsTypeIsAnOverflow)
+{
+    struct Case {
+        const char* type;
+        const char* seedAndStep;
+        const char* firstTwo;
+    };
+    ScratchDb db;
+    for (const Case& c : {Case{"tinyint", "254, 1", "254|255"}, Case{"smallint", "32766, 1", "32766|32767"},
+                          Case{"int", "2147483646, 1", "2147483646|2147483647"}, Case{"int", "2147483645, 2", "2147483645|2147483647"}}) {
+        SCOPED_TRACE(std::string(c.type) + " identity(" + c.seedAndStep + ")");
+        db.ok(QStringLiteral("create table I (id %1 identity(%2), v int)").arg(QLatin1String(c.type), QLatin1String(c.seedAndStep)));
+        db.ok(QStringLiteral("insert I (v) values (1) insert I (v) values (2)"));
+        const BatchResult r = db.conn->execute(QStringLiteral("insert I (v) values (3)"));
+        ASSERT_EQ(r.errors.size(), 1);
+        EXPECT_EQ(r.errors[0].number, 8115);
+        EXPECT_EQ(r.errors[0].message, QStringLiteral("Arithmetic overflow error converting IDENTITY to data type %1.").arg(QLatin1String(c.type)));
+        EXPECT_EQ(db.rows(QStringLiteral("select min(id), max(id) from I")), QStringList{QLatin1String(c.firstTwo)});
+        db.ok(QStringLiteral("drop table I"));
+    }
+    // a bigint goes on past int
+    db.ok(QStringLiteral("create table B (id bigint identity(2147483647, 1), v int) insert B (v) values (1) insert B (v) values (2)"));
+    EXPECT_EQ(db.rows(QStringLiteral("select max(id) from B")), QStringList{"2147483648"});
+}
+
+// More literals in one statement than SQLite binds (a quarter of a million): the
+// statement runs with its values written into it.
+TEST(TsqlRanges, AStatementOfAQuarterOfAMillionLiteralsRuns)
+{
+    ScratchDb db;
+    db.ok(QStringLiteral("create table L (a int, t varchar(10)) insert L values (7, 'it''s') insert L values (260000, 'x?')"));
+    QStringList items;
+    for (int i = 0; i < 260001; ++i) items << QString::number(i);
+    EXPECT_EQ(db.rows("select count(*) from L where a in (" + items.join(u',') + ") and t in ('it''s', 'x?', 'y')"),
+              QStringList{"2"});
 }
