@@ -104,35 +104,6 @@ bool SameStoredValue(const QVariant& loaded, const QVariant& stored)
     return withoutTrailingBlanks(loaded.toString()) == withoutTrailingBlanks(stored.toString());
 }
 
-QString SqlLiteral(const QVariant& value)
-{
-    if (isNull(value))
-        return QStringLiteral("null");
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::asprintf("%.8f", value.toDouble());
-    case QMetaType::QDate:
-        return u'\'' + value.toDate().toString(QStringLiteral("yyyyMMdd")) + u'\'';
-    case QMetaType::QDateTime:
-        return u'\'' + value.toDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss.zzz")) + u'\'';
-    default: {
-        QString text = value.toString();
-        text.replace(u'\'', QStringLiteral("''"));
-        return u'\'' + text + u'\'';
-    }
-    }
-}
-
 bool RowUnchanged(TADOConnection* connection, const LoadedRow& row)
 {
     if (row.Values.isEmpty() && row.Key.isEmpty())
@@ -176,8 +147,7 @@ QString RowsSnapshot::CheckSQL(const QString& message) const
 {
     if (!FTaken)
         return QString();
-    QString quoted = message;
-    quoted.replace(u'\'', QStringLiteral("''"));
+    const QString quoted = SqlQuoted(message);
     const QString now = QStringLiteral("(") + FSelect + QStringLiteral(") as kvNow");
     QString changed = QStringLiteral("(select count(*) from ") + now + QStringLiteral(")<>") + QString::number(FRows.size());
     for (const QVariantList& row : FRows) {
@@ -193,7 +163,7 @@ QString RowsSnapshot::CheckSQL(const QString& message) const
     }
     // The message goes in as the argument of a plain %s, so that a % in a row's
     // name is printed as it stands.
-    return QStringLiteral("if ") + changed + QStringLiteral("\rraiserror ('%s', 16, 1, '") + quoted + QStringLiteral("')\r");
+    return QStringLiteral("if ") + changed + QStringLiteral("\rraiserror ('%s', 16, 1, ") + quoted + QStringLiteral(")\r");
 }
 
 RowsSnapshot RowsSnapshot::Part(QString select, QString rowName, const std::function<bool(const QVariantList&)>& keep) const

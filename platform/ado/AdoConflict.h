@@ -10,6 +10,7 @@
 // keeps the update lock the read asks for), so nobody can change it between
 // the check and the write.
 #include "Exceptions.h"
+#include "SqlText.h"
 
 #include <QList>
 #include <functional>
@@ -61,9 +62,6 @@ void CheckRowsUnchanged(TADOConnection* connection, const QList<LoadedRow>& rows
 // included) by value, dates by time, texts without trailing blanks.
 bool SameStoredValue(const QVariant& loaded, const QVariant& stored);
 
-// A value as an SQL literal: numbers in the C locale, texts quoted with inner
-// quotes doubled, dates as 'yyyymmdd hh:nn:ss.mmm', null as null.
-QString SqlLiteral(const QVariant& value);
 
 // The rows a statement read when a screen loaded them (every value of every
 // row of every result set, in order), to be read again inside the save's

@@ -9,16 +9,6 @@ namespace kvado {
 
 namespace {
 
-// A text as a literal; a Unicode literal when it holds more than ASCII, so a
-// server keeps its Chinese whatever its code page.
-QString sqlText(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 127)
-            return u'N' + SqlLiteral(QVariant(text));
-    return SqlLiteral(QVariant(text));
-}
-
 // The rows as one table: a union of parts of at most 200 rows each (a
 // compound select takes no more than a few hundred terms).
 QString unionOf(const QStringList& ARows)
@@ -50,7 +40,7 @@ QString GroupsSnapshot::keysCondition(const QStringList& keys) const
     for (const QString& key : keys)
         if (!seen.contains(fold(key))) {
             seen.insert(fold(key));
-            literals << sqlText(key);
+            literals << SqlQuoted(key);
         }
     return FKey + QStringLiteral(" in (") + literals.join(QStringLiteral(", ")) + u')';
 }
@@ -122,7 +112,7 @@ QString GroupsSnapshot::CheckSQL(const QStringList& keys, const QString& message
         // the key as it was read, so the rows are found as they were
         named << g->Key;
         then << QStringLiteral("select kvKey=%1, kvCount=%2, kvChecksum=%3")
-                    .arg(sqlText(g->Key), QString::number(g->Count), QString::number(g->Checksum));
+                    .arg(SqlQuoted(g->Key), QString::number(g->Count), QString::number(g->Checksum));
     }
     const QString now = u'(' + GroupsSelect(named) + QStringLiteral(") as kvNow");
     QString changed;
@@ -138,7 +128,7 @@ QString GroupsSnapshot::CheckSQL(const QStringList& keys, const QString& message
     }
     // The message goes in as the argument of a plain %s, so that a % in it is
     // printed as it stands.
-    return QStringLiteral("if ") + changed + QStringLiteral("\rraiserror ('%s', 16, 1, ") + sqlText(message) + QStringLiteral(")\r");
+    return QStringLiteral("if ") + changed + QStringLiteral("\rraiserror ('%s', 16, 1, ") + SqlQuoted(message) + QStringLiteral(")\r");
 }
 
 } // namespace kvado
