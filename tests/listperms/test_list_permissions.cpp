@@ -864,7 +864,8 @@ TEST(ListPermissions, AllOrdersOfAShortageAnalysisAreTheOrdersTheUserMaySee)
 
 // A source whose object the user may not open is not offered: not in the kit
 // analysis's menu, not as the shortage analysis's button, not among the main
-// demand's bill kinds; one he may open is.
+// demand's bill kinds; one he may open is. Choosing all orders of such a
+// source is refused with the reason.
 TEST(ListPermissions, ASourceTheUserMayNotOpenIsNotOffered)
 {
     setUp();
@@ -909,6 +910,21 @@ TEST(ListPermissions, ASourceTheUserMayNotOpenIsNotOffered)
              return dlg.cboBills->findData(int(itSelectMO)) >= 0;
          }},
     };
+    // The shortage analysis's whole source he may not open is refused with the reason.
+    {
+        grantBuyers(QStringLiteral("QZ_MRP.OO"), QString());
+        loginAs(buyer(planner));
+        TMRPLackSetDlg dlg;
+        dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.LackAnalyze");
+        dlg.FPlanScheme = &scheme;
+        dlg.Prepare();
+        dlg.cboBillType->setCurrentIndex(3);
+        dlg.rdbAll->setChecked(true);
+        ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(dlg.CloseWithOk());
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("访问信息对象\"%1\"受到限制!").arg(objectName("QZ_MRP.OO")));
+    }
     for (const Offer& o : offers) {
         loginAs(planner);
         EXPECT_TRUE(o.offered()) << o.where << " planner";
