@@ -11,6 +11,8 @@
 #include "clsPickEdit.h"
 #include "untCommonUI.h"
 #include "untMRPCalendar.h"
+#include "untMRPDataTypes.h"
+#include "untMRPUtils.h"
 #include "untMRPViewUtils.h"
 #include "untMRPminiSet.h"
 #include "untPermittedRows.h"
@@ -396,6 +398,22 @@ bool TMRPLackSetDlg::CloseWithOk()
     const int index = cboBillType->currentIndex();
     const QString limitText = DateToStr(DateLimit);
     if (index >= 1 && index <= 3) {
+        // A whole source the user may not open would be analysed as nothing:
+        // he is told instead.
+        QStringList sources, closed;
+        if (index != 3)
+            sources << QStringLiteral("QZ_MRP.MO");
+        if (index != 2)
+            sources << QStringLiteral("QZ_MRP.OO");
+        for (const QString& id : std::as_const(sources)) {
+            TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(id);
+            if (!MayOpenObject(def))
+                closed << (def ? def->Name : id);
+        }
+        if (closed.size() == sources.size()) {
+            Warn(cboBillType, untMRPUtils::FormatMessage(untMRPDataTypes::SObjectAccessRestricted(), {closed.join(u'+')}));
+            return false;
+        }
         if (rdbAll->isChecked()) {
             FMaxDate = AllOrdersHorizon;
         } else {

@@ -14,6 +14,7 @@
 #include "FilterCode.h"
 #include "QueryRows.h"
 #include "ScriptedMessageBoxes.h"
+#include "TreeList.h"
 #include "TypeIntoCell.h"
 #include "UCommon.h"
 #include "UDBComm.h"
@@ -24,6 +25,7 @@
 #include "dlgMRPminiSet.h"
 #include "famFilter.h"
 #include "famItemSetting.h"
+#include "famItemSubs.h"
 #include "famMRPAllot.h"
 #include "famMRPMain.h"
 #include "untInfoObjectDefLoader.h"
@@ -169,6 +171,20 @@ QStringList onlyIn(const QStringList& AKeys, const QStringList& AAllowed)
     return out;
 }
 
+// A plan scheme of the type, saved, for the settings dialogs to write: a kit
+// analysis's (1) with its main demand ready, or a shortage analysis's (2).
+std::unique_ptr<TPlanScheme> savedScheme(int AType, const QString& AName)
+{
+    auto scheme = std::make_unique<TPlanScheme>(GlobalADOConnection);
+    scheme->PlanType = AType;
+    if (AType == 1)
+        scheme->PlanState = psMainDemandReady;
+    scheme->SchemeName = AName;
+    if (!scheme->Save())
+        scheme.reset();
+    return scheme;
+}
+
 void setUp()
 {
     kvtest::demoPlanningLogin();
@@ -185,11 +201,9 @@ TEST(ListPermissions, EveryPickListShowsOnlyTheRowsTheUsersGridShows)
 {
     setUp();
     const TLoginInfo planner = InfoApplication->LoginInfo;
-    TPlanScheme scheme(GlobalADOConnection);
-    scheme.PlanType = 1;
-    scheme.PlanState = psMainDemandReady;
-    scheme.SchemeName = QStringLiteral("列表权限");
-    ASSERT_TRUE(scheme.Save());
+    const auto owned = savedScheme(1, QStringLiteral("列表权限"));
+    ASSERT_TRUE(owned);
+    TPlanScheme& scheme = *owned;
 
     const auto kit = [&scheme](const char* AObjectID) {
         return [&scheme, AObjectID] {
@@ -534,11 +548,9 @@ TEST(ListPermissions, EveryItemPickAndLookUpKnowsOnlyTheItemsTheUsersGridShows)
 {
     setUp();
     const TLoginInfo planner = InfoApplication->LoginInfo;
-    TPlanScheme scheme(GlobalADOConnection);
-    scheme.PlanType = 1;
-    scheme.PlanState = psMainDemandReady;
-    scheme.SchemeName = QStringLiteral("物料权限");
-    ASSERT_TRUE(scheme.Save());
+    const auto owned = savedScheme(1, QStringLiteral("物料权限"));
+    ASSERT_TRUE(owned);
+    TPlanScheme& scheme = *owned;
     // The screens themselves are granted; only the item object varies.
     for (const char* screen : {"QZ_MRP.MRP.Main", "QZ_MRP.MRP.Allot", "QZ_MRP.ItemSubs"})
         grantBuyers(QLatin1String(screen), QStringLiteral(""));
@@ -569,6 +581,17 @@ TEST(ListPermissions, EveryItemPickAndLookUpKnowsOnlyTheItemsTheUsersGridShows)
         return h;
     };
 
+    const auto itemSubsView = [] {
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.ItemSubs"));
+        EXPECT_NE(def, nullptr);
+        std::shared_ptr<TItemSubsFrame> view;
+        if (def) {
+            view = CreateInfoView<TItemSubsFrame>(nullptr, def);
+            view->InitializeView(QString(), nullptr);
+        }
+        return view;
+    };
+
     struct Picker {
         const char* where;
         std::function<QStringList()> list;
@@ -593,6 +616,11 @@ TEST(ListPermissions, EveryItemPickAndLookUpKnowsOnlyTheItemsTheUsersGridShows)
              auto view = CreateInfoView<TMRPAllotFrame>(nullptr, def);
              view->cboFilterKind->setCurrentIndex(0);
              return pickedItems([&view] { view->btnFilterPick->click(); });
+         }},
+        {"替代料 物料代码",
+         [&] {
+             auto view = itemSubsView();
+             return view ? pickedItems(view->ItemNoPick()) : QStringList();
          }},
         {"新增替代料 物料代码",
          [] {
@@ -629,6 +657,15 @@ TEST(ListPermissions, EveryItemPickAndLookUpKnowsOnlyTheItemsTheUsersGridShows)
              h->view->Modified = false;
              h->view->SetEditing(false);
              return found;
+         }},
+        {"替代料",
+         [&](const QString& ACode) {
+             auto view = itemSubsView();
+             if (!view)
+                 return false;
+             kvui::TreeNode* node = view->grdExpand->addNode();
+             view->ItemNoChanged(node, ACode);
+             return !node->value(view->colBomItmID).toString().isEmpty();
          }},
         {"新增替代料",
          [](const QString& ACode) {
@@ -781,10 +818,9 @@ TEST(ListPermissions, AllOrdersOfAShortageAnalysisAreTheOrdersTheUserMaySee)
 {
     setUp();
     const TLoginInfo planner = InfoApplication->LoginInfo;
-    TPlanScheme scheme(GlobalADOConnection);
-    scheme.PlanType = 2;
-    scheme.SchemeName = QStringLiteral("缺料-权限");
-    ASSERT_TRUE(scheme.Save());
+    const auto owned = savedScheme(2, QStringLiteral("缺料-权限"));
+    ASSERT_TRUE(owned);
+    TPlanScheme& scheme = *owned;
     struct Run {
         QStringList analysed, netted;
     };
@@ -828,15 +864,15 @@ TEST(ListPermissions, AllOrdersOfAShortageAnalysisAreTheOrdersTheUserMaySee)
 
 // A source whose object the user may not open is not offered: not in the kit
 // analysis's menu, not as the shortage analysis's button, not among the main
-// demand's bill kinds; one he may open is.
+// demand's bill kinds; one he may open is. Choosing all orders of such a
+// source is refused with the reason.
 TEST(ListPermissions, ASourceTheUserMayNotOpenIsNotOffered)
 {
     setUp();
     const TLoginInfo planner = InfoApplication->LoginInfo;
-    TPlanScheme scheme(GlobalADOConnection);
-    scheme.PlanType = 2;
-    scheme.SchemeName = QStringLiteral("来源-权限");
-    ASSERT_TRUE(scheme.Save());
+    const auto owned = savedScheme(2, QStringLiteral("来源-权限"));
+    ASSERT_TRUE(owned);
+    TPlanScheme& scheme = *owned;
     const auto objectName = [](const char* AObjectID) {
         TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QLatin1String(AObjectID));
         return def ? def->Name : QString();
@@ -874,6 +910,21 @@ TEST(ListPermissions, ASourceTheUserMayNotOpenIsNotOffered)
              return dlg.cboBills->findData(int(itSelectMO)) >= 0;
          }},
     };
+    // The shortage analysis's whole source he may not open is refused with the reason.
+    {
+        grantBuyers(QStringLiteral("QZ_MRP.OO"), QString());
+        loginAs(buyer(planner));
+        TMRPLackSetDlg dlg;
+        dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.LackAnalyze");
+        dlg.FPlanScheme = &scheme;
+        dlg.Prepare();
+        dlg.cboBillType->setCurrentIndex(3);
+        dlg.rdbAll->setChecked(true);
+        ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(dlg.CloseWithOk());
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("访问信息对象\"%1\"受到限制!").arg(objectName("QZ_MRP.OO")));
+    }
     for (const Offer& o : offers) {
         loginAs(planner);
         EXPECT_TRUE(o.offered()) << o.where << " planner";
