@@ -422,10 +422,10 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
         // substitute's ratio or the yield left behind.
         p = CeilItemQty(p, it.ItmPutInteger, it.ItmDecimal);
         bucket.QtyByPeriod[period] += p;
-        // A component of a planned parent is needed on the moved day itself;
-        // an open order's line keeps its own date, which the order gives.
-        const int dmdBillType = FDemandExtra[size_t(dmdIndex)].DmdBillType;
-        if (dmd.DmdPreLeadTime > 0 && dmdBillType != btOOComponent && dmdBillType != btMOComponent) {
+        // A component is needed on the moved day itself, of a planned parent as
+        // of an open order (whose line is dated when the order starts), so a
+        // plan released as planned keeps its components' dates.
+        if (dmd.DmdPreLeadTime > 0) {
             const auto moved = bucket.PreLeadDay.find(period);
             if (moved == bucket.PreLeadDay.end() || day < moved->second)
                 bucket.PreLeadDay[period] = day;

@@ -140,13 +140,14 @@ TEST_F(RunTest, DemoSchemeRunsEndToEnd)
                     "where SupSchIID=1 and SupBillType>=42 and SupLeadDays>0"),
               "0");
 
-    // Stators: the motor-assembly order's line is planned on its own date
-    // (2026-12-30) and sent to the item's subcontractor; the guards under the
+    // Stators: the motor-assembly order's line (dated 2026-12-30, when the
+    // order draws it) is needed the assembly's pre-lead time (a working day)
+    // before, on 12-29, and sent to the item's subcontractor; the guards under the
     // planned productions go to theirs, not to a department.
     EXPECT_EQ(rows("select SupSuppID, isnull(SupDeptID,'-'), convert(char(8),SupDate,112), "
                    "convert(char(8),SupDrawDate,112) from QZ_MRP_Supplies where SupSchIID=1 and SupItmID='IPT-101' "
                    "and SupBillType=52"),
-              QStringList{"S007|-|20261230|20261223"});
+              QStringList{"S007|-|20261229|20261222"});
     EXPECT_EQ(rows("select distinct SupSuppID, isnull(SupDeptID,'-') from QZ_MRP_Supplies where SupSchIID=1 and "
                    "SupItmID in ('ISA-301', 'ISA-302') and SupBillType=52"),
               QStringList{"S003|-"});

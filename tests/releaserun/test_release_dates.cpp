@@ -47,11 +47,13 @@ QString day(const QVariant& ACell)
 // With the forecasts deducted by month (as the demo's guide suggests) MRP plans
 // S-43: 1,050 16" table fans due Friday 2027-02-19, started Wednesday 02-17
 // (two working days), 240 / 330 / 480 in the weeks of 02-15, 02-22 and 03-29,
-// and the motor assemblies SA-101 they need due 02-17. The output view shows
+// and the motor assemblies SA-101 they need due 02-16, the fan's pre-lead
+// time (a working day) before it starts. The output view shows
 // S-43 with the plan's dates and a supply dated on a Sunday with the Friday
 // before; released with the periods kept apart S-43 becomes three production
 // orders: 240 due 02-19 started 02-17, 330 due 02-22 started 02-18 and 480 due
-// 03-29 started 03-25. The next run plans SA-101 due 02-17 again, not earlier.
+// 03-29 started 03-25. The next run plans SA-101 due 02-16 again, not earlier:
+// the released order's line is dated when the order starts and moved back alike.
 TEST(ReleaseDates, ReleasedAsPlannedAndTheNextRunKeepsTheComponentsDates)
 {
     kvtest::demoPlanningLogin();
@@ -80,7 +82,7 @@ TEST(ReleaseDates, ReleasedAsPlannedAndTheNextRunKeepsTheComponentsDates)
                                             "SupItmID='%2' and SupBillType=42");
     const QString motorsBefore = DemoLogin::value(earliest.arg(iid).arg("ISA-101")).toString();
     const QString basesBefore = DemoLogin::value(earliest.arg(iid).arg("ISA-201")).toString();
-    EXPECT_EQ(motorsBefore, "20270217");
+    EXPECT_EQ(motorsBefore, "20270216");
 
     // A planner moved the floor fans' planned production to Sunday 02-21,
     // started Wednesday 02-17 (three working days): the view shows Friday 02-19,

@@ -709,16 +709,19 @@ TEST(ReleaseRun, PlannedPurchasesReleaseOneLinePerPeriodOnWorkingDays)
         if (r.SupItmID == QLatin1String("IPT-133"))
             shaft << QStringLiteral("%1@%2/%3").arg(r.SupStdQty).arg(r.SupDate.toString("MM-dd"), r.SupDrawDate.toString("MM-dd"));
     }
-    // What the shaft's planned purchase asks for, period by period: each on its
-    // period's Monday, started seven working days before.
+    // What the shaft's planned purchase asks for, period by period: the piece of
+    // its own period on its due date (a working day before the parts holding it
+    // start), each later one on its period's Monday, started seven working days before.
     ASSERT_EQ(DemoLogin::count(QStringLiteral("select count(*) from QZ_MRP_Supplies where SupSchIID=%1 and SupItmID='IPT-133' and "
                                               "SupBillType=58").arg(iid)),
               1);
     TADOQuery q;
     q.SetConnection(GlobalADOConnection);
-    ASSERT_TRUE(ExecSQLText(&q, QStringLiteral("select SupHints from QZ_MRP_Supplies where SupSchIID=%1 and SupItmID='IPT-133' and "
-                                               "SupBillType=58").arg(iid), true, false, false));
+    ASSERT_TRUE(ExecSQLText(&q, QStringLiteral("select SupHints, SupDate from QZ_MRP_Supplies where SupSchIID=%1 and "
+                                               "SupItmID='IPT-133' and SupBillType=58").arg(iid), true, false, false));
     const QString hints = q.Fields()->Field(0)->AsString();
+    const TDateTime supDate = double(QDate(1899, 12, 30).daysTo(q.Fields()->Field(1)->AsDateTime().date()));
+    const int ownPeriod = FindPlanPeriodIndex(v->PlanScheme()->MrpPeriods, supDate);
     q.Close();
     TInt64DynArray holidays;
     for (QDate d(2026, 11, 1); d <= QDate(2027, 12, 31); d = d.addDays(1))
@@ -727,7 +730,8 @@ TEST(ReleaseRun, PlannedPurchasesReleaseOneLinePerPeriodOnWorkingDays)
     QStringList expected;
     for (const THintEntry& e : ParseHints(hints)) {
         const TPlanPeriod& p = v->PlanScheme()->MrpPeriods[size_t(e.Period)];
-        const std::int64_t due = WorkDayOnOrAfter(holidays, std::int64_t(p.DateBegin));
+        const std::int64_t due = e.Period == ownPeriod ? WorkDayOnOrBefore(holidays, std::int64_t(supDate))
+                                                       : WorkDayOnOrAfter(holidays, std::int64_t(p.DateBegin));
         expected << QStringLiteral("%1@%2/%3").arg(e.Qty).arg(DateOfDay(due).toString("MM-dd"),
                                                               DateOfDay(LeadTimeStart(holidays, 7, due)).toString("MM-dd"));
     }
