@@ -275,7 +275,7 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
 
 QString BuildIssueQtySelectSQL(int afterDmdIID)
 {
-    return QStringLiteral("select d.DmdIID, d.DmdQty, s.SupQty, b.BomFixed, b.BomQty, b.BomBaseQty, "
+    return QStringLiteral("select d.DmdIID, d.DmdQty, s.SupQty, b.BomFixed, b.BomQty, b.BomUQty, u.UntFactor, b.BomBaseQty, "
                           "BomPercent=isnull(b.BomPercent,100), b.BomPrdOkRate, LossText=")
            + untMRPIssueQty::BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"))
            + QStringLiteral(", i.ItmDecimal, t.ItmPutInteger from #QZ_MRP_Demands as d with(nolock) join "
@@ -283,7 +283,8 @@ QString BuildIssueQtySelectSQL(int afterDmdIID)
                             "with(nolock) on s.SupBomType=b.BomType and s.SupBomID=b.BomID and d.DmdBillEntry=b.BomEntry "
                             "and b.BomRole=0 and d.DmdItmID=b.BomItmID and d.DmdItmProps=b.BomProps join "
                             "QZ_Base_ItemMaster as i with(nolock) on b.BomItmID=i.ItmID left join QZ_MRP_ItemSetting as "
-                            "t with(nolock) on b.BomItmID=t.ItmID where d.DmdIID>%1 and d.DmdBillType in (%2, %3, %4)")
+                            "t with(nolock) on b.BomItmID=t.ItmID left join QZ_Base_Unit as u with(nolock) on "
+                            "b.BomUntID=u.UntID where d.DmdIID>%1 and d.DmdBillType in (%2, %3, %4)")
                   .arg(afterDmdIID)
                   .arg(btPOOD)
                   .arg(btPMOD)

@@ -64,8 +64,8 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
 // steps, the line's steps or its plain rate). The select opens the component
 // demands the level's insert made (DmdIID above afterDmdIID) with their
 // parent quantity, their BOM line and the item's rounding: DmdIID, DmdQty,
-// SupQty, BomFixed, BomQty, BomBaseQty, BomPercent, BomPrdOkRate,
-// LossText, ItmDecimal, ItmPutInteger.
+// SupQty, BomFixed, BomQty, BomUQty, UntFactor (of the line's unit),
+// BomBaseQty, BomPercent, BomPrdOkRate, LossText, ItmDecimal, ItmPutInteger.
 QString BuildIssueQtySelectSQL(int afterDmdIID);
 // The prepared update of one demand's quantities (@DmdIID int, @DmdQty
 // decimal(28,8)).

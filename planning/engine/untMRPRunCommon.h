@@ -71,6 +71,9 @@ private:
     TMRPSelectCache Cache;
     TInt64DynArray Holidays;
     int LosType = 0;
+    // The setting "BomQtyUseStdQty" (1 base unit, 0 the line's unit), read
+    // when the first level's component needs are worked out; -1 unread.
+    int BomQtyUseStdQty = -1;
     bool TiedGathered = false;
     bool WorkTablesMade = false;
 

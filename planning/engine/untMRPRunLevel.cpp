@@ -248,6 +248,14 @@ void TMRPRun::PlanIssueQtys(int lastDmdIID)
     st.ParamTypes = QStringList{QStringLiteral("int"), QStringLiteral("decimal(28,8)")};
     st.Statement = untMRPBom::BuildIssueQtyUpdateSQL();
     const bool divide = LosType == 1;
+    // The material list counts a line in its own unit unless the setting
+    // "BomQtyUseStdQty" says the base unit; the plan counts as it does and
+    // turns the line's figure into the base unit by the unit's factor.
+    if (BomQtyUseStdQty < 0)
+        BomQtyUseStdQty = !InfoApplication || InfoApplication->ReadSystemSettingAsBoolean(
+                                                  QStringLiteral("QZ_MRP"), QStringLiteral("BomQtyUseStdQty"), false, true)
+                              ? 1
+                              : 0;
     auto num = [this](const char* name, double empty) {
         TField* f = SupQ->FieldByName(QLatin1String(name));
         return f->IsNull() ? empty : f->AsFloat();
@@ -266,7 +274,15 @@ void TMRPRun::PlanIssueQtys(int lastDmdIID)
         // The master-data check before the insert stops a run on such lines.
         if (untMRPIssueQty::CheckIssueLine(line) != untMRPIssueQty::ibNone)
             continue;
-        const double qty = untMRPIssueQty::CalcIssueQty(line, num("SupQty", 0), true, divide).Qty;
+        // A line without a unit or its own quantity counts in the base unit.
+        const double factor = num("UntFactor", 1);
+        const bool inLineUnit = BomQtyUseStdQty == 0 && !SupQ->FieldByName(QStringLiteral("BomUQty"))->IsNull()
+                                && factor > 0 && std::isfinite(factor);
+        if (inLineUnit)
+            line.BomUQty = num("BomUQty", 0);
+        double qty = untMRPIssueQty::CalcIssueQty(line, num("SupQty", 0), !inLineUnit, divide).Qty;
+        if (inLineUnit)
+            qty *= factor;
         if (!std::isfinite(qty))
             continue;
         const double planned = num("DmdQty", 0);

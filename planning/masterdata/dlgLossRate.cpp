@@ -1,5 +1,7 @@
 #include "dlgLossRate.h"
 
+#include <QPointer>
+
 #include "DisplayFormat.h"
 #include "TreeList.h"
 #include "UCommon.h"
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -415,17 +418,30 @@ bool ShowLossRateDlg(QString& AText)
 TLossRateEditProperties::TLossRateEditProperties()
 {
     SetNoKeyInput(true);
-    onButtonClick = [](kvui::ButtonEdit* AEdit, int) {
-        const QPointer<kvui::ButtonEdit> edit = AEdit;
+    onButtonClick = [](kvui::ButtonEdit* edit, int) {
         QString text = edit->text();
-        // the editor may have gone while the dialog was open (its view reloaded)
-        if (!ShowLossRateDlg(text) || !edit)
+        kvui::BandedView* owner = nullptr;
+        for (QWidget* w = edit->parentWidget(); w && !owner; w = w->parentWidget())
+            owner = qobject_cast<kvui::BandedView*>(w);
+        // The grid may close its cell editor while the dialog is open (a
+        // refit, a lost focus): the accepted text then goes to the cell the
+        // editor stood on.
+        const QPointer<kvui::ButtonEdit> alive(edit);
+        const QPointer<kvui::BandedView> view(owner);
+        const int row = owner ? owner->focusedRow() : -1;
+        const QPointer<kvui::Column> column(owner ? owner->focusedColumn() : nullptr);
+        if (!ShowLossRateDlg(text))
             return;
-        edit->setValue(text);
-        for (QWidget* w = edit->parentWidget(); w; w = w->parentWidget())
-            if (auto* view = qobject_cast<kvui::BandedView*>(w)) {
+        if (alive) {
+            edit->setValue(text);
+            if (view)
                 view->postEditValue();
-                break;
-            }
+            return;
+        }
+        if (!view || row < 0 || !column)
+            return;
+        const QVariant old = view->cellValue(row, column);
+        if (view->setCellValue(row, column, text))
+            emit view->cellEdited(row, column, old, view->cellValue(row, column));
     };
 }
