@@ -128,8 +128,7 @@ bool TImportExcelDlg::LoadFile(const QString& AFileName)
 {
     QString error;
     if (!ssbContent->loadFromFile(AFileName, &error)) {
-        if (!error.isEmpty())   // empty: the user stopped the reading with Esc
-            ShowError(error);
+        ShowError(error);
         return false;
     }
     edtFileName->setText(AFileName);

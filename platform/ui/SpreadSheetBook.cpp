@@ -1,8 +1,6 @@
 #include "SpreadSheetBook.h"
-#include "EscapeKey.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -12,33 +10,7 @@ namespace kvui {
 namespace {
 // Room around the content so that a range can reach past it.
 constexpr int SpareColumns = 4, SpareRows = 10, MinColumns = 12, MinRows = 30;
-
-// While a workbook is read, the events pumped to keep the windows drawn carry
-// no input to them (a click on the dialog would start a second reading); the
-// Esc latch, put in front, still sees Esc.
-class ReadingInputHold : public QObject {
-public:
-    ReadingInputHold()
-    {
-        kvos::startEscapeKeyWatch();
-        qApp->installEventFilter(this);
-        kvos::bringEscapeKeyLatchToFront();
-    }
-    ~ReadingInputHold() override { qApp->removeEventFilter(this); }
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::Shortcut:
-        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel: case QEvent::Close:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-} // namespace
+}
 
 SpreadSheetBook::SpreadSheetBook(QWidget* parent) : QWidget(parent)
 {
@@ -80,19 +52,7 @@ SpreadSheetBook::SpreadSheetBook(QWidget* parent) : QWidget(parent)
 bool SpreadSheetBook::loadFromFile(const QString& path, QString* error)
 {
     XlsWorkbook book;
-    ReadingInputHold hold;
-    QElapsedTimer sincePump;
-    bool pumped = false;
-    const auto stop = [&] {
-        // the first time at once, then a few times a second
-        if (pumped && sincePump.elapsed() < 100)
-            return false;
-        pumped = true;
-        QCoreApplication::processEvents();
-        sincePump.start();
-        return kvos::asyncEscapeKeyState() != 0;
-    };
-    if (!book.load(path, error, stop))
+    if (!book.load(path, error))
         return false;
     m_book = std::move(book);
     m_selections.clear();

@@ -19,9 +19,6 @@ public:
 
     // Loads the file and shows its first sheet; false (the book left as it
     // was) with the reader's reason when the file cannot be read.
-    // Reads the file into the book. While it reads, the window is kept drawn
-    // and Esc stops the reading (false, with no error text; the book keeps
-    // what it showed); other input waits until the reading is over.
     bool loadFromFile(const QString& path, QString* error = nullptr);
     const XlsWorkbook& workbook() const { return m_book; }
     DrawGrid* grid() const { return m_grid; }
