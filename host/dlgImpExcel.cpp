@@ -128,7 +128,8 @@ bool TImportExcelDlg::LoadFile(const QString& AFileName)
 {
     QString error;
     if (!ssbContent->loadFromFile(AFileName, &error)) {
-        ShowError(error);
+        if (!error.isEmpty())   // empty: the user stopped the reading with Esc
+            ShowError(error);
         return false;
     }
     edtFileName->setText(AFileName);

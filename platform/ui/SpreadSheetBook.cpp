@@ -1,6 +1,8 @@
 #include "SpreadSheetBook.h"
+#include "EscapeKey.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -10,7 +12,33 @@ namespace kvui {
 namespace {
 // Room around the content so that a range can reach past it.
 constexpr int SpareColumns = 4, SpareRows = 10, MinColumns = 12, MinRows = 30;
-}
+
+// While a workbook is read, the events pumped to keep the windows drawn carry
+// no input to them (a click on the dialog would start a second reading); the
+// Esc latch, put in front, still sees Esc.
+class ReadingInputHold : public QObject {
+public:
+    ReadingInputHold()
+    {
+        kvos::startEscapeKeyWatch();
+        qApp->installEventFilter(this);
+        kvos::bringEscapeKeyLatchToFront();
+    }
+    ~ReadingInputHold() override { qApp->removeEventFilter(this); }
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::Shortcut:
+        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel: case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+} // namespace
 
 SpreadSheetBook::SpreadSheetBook(QWidget* parent) : QWidget(parent)
 {
@@ -49,10 +77,26 @@ SpreadSheetBook::SpreadSheetBook(QWidget* parent) : QWidget(parent)
     });
 }
 
+int SpreadSheetBook::s_readingPumpDelay = 250;
+
 bool SpreadSheetBook::loadFromFile(const QString& path, QString* error)
 {
     XlsWorkbook book;
-    if (!book.load(path, error))
+    ReadingInputHold hold;
+    QElapsedTimer sincePump;
+    sincePump.start();
+    bool pumped = false;
+    const auto stop = [&] {
+        // A reading that takes a while keeps the windows drawn and looks for
+        // Esc a few times a second; a short one pumps nothing.
+        if (sincePump.elapsed() < (pumped ? 100 : s_readingPumpDelay))
+            return false;
+        pumped = true;
+        QCoreApplication::processEvents();
+        sincePump.restart();
+        return kvos::asyncEscapeKeyState() != 0;
+    };
+    if (!book.load(path, error, stop))
         return false;
     m_book = std::move(book);
     m_selections.clear();

@@ -19,7 +19,13 @@ public:
 
     // Loads the file and shows its first sheet; false (the book left as it
     // was) with the reader's reason when the file cannot be read.
+    // Reads the file into the book. While it reads, the window is kept drawn
+    // and Esc stops the reading (false, with no error text; the book keeps
+    // what it showed); other input waits until the reading is over.
     bool loadFromFile(const QString& path, QString* error = nullptr);
+    // How long a reading goes before it first keeps the windows drawn and
+    // looks for Esc (250 ms; a test sets 0 to look at once).
+    static void setReadingPumpDelay(int ms) { s_readingPumpDelay = ms; }
     const XlsWorkbook& workbook() const { return m_book; }
     DrawGrid* grid() const { return m_grid; }
     QTabBar* pages() const { return m_tabs; }
@@ -49,6 +55,7 @@ private:
     QList<XlsRange> m_selections;   // per sheet
     int m_active = -1;
     bool m_syncing = false;
+    static int s_readingPumpDelay;
 };
 
 } // namespace kvui

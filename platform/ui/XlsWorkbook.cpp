@@ -481,12 +481,17 @@ QString XlsWorkbook::displayText(int sheet, int col, int row) const
     return formatNumber(c.value.toDouble(), formatString(c.format));
 }
 
-bool XlsWorkbook::load(const QString& path, QString* error)
+bool XlsWorkbook::load(const QString& path, QString* error, const std::function<bool()>& AStop)
 {
     clear();
+    m_stop = AStop;
+    m_stopped = false;
     auto fail = [this, error](const QString& text) {
+        const bool stopped = m_stopped;
         clear();
-        if (error) *error = text;
+        m_stop = nullptr;
+        m_stopped = stopped;
+        if (error) *error = stopped ? QString() : text;
         return false;
     };
     QFile file(path);
@@ -505,6 +510,7 @@ bool XlsWorkbook::load(const QString& path, QString* error)
     if (!readStream(stream, &reason))
         return fail(QStringLiteral("文件\"%1\": %2").arg(path, reason));
     m_fileName = path;
+    m_stop = nullptr;
     return true;
 }
 

@@ -7,6 +7,7 @@
 // every length, count and index against the file: a damaged file, whatever
 // its damage, is refused with a reason and never read past its end.
 #pragma once
+#include <functional>
 
 #include "XlsMergedAreas.h"
 
@@ -34,7 +35,11 @@ class XlsWorkbook {
 public:
     // Loads the file; false (and the workbook empty) with a readable reason
     // when it is missing, no workbook, protected by a password or damaged.
-    bool load(const QString& path, QString* error = nullptr);
+    // A given AStop is asked now and then while the file is read (a reader
+    // pumping events and watching Esc); when it answers true the reading ends
+    // at once, the workbook empty, wasStopped() true and the error empty.
+    bool load(const QString& path, QString* error = nullptr, const std::function<bool()>& AStop = {});
+    bool wasStopped() const { return m_stopped; }
     void clear();
     QString fileName() const { return m_fileName; }
 
@@ -93,6 +98,15 @@ private:
     QList<Sheet> m_sheets;
     QHash<int, QString> m_formats;
     bool m_1904 = false;   // serial numbers count from 1904-01-01
+    std::function<bool()> m_stop;
+    bool m_stopped = false;
+    // Every 4096th step of a loop over the records asks the stop.
+    bool stopAsked(qsizetype step)
+    {
+        if ((step & 4095) == 0 && m_stop && m_stop())
+            m_stopped = true;
+        return m_stopped;
+    }
 };
 
 } // namespace kvui

@@ -195,6 +195,8 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
     // The records as they follow each other, up to the first one that overruns the stream.
     QList<Record> records;
     for (qsizetype at = 0; at + 4 <= s.size();) {
+        if (stopAsked(records.size()))
+            return fail(QString());
         const quint16 type = u16At(s, at), len = u16At(s, at + 2);
         if (at + 4 + len > s.size())
             break;
@@ -354,6 +356,8 @@ bool XlsWorkbook::readStream(const QByteArray& s, QString* error)
         int depth = 0;
         bool ended = false, sawDimensions = false;
         for (qsizetype i = first; i < records.size() && ok && !ended; ++i) {
+            if (stopAsked(i))
+                return fail(QString());
             const Record& r = records[i];
             const QByteArray& b = r.body;
             if (r.type == BOF) {

@@ -4,7 +4,11 @@
 // listed 300 times, half a million merged areas).
 #include "ExportWriter.h"
 #include "XlsBuilder.h"
+#include "SpreadSheetBook.h"
 #include "XlsWorkbook.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <QDateTime>
 #include <QFile>
@@ -476,4 +480,51 @@ TEST(XlsWorkbook, OverlappingMergedAreasAnswerAnAreaHoldingTheCell)
                 EXPECT_TRUE(found.contains(col, row) && areas.contains(found)) << col << "," << row;
             }
         }
+}
+
+// Reading can be stopped: the reader asks its stop now and then and ends at
+// once when told, the workbook empty and no error to show; the import's book
+// stops on Esc pressed while it reads and keeps what it showed.
+TEST(XlsWorkbook, ReadingStopsWhenAsked)
+{
+    QTemporaryDir dir;
+    xlstest::Workbook wb;
+    xlstest::Sheet sheet;
+    for (int r = 0; r < 20000; ++r)
+        sheet.number(0, r, r);
+    wb.addSheet(sheet);
+    wb.list(QStringLiteral("数据"), 0);
+    const QString path = dir.filePath(QStringLiteral("big.xls"));
+    ASSERT_TRUE(wb.save(path));
+
+    for (int stopAt : {1, 3, 6}) {
+        int asked = 0;
+        XlsWorkbook book;
+        QString error = QStringLiteral("unchanged");
+        EXPECT_FALSE(book.load(path, &error, [&] { return ++asked >= stopAt; })) << stopAt;
+        EXPECT_EQ(asked, stopAt);
+        EXPECT_TRUE(book.wasStopped());
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(book.sheetCount(), 0);
+    }
+    XlsWorkbook whole;
+    int asked = 0;
+    ASSERT_TRUE(whole.load(path, nullptr, [&] { ++asked; return false; }));
+    EXPECT_GT(asked, 1);
+    EXPECT_FALSE(whole.wasStopped());
+    EXPECT_EQ(whole.rowCount(0), 20000);
+
+    SpreadSheetBook shown;
+    shown.show();
+    QString error;
+    ASSERT_TRUE(shown.loadFromFile(path, &error)) << error.toStdString();
+    ASSERT_EQ(shown.sheetCount(), 1);
+    SpreadSheetBook::setReadingPumpDelay(0);   // looks for Esc at once
+    QApplication::postEvent(&shown, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(shown.loadFromFile(path, &error));
+    SpreadSheetBook::setReadingPumpDelay(250);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(shown.sheetCount(), 1);
+    // The Esc was taken by the reading: the next one reads the file.
+    EXPECT_TRUE(shown.loadFromFile(path, &error)) << error.toStdString();
 }
