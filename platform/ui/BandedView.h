@@ -529,8 +529,9 @@ private:
     bool m_refusingEdit = false;
     bool m_placingEditor = false;
     // Puts the open editor on its cell, showing only the part of it in sight
-    // (BandedViewEdit.cpp); an editor whose cell has left the sight ends its edit.
-    void placeEditor();
+    // (BandedViewEdit.cpp); with endOutOfSight, an editor whose cell has left
+    // the sight of a shown view ends its edit (an editor just opened stays).
+    void placeEditor(bool endOutOfSight = true);
     // A typed text that is no value of the cell's type: told, and the editor stays (EditValueCheck.cpp).
     bool refuseEditValue(int row, Column* c, const QVariant& v);
     // Whether the window's focus is on a widget outside the view (an edit ends then without taking it back).

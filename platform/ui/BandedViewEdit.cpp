@@ -54,8 +54,7 @@ bool BandedView::startEdit(Column* c, const QString& typed)
     m_editorProps = ed;
     m_editRow = row;
     m_editColumn = c;
-    placeEditor();
-    if (!m_editor) return false;
+    placeEditor(false);
     w->show();
     w->setFocus();
     if (!typed.isEmpty()) {
@@ -68,7 +67,7 @@ bool BandedView::startEdit(Column* c, const QString& typed)
     return true;
 }
 
-void BandedView::placeEditor()
+void BandedView::placeEditor(bool endOutOfSight)
 {
     if (!m_editor || m_editRow < 0 || m_editRow >= m_rows.size() || !m_editColumn) return;
     // The part of the cell in sight: between the headers and the footer, and
@@ -87,7 +86,8 @@ void BandedView::placeEditor()
     };
     QRect cell;
     QRect shown = cellInSight(&cell);
-    if (shown.isEmpty() && !m_placingEditor) {
+    // A view not shown has no sight to leave: its editor stays open.
+    if (shown.isEmpty() && endOutOfSight && !m_placingEditor && isVisible()) {
         // Scrolled out of sight: the edit is posted, so that no key goes on into
         // a row the user no longer sees. A value that cannot be posted (told by
         // the check) brings its cell back into sight, its editor still open.

@@ -77,19 +77,23 @@ SpreadSheetBook::SpreadSheetBook(QWidget* parent) : QWidget(parent)
     });
 }
 
+int SpreadSheetBook::s_readingPumpDelay = 250;
+
 bool SpreadSheetBook::loadFromFile(const QString& path, QString* error)
 {
     XlsWorkbook book;
     ReadingInputHold hold;
     QElapsedTimer sincePump;
+    sincePump.start();
     bool pumped = false;
     const auto stop = [&] {
-        // the first time at once, then a few times a second
-        if (pumped && sincePump.elapsed() < 100)
+        // A reading that takes a while keeps the windows drawn and looks for
+        // Esc a few times a second; a short one pumps nothing.
+        if (sincePump.elapsed() < (pumped ? 100 : s_readingPumpDelay))
             return false;
         pumped = true;
         QCoreApplication::processEvents();
-        sincePump.start();
+        sincePump.restart();
         return kvos::asyncEscapeKeyState() != 0;
     };
     if (!book.load(path, error, stop))

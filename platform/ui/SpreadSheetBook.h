@@ -23,6 +23,9 @@ public:
     // and Esc stops the reading (false, with no error text; the book keeps
     // what it showed); other input waits until the reading is over.
     bool loadFromFile(const QString& path, QString* error = nullptr);
+    // How long a reading goes before it first keeps the windows drawn and
+    // looks for Esc (250 ms; a test sets 0 to look at once).
+    static void setReadingPumpDelay(int ms) { s_readingPumpDelay = ms; }
     const XlsWorkbook& workbook() const { return m_book; }
     DrawGrid* grid() const { return m_grid; }
     QTabBar* pages() const { return m_tabs; }
@@ -51,6 +54,7 @@ private:
     QList<XlsRange> m_selections;   // per sheet
     int m_active = -1;
     bool m_syncing = false;
+    static int s_readingPumpDelay;
 };
 
 } // namespace kvui

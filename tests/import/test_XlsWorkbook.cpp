@@ -519,8 +519,10 @@ TEST(XlsWorkbook, ReadingStopsWhenAsked)
     QString error;
     ASSERT_TRUE(shown.loadFromFile(path, &error)) << error.toStdString();
     ASSERT_EQ(shown.sheetCount(), 1);
+    SpreadSheetBook::setReadingPumpDelay(0);   // looks for Esc at once
     QApplication::postEvent(&shown, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     EXPECT_FALSE(shown.loadFromFile(path, &error));
+    SpreadSheetBook::setReadingPumpDelay(250);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(shown.sheetCount(), 1);
     // The Esc was taken by the reading: the next one reads the file.
