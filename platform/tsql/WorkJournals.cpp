@@ -29,7 +29,7 @@ namespace kvtsql {
 namespace {
 
 constexpr sqlite3_int64 pieceSize = 64 * 1024;
-constexpr int defaultBudget = 64 * 1024 * 1024;
+constexpr int defaultBudget = 16 * 1024 * 1024;
 
 struct WorkVfs {
     sqlite3_vfs vfs;   // first: SQLite hands back its address

@@ -13,7 +13,7 @@ namespace kvtsql {
 // default file system, so a file system set as the default later is wrapped too).
 const char* workJournalsVfs();
 
-// The memory one journal may take: 64 MiB, or the number of bytes in
+// The memory one journal may take: 16 MiB, or the number of bytes in
 // KORVANE_WORKTABLE_JOURNAL_MEMORY when that is set (tests make it small to run
 // the journals through their files).
 int workJournalMemory();

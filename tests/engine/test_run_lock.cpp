@@ -65,8 +65,13 @@ TEST_F(RunLockTest, LevelsPlannedInPartsLeaveOthersFreeToSave)
     const bool ok = scheme->RunMRP(false, false, false,
                                    [&](TMessageKind, const QString& text, const QString&, const QVariant&,
                                        const QVariant&, void*) -> void* {
-                                       if (text.contains(levelText)) stage = 1;
-                                       else if (text.contains(afterLevels)) stage = 2;
+                                       if (text.contains(levelText)) {
+                                           stage = 1;
+                                           // as each level starts, another program writes at once too:
+                                           // the probes never depend on how long the levels take
+                                           ++probes;
+                                           if (!anotherProgramWritesAtOnce(dbFile)) ++refused;
+                                       } else if (text.contains(afterLevels)) stage = 2;
                                        return reinterpret_cast<void*>(1);
                                    });
     MRPLevelPartRows() = partRows;
