@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <thread>
 
@@ -22,13 +23,19 @@ namespace {
 class RunLockTest : public EngineDbTest {};
 
 // Whether another program got the write lock at once (a write that changes nothing).
+// One probe at a time: two probing programs would find each other holding it.
 bool anotherProgramWritesAtOnce(const QString& file)
 {
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> hold(oneAtATime);
     QProcess p;
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvane-sql"), {file});
     p.write("set lock_timeout 0\ndelete QZ_MRP_Schemes where SchIID < 0\n");
     p.closeWriteChannel();
     p.waitForFinished(60000);
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "another program: %s%s\n", p.readAllStandardOutput().constData(),
+                     p.readAllStandardError().constData());
     return p.exitCode() == 0;
 }
 
