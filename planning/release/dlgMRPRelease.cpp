@@ -5,6 +5,7 @@
 #include "UDBComm.h"
 #include "untApplication.h"
 #include "untMRPCopy.h"
+#include "untMRPDataTypes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +43,7 @@ const QString kLackBomSQL = QStringLiteral(
     "select Cnt=count(*) from QZ_MRP_Supplies with(nolock) where SupSchIID=%1 and SupBillType in (%2, %3, %4, %5, %6, %7, "
     "%8) and (SupBomID is null or SupBomID='')");
 const QString kRefreshText = QStringLiteral("(") + QStringLiteral("刷新") + QStringLiteral(")");
-const QString kCancelledWord = QStringLiteral("已取消发布");
+const QString kCancelledWord = untMRPDataTypes::SReleaseWithdrawn();
 
 constexpr int kOkCancelDef2 = int(kvos::MB_OKCANCEL | kvos::MB_DEFBUTTON2);
 
@@ -64,9 +65,9 @@ QString GetReleaseSchemeText(const QString& AName, int AState, const QDateTime& 
     QString word;
     switch (AState) {
     case 7: word = kCancelledWord; break;
-    case 8: word = QStringLiteral("已发布"); break;
-    case 9: word = QStringLiteral("已投放"); break;
-    case 10: word = QStringLiteral("已关闭投放"); break;
+    case 8: word = untMRPDataTypes::SReleased(); break;
+    case 9: word = untMRPDataTypes::SOutputStarted(); break;
+    case 10: word = untMRPDataTypes::SOutputClosed(); break;
     default: return AName;
     }
     return AName + QStringLiteral(" (") + word + QLatin1Char(' ') + ARelTime.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
@@ -330,7 +331,7 @@ void TMRPReleaseDlg::actReleaseExecute()
         const int cnt = GlobalADOQuery->FieldByName(QStringLiteral("Cnt"))->AsInteger();
         GlobalADOQuery->Close();
         if (cnt > 0
-            && ShowWarning(QStringLiteral("所选方案存在%1条非采购性质的MRP供应计划缺少BOM, 这意味着MRP数据可能不完整, 确定发布?").arg(cnt),
+            && ShowWarning(FormatMessage(untMRPDataTypes::SReleaseMissingBOM(), {cnt}),
                            kOkCancelDef2)
                 != kvos::IDOK)
             return;
@@ -375,7 +376,7 @@ void TMRPReleaseDlg::actReleaseExecute()
             GlobalADOQuery->Close();
             try {
                 InfoApplication->ShowStatusMessage(
-                    QStringLiteral("正在从计划方案[%1]复制全部数据至[%2], 请稍候...").arg(entryText, name), mkHint);
+                    FormatMessage(untMRPDataTypes::SCopyingScheme(), {entryText, name}), mkHint);
                 CopySchemeResults(schIID, newIID, GlobalADOQuery, onlyMainDemand);
                 transaction->Commit();
                 transaction.reset();

@@ -4,6 +4,7 @@
 // famMRPScheme.cpp.
 #include "famMRP.h"
 #include "famMRPPrivate.h"
+#include "untMRPDataTypes.h"
 #include "untMRPStateSync.h"
 
 #include "Ado.h"
@@ -325,7 +326,7 @@ void TMRPFrame::CreateControls()
                              QStringLiteral("主毛需求+单级展开"), QStringLiteral("主毛需求+单级展开+同料待出")},
                             0);
     cboCareSafety = newCombo(gbxScheme, "cboCareSafety",
-                             {QStringLiteral("(不考虑)"), QStringLiteral("有需求的考虑"), QStringLiteral("全部物料考虑")}, 1);
+                             {QStringLiteral("(不考虑)"), QStringLiteral("有需求的考虑"), untMRPDataTypes::SAllItems()}, 1);
     cboCareItemReplace = newCombo(gbxScheme, "cboCareItemReplace",
                                   {QStringLiteral("(不考虑)"), QStringLiteral("即时库存"), QStringLiteral("即时库存+供应订单"),
                                    QStringLiteral("即时库存+供应订单+供应申请")},

@@ -15,6 +15,7 @@
 #include "dlgSetPlanPeriods.h"
 #include "untApplication.h"
 #include "untMRPCopy.h"
+#include "untMRPDataTypes.h"
 #include "untMRPViewUtils.h"
 
 #include <QAction>
@@ -32,11 +33,11 @@ const QString kLoadFailed = QStringLiteral("读取数据失败, 数据库连接�
 const QString kEmptyValue = QStringLiteral("[%s]的内容不能为空!");
 const QString kValueExists = QStringLiteral("[%s]的值(%s)已经存在!");
 const QString kSchemeNameCaption = QStringLiteral("方案名称");
-const QString kNoPeriods = QStringLiteral("展望期间不能为空, 请设置!");
+const QString kNoPeriods = untMRPDataTypes::SPeriodsEmpty();
 const QString kCopyResults = QStringLiteral("计划方案[%s]已运算过MRP, 复制其结果数据至新方案?");
 const QString kSaving = QStringLiteral("正在保存数据, 请稍候...");
-const QString kCopyingAll = QStringLiteral("正在从计划方案[%s]复制全部数据至[%s], 请稍候...");
-const QString kCopyingMain = QStringLiteral("正在从计划方案[%s]复制主需求数据至[%s], 请稍候...");
+const QString kCopyingAll = untMRPDataTypes::SCopyingScheme();
+const QString kCopyingMain = untMRPDataTypes::SCopyingMainDemand();
 const QString kSaveFailed = QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: %s");
 const QString kReleasedSupplies = QStringLiteral("计划方案[%s]有%d条MRP供应计划已被投放, 删除后意味着不能进行追溯查询, 确定?");
 const QString kDeleteScheme = QStringLiteral("删除计划方案[%s], 其主需求、MRP结果以及手工调整数据都被永久清除, 确定?");
@@ -113,7 +114,7 @@ void TMRPFrame::SetSafetyItems(bool AWithAll)
     const QSignalBlocker block(cboCareSafety);
     if (AWithAll) {
         if (cboCareSafety->count() < 3)
-            cboCareSafety->addItem(QStringLiteral("全部物料考虑"));
+            cboCareSafety->addItem(untMRPDataTypes::SAllItems());
     } else if (cboCareSafety->count() > 2) {
         const bool all = cboCareSafety->currentIndex() == 2;
         cboCareSafety->removeItem(2);

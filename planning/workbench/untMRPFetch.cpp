@@ -9,6 +9,7 @@
 #include "famItemSetting.h"
 #include "dlgCheckOptions.h"
 #include "untInfoObjectDef.h"
+#include "untMRPDataTypes.h"
 #include "untMRPUtils.h"
 #include "untMRPViewUtils.h"
 #include "untMainItemCheck.h"
@@ -554,7 +555,7 @@ bool TMRPMainFetch::Execute()
         const TFailureWatch watch;
         {
             TMRPWaitCursor wait;
-            status(QStringLiteral("正在获取主需求数据, 请稍候..."));
+            status(untMRPDataTypes::SFetchingMainDemand());
             try {
                 if (importType == itMRPMain) {
                     ok = scheme->CopyMPS(srcIID, FImportWriteType, synPeriods);
@@ -608,7 +609,7 @@ bool TMRPMainFetch::Execute()
     const TFailureWatch watch;
     {
         TMRPWaitCursor wait;
-        status(QStringLiteral("正在获取主需求数据, 请稍候..."));
+        status(untMRPDataTypes::SFetchingMainDemand());
         if (FHost.CloseResultViews)
             FHost.CloseResultViews(true);
         ok = scheme->RunMPS(keepFree, keepAdjusts);

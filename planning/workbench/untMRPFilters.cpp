@@ -7,17 +7,18 @@
 #include "untDllCommon.h"
 #include "untInfoObjectDef.h"
 #include "untMRP.h"
+#include "untMRPDataTypes.h"
 
 #include <QPalette>
 #include <memory>
 
-const QString TMRPFilterTree::DefaultFilterText = QStringLiteral("(默认条件)");
+const QString TMRPFilterTree::DefaultFilterText = untMRPDataTypes::SDefaultCondition();
 const QString TMRPFilterTree::StocksSection = QStringLiteral("[QZ_MRP.Stocks]");
 
 namespace {
 
 const QString kExcludes = QStringLiteral("[Excludes]");
-const QString kStocksCaption = QStringLiteral("参与仓库");
+const QString kStocksCaption = untMRPDataTypes::SStocksNode();
 const QString kBillTypeClass = QStringLiteral("MrpBillType");
 const char* const kUpdatingProperty = "MRPFiltersUpdating";
 const char* const kChangingProperty = "MRPFiltersChanging";

@@ -4,6 +4,7 @@
 #include "untApplication.h"
 #include "untInfoObjectDef.h"
 #include "untMRP.h"
+#include "untMRPDataTypes.h"
 
 #include <QStringList>
 
@@ -78,10 +79,10 @@ QString SchemeListCaption(const QString& AName, int AState, const QString& AOwne
 {
     QString caption = AName.trimmed();
     switch (AState) {
-    case psReleaseCancelled: caption += QStringLiteral(" (已取消发布)"); break;
-    case psReleased: caption += QStringLiteral(" (已发布)"); break;
-    case psOutputStarted: caption += QStringLiteral(" (已投放)"); break;
-    case psOutputClosed: caption += QStringLiteral(" (已关闭投放)"); break;
+    case psReleaseCancelled: caption += QStringLiteral(" (") + untMRPDataTypes::SReleaseWithdrawn() + u')'; break;
+    case psReleased: caption += QStringLiteral(" (") + untMRPDataTypes::SReleased() + u')'; break;
+    case psOutputStarted: caption += QStringLiteral(" (") + untMRPDataTypes::SOutputStarted() + u')'; break;
+    case psOutputClosed: caption += QStringLiteral(" (") + untMRPDataTypes::SOutputClosed() + u')'; break;
     default: break;
     }
     if (AOwnerID.trimmed().compare(ALoginUserID, Qt::CaseInsensitive) != 0)
