@@ -333,12 +333,13 @@ void Connection::Impl::openHandle(OpenMode mode)
     // the connection's own, which nobody else opens and which is gone with it,
     // so that a run's memory stays bounded whatever it plans.
     run("PRAGMA temp_store=FILE");
-    // Work tables live on 4 KiB pages: a transaction's journal copies each page it
-    // changes whole, and the runs change rows scattered over large work tables, so
-    // on 64 KiB pages the journals were many times larger (the MRP run after a
-    // release of 235,000 orders: their spill wrote 29 GB instead of 18 GB). Set
-    // before the first temporary object is made.
-    run("PRAGMA temp.page_size=4096");
+    // Work tables live on 16 KiB pages: a transaction's journal copies each page it
+    // changes whole, and the runs change rows scattered over large work tables, so on
+    // 64 KiB pages the journals outgrew their budget and went to disk (the MRP run
+    // after a release of 235,000 orders wrote 29 GB instead of 24 GB); on 4 KiB pages
+    // the quick kit analysis takes a tenth longer. Set before the first temporary
+    // object is made.
+    run("PRAGMA temp.page_size=16384");
     // The work tables' journals (the copies of the pages a transaction or a statement
     // changes, kept to undo it) are held in memory up to a budget each and only what a
     // transaction changes beyond it goes on in a temporary file (WorkJournals.h): in a
