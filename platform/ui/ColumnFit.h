@@ -7,8 +7,8 @@
 // another machine's font or over shorter values never shows a caption or value
 // cut. A column the user (or the frame) resizes after it was fitted keeps that
 // width until another layout is applied; a column removed is forgotten, so one
-// made in its place (even at its address) is fitted anew. Every grid and tree list has one from
-// its making.
+// made in its place (even at its address) is fitted anew. Every grid and tree
+// list has one from its making.
 #include <QHash>
 #include <QObject>
 #include <QPointer>
