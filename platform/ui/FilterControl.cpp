@@ -1,4 +1,5 @@
 #include "FilterControl.h"
+#include "SqlText.h"
 
 #include "Editors.h"
 
@@ -381,8 +382,7 @@ QString FilterLiteral(const QVariant& value, const QString& dateFormat)
     }
     default: text = value.toString(); break;
     }
-    text.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + text + u'\'';
+    return kvado::SqlQuoted(text);
 }
 
 QString FilterOperatorText(FilterOperator op)
