@@ -1,5 +1,4 @@
 #include "FilterControl.h"
-#include "SqlText.h"
 
 #include "Editors.h"
 
@@ -382,7 +381,8 @@ QString FilterLiteral(const QVariant& value, const QString& dateFormat)
     }
     default: text = value.toString(); break;
     }
-    return kvado::SqlQuoted(text);
+    text.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + text + u'\'';
 }
 
 QString FilterOperatorText(FilterOperator op)
