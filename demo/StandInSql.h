@@ -1,6 +1,7 @@
 #pragma once
 // What the stand-in procedures share: a text made an SQL literal, the error
 // a procedure raises, and a whole-number argument read with its own message.
+#include "SqlText.h"
 #include "TsqlEngine.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ namespace kvdemo {
 // The text as an SQL literal, quotes doubled.
 inline QString quoted(const QString& text)
 {
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+    return kvado::SqlQuoted(text);
 }
 
 // Ends the procedure with the message, as a raised user error does.

@@ -1,4 +1,5 @@
 #include "clsPickEdit.h"
+#include "SqlText.h"
 
 #include "ColumnFit.h"
 
@@ -24,27 +25,7 @@ std::function<int(TPickPopupDlg&)> TPickPopupDlg::ExecHook;
 
 QString FormatPositional(const QString& APattern, const QStringList& AArgs)
 {
-    QString out;
-    int next = 0;
-    for (int i = 0; i < APattern.size(); ++i) {
-        QChar c = APattern[i];
-        if (c != '%' || i + 1 >= APattern.size()) { out += c; continue; }
-        if (APattern[i + 1] == '%') { out += '%'; ++i; continue; }
-        int j = i + 1;
-        int index = -1;
-        int k = j;
-        while (k < APattern.size() && APattern[k].isDigit()) ++k;
-        if (k > j && k < APattern.size() && APattern[k] == ':') { index = APattern.mid(j, k - j).toInt(); j = k + 1; }
-        if (j < APattern.size() && (APattern[j] == 's' || APattern[j] == 'd')) {
-            if (index < 0) index = next;
-            out += AArgs.value(index);
-            next = index + 1;
-            i = j;
-            continue;
-        }
-        out += c;
-    }
-    return out;
+    return kvado::FormatPositional(APattern, AArgs);
 }
 
 // ---------------------------------------------------------------- properties

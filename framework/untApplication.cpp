@@ -1,4 +1,5 @@
 #include "untApplication.h"
+#include "SqlText.h"
 
 #include "Ado.h"
 #include "EscapeKey.h"
@@ -47,9 +48,7 @@ const QString kCR = QStringLiteral("\r");
 
 QString QuotedStr(const QString& text)
 {
-    QString inner = text;
-    inner.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+    return kvado::SqlQuoted(text);
 }
 
 int TSystemEnumList::IndexOfObject(int id) const

@@ -1,4 +1,5 @@
 #include "untViewCommon.h"
+#include "SqlText.h"
 
 #include "ColumnFit.h"
 #include "PrintLink.h"
@@ -325,17 +326,5 @@ bool IsTextValue(const QVariant& AValue)
 
 QString ValueSqlLiteral(const QVariant& AValue)
 {
-    const QString none = QStringLiteral("null");
-    if (IsTextValue(AValue)) {
-        const QString text = AValue.toString();
-        return text.isEmpty() ? none : QuotedStr(text);
-    }
-    if (AValue.typeId() == QMetaType::Bool)
-        return AValue.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (IsOrdinalValue(AValue))
-        return AValue.typeId() == QMetaType::ULongLong ? QString::number(AValue.toULongLong())
-                                                        : QString::number(AValue.toLongLong());
-    if (IsFloatValue(AValue))
-        return FloatToLiteralText(AValue.toDouble());
-    return none;
+    return kvado::SqlLiteral(AValue, kvado::EmptyText::Null);
 }

@@ -117,6 +117,6 @@ QString DateSqlLiteral(const QDateTime& ADateTime, bool AWithMilliseconds);
 bool IsFloatValue(const QVariant& AValue);
 bool IsOrdinalValue(const QVariant& AValue);
 bool IsTextValue(const QVariant& AValue);
-// A text, truth or number value as an SQL literal; "null" for empty text and
-// for any other kind.
+// A value as an SQL literal (kvado::SqlLiteral), "null" for an empty text:
+// an empty cell stands for no value.
 QString ValueSqlLiteral(const QVariant& AValue);

@@ -1,4 +1,5 @@
 #include "famFilter.h"
+#include "SqlText.h"
 
 #include "FilterControl.h"
 #include "UCommon.h"
@@ -158,8 +159,15 @@ QString restoreLiterals(const QString& text, const QStringList& literals)
             const int close = int(text.indexOf(MarkClose, i));
             if (close > i) {
                 const int index = QStringView(text).mid(i + 1, close - i - 1).toInt();
-                if (index >= 0 && index < literals.size())
-                    out += literals.at(index);
+                if (index >= 0 && index < literals.size()) {
+                    // a value with more than ASCII goes as a Unicode literal, so a
+                    // server keeps its Chinese whatever its code page
+                    const QString& literal = literals.at(index);
+                    if (out.endsWith(u'\'') && !out.endsWith(QLatin1String("N'"))
+                        && kvado::SqlQuoted(literal).startsWith(u'N'))
+                        out.insert(out.size() - 1, u'N');
+                    out += literal;
+                }
                 i = close + 1;
                 continue;
             }

@@ -1,4 +1,5 @@
 #include "untMRPUtils.h"
+#include "SqlText.h"
 #include "Exceptions.h"
 #include <QDate>
 #include <QStringList>
@@ -81,9 +82,7 @@ QString SQLQty(double value)
 
 QString QuoteSQL(const QString& text)
 {
-    QString s = text;
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
+    return kvado::SqlQuoted(text);
 }
 
 namespace {

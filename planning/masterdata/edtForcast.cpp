@@ -1,4 +1,5 @@
 #include "edtForcast.h"
+#include "SqlText.h"
 
 #include "ColumnFit.h"
 #include "MessageBox.h"
@@ -100,10 +101,7 @@ QDateTime dateTimeOf(const QVariant& v)
 // The key value as a plain text: surrounding quotes removed, inner ones undoubled.
 QString unquotedKey(const QString& AValue)
 {
-    QString v = AValue.trimmed();
-    if (v.size() >= 2 && v.startsWith(u'\'') && v.endsWith(u'\''))
-        v = v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-    return v;
+    return kvado::SqlUnquoted(AValue);
 }
 
 // A label's caption without its access key: "单据编号(&N):" gives "单据编号:".

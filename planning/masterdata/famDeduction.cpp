@@ -1,4 +1,5 @@
 #include "famDeduction.h"
+#include "SqlText.h"
 #include "famDeductionShared.h"
 
 #include "MessageBox.h"
@@ -106,10 +107,7 @@ QString candidateFields(const Kind& k)
 
 QString dequoted(const QString& AText)
 {
-    const QString t = AText.trimmed();
-    if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\''))
-        return t.mid(1, t.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-    return t;
+    return kvado::SqlUnquoted(AText);
 }
 
 // The tree's painting stays off until the scope ends.

@@ -1,4 +1,5 @@
 #include "untMRPOutputRecs.h"
+#include "SqlText.h"
 
 #include "untMRPCalendar.h"
 #include "untMRPOutputTree.h"
@@ -42,39 +43,7 @@ QString quoted(const QString& text)
 // piece, "%%" a percent sign. A piece is never read as a template itself.
 QString fillTemplate(const QString& APattern, const QStringList& APieces)
 {
-    QString out;
-    int next = 0;
-    for (int i = 0; i < APattern.size(); ++i) {
-        const QChar c = APattern[i];
-        if (c != u'%' || i + 1 >= APattern.size()) {
-            out += c;
-            continue;
-        }
-        if (APattern[i + 1] == u'%') {
-            out += u'%';
-            ++i;
-            continue;
-        }
-        int j = i + 1;
-        int index = -1;
-        int k = j;
-        while (k < APattern.size() && APattern[k].isDigit())
-            ++k;
-        if (k > j && k < APattern.size() && APattern[k] == u':') {
-            index = APattern.mid(j, k - j).toInt();
-            j = k + 1;
-        }
-        if (j < APattern.size() && (APattern[j] == u's' || APattern[j] == u'd')) {
-            if (index < 0)
-                index = next;
-            out += APieces.value(index);
-            next = index + 1;
-            i = j;
-            continue;
-        }
-        out += c;
-    }
-    return out;
+    return kvado::FormatPositional(APattern, APieces);
 }
 
 int compareTexts(const QString& a, const QString& b)

@@ -1,4 +1,5 @@
 #include "untMRPOutputSQL.h"
+#include "SqlText.h"
 
 #include "untApplication.h"
 #include "untMRP.h"
@@ -15,7 +16,7 @@ constexpr int btPlanPO = 58;
 
 QString quoted(const QString& s)
 {
-    return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\'';
+    return kvado::SqlQuoted(s);
 }
 
 QString n(int v)

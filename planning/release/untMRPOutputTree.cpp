@@ -1,4 +1,5 @@
 #include "untMRPOutputTree.h"
+#include "SqlText.h"
 
 #include "UCommon.h"
 #include "untMRPOutputQty.h"
@@ -242,11 +243,11 @@ QString OutputDemandInsertSQL(const std::vector<TMRPOutputDemand>& ADemands)
         const qlonglong iid = d.IID.toLongLong(&ok);
         if (!ok)
             continue; // only numbers go into the statement
-        sql += QStringLiteral("insert #QZ_MRP_OutputDmds (DmdIID, DmdQty, Period, Hints) values (%1, %2, %3, '%4')\r")
+        sql += QStringLiteral("insert #QZ_MRP_OutputDmds (DmdIID, DmdQty, Period, Hints) values (%1, %2, %3, %4)\r")
                    .arg(iid)
                    .arg(QString::asprintf("%8.8f", d.Qty).trimmed())
                    .arg(d.Period)
-                   .arg(QString(d.Hints).replace(u'\'', QStringLiteral("''")));
+                   .arg(kvado::SqlQuoted(d.Hints));
     }
     return sql;
 }
@@ -263,7 +264,7 @@ bool OutputSubstituteQty(double AQty, double ASubQty, double ASubRQty, double& A
 
 QString OutputSubstituteGroupSQL(const TMRPOutputOrigin& O)
 {
-    const auto q = [](const QString& s) { return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\''; };
+    const auto q = [](const QString& s) { return kvado::SqlQuoted(s); };
     const bool docOrigin = (O.OrigType == 2 || O.OrigType == 4) && !O.OrigID.isEmpty();
     const QString entry = O.OrigEntry != 0 ? u'/' + QString::number(O.OrigEntry) : QString();
     // Rule 1: the origin line, rule 2: the origin document.

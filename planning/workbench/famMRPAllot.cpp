@@ -1,4 +1,5 @@
 #include "famMRPAllot.h"
+#include "SqlText.h"
 
 #include "untMRPViewUtils.h"
 #include "DisplayFormat.h"
@@ -116,9 +117,7 @@ bool TMRPAllotFrame::IsDemandLine(kvui::TreeNode* ANode) const
 
 QString AllotQuoted(const QString& AText)
 {
-    QString t = AText;
-    t.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + t + u'\'';
+    return kvado::SqlQuoted(AText);
 }
 
 TMRPAllotFrame::TMRPAllotFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)

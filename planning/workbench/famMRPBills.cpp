@@ -63,8 +63,10 @@ QString allotHint(const QString& qty)
     return QStringLiteral("substring('%27:s',AltPeriod*2+1,2)+'='+cast(") + qty + QStringLiteral(" as varchar(40))");
 }
 
-bool isSQLTextLiteral(const QString& text)
+bool isSQLTextLiteral(const QString& AText)
 {
+    // a Unicode literal N'...' is one too
+    const QString text = AText.size() > 2 && (AText[0] == u'N' || AText[0] == u'n') && AText[1] == u'\'' ? AText.mid(1) : AText;
     if (text.size() < 2 || !text.startsWith(u'\'') || !text.endsWith(u'\''))
         return false;
     // Inside the quotes every quote must be doubled.

@@ -1,4 +1,5 @@
 #include "untMRPViewUtils.h"
+#include "SqlText.h"
 
 #include "UCommon.h"
 #include "untCommonUI.h"
@@ -11,29 +12,7 @@
 
 QString FillPositionalArgs(const QString& APattern, const QStringList& AArgs)
 {
-    QString out;
-    out.reserve(APattern.size() + 256);
-    for (qsizetype i = 0; i < APattern.size(); ++i) {
-        const QChar c = APattern[i];
-        if (c == u'%') {
-            qsizetype j = i + 1;
-            int n = 0;
-            bool digits = false;
-            while (j < APattern.size() && APattern[j].isDigit()) {
-                n = n * 10 + APattern[j].digitValue();
-                digits = true;
-                ++j;
-            }
-            if (digits && j + 1 < APattern.size() && APattern[j] == u':'
-                && (APattern[j + 1] == u'd' || APattern[j + 1] == u's') && n < AArgs.size()) {
-                out += AArgs[n];
-                i = j + 1;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
+    return kvado::FormatPositional(APattern, AArgs);
 }
 
 double VariantToDayNumber(const QVariant& AValue)

@@ -43,7 +43,7 @@ private:
 int AddPeriodGridBands(kvui::BandedGrid* AGrid);
 
 // Fills "%N:d" and "%N:s" with the N-th argument in one pass, so no text of
-// an argument is ever read as a placeholder; other "%" stay as they are.
+// an argument is ever read as a placeholder (kvado::FormatPositional).
 QString FillPositionalArgs(const QString& APattern, const QStringList& AArgs);
 
 // A date, date-time or date text as a day number (days since 1899-12-30 with

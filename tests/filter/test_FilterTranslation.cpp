@@ -127,7 +127,7 @@ TEST(FilterCodeToSQL, ValuesFromTheControl)
          "s.ItmNo IS NULL OR s.ItmNo NOT LIKE '%bc%'"},
         {"is empty", "$$Qty$$", FilterOperator::IsEmpty, {}, "s.Qty IS NULL OR s.Qty = 0"},
         {"is not empty", "$$Qty$$", FilterOperator::IsNotEmpty, {}, "s.Qty <> 0"},
-        {"me", "$$Creator$$", FilterOperator::Equal, {QStringLiteral("<我>")}, "ISNULL(s.Creator, '') = '张三'"},
+        {"me", "$$Creator$$", FilterOperator::Equal, {QStringLiteral("<我>")}, "ISNULL(s.Creator, '') = N'张三'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

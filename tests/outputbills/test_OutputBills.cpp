@@ -213,7 +213,7 @@ TEST_F(BillRun, FiveRecordsWithTwoRowsPerBillGiveBillsOfTwoTwoAndOne)
     // Each row carries its supply's write-back.
     const QString sql = erp.bills[0]->rows().rows[0]->GetValue("WriteBackSQL").toString();
     EXPECT_TRUE(sql.contains("SupDestQty=isnull(SupDestQty,0)+20.00000000")) << sql.toStdString();
-    EXPECT_TRUE(sql.contains("SupNote=(case when '急'<>'' then '急' else SupNote end)")) << sql.toStdString();
+    EXPECT_TRUE(sql.contains("SupNote=(case when N'急'<>'' then N'急' else SupNote end)")) << sql.toStdString();
 }
 
 TEST_F(BillRun, HeadAndRowValuesByBillType)
@@ -649,7 +649,7 @@ TEST(SupplyBOMGroups, GroupOfAComponentFollowsTheOrigin)
     r.SupGroupType = 9;
     r.SupGroupNo = "G'1";
     EXPECT_EQ(SupplyBOMGroupValues(r), QStringList({"1", "2", "9", "9", "9", "9", "'SO-001/3'", "'SO-001'", "'T1'", "'SO-001/3'",
-                                                    "'SO-001'", "'华南'", "'G''1'"}));
+                                                    "'SO-001'", "N'华南'", "'G''1'"}));
     r.SupOrigType = 4;
     r.SupOrigEntry = 0;
     r.SupOrigSubTag = "S";

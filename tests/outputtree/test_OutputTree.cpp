@@ -225,7 +225,7 @@ TEST(OutputTree, SubstituteGroupFollowsTheSupplysOrigin)
     const auto group = [](const TMRPOutputOrigin& o) {
         const QString sql = OutputSubstituteGroupSQL(o);
         // The types of rules 1..6 and 9, then the numbers.
-        const QRegularExpression re(QStringLiteral("when (\\d) then ('(?:[^']|'')*'|\\d+)"));
+        const QRegularExpression re(QStringLiteral("when (\\d) then (N?'(?:[^']|'')*'|\\d+)"));
         QStringList parts;
         for (auto it = re.globalMatch(sql); it.hasNext();)
             parts << it.next().captured(2);
@@ -234,7 +234,7 @@ TEST(OutputTree, SubstituteGroupFollowsTheSupplysOrigin)
     TMRPOutputOrigin salesLine{2, "SO1", "SO-001", 3, "", "", "", 0, ""};
     EXPECT_EQ(group(salesLine), QStringLiteral("1 2 0 9 9 0 0 'SO-001/3' 'SO-001' '' 'SO-001/3' 'SO-001' '' ''"));
     TMRPOutputOrigin exportDoc{4, "EX1", "EX-9", 0, "T1", "", "顾客's", 9, "G-1"};
-    EXPECT_EQ(group(exportDoc), QStringLiteral("4 4 9 9 9 9 9 'EX-9' 'EX-9' 'T1' 'EX-9' 'EX-9' '顾客''s' 'G-1'"));
+    EXPECT_EQ(group(exportDoc), QStringLiteral("4 4 9 9 9 9 9 'EX-9' 'EX-9' 'T1' 'EX-9' 'EX-9' N'顾客''s' 'G-1'"));
     TMRPOutputOrigin forecast{8, "", "", 0, "", "SUB", "", 0, ""};
     EXPECT_EQ(group(forecast), QStringLiteral("0 0 9 0 0 0 0 '' '' 'SUB' '' '' '' ''"));
 }
