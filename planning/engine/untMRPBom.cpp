@@ -275,7 +275,7 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
 
 QString BuildIssueQtySelectSQL(int afterDmdIID)
 {
-    return QStringLiteral("select d.DmdIID, d.DmdQty, s.SupQty, b.BomFixed, b.BomQty, b.BomUQty, u.UntFactor, b.BomBaseQty, "
+    return QStringLiteral("select d.DmdIID, d.DmdQty, s.SupQty, s.SupBillQty, s.SupHints, b.BomFixed, b.BomQty, b.BomUQty, u.UntFactor, b.BomBaseQty, "
                           "BomPercent=isnull(b.BomPercent,100), b.BomPrdOkRate, LossText=")
            + untMRPIssueQty::BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"))
            + QStringLiteral(", i.ItmDecimal, t.ItmPutInteger from #QZ_MRP_Demands as d with(nolock) join "

@@ -653,6 +653,17 @@ void TMRPLevelPlanner::BuildDetails()
             return DateToDay(periods[0].DateEnd);
         return DateToDay(periods[std::min<size_t>(p, periods.size() - 1)].DateBegin);
     };
+    // The day a later piece of a planned supply is due, as its released order
+    // will be: the period's first working day (a period without one: the working
+    // day before it); what is overdue, the last working day before the horizon.
+    auto pieceDay = [&](int p) -> std::int64_t {
+        if (p <= 0)
+            return WorkDayOnOrBefore(h, periodDay(p));
+        const std::int64_t begin = periodDay(p);
+        const std::int64_t first = WorkDayOnOrAfter(h, begin);
+        return first > DateToDay(periods[std::min<size_t>(p, periods.size() - 1)].DateEnd) ? WorkDayOnOrBefore(h, begin)
+                                                                                              : first;
+    };
     Details.reserve(Demands.size() * 2);
     for (size_t di = 0; di < Demands.size(); ++di) {
         TMRPDemandRec& d = Demands[di];
@@ -744,7 +755,7 @@ void TMRPLevelPlanner::BuildDetails()
         auto inEffect = [&](const THintEntry& e) {
             if (x.BomBeginDay <= 0 && x.BomEndDay <= 0)
                 return true;
-            const std::int64_t need = e.Period == parentPeriod ? parentDay : periodDay(e.Period);
+            const std::int64_t need = e.Period == parentPeriod ? parentDay : pieceDay(e.Period);
             const std::int64_t start = DateToDay(ShiftWorkDays(h, pieceLead(e), need));
             return (x.BomBeginDay <= 0 || start >= x.BomBeginDay) && (x.BomEndDay <= 0 || start <= x.BomEndDay);
         };
@@ -767,7 +778,7 @@ void TMRPLevelPlanner::BuildDetails()
             std::int64_t dd = day;
             int dp = d.DmdPeriod;
             if (e.Period != parentPeriod) {
-                dd = DateToDay(ShiftWorkDays(h, leadBack - x.SupLeadDays + pieceLead(e), periodDay(e.Period)));
+                dd = DateToDay(ShiftWorkDays(h, leadBack - x.SupLeadDays + pieceLead(e), pieceDay(e.Period)));
                 dp = periodOf(dd);
             }
             AddDetail(idx, dp, dd, q);

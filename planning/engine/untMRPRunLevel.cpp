@@ -5,6 +5,7 @@
 #include "untMRPRunCommon.h"
 
 #include "untMRPBom.h"
+#include "untMRPCalendar.h"
 #include "untMRPIssueQty.h"
 #include "untMRPLevelSelects.h"
 
@@ -280,7 +281,25 @@ void TMRPRun::PlanIssueQtys(int lastDmdIID)
                                 && factor > 0 && std::isfinite(factor);
         if (inLineUnit)
             line.BomUQty = num("BomUQty", 0);
-        double qty = untMRPIssueQty::CalcIssueQty(line, num("SupQty", 0), !inLineUnit, divide).Qty;
+        // The release makes an order of each period's piece of the supply, or one
+        // order of the whole when the planner merges the periods, and each order's
+        // material list works its lines out on its own quantity (a fixed quantity
+        // per order, the loss, the rounding): the plan buys what the larger of the
+        // two ways issues, never less than the orders will ask.
+        const double supQty = num("SupQty", 0);
+        const double supBillQty = num("SupBillQty", 0);
+        double qty = untMRPIssueQty::CalcIssueQty(line, supQty, !inLineUnit, divide).Qty;
+        if (supBillQty > 0) {
+            double byPieces = 0;
+            int pieces = 0;
+            for (const THintEntry& e : ParseHints(SupQ->FieldByName(QStringLiteral("SupHints"))->AsString()))
+                if (e.Qty > 0) {
+                    byPieces += untMRPIssueQty::CalcIssueQty(line, e.Qty * supQty / supBillQty, !inLineUnit, divide).Qty;
+                    ++pieces;
+                }
+            if (pieces > 1)
+                qty = std::max(qty, byPieces);
+        }
         if (inLineUnit)
             qty *= factor;
         if (!std::isfinite(qty))
