@@ -173,14 +173,14 @@ QString BuildBomFetchSQL(int level)
 namespace {
 
 // A line is exploded when it is in effect on the supply's start (its draw
-// date), or begins later and a later period's piece of a planned supply that
-// spans several periods (two entries in its hints) may start inside it; the
-// next level keeps of such a line the pieces that start while it is in effect
-// (DmdBomBegin, DmdBomEnd). A line ended before the start serves no piece.
+// date), or, for a planned supply that spans several periods (two entries in
+// its hints), whatever its dates: a later period's piece may start inside it,
+// even before the first piece when its own quantity takes a longer lead time.
+// The next level keeps of such a line the pieces that start while it is in
+// effect (DmdBomBegin, DmdBomEnd).
 const char* const kLineInEffect =
-    "(BomEndDate is null or SupDrawDate is null or BomEndDate>=SupDrawDate) and (BomBeginDate is null or "
-    "SupDrawDate is null or BomBeginDate<=SupDrawDate "
-    "or charindex('=', isnull(SupHints,''), charindex('=', isnull(SupHints,''))+1)>0)";
+    "(charindex('=', isnull(SupHints,''), charindex('=', isnull(SupHints,''))+1)>0 or SupDrawDate is null or "
+    "((BomEndDate is null or BomEndDate>=SupDrawDate) and (BomBeginDate is null or BomBeginDate<=SupDrawDate)))";
 
 // From and where of the level's exploded lines.
 QString ExplodedLinesFromWhere(int level, int planNeedScope, const QString& extraJoin)
