@@ -6,6 +6,7 @@
 #include "Ado.h"
 #include "DisplayFormat.h"
 #include "FileDialogs.h"
+#include "MessageBox.h"
 #include "UCommon.h"
 
 #include <QAbstractScrollArea>
@@ -751,8 +752,21 @@ bool ExecuteSaveFileDialog(const QString& ATitle, const QString& AFileName, cons
         return false;
     AChosenFile = dlg.selectedFiles().first();
     const QString chosenExt = filters.isEmpty() ? ADefaultExt : extensionOf(dlg.selectedNameFilter());
-    if (QFileInfo(AChosenFile).suffix().isEmpty() && !chosenExt.isEmpty())
+    // A name keeps its own extension only when it is one of the types offered:
+    // a dot inside a name ("MRP结果v1.2") is part of the name.
+    QStringList offered{ADefaultExt};
+    for (const QString& filter : std::as_const(filters))
+        offered << extensionOf(filter);
+    const QString suffix = QFileInfo(AChosenFile).suffix();
+    if (!chosenExt.isEmpty() && (suffix.isEmpty() || !offered.contains(suffix, Qt::CaseInsensitive))) {
+        const bool named = !suffix.isEmpty();   // the dialog asked about the name without the extension
         AChosenFile += u'.' + chosenExt;
+        if (named && QFileInfo::exists(AChosenFile)
+            && ShowQuestion(FormatMessage(QStringLiteral("您指定的\"%s\"已经存在, 确定覆盖?"), {QDir::toNativeSeparators(AChosenFile)}),
+                            int(kvos::MB_OKCANCEL | kvos::MB_DEFBUTTON2))
+                   != kvos::IDOK)
+            return false;
+    }
     RememberSaveFileFolder(AChosenFile);
     return true;
 }

@@ -478,6 +478,10 @@ QString XlsWorkbook::displayText(int sheet, int col, int row) const
     case XlsCellType::DateTime: return formatDateTime(c.value.toDateTime(), formatString(c.format));
     case XlsCellType::Number: break;
     }
+    // A number in a date or time format that is no date (past 9999-12-31, not
+    // finite) shows as the number it is, not as the format's letters.
+    if (isDateTimeFormat(c.format))
+        return formatNumber(c.value.toDouble(), QString());
     return formatNumber(c.value.toDouble(), formatString(c.format));
 }
 

@@ -176,6 +176,31 @@ TEST(XlsWorkbook, SerialDatesAreRoundedToTheMillisecondBeforeTheDayIsTaken)
     EXPECT_FALSE(book.serialToDateTime(2958466).isValid());
 }
 
+// A number in a date format that is no date (past 9999-12-31) stays a number
+// and shows as one, never as the format's letters.
+TEST(XlsWorkbook, ANumberPastTheLastDateShowsAsTheNumber)
+{
+    QTemporaryDir dir;
+    xlstest::Workbook wb;
+    const int dateTime = wb.format(164, QStringLiteral("yyyy-mm-dd hh:mm"));
+    xlstest::Sheet sheet;
+    sheet.number(0, 0, 2958466, dateTime);
+    sheet.number(0, 1, 1e300, dateTime);
+    sheet.number(0, 2, 45000, dateTime);
+    wb.addSheet(sheet);
+    wb.list(QStringLiteral("日期"), 0);
+    const QString path = dir.filePath(QStringLiteral("far.xls"));
+    ASSERT_TRUE(wb.save(path));
+    XlsWorkbook book;
+    QString error;
+    ASSERT_TRUE(book.load(path, &error)) << error.toStdString();
+    EXPECT_EQ(book.cell(0, 0, 0).type, XlsCellType::Number);
+    EXPECT_EQ(book.displayText(0, 0, 0), QStringLiteral("2958466"));
+    EXPECT_EQ(book.displayText(0, 0, 1), XlsWorkbook::formatNumber(1e300, QString()));
+    EXPECT_FALSE(book.displayText(0, 0, 1).contains(u'y'));
+    EXPECT_EQ(book.displayText(0, 0, 2), QStringLiteral("2023-03-15 00:00"));
+}
+
 // The 1900 date system counts a 1900-02-29 the calendar lacks: days 1 to 59
 // are 1900-01-01 to 1900-02-28, day 61 is 1900-03-01. A day number below 0 (a
 // date before 1900 as a program counting on backwards keeps it) is read as it

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
@@ -62,11 +64,11 @@ TEST(ReleaseLoss, ThePlanBuysWhatTheReleasedOrderIssues)
     ASSERT_TRUE(LoadCalendarHolidays(1, run.Holidays, GlobalADOQuery, QDate(1899, 12, 30).daysTo(QDate(2026, 12, 1))));
     GetLossRateType();
     const QList<QStringList> supplies = rows(QStringLiteral(
-        "select SupIID, SupQty, convert(varchar(8), SupDrawDate, 112) from QZ_MRP_Supplies where SupSchIID=1 and SupItmID='ISA-101' "
-        "and SupBillType=42 and SupQty>0 order by SupIID"));
+        "select SupIID, SupQty, convert(varchar(8), SupDrawDate, 112), SupBillQty, SupHints from QZ_MRP_Supplies where "
+        "SupSchIID=1 and SupItmID='ISA-101' and SupBillType=42 and SupQty>0 order by SupIID"));
     ASSERT_FALSE(supplies.isEmpty());
-    int screws = 0, stepped = 0;
-    for (const QStringList& sup : supplies) {
+    // What the material list of an order of AQty assemblies issues, by component.
+    const auto issues = [&run](const QStringList& sup, double AQty) {
         run.Bill = InfoApplication->ERPAccess->NewBill(10);
         TMRPOutputRec rec;
         TSupplyBOMCall call;
@@ -74,33 +76,57 @@ TEST(ReleaseLoss, ThePlanBuysWhatTheReleasedOrderIssues)
         call.BomID = QStringLiteral("B-SA-101");
         call.SupIID = sup[0];
         call.ListName = QStringLiteral("1");
-        call.Qty = sup[1].toDouble();
+        call.Qty = AQty;
         call.DrawDate = QDate::fromString(sup[2], QStringLiteral("yyyyMMdd"));
         call.ItemSubs = 2;
         LoadSupplyBOM(run, rec, call);
+        QMap<QString, double> issued;
+        IRowListPtr list = run.Bill->Details(QStringLiteral("1"));
+        for (int i = 0; i < list->GetCount(); ++i) {
+            IValueListPtr row = list->GetRow(i);
+            issued[row->GetValue(QStringLiteral("ItemID")).toString()] += row->GetValue(QStringLiteral("Qty")).toDouble();
+        }
+        return issued;
+    };
+    int screws = 0, stepped = 0, split = 0;
+    for (const QStringList& sup : supplies) {
+        // Released as one order of the whole (periods merged) or as an order of
+        // each period's piece: the plan buys what the larger of the two issues.
+        const QMap<QString, double> whole = issues(sup, sup[1].toDouble());
+        QMap<QString, double> byPieces;
+        int pieces = 0;
+        for (const THintEntry& e : ParseHints(sup[4]))
+            if (e.Qty > 0) {
+                ++pieces;
+                const QMap<QString, double> piece = issues(sup, e.Qty * sup[1].toDouble() / sup[3].toDouble());
+                for (auto it = piece.cbegin(); it != piece.cend(); ++it)
+                    byPieces[it.key()] += it.value();
+            }
+        if (pieces > 1)
+            ++split;
         // What the plan needs of each component line of this assembly.
         QMap<QString, double> planned;
         for (const QStringList& d : rows(QStringLiteral("select DmdItmID, DmdNeedQty from QZ_MRP_Demands where DmdSchIID=1 and "
                                                         "DmdPSupIID=%1 and DmdBillType=94")
                                              .arg(sup[0])))
             planned[d[0]] += d[1].toDouble();
-        IRowListPtr list = run.Bill->Details(QStringLiteral("1"));
-        ASSERT_EQ(list->GetCount(), planned.size()) << "assembly " << sup[0].toStdString();
-        for (int i = 0; i < list->GetCount(); ++i) {
-            IValueListPtr row = list->GetRow(i);
-            const QString item = row->GetValue(QStringLiteral("ItemID")).toString();
-            const double issued = row->GetValue(QStringLiteral("Qty")).toDouble();
-            EXPECT_DOUBLE_EQ(planned.value(item, -1), issued) << item.toStdString() << " of " << call.Qty << " assemblies";
+        ASSERT_EQ(whole.size(), planned.size()) << "assembly " << sup[0].toStdString();
+        for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+            const QString& item = it.key();
+            const double issued = pieces > 1 ? std::max(it.value(), byPieces.value(item)) : it.value();
+            EXPECT_NEAR(planned.value(item, -1), issued, 1e-9) << item.toStdString() << " of " << sup[1].toStdString()
+                                                               << " assemblies in " << pieces << " pieces";
             if (item == QStringLiteral("IPT-601")) {
                 ++screws;
-                EXPECT_GT(issued, 4 * call.Qty) << "the screws carry their loss";
+                EXPECT_GT(issued, 4 * sup[1].toDouble()) << "the screws carry their loss";
             }
             if (item == QStringLiteral("IPT-131")) {
                 ++stepped;
-                EXPECT_GT(issued, 2 * call.Qty + 2) << "the line's steps";
+                EXPECT_GT(issued, 2 * sup[1].toDouble() + 2) << "the line's steps";
             }
         }
     }
+    EXPECT_GT(split, 0) << "an assembly planned in several periods' pieces";
     EXPECT_GT(screws, 0);
     EXPECT_GT(stepped, 0);
 }

@@ -512,6 +512,9 @@ TEST(CommonUISaveFileDialog, TheChosenTypeGivesANameWithoutExtensionItsExtension
         {0, "b", "b.xls", false},
         {1, "c.xml", "c.xml", false},
         {0, "a", "a.xls", true},
+        // a dot inside the name is part of the name: the chosen type's extension follows it
+        {1, "MRP结果v1.2", "MRP结果v1.2.html", false},
+        {0, "2027.01计划", "2027.01计划.xls", false},
     };
     for (const Case& c : cases) {
         int questions = 0;
