@@ -111,8 +111,9 @@ bool RowUnchanged(TADOConnection* connection, const LoadedRow& row)
     QString select;
     for (const auto& value : row.Values)
         select += (select.isEmpty() ? QString() : QStringLiteral(", ")) + value.first;
-    // a row found is told from a missing one by a column of its own
-    select = (select.isEmpty() ? QString() : select + QStringLiteral(", ")) + QStringLiteral("1 as kvRowFound");
+    // a row checked by its key alone still selects something
+    if (select.isEmpty())
+        select = QStringLiteral("1");
     const QString lock = QStringLiteral(" with(updlock, holdlock)");
     QString sql;
     if (row.MayBeAbsent)
@@ -136,11 +137,6 @@ void CheckRowsUnchanged(TADOConnection* connection, const QList<LoadedRow>& rows
     for (const LoadedRow& row : rows)
         if (!RowUnchanged(connection, row))
             throw EUpdateConflict(row.Name, row.Record);
-}
-
-QList<QVariantList> RowsSnapshot::read(TADOConnection* connection, const QString& select)
-{
-    return readRows(connection, select);
 }
 
 QString RowsSnapshot::CheckSQL(const QString& message) const
@@ -199,7 +195,7 @@ bool RowsSnapshot::Unchanged(TADOConnection* connection) const
 {
     if (!FTaken)
         return true;
-    const QList<QVariantList> now = read(connection, FSelect);
+    const QList<QVariantList> now = readRows(connection, FSelect);
     if (now.size() != FRows.size())
         return false;
     for (int r = 0; r < now.size(); ++r) {

@@ -93,12 +93,10 @@ public:
     // The snapshot with each row as AEdit leaves it: what a save is known to
     // have written, taken as read.
     RowsSnapshot Edited(const std::function<void(QVariantList&)>& edit) const;
-    QString Select() const { return FSelect; }
     void SetRowName(const QString& name) { FName = name; }
     QString RowName() const { return FName; }
 
 private:
-    static QList<QVariantList> read(TADOConnection* connection, const QString& select);
     QString FSelect;
     QString FName;
     bool FTaken = false;
