@@ -162,6 +162,19 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
     (void)noMemoryCount;
     // no other code of the process can release the locks SQLite takes on the files
     installFileLocks();
+    // The log and index beside the name may be another file's, whose program renamed
+    // or moved it away and goes on writing through them: this connection would read
+    // that file's transactions into this one and write its own into that log.
+    if (!memory && logOfAnotherFile(d.path)) {
+        SqlError e;
+        e.number = 9001;
+        e.severity = 21;
+        e.message = QStringLiteral("The log for database \"%1\" is not available: the log beside it belongs to another "
+                                   "file, which another program renamed or moved away while it had it open and still writes "
+                                   "through that log. Close that program first, then open the database again.")
+                        .arg(databaseFile);
+        throw SqlException({e});
+    }
     if (d.readOnly) d.openReader();
     else d.openHandle(create ? Impl::OpenMode::Create : Impl::OpenMode::Write);
     d.ctx.table = [&d](const QString& name) { return d.tableInfo(name); };

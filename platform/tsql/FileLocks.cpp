@@ -262,6 +262,14 @@ bool holdLostLocked(sqlite3* db)
     const std::string base(name);
     auto own = opened.find(db);
     if (own != opened.end() && anotherFile(base, own->second)) return true;
+    // a file with no name left (removed, or moved to another disk: copied there and
+    // removed here) keeps nothing of what is written to it once the program ends
+    if (own != opened.end()) {
+        auto f = files.find(own->second);
+        struct stat st;
+        if (f != files.end() && f->second.lockFd >= 0 && ::fstat(f->second.lockFd, &st) == 0 && st.st_nlink == 0)
+            return true;
+    }
     const std::string wal = base + "-wal", shm = base + "-shm";
     for (const auto& [id, held] : files) {
         if (held.path == base && own == opened.end() && anotherFile(base, id)) return true;
@@ -376,6 +384,42 @@ void setAsideLostLog(sqlite3* db)
         }
         if (ours(shm)) ::unlink(shm.c_str());
     }
+}
+
+namespace {
+
+// Whether another description (of any program) holds a lock within [start, start + length)
+// of the file fd; false where description locks cannot be asked for.
+bool lockedWithin(int fd, off_t start, off_t length)
+{
+    struct flock l = {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = start;
+    l.l_len = length;
+    return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}
+
+} // namespace
+
+bool logOfAnotherFile(const QString& path)
+{
+    const QByteArray base = QFile::encodeName(path);
+    const int shm = ::open((base + "-shm").constData(), O_RDONLY | O_CLOEXEC);
+    if (shm < 0) return false;
+    // every connection mapping the index holds a read lock on one of its lock bytes
+    // (120 to 135 in SQLite's unix layer) as long as it maps it
+    const bool used = lockedWithin(shm, 120, 16);
+    ::close(shm);
+    if (!used) return false;
+    // and every connection of the file, in write-ahead mode, holds the file's shared
+    // lock (or, ending, its lock for itself alone) from before it maps the index
+    // until after it let it go
+    const int file = ::open(base.constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return true;
+    const bool held = lockedWithin(file, 0x40000000, 512);
+    ::close(file);
+    return !held;
 }
 
 unsigned long nameCount(const QString& path)

@@ -28,8 +28,9 @@ void installFileLocks();
 
 // Watches the connection's hold on its file: a commit finding the log or shared
 // memory it writes through removed or replaced by another program, or another
-// file under the database's name, is refused (and so is every later one). A
-// database renamed away (nothing under its name) is written on as before.
+// file under the database's name, or the file having no name left (removed, or
+// moved to another disk), is refused (and so is every later one). A database
+// renamed away (nothing under its name, the file under another) is written on as before.
 void watchHold(sqlite3* db);
 
 // Before a connection closes: when its hold is lost, its log is written back into
@@ -55,6 +56,15 @@ bool logIndexCut(sqlite3* db, SqlError& error);
 // time after the log's transactions were written back into the file the
 // connection has open (whatever its name now).
 void setAsideLostLog(sqlite3* db);
+
+// Whether the log's index beside path is in use by a program (of any kind) that
+// has not the file at path open: the log of another file, left beside this name by
+// a program that has it open under another name now (renamed or moved away, and a
+// backup, a copy or a new set put under the old name). A connection on the file
+// would replay that log into it and write into it, and the other program would
+// write it back into its own file. Asked before a connection opens the file
+// (it is then refused, 9001), never while this process has it open under path.
+bool logOfAnotherFile(const QString& path);
 
 // How many names the file at path has (0 when it cannot be told).
 unsigned long nameCount(const QString& path);

@@ -360,3 +360,77 @@ TEST_F(SharedFile, ASetReplacedUnderAProgramKeepsItsSavesInItsOwnFile)
     EXPECT_EQ(valuesIn(file), values({}));
     EXPECT_EQ(valuesIn(old), values({1, 2})) << "the saves are in the file the program had open";
 }
+
+// A set renamed or moved away while a program has it open, and another file put
+// under its old name (a backup renamed or copied there, a new set made there): the
+// log and index beside the name are still the first program's. Another program
+// opening the name is refused instead of reading that log into the new file and
+// writing into it, and the first program's saves stay in its own file.
+TEST_F(SharedFile, AFileUnderTheOldNameOfAnOpenSetNeverTakesItsLog)
+{
+    enum class Put { RenamedOver, CopiedOver, MadeAnew };
+    const struct {
+        const char* name;
+        Put put;
+    } cases[] = {{"renamed", Put::RenamedOver}, {"copied", Put::CopiedOver}, {"new", Put::MadeAnew}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sub = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(QDir().mkdir(sub));
+        const QString set = sub + "/set.kvdb", moved = sub + "/moved.kvdb", backup = sub + "/backup.kvdb";
+        kvtsql::Connection::open(file)->copyTo(set);
+        kvtsql::Connection::open(set)->copyTo(backup);
+        Session a(set);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 create table P (k int) insert T values (1)"), "ok");
+        ASSERT_EQ(::rename(QFile::encodeName(set).constData(), QFile::encodeName(moved).constData()), 0);
+        const QString logs = logIds(set);
+        if (c.put == Put::RenamedOver) {
+            ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(set).constData()), 0);
+        } else if (c.put == Put::CopiedOver) {
+            ASSERT_TRUE(QFile::copy(backup, set));
+        } else {
+            try {
+                kvtsql::Connection::create(set);
+                ADD_FAILURE() << "a new set was made over another file's log";
+            } catch (const kvtsql::SqlException& e) {
+                EXPECT_EQ(e.errors.first().number, 9001) << e.what();
+            }
+            EXPECT_FALSE(QFileInfo::exists(set));
+            EXPECT_EQ(logIds(set), logs) << "the program's log and index are left as they were";
+            EXPECT_EQ(a.send("exec 0 insert T values (2)"), "ok") << "nothing under the name: written on";
+            EXPECT_EQ(a.end(), 0);
+            EXPECT_EQ(valuesIn(moved), values({1, 2}));
+            continue;
+        }
+        Session b(set);
+        EXPECT_EQ(b.send("open"), "error 9001") << "another program refuses the log beside the name";
+        EXPECT_TRUE(runTool(set, "create table Q (k int) insert T values (3)").contains("belongs to another file"));
+        EXPECT_EQ(logIds(set), logs) << "the program's log and index are left as they were";
+        EXPECT_EQ(a.end(), 0);
+        EXPECT_EQ(valuesIn(moved), values({1})) << "the program's saves are in its own file";
+        EXPECT_EQ(runTool(moved, "select count(*) from Q").left(4), "Msg ") << "and nothing of another program's";
+        EXPECT_EQ(valuesIn(set), values({})) << "the file under the name as it was put there";
+        EXPECT_EQ(runTool(set, "select count(*) from P").left(4), "Msg ");
+        EXPECT_EQ(runTool(set, "insert T values (4)"), "") << "once the program ended, the file opens as any";
+        EXPECT_EQ(valuesIn(set), values({4}));
+    }
+}
+
+// A set whose file has no name left while a program has it open (removed, or moved
+// to another disk, which copies it there and removes it here): nothing written to
+// it could be kept, and its saves are refused instead of answered as done. Reading
+// goes on.
+TEST_F(SharedFile, ASetWithNoNameLeftRefusesItsSaves)
+{
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
+    const QString copy = dir.filePath(QStringLiteral("elsewhere.kvdb"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(a.send("value 0 select count(*) from T"), "value 1") << "reading goes on";
+    EXPECT_EQ(a.send("exec 0 insert T values (2)"), "error 9001");
+    EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001") << "and every save after it";
+    EXPECT_EQ(a.end(), 0);
+}
