@@ -81,6 +81,7 @@ void TPickEditProperties::Assign(const TPickEditProperties& s)
     FixedFields = s.FixedFields;
     Text = s.Text;
     MultiSelect = s.MultiSelect;
+    ObjectID = s.ObjectID;
     bindButton();
 }
 
@@ -183,6 +184,11 @@ TPickPopupDlg::TPickPopupDlg(TPickEditProperties* AProperties, bool ASearchMode,
     btnSearch->setText(QStringLiteral("搜索"));
     btnSearch->setToolTip(QStringLiteral("搜索"));
     grvPickData = new kvui::BandedGrid;
+    if (!AProperties->ObjectID.isEmpty()) {
+        // Copying the selected rows out of the list is exporting them.
+        TInfoObjectDef* def = InfoApplication ? InfoApplication->GetInfoObjectDef(AProperties->ObjectID) : nullptr;
+        grvPickData->setProperty(kvui::CopyRowsDeniedProperty, !(def && def->CanExport));
+    }
     // Its columns are sized when its rows are read, by the pick list's own
     // rule (the first 50 records, at most 300 pixels), and the window to them.
     kvui::ColumnFit::of(grvPickData)->setAutomatic(false);

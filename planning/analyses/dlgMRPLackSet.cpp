@@ -355,7 +355,7 @@ void TMRPLackSetDlg::NeedAdd(int ABillType)
     const QString order = QStringLiteral("s.%1DelivDate, s.%1No, s.%1Entry").arg(p);
     const QString sql =
         BuildInfoObjectFilterSQL(objectID, OrderSelectList(kind), QStringLiteral("s.CanMRP<>0"), code, order, join);
-    ShowLinesPicker(InfoApplication->GetSystemEnumName(QStringLiteral("MrpBillType"), ABillType), sql,
+    ShowLinesPicker(objectID, InfoApplication->GetSystemEnumName(QStringLiteral("MrpBillType"), ABillType), sql,
                     [this](TCustomADODataSet* data, const TBookmarks& rows) { NeedLinesPicked(data, rows); });
 }
 

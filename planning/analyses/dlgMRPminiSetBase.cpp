@@ -239,10 +239,11 @@ bool TMRPminiSetDlgBase::AskSourceFilter(TInfoObjectDef* ADef, const QString& AO
     return true;
 }
 
-void TMRPminiSetDlgBase::ShowLinesPicker(const QString& ACaption, const QString& ASQL,
+void TMRPminiSetDlgBase::ShowLinesPicker(const QString& AObjectID, const QString& ACaption, const QString& ASQL,
                                          const std::function<void(TCustomADODataSet*, const QList<int>&)>& APicked)
 {
     FPickEditProperties->RefQuery = GlobalADOQuery;
+    FPickEditProperties->ObjectID = AObjectID;
     FPickEditProperties->Caption = ACaption;
     FPickEditProperties->SQL = ASQL;
     FPickEditProperties->WhereOrder.clear();

@@ -100,8 +100,9 @@ protected:
     // it in the settings ("[Src.<object>]"); False when the user cancels.
     bool AskSourceFilter(TInfoObjectDef* ADef, const QString& AObjectID, QString& ACode);
     // Shows the multi-select pick list of bill lines; APicked gets the
-    // chosen rows. A database error is shown.
-    void ShowLinesPicker(const QString& ACaption, const QString& ASQL,
+    // chosen rows. A database error is shown. The lines are the object's
+    // AObjectID: they copy out only for a user who may export it.
+    void ShowLinesPicker(const QString& AObjectID, const QString& ACaption, const QString& ASQL,
                          const std::function<void(TCustomADODataSet*, const QList<int>&)>& APicked);
     // Shows a warning on the lines page with AFocus focused.
     void Warn(QWidget* AFocus, const QString& AText);

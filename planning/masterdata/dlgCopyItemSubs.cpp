@@ -221,6 +221,7 @@ void TCopyItemSubsDlg::Setup(kvui::TreeNode* ATargetBOM, kvui::Column* AItemIDCo
         if (TInfoObjectDef* items = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items")))
             if (!fieldCaption(items, QStringLiteral("ItmNo")).isEmpty())
                 caption = fieldCaption(items, QStringLiteral("ItmNo"));
+    FPick->ObjectID = QStringLiteral("QZ_MRP.Items");
     FPick->SQL = BuildItemPickSQL(AFreeFields, PickCondition, QString());
     FPick->TextField = caption;
     FPick->FixedFields = u'|' + caption + u'|';

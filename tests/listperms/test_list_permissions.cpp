@@ -34,11 +34,14 @@
 #include "untMRPOutputSQL.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -935,6 +938,119 @@ TEST(ListPermissions, ASourceTheUserMayNotOpenIsNotOffered)
         loginAs(buyer(planner));
         EXPECT_TRUE(o.offered()) << o.where << " granted";
         grantBuyers(QLatin1String(o.objectID), QString());
+    }
+    loginAs(planner);
+}
+
+namespace {
+
+// 采购组 may export the object, or may not.
+void grantBuyersExport(const QString& AObjectID, bool AGranted)
+{
+    DemoLogin::instance().exec(QStringLiteral("delete QZ_SYS_Permissions where PmsIsGroup=1 and PmsUsrID='G_BUY' and "
+                                              "PmsObjID='%1' and PmsType=1 and PmsRelID='Export'").arg(AObjectID));
+    if (AGranted)
+        DemoLogin::instance().exec(QStringLiteral("insert QZ_SYS_Permissions (PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, "
+                                                  "PmsKind) values (1, 'G_BUY', '%1', 1, 'Export', 1)").arg(AObjectID));
+}
+
+// The rows a pick list has selected with every row selected (one in a list
+// of single choice) and the lines the user's Ctrl+Shift+Insert puts on the
+// clipboard, and whether they are whole rows (more than one cell), the list
+// cancelled.
+struct Copied {
+    int rows = 0;
+    int lines = 0;
+    bool wholeRows = false;
+};
+
+Copied copiedOut(const std::function<void()>& AOpen)
+{
+    Copied c;
+    TPickPopupDlg::ExecHook = [&c](TPickPopupDlg& dlg) {
+        dlg.grvPickData->setFocusedRow(0);
+        dlg.grvPickData->selectAllRows();
+        c.rows = int(dlg.grvPickData->selectedRows().size());
+        QApplication::clipboard()->clear();
+        QTest::keyClick(dlg.grvPickData, Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString text = QApplication::clipboard()->text();
+        c.lines = int(text.split(u'\n', Qt::SkipEmptyParts).size());
+        c.wholeRows = text.contains(u'\t');
+        return int(QDialog::Rejected);
+    };
+    ScriptedMessageBoxes boxes;
+    AOpen();
+    TPickPopupDlg::ExecHook = nullptr;
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+    return c;
+}
+
+} // namespace
+
+// Copying the selected rows out of a list of an object's rows is exporting
+// them: a user who may not export the object copies the focused cell alone,
+// as from his own grid of it; one who may copies every selected row.
+TEST(ListPermissions, AListCopiesItsRowsOnlyForAUserWhoMayExportTheObject)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const auto owned = savedScheme(1, QStringLiteral("复制权限"));
+    ASSERT_TRUE(owned);
+    TPlanScheme& scheme = *owned;
+    struct Picker {
+        const char* where;
+        const char* objectID;
+        std::function<void()> open;
+    };
+    const QList<Picker> pickers{
+        {"快速齐套分析", "QZ_MRP.SO",
+         [&scheme] {
+             TMRPminiSetDlg dlg;
+             dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.MRPmini");
+             dlg.FPlanScheme = &scheme;
+             dlg.Prepare();
+             dlg.chkShowFilter->setChecked(false);
+             dlg.PickBills(QStringLiteral("QZ_MRP.SO"));
+         }},
+        {"生产缺料分析", "QZ_MRP.MO",
+         [&scheme] {
+             TMRPLackSetDlg dlg;
+             dlg.FPlanScheme = &scheme;
+             dlg.Prepare();
+             dlg.cboBillType->setCurrentIndex(0);
+             dlg.chkShowFilter->setChecked(false);
+             dlg.NeedAdd(22);
+         }},
+        {"获取主需求", "QZ_MRP.SO",
+         [&scheme] {
+             mrpcommandstest::SchemeCommandsHarness h(&scheme);
+             h.fetch->FImportType = itSelectSO;
+             h.fetch->ImportFromBusinessData(scheme.SchemeIID, false);
+         }},
+        {"新增替代料 物料代码", "QZ_MRP.Items",
+         [] {
+             TAddItemSubsDlg dlg;
+             dlg.ItemPick()->Text.clear();
+             dlg.ItemPick()->ShowPicker(true);
+         }},
+    };
+    for (const Picker& p : pickers) {
+        const QString objectID = QLatin1String(p.objectID);
+        grantBuyers(objectID, QStringLiteral(""));
+        for (bool mayExport : {false, true}) {
+            const std::string what = std::string(p.where) + (mayExport ? " with export" : " without export");
+            grantBuyersExport(objectID, mayExport);
+            loginAs(buyer(planner));
+            TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(objectID);
+            ASSERT_TRUE(def) << what;
+            ASSERT_EQ(def->CanExport, mayExport) << what;
+            const Copied c = copiedOut(p.open);
+            ASSERT_GE(c.rows, 1) << what;
+            EXPECT_EQ(c.lines, mayExport ? c.rows : 1) << what;
+            EXPECT_EQ(c.wholeRows, mayExport) << what;
+        }
+        grantBuyersExport(objectID, false);
+        grantBuyers(objectID, QString());
     }
     loginAs(planner);
 }
