@@ -6,6 +6,7 @@
 #include "DataSetSource.h"
 #include "UCommon.h"
 #include "untApplication.h"
+#include "untPermittedSource.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -150,7 +151,12 @@ void SetupPickEditProperties(const TInfoFieldDef& AField, kvui::EditorProperties
     TPickSourceSetup s = ParseValueSource(AField, AInFilter);
     if (s.TextFieldSet) p->TextField = s.TextField;
     if (s.FixedFieldsSet) p->FixedFields = s.FixedFields;
-    if (s.SQLSet) p->SQL = s.SQL;
+    if (s.SQLSet) {
+        // Rows of an info object's table: only those the user's own grid of it shows.
+        const TPermittedSource permitted = RestrictSourceToPermittedRows(s.SQL, GlobalADOQuery);
+        p->SQL = permitted.SQL;
+        p->ObjectID = permitted.ObjectID;
+    }
     if (s.WhereOrderSet) {
         p->WhereOrder = s.WhereOrder;
         p->RefQuery = GlobalADOQuery;

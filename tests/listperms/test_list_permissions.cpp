@@ -6,7 +6,9 @@
 // object (no row), by one whose row condition leaves him part of it (only
 // those rows) and by the planner with full rights (every row). Likewise every
 // item pick list and look-up, the copy-substitutes search, the analyses'
-// choice of all orders, the sources offered and the fields of access groups.
+// choice of all orders, the sources offered, the fields of access groups and
+// the look-ups of a field's value source over an object's table. A list of an
+// object's rows copies them out only for a user who may export the object.
 #include "DemoLogin.h"
 #include "DemoPlanning.h"
 #include "SchemeCommandsHarness.h"
@@ -32,6 +34,7 @@
 #include "untInvAgeRun.h"
 #include "untItemSubsRows.h"
 #include "untMRPOutputSQL.h"
+#include "untPermittedSource.h"
 
 #include <QAction>
 #include <QApplication>
@@ -985,6 +988,43 @@ Copied copiedOut(const std::function<void()>& AOpen)
     return c;
 }
 
+// The 预测物料代码 look-up of 物料计划参数, as the filter dialog or the column's editor has it.
+std::shared_ptr<TPickEditProperties> planItemPick(bool AInFilter)
+{
+    auto props = std::make_shared<TPickEditProperties>();
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items"));
+    PInfoFieldDef field = def ? def->GetFieldDef(QStringLiteral("ItmPlanNo")) : nullptr;
+    if (!field) {
+        ADD_FAILURE() << "no 预测物料代码";
+        return props;
+    }
+    SetupPickEditProperties(*field, props.get(), AInFilter);
+    return props;
+}
+
+// The codes a look-up's statement lists for an empty search text.
+QStringList lookedUp(const TPickEditProperties& AProps)
+{
+    return keysOf(AProps.SQL + QStringLiteral(" where ") + FormatPositional(AProps.WhereOrder, {QStringLiteral("''")}),
+                  QStringLiteral("代码"), QString());
+}
+
+// The item codes the logged-in user's own grid of 物料计划参数 shows.
+QStringList gridItems()
+{
+    const QString items = QStringLiteral("QZ_MRP.Items");
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(items);
+    if (!def)
+        return {};
+    TViewScheme s;
+    s.ID = items;
+    s.Supports = voSupportFields | voSupportFilter;
+    s.Params = WriteViewSchemeParam(QString(), FieldsSection, QStringLiteral("|ItmNo|"));
+    InfoApplication->ParseViewSchemeSQL(def, &s, GlobalADOQuery);
+    return keysOf(InfoApplication->GetInfoObjectSelectSQL(def, s.FieldsSQL, s.FilterSQL, QString(), QString(), QString(), QString()),
+                  QStringLiteral("ItmNo"), QString());
+}
+
 } // namespace
 
 // Copying the selected rows out of a list of an object's rows is exporting
@@ -1033,6 +1073,7 @@ TEST(ListPermissions, AListCopiesItsRowsOnlyForAUserWhoMayExportTheObject)
              dlg.ItemPick()->Text.clear();
              dlg.ItemPick()->ShowPicker(true);
          }},
+        {"物料计划参数 预测物料代码", "QZ_MRP.Items", [] { planItemPick(false)->ShowPicker(true); }},
     };
     for (const Picker& p : pickers) {
         const QString objectID = QLatin1String(p.objectID);
@@ -1052,5 +1093,85 @@ TEST(ListPermissions, AListCopiesItsRowsOnlyForAUserWhoMayExportTheObject)
         grantBuyersExport(objectID, false);
         grantBuyers(objectID, QString());
     }
+    loginAs(planner);
+}
+
+// A field's value source over an info object's table lists the rows the
+// user's own grid of that object shows: 预测物料代码 of 物料计划参数 lists
+// the items his grid of it shows, in the filter dialog, as the column's
+// editor and for the code typed into the column.
+TEST(ListPermissions, AValueSourceListsOnlyTheItemsTheUsersGridShows)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const QString items = QStringLiteral("QZ_MRP.Items");
+    loginAs(planner);
+    const QStringList all = lookedUp(*planItemPick(false));
+    ASSERT_GT(all.size(), 10);
+    struct Case {
+        const char* what;
+        QString condition;  // null: the object not granted
+        int count;          // items listed; -1: every one
+    } cases[] = {
+        {"not granted", QString(), 0},
+        {"one item", rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-131")), 1},
+        {"items like PT-13", rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-13"), kvui::FilterOperator::Like), -2},
+        {"every item", QStringLiteral(""), -1},
+    };
+    for (const Case& c : cases) {
+        grantBuyers(items, c.condition);
+        loginAs(buyer(planner));
+        const QStringList grid = gridItems();
+        for (bool inFilter : {true, false}) {
+            const std::string what = std::string(c.what) + (inFilter ? " in the filter" : " as the editor");
+            const QStringList rows = lookedUp(*planItemPick(inFilter));
+            EXPECT_EQ(rows, onlyIn(all, grid)) << what;
+            if (c.count >= 0)
+                EXPECT_EQ(rows.size(), c.count) << what;
+            else if (c.count == -1)
+                EXPECT_EQ(rows, all) << what;
+            else
+                EXPECT_TRUE(rows.size() > 1 && rows.size() < all.size()) << what;
+        }
+    }
+    grantBuyers(items, QStringLiteral(""));
+    loginAs(planner);
+}
+
+// The statement of a value source narrowed whatever its shape: the table
+// aliased or not, with its hint before or after the alias, joined to a table
+// of no object, or read twice; a table of no object is read as it stands.
+TEST(ListPermissions, AValueSourceOfAnyShapeIsNarrowedOnTheObjectsTable)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const QString items = QStringLiteral("QZ_MRP.Items");
+    grantBuyers(items, rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-131")));
+    loginAs(buyer(planner));
+    struct Case {
+        const char* sql;
+        QStringList rows;
+        const char* objectID;
+    } cases[] = {
+        {"select [代码]=ItmNo from QZ_Base_ItemMaster", {"PT-131/"}, "QZ_MRP.Items"},
+        {"select [代码]=ItmNo from QZ_Base_ItemMaster with(nolock) where ItmNo like 'PT-13%'", {"PT-131/"}, "QZ_MRP.Items"},
+        {"select [代码]=x.ItmNo from dbo.QZ_Base_ItemMaster as x with(nolock) where x.ItmNo like 'PT-13%'", {"PT-131/"},
+         "QZ_MRP.Items"},
+        {"select [代码]=x.ItmNo from QZ_Base_ItemMaster x with(nolock) left join QZ_Base_Employee e with(nolock) on 1=0",
+         {"PT-131/"}, "QZ_MRP.Items"},
+        {"select [代码]=a.ItmNo from QZ_Base_ItemMaster a join QZ_Base_ItemMaster b on b.ItmID=a.ItmID order by a.ItmNo",
+         {"PT-131/"}, "QZ_MRP.Items"},
+        {"select [代码]=EmpNo from QZ_Base_Employee where EmpNo='E01' and exists (select 1 from QZ_Base_ItemMaster where "
+         "ItmNo='FG-1001')",
+         {},
+         "QZ_MRP.Items"},
+        {"select top 1 [代码]='-' from QZ_SYS_Users", {"-/"}, ""},
+    };
+    for (const Case& c : cases) {
+        const TPermittedSource s = RestrictSourceToPermittedRows(QString::fromUtf8(c.sql), GlobalADOQuery);
+        EXPECT_EQ(keysOf(s.SQL, QStringLiteral("代码"), QString()), c.rows) << c.sql << "\n" << s.SQL.toStdString();
+        EXPECT_EQ(s.ObjectID, QLatin1String(c.objectID)) << c.sql;
+    }
+    grantBuyers(items, QStringLiteral(""));
     loginAs(planner);
 }
