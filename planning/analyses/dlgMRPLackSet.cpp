@@ -195,6 +195,7 @@ void TMRPLackSetDlg::Prepare()
         actNeedAddMO->setText(mo->Name + QStringLiteral("(&O)..."));
     if (TInfoObjectDef* oo = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.OO")))
         actNeedAddOO->setText(oo->Name + QStringLiteral("(&E)..."));
+    DenyCopyingLinesUnlessExportable({QLatin1String(Orders[0].objectID), QLatin1String(Orders[1].objectID)});
     BuildGridColumns();
     LoadLines();
     cboBillTypePropertiesChange();

@@ -226,6 +226,10 @@ void TMRPminiSetDlg::Prepare()
     TViewSettingDlg::Prepare();
     const QString lastSource = ReadViewSchemeParam(ViewScheme.Params, QStringLiteral("[BillType]"));
     popAddBills->clear();
+    QStringList sources;
+    for (const BillSource& s : Sources)
+        sources << QLatin1String(s.objectID);
+    DenyCopyingLinesUnlessExportable(sources);
     for (const BillSource& s : Sources) {
         TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QLatin1String(s.objectID));
         if (!MayOpenObject(def))

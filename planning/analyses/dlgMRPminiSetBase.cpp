@@ -12,6 +12,7 @@
 #include "untMRPFilters.h"
 #include "untMRPViewUtils.h"
 #include "untMRPminiSet.h"
+#include "untPermittedRows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -64,6 +65,17 @@ void TMRPminiSetDlgBase::BuildLinesGrid()
     grdMain->setObjectName(QStringLiteral("grdMain"));
     // The lines keep no layout of their own: columns fit what they show.
     kvui::ColumnFit::of(grdMain);
+}
+
+void TMRPminiSetDlgBase::DenyCopyingLinesUnlessExportable(const QStringList& AObjectIDs)
+{
+    bool may = true;
+    for (const QString& id : AObjectIDs) {
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(id);
+        if (MayOpenObject(def))
+            may = may && def->CanExport;
+    }
+    grdMain->setProperty(kvui::CopyRowsDeniedProperty, !may);
 }
 
 kvui::BandedGrid* TMRPminiSetDlgBase::BeginLinesGridColumns()

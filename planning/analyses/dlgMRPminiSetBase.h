@@ -85,6 +85,9 @@ protected:
     // Opens an update of the lines' grid for its columns: a fixed band and a
     // scrolling one, row indicators, editing, several lines selectable.
     kvui::BandedGrid* BeginLinesGridColumns();
+    // The lines are taken from rows of these objects: they copy out of the
+    // grid only for a user who may export every one of them he may open.
+    void DenyCopyingLinesUnlessExportable(const QStringList& AObjectIDs);
     // The options page with its filter tree and option group, wired to this
     // dialog; the scheme's group shows only on that page.
     void BuildOptionsPage(bool AWithMainGross);

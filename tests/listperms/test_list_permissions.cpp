@@ -1175,3 +1175,47 @@ TEST(ListPermissions, AValueSourceOfAnyShapeIsNarrowedOnTheObjectsTable)
     grantBuyers(items, QStringLiteral(""));
     loginAs(planner);
 }
+
+// The lines of the kit analysis are taken from the sales orders: they copy
+// out of its grid only for a user who may export them.
+TEST(ListPermissions, TheKitAnalysisLinesCopyOnlyForAUserWhoMayExportTheirOrders)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const auto owned = savedScheme(1, QStringLiteral("复制明细"));
+    ASSERT_TRUE(owned);
+    const QString so = QStringLiteral("QZ_MRP.SO");
+    grantBuyers(so, QStringLiteral(""));
+    for (bool mayExport : {false, true}) {
+        grantBuyersExport(so, mayExport);
+        loginAs(buyer(planner));
+        TMRPminiSetDlg dlg;
+        dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.MRPmini");
+        dlg.FPlanScheme = owned.get();
+        dlg.Prepare();
+        dlg.chkShowFilter->setChecked(false);
+        TPickPopupDlg::ExecHook = [](TPickPopupDlg& pick) {
+            pick.grvPickData->setFocusedRow(0);
+            pick.grvPickData->selectAllRows();
+            return int(QDialog::Accepted);
+        };
+        dlg.PickBills(so);
+        TPickPopupDlg::ExecHook = nullptr;
+        ASSERT_GT(dlg.grdMain->recordCount(), 1) << mayExport;
+        dlg.grdMain->setFocusedRow(0);
+        dlg.grdMain->selectAllRows();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(dlg.grdMain, Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString text = QApplication::clipboard()->text();
+        // Without the right the focused cell alone, which may be empty.
+        const qsizetype lines = text.split(u'\n', Qt::SkipEmptyParts).size();
+        if (mayExport)
+            EXPECT_EQ(lines, dlg.grdMain->recordCount());
+        else
+            EXPECT_LE(lines, 1);
+        EXPECT_EQ(text.contains(u'\t'), mayExport) << mayExport;
+    }
+    grantBuyersExport(so, false);
+    grantBuyers(so, QString());
+    loginAs(planner);
+}
