@@ -7,6 +7,7 @@
 #include "DataSetSource.h"
 #include "UCommon.h"
 #include "untApplication.h"
+#include "untPermittedSource.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -62,6 +63,7 @@ void TPickEditProperties::Assign(const TPickEditProperties& s)
     FixedFields = s.FixedFields;
     Text = s.Text;
     MultiSelect = s.MultiSelect;
+    ObjectID = s.ObjectID;
     bindButton();
 }
 
@@ -130,7 +132,12 @@ void SetupPickEditProperties(const TInfoFieldDef& AField, kvui::EditorProperties
     TPickSourceSetup s = ParseValueSource(AField, AInFilter);
     if (s.TextFieldSet) p->TextField = s.TextField;
     if (s.FixedFieldsSet) p->FixedFields = s.FixedFields;
-    if (s.SQLSet) p->SQL = s.SQL;
+    if (s.SQLSet) {
+        // Rows of an info object's table: only those the user's own grid of it shows.
+        const TPermittedSource permitted = RestrictSourceToPermittedRows(s.SQL, GlobalADOQuery);
+        p->SQL = permitted.SQL;
+        p->ObjectID = permitted.ObjectID;
+    }
     if (s.WhereOrderSet) {
         p->WhereOrder = s.WhereOrder;
         p->RefQuery = GlobalADOQuery;
@@ -164,6 +171,11 @@ TPickPopupDlg::TPickPopupDlg(TPickEditProperties* AProperties, bool ASearchMode,
     btnSearch->setText(QStringLiteral("搜索"));
     btnSearch->setToolTip(QStringLiteral("搜索"));
     grvPickData = new kvui::BandedGrid;
+    if (!AProperties->ObjectID.isEmpty()) {
+        // Copying the selected rows out of the list is exporting them.
+        TInfoObjectDef* def = InfoApplication ? InfoApplication->GetInfoObjectDef(AProperties->ObjectID) : nullptr;
+        grvPickData->setProperty(kvui::CopyRowsDeniedProperty, !(def && def->CanExport));
+    }
     // Its columns are sized when its rows are read, by the pick list's own
     // rule (the first 50 records, at most 300 pixels), and the window to them.
     kvui::ColumnFit::of(grvPickData)->setAutomatic(false);

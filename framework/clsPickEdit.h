@@ -35,6 +35,10 @@ public:
     QString TextField;
     QString Text;
     bool MultiSelect = false;
+    // The info object whose rows the list shows, if any: the list's rows leave
+    // it by the clipboard only for a user who may export that object; else a
+    // copy takes the focused cell alone, as in the user's own grid of it.
+    QString ObjectID;
     TAfterDataPickedEvent AfterDataPicked;
 
     // True when the user confirmed with OK.

@@ -195,6 +195,7 @@ void TMRPLackSetDlg::Prepare()
         actNeedAddMO->setText(mo->Name + QStringLiteral("(&O)..."));
     if (TInfoObjectDef* oo = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.OO")))
         actNeedAddOO->setText(oo->Name + QStringLiteral("(&E)..."));
+    DenyCopyingLinesUnlessExportable({QLatin1String(Orders[0].objectID), QLatin1String(Orders[1].objectID)});
     BuildGridColumns();
     LoadLines();
     cboBillTypePropertiesChange();
@@ -355,7 +356,7 @@ void TMRPLackSetDlg::NeedAdd(int ABillType)
     const QString order = QStringLiteral("s.%1DelivDate, s.%1No, s.%1Entry").arg(p);
     const QString sql =
         BuildInfoObjectFilterSQL(objectID, OrderSelectList(kind), QStringLiteral("s.CanMRP<>0"), code, order, join);
-    ShowLinesPicker(InfoApplication->GetSystemEnumName(QStringLiteral("MrpBillType"), ABillType), sql,
+    ShowLinesPicker(objectID, InfoApplication->GetSystemEnumName(QStringLiteral("MrpBillType"), ABillType), sql,
                     [this](TCustomADODataSet* data, const TBookmarks& rows) { NeedLinesPicked(data, rows); });
 }
 

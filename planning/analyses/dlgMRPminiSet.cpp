@@ -226,6 +226,10 @@ void TMRPminiSetDlg::Prepare()
     TViewSettingDlg::Prepare();
     const QString lastSource = ReadViewSchemeParam(ViewScheme.Params, QStringLiteral("[BillType]"));
     popAddBills->clear();
+    QStringList sources;
+    for (const BillSource& s : Sources)
+        sources << QLatin1String(s.objectID);
+    DenyCopyingLinesUnlessExportable(sources);
     for (const BillSource& s : Sources) {
         TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QLatin1String(s.objectID));
         if (!MayOpenObject(def))
@@ -279,6 +283,7 @@ void TMRPminiSetDlg::BuildGridColumns()
     };
     auto itemPick = std::make_shared<TPickEditProperties>();
     itemPick->RefQuery = GlobalADOQuery;
+    itemPick->ObjectID = QStringLiteral("QZ_MRP.Items");
     itemPick->SQL = BuildItemPickSQL(QString(), ItemSearchCondition(true), QStringLiteral("[物料属性]=i.ItmTypeName"));
     itemPick->TextField = ItemPickColumn(QStringLiteral("ItmNo"), QStringLiteral("物料代码"));
     Column(QStringLiteral("ItmNo"))->setEditor(itemPick);
@@ -436,7 +441,7 @@ void TMRPminiSetDlg::PickBills(const QString& AObjectID)
         QStringLiteral("s.CanMRP<>0 and s.%1Qty>0 and (mt.ItmMrpSkip=0 or mt.ItmMrpSkip is null)").arg(p);
     const QString order = QStringLiteral("s.%1%2, s.%1No, s.%1Entry").arg(p, QLatin1String(source->dateField));
     const QString sql = BuildInfoObjectFilterSQL(AObjectID, SourceSelectList(*source, billType), condition, code, order);
-    ShowLinesPicker(def->Name, sql, [this](TCustomADODataSet* data, const TBookmarks& rows) { AddPickedBills(data, rows); });
+    ShowLinesPicker(AObjectID, def->Name, sql, [this](TCustomADODataSet* data, const TBookmarks& rows) { AddPickedBills(data, rows); });
 }
 
 void TMRPminiSetDlg::AddPickedBills(TCustomADODataSet* ADataSet, const QList<int>& ASelRecords)

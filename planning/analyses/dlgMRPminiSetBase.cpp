@@ -12,6 +12,7 @@
 #include "untMRPFilters.h"
 #include "untMRPViewUtils.h"
 #include "untMRPminiSet.h"
+#include "untPermittedRows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -64,6 +65,17 @@ void TMRPminiSetDlgBase::BuildLinesGrid()
     grdMain->setObjectName(QStringLiteral("grdMain"));
     // The lines keep no layout of their own: columns fit what they show.
     kvui::ColumnFit::of(grdMain);
+}
+
+void TMRPminiSetDlgBase::DenyCopyingLinesUnlessExportable(const QStringList& AObjectIDs)
+{
+    bool may = true;
+    for (const QString& id : AObjectIDs) {
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(id);
+        if (MayOpenObject(def))
+            may = may && def->CanExport;
+    }
+    grdMain->setProperty(kvui::CopyRowsDeniedProperty, !may);
 }
 
 kvui::BandedGrid* TMRPminiSetDlgBase::BeginLinesGridColumns()
@@ -239,10 +251,11 @@ bool TMRPminiSetDlgBase::AskSourceFilter(TInfoObjectDef* ADef, const QString& AO
     return true;
 }
 
-void TMRPminiSetDlgBase::ShowLinesPicker(const QString& ACaption, const QString& ASQL,
+void TMRPminiSetDlgBase::ShowLinesPicker(const QString& AObjectID, const QString& ACaption, const QString& ASQL,
                                          const std::function<void(TCustomADODataSet*, const QList<int>&)>& APicked)
 {
     FPickEditProperties->RefQuery = GlobalADOQuery;
+    FPickEditProperties->ObjectID = AObjectID;
     FPickEditProperties->Caption = ACaption;
     FPickEditProperties->SQL = ASQL;
     FPickEditProperties->WhereOrder.clear();

@@ -85,6 +85,9 @@ protected:
     // Opens an update of the lines' grid for its columns: a fixed band and a
     // scrolling one, row indicators, editing, several lines selectable.
     kvui::BandedGrid* BeginLinesGridColumns();
+    // The lines are taken from rows of these objects: they copy out of the
+    // grid only for a user who may export every one of them he may open.
+    void DenyCopyingLinesUnlessExportable(const QStringList& AObjectIDs);
     // The options page with its filter tree and option group, wired to this
     // dialog; the scheme's group shows only on that page.
     void BuildOptionsPage(bool AWithMainGross);
@@ -100,8 +103,9 @@ protected:
     // it in the settings ("[Src.<object>]"); False when the user cancels.
     bool AskSourceFilter(TInfoObjectDef* ADef, const QString& AObjectID, QString& ACode);
     // Shows the multi-select pick list of bill lines; APicked gets the
-    // chosen rows. A database error is shown.
-    void ShowLinesPicker(const QString& ACaption, const QString& ASQL,
+    // chosen rows. A database error is shown. The lines are the object's
+    // AObjectID: they copy out only for a user who may export it.
+    void ShowLinesPicker(const QString& AObjectID, const QString& ACaption, const QString& ASQL,
                          const std::function<void(TCustomADODataSet*, const QList<int>&)>& APicked);
     // Shows a warning on the lines page with AFocus focused.
     void Warn(QWidget* AFocus, const QString& AText);

@@ -65,6 +65,7 @@ TAddItemSubsDlg::TAddItemSubsDlg(QWidget* parent, const QString& AItemFields)
     FPick = std::make_shared<TPickEditProperties>();
     FPick->RefQuery = GlobalADOQuery;
     const QString number = ItemPickColumn(QStringLiteral("ItmNo"), QStringLiteral("物料代码"));
+    FPick->ObjectID = QStringLiteral("QZ_MRP.Items");
     FPick->SQL = BuildItemPickSQL(QStringLiteral("UntName") + (AItemFields.startsWith(u'|') ? AItemFields : u'|' + AItemFields),
                                   QStringLiteral("i.ItmType<>4 and i.ItmDisabled=0 and (i.ItmNo like '%%'+%0:s+'%%' or "
                                                  "i.ItmName like '%%'+%0:s+'%%' or i.ItmSpec like '%%'+%0:s+'%%')"),

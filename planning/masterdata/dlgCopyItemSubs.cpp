@@ -170,6 +170,8 @@ void TCopyItemSubsDlg::Setup(kvui::TreeNode* ATargetBOM, kvui::Column* AItemIDCo
     btnOk->setEnabled(false);
 
     TInfoObjectDef* def = InfoApplication ? InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.ItemSubs")) : nullptr;
+    // The substitutes found are the object's rows: copying them out is exporting them.
+    grdExpand->setProperty(kvui::CopyRowsDeniedProperty, !(def && def->CanExport));
     const std::pair<kvui::Column*, const char*> captions[] = {
         {colBomType, "BomType"},     {colBomItmNo, "ItmNo"},         {colBomItmName, "ItmName"},     {colBomItmSpec, "ItmSpec"},
         {colBomFixed, "BomFixed"},   {colBomUnit, "UntName"},        {colBomUCurrQty, "BomUQty"},    {colBomUBaseQty, "BomUBaseQty"},
@@ -221,6 +223,7 @@ void TCopyItemSubsDlg::Setup(kvui::TreeNode* ATargetBOM, kvui::Column* AItemIDCo
         if (TInfoObjectDef* items = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items")))
             if (!fieldCaption(items, QStringLiteral("ItmNo")).isEmpty())
                 caption = fieldCaption(items, QStringLiteral("ItmNo"));
+    FPick->ObjectID = QStringLiteral("QZ_MRP.Items");
     FPick->SQL = BuildItemPickSQL(AFreeFields, PickCondition, QString());
     FPick->TextField = caption;
     FPick->FixedFields = u'|' + caption + u'|';

@@ -219,6 +219,7 @@ bool TBOMExpandFrame::SubsChanged(kvui::TreeNode* ANode)
 
 void TBOMExpandFrame::setupPickEditor()
 {
+    FPickEditProperties->ObjectID = QStringLiteral("QZ_MRP.Items");
     FPickEditProperties->SQL = BuildItemPickSQL(QStringLiteral("ItmType") + GetItemPropFieldNames(),
                                                 QStringLiteral("i.ItmType<>4 and i.ItmDisabled=0 and (") + PickCondition + u')', QString());
     QString caption = QStringLiteral("物料代码");

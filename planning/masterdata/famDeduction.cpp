@@ -789,6 +789,7 @@ void TMRPDeductFrame::AddBills(int AKind)
     }
     FPickEditProperties->RefQuery = GlobalADOQuery;
     FPickEditProperties->SQL = sql;
+    FPickEditProperties->ObjectID = QLatin1String(kindOf(AKind).objectID);
     FPickEditProperties->WhereOrder.clear();
     FPickEditProperties->Caption = InfoApplication ? InfoApplication->GetSystemEnumName(QStringLiteral("MrpBillType"), AKind) : QString();
     FPickEditProperties->TextField = QStringLiteral("单据编号");

@@ -204,6 +204,7 @@ void TItemSubsFrame::setupFilterPick()
     TPickEditProperties* props = FFilterPick.get();
     props->RefQuery = GlobalADOQuery;
     const QString number = ItemPickColumn(QStringLiteral("ItmNo"), QStringLiteral("物料代码"));
+    props->ObjectID = QStringLiteral("QZ_MRP.Items");
     props->SQL = BuildItemPickSQL(GetItemPropFieldNames(), PickCondition, QString());
     props->TextField = number;
     props->FixedFields = u'|' + number + u'|';
@@ -211,6 +212,7 @@ void TItemSubsFrame::setupFilterPick()
         edtFilterText->setText(GetFieldValue(data, number).toString());
         filterChanged();
     };
+    FPickEditProperties->ObjectID = QStringLiteral("QZ_MRP.Items");
     FPickEditProperties->SQL = BuildItemPickSQL(QStringLiteral("ItmType") + GetItemPropFieldNames(),
                                                 QStringLiteral("i.ItmType<>4 and i.ItmDisabled=0 and (") + PickCondition + u')',
                                                 QString());

@@ -388,12 +388,14 @@ void TInvAgeFrame::setupFilterPick()
 {
     const int kind = cboFilterKind->currentIndex();
     FFilterPick->RefQuery = GlobalADOQuery;
+    FFilterPick->ObjectID.clear();
     if (kind == 3) {
         FFilterPick->SQL = QStringLiteral("select [代码]=CustNo, [名称]=CustName from QZ_Base_Customer with(nolock) where CustNo "
                                           "like '%%'+%0:s+'%%' or CustName like '%%'+%0:s+'%%' order by CustNo");
         FFilterPick->FixedFields = QStringLiteral("|代码|");
         FFilterPick->TextField = QStringLiteral("名称");
     } else if (kind >= 5 && kind <= 7) {
+        FFilterPick->ObjectID = QStringLiteral("QZ_MRP.Items");
         FFilterPick->SQL = BuildItemPickSQL(QString(), PickCondition, QString());
         TInfoObjectDef* items = InfoApplication ? InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items")) : nullptr;
         const auto name = [items](const char* field) {

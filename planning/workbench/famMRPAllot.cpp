@@ -488,6 +488,7 @@ void TMRPAllotFrame::PickFilterText()
         props.FixedFields = QStringLiteral("|代码|");
         props.TextField = QStringLiteral("名称");
     } else {
+        props.ObjectID = QStringLiteral("QZ_MRP.Items");
         props.SQL = BuildItemPickSQL(QString(), ItemSearchCondition(false), QString());
         props.TextField = ItemPickColumn(QStringLiteral("ItmNo"), QStringLiteral("物料代码"));
         props.FixedFields = u'|' + props.TextField + u'|';

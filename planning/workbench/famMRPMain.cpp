@@ -144,6 +144,7 @@ TMRPMainFrame::TMRPMainFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     FPickEditProperties->RefQuery = GlobalADOQuery;
     // Only the items the user's own item grid shows, and of those the ones fit
     // for the main demand (enabled, taking part in planning).
+    FPickEditProperties->ObjectID = QStringLiteral("QZ_MRP.Items");
     FPickEditProperties->SQL = BuildItemPickSQL(
         QString(), ItemSearchCondition(true) + QStringLiteral(" and ") + MainItemFitSQL(QStringLiteral("i"), QStringLiteral("s")),
         QStringLiteral("[物料属性]=i.ItmTypeName"));

@@ -656,6 +656,7 @@ bool TMRPMainFetch::ImportFromBusinessData(int ASrcSchemeIID, bool AShowFilter)
     TPickEditProperties picker;
     picker.RefQuery = GlobalADOQuery;
     picker.SQL = sql;
+    picker.ObjectID = src.ObjectID;
     picker.MultiSelect = true;
     picker.TextField = QStringLiteral("单据编号");
     picker.Caption = def->Name;

@@ -6,7 +6,9 @@
 // object (no row), by one whose row condition leaves him part of it (only
 // those rows) and by the planner with full rights (every row). Likewise every
 // item pick list and look-up, the copy-substitutes search, the analyses'
-// choice of all orders, the sources offered and the fields of access groups.
+// choice of all orders, the sources offered, the fields of access groups and
+// the look-ups of a field's value source over an object's table. A list of an
+// object's rows copies them out only for a user who may export the object.
 #include "DemoLogin.h"
 #include "DemoPlanning.h"
 #include "SchemeCommandsHarness.h"
@@ -32,13 +34,17 @@
 #include "untInvAgeRun.h"
 #include "untItemSubsRows.h"
 #include "untMRPOutputSQL.h"
+#include "untPermittedSource.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -936,5 +942,280 @@ TEST(ListPermissions, ASourceTheUserMayNotOpenIsNotOffered)
         EXPECT_TRUE(o.offered()) << o.where << " granted";
         grantBuyers(QLatin1String(o.objectID), QString());
     }
+    loginAs(planner);
+}
+
+namespace {
+
+// 采购组 may export the object, or may not.
+void grantBuyersExport(const QString& AObjectID, bool AGranted)
+{
+    DemoLogin::instance().exec(QStringLiteral("delete QZ_SYS_Permissions where PmsIsGroup=1 and PmsUsrID='G_BUY' and "
+                                              "PmsObjID='%1' and PmsType=1 and PmsRelID='Export'").arg(AObjectID));
+    if (AGranted)
+        DemoLogin::instance().exec(QStringLiteral("insert QZ_SYS_Permissions (PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, "
+                                                  "PmsKind) values (1, 'G_BUY', '%1', 1, 'Export', 1)").arg(AObjectID));
+}
+
+// The rows a pick list has selected with every row selected (one in a list
+// of single choice) and the lines the user's Ctrl+Shift+Insert puts on the
+// clipboard, and whether they are whole rows (more than one cell), the list
+// cancelled.
+struct Copied {
+    int rows = 0;
+    int lines = 0;
+    bool wholeRows = false;
+};
+
+Copied copiedOut(const std::function<void()>& AOpen)
+{
+    Copied c;
+    TPickPopupDlg::ExecHook = [&c](TPickPopupDlg& dlg) {
+        dlg.grvPickData->setFocusedRow(0);
+        dlg.grvPickData->selectAllRows();
+        c.rows = int(dlg.grvPickData->selectedRows().size());
+        QApplication::clipboard()->clear();
+        QTest::keyClick(dlg.grvPickData, Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString text = QApplication::clipboard()->text();
+        c.lines = int(text.split(u'\n', Qt::SkipEmptyParts).size());
+        c.wholeRows = text.contains(u'\t');
+        return int(QDialog::Rejected);
+    };
+    ScriptedMessageBoxes boxes;
+    AOpen();
+    TPickPopupDlg::ExecHook = nullptr;
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+    return c;
+}
+
+// The 预测物料代码 look-up of 物料计划参数, as the filter dialog or the column's editor has it.
+std::shared_ptr<TPickEditProperties> planItemPick(bool AInFilter)
+{
+    auto props = std::make_shared<TPickEditProperties>();
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items"));
+    PInfoFieldDef field = def ? def->GetFieldDef(QStringLiteral("ItmPlanNo")) : nullptr;
+    if (!field) {
+        ADD_FAILURE() << "no 预测物料代码";
+        return props;
+    }
+    SetupPickEditProperties(*field, props.get(), AInFilter);
+    return props;
+}
+
+// The codes a look-up's statement lists for an empty search text.
+QStringList lookedUp(const TPickEditProperties& AProps)
+{
+    return keysOf(AProps.SQL + QStringLiteral(" where ") + FormatPositional(AProps.WhereOrder, {QStringLiteral("''")}),
+                  QStringLiteral("代码"), QString());
+}
+
+// The item codes the logged-in user's own grid of 物料计划参数 shows.
+QStringList gridItems()
+{
+    const QString items = QStringLiteral("QZ_MRP.Items");
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(items);
+    if (!def)
+        return {};
+    TViewScheme s;
+    s.ID = items;
+    s.Supports = voSupportFields | voSupportFilter;
+    s.Params = WriteViewSchemeParam(QString(), FieldsSection, QStringLiteral("|ItmNo|"));
+    InfoApplication->ParseViewSchemeSQL(def, &s, GlobalADOQuery);
+    return keysOf(InfoApplication->GetInfoObjectSelectSQL(def, s.FieldsSQL, s.FilterSQL, QString(), QString(), QString(), QString()),
+                  QStringLiteral("ItmNo"), QString());
+}
+
+} // namespace
+
+// Copying the selected rows out of a list of an object's rows is exporting
+// them: a user who may not export the object copies the focused cell alone,
+// as from his own grid of it; one who may copies every selected row.
+TEST(ListPermissions, AListCopiesItsRowsOnlyForAUserWhoMayExportTheObject)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const auto owned = savedScheme(1, QStringLiteral("复制权限"));
+    ASSERT_TRUE(owned);
+    TPlanScheme& scheme = *owned;
+    struct Picker {
+        const char* where;
+        const char* objectID;
+        std::function<void()> open;
+    };
+    const QList<Picker> pickers{
+        {"快速齐套分析", "QZ_MRP.SO",
+         [&scheme] {
+             TMRPminiSetDlg dlg;
+             dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.MRPmini");
+             dlg.FPlanScheme = &scheme;
+             dlg.Prepare();
+             dlg.chkShowFilter->setChecked(false);
+             dlg.PickBills(QStringLiteral("QZ_MRP.SO"));
+         }},
+        {"生产缺料分析", "QZ_MRP.MO",
+         [&scheme] {
+             TMRPLackSetDlg dlg;
+             dlg.FPlanScheme = &scheme;
+             dlg.Prepare();
+             dlg.cboBillType->setCurrentIndex(0);
+             dlg.chkShowFilter->setChecked(false);
+             dlg.NeedAdd(22);
+         }},
+        {"获取主需求", "QZ_MRP.SO",
+         [&scheme] {
+             mrpcommandstest::SchemeCommandsHarness h(&scheme);
+             h.fetch->FImportType = itSelectSO;
+             h.fetch->ImportFromBusinessData(scheme.SchemeIID, false);
+         }},
+        {"新增替代料 物料代码", "QZ_MRP.Items",
+         [] {
+             TAddItemSubsDlg dlg;
+             dlg.ItemPick()->Text.clear();
+             dlg.ItemPick()->ShowPicker(true);
+         }},
+        {"物料计划参数 预测物料代码", "QZ_MRP.Items", [] { planItemPick(false)->ShowPicker(true); }},
+    };
+    for (const Picker& p : pickers) {
+        const QString objectID = QLatin1String(p.objectID);
+        grantBuyers(objectID, QStringLiteral(""));
+        for (bool mayExport : {false, true}) {
+            const std::string what = std::string(p.where) + (mayExport ? " with export" : " without export");
+            grantBuyersExport(objectID, mayExport);
+            loginAs(buyer(planner));
+            TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(objectID);
+            ASSERT_TRUE(def) << what;
+            ASSERT_EQ(def->CanExport, mayExport) << what;
+            const Copied c = copiedOut(p.open);
+            ASSERT_GE(c.rows, 1) << what;
+            EXPECT_EQ(c.lines, mayExport ? c.rows : 1) << what;
+            EXPECT_EQ(c.wholeRows, mayExport) << what;
+        }
+        grantBuyersExport(objectID, false);
+        grantBuyers(objectID, QString());
+    }
+    loginAs(planner);
+}
+
+// A field's value source over an info object's table lists the rows the
+// user's own grid of that object shows: 预测物料代码 of 物料计划参数 lists
+// the items his grid of it shows, in the filter dialog, as the column's
+// editor and for the code typed into the column.
+TEST(ListPermissions, AValueSourceListsOnlyTheItemsTheUsersGridShows)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const QString items = QStringLiteral("QZ_MRP.Items");
+    loginAs(planner);
+    const QStringList all = lookedUp(*planItemPick(false));
+    ASSERT_GT(all.size(), 10);
+    struct Case {
+        const char* what;
+        QString condition;  // null: the object not granted
+        int count;          // items listed; -1: every one
+    } cases[] = {
+        {"not granted", QString(), 0},
+        {"one item", rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-131")), 1},
+        {"items like PT-13", rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-13"), kvui::FilterOperator::Like), -2},
+        {"every item", QStringLiteral(""), -1},
+    };
+    for (const Case& c : cases) {
+        grantBuyers(items, c.condition);
+        loginAs(buyer(planner));
+        const QStringList grid = gridItems();
+        for (bool inFilter : {true, false}) {
+            const std::string what = std::string(c.what) + (inFilter ? " in the filter" : " as the editor");
+            const QStringList rows = lookedUp(*planItemPick(inFilter));
+            EXPECT_EQ(rows, onlyIn(all, grid)) << what;
+            if (c.count >= 0)
+                EXPECT_EQ(rows.size(), c.count) << what;
+            else if (c.count == -1)
+                EXPECT_EQ(rows, all) << what;
+            else
+                EXPECT_TRUE(rows.size() > 1 && rows.size() < all.size()) << what;
+        }
+    }
+    grantBuyers(items, QStringLiteral(""));
+    loginAs(planner);
+}
+
+// The statement of a value source narrowed whatever its shape: the table
+// aliased or not, with its hint before or after the alias, joined to a table
+// of no object, or read twice; a table of no object is read as it stands.
+TEST(ListPermissions, AValueSourceOfAnyShapeIsNarrowedOnTheObjectsTable)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const QString items = QStringLiteral("QZ_MRP.Items");
+    grantBuyers(items, rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-131")));
+    loginAs(buyer(planner));
+    struct Case {
+        const char* sql;
+        QStringList rows;
+        const char* objectID;
+    } cases[] = {
+        {"select [代码]=ItmNo from QZ_Base_ItemMaster", {"PT-131/"}, "QZ_MRP.Items"},
+        {"select [代码]=ItmNo from QZ_Base_ItemMaster with(nolock) where ItmNo like 'PT-13%'", {"PT-131/"}, "QZ_MRP.Items"},
+        {"select [代码]=x.ItmNo from dbo.QZ_Base_ItemMaster as x with(nolock) where x.ItmNo like 'PT-13%'", {"PT-131/"},
+         "QZ_MRP.Items"},
+        {"select [代码]=x.ItmNo from QZ_Base_ItemMaster x with(nolock) left join QZ_Base_Employee e with(nolock) on 1=0",
+         {"PT-131/"}, "QZ_MRP.Items"},
+        {"select [代码]=a.ItmNo from QZ_Base_ItemMaster a join QZ_Base_ItemMaster b on b.ItmID=a.ItmID order by a.ItmNo",
+         {"PT-131/"}, "QZ_MRP.Items"},
+        {"select [代码]=EmpNo from QZ_Base_Employee where EmpNo='E01' and exists (select 1 from QZ_Base_ItemMaster where "
+         "ItmNo='FG-1001')",
+         {},
+         "QZ_MRP.Items"},
+        {"select top 1 [代码]='-' from QZ_SYS_Users", {"-/"}, ""},
+    };
+    for (const Case& c : cases) {
+        const TPermittedSource s = RestrictSourceToPermittedRows(QString::fromUtf8(c.sql), GlobalADOQuery);
+        EXPECT_EQ(keysOf(s.SQL, QStringLiteral("代码"), QString()), c.rows) << c.sql << "\n" << s.SQL.toStdString();
+        EXPECT_EQ(s.ObjectID, QLatin1String(c.objectID)) << c.sql;
+    }
+    grantBuyers(items, QStringLiteral(""));
+    loginAs(planner);
+}
+
+// The lines of the kit analysis are taken from the sales orders: they copy
+// out of its grid only for a user who may export them.
+TEST(ListPermissions, TheKitAnalysisLinesCopyOnlyForAUserWhoMayExportTheirOrders)
+{
+    setUp();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const auto owned = savedScheme(1, QStringLiteral("复制明细"));
+    ASSERT_TRUE(owned);
+    const QString so = QStringLiteral("QZ_MRP.SO");
+    grantBuyers(so, QStringLiteral(""));
+    for (bool mayExport : {false, true}) {
+        grantBuyersExport(so, mayExport);
+        loginAs(buyer(planner));
+        TMRPminiSetDlg dlg;
+        dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.MRPmini");
+        dlg.FPlanScheme = owned.get();
+        dlg.Prepare();
+        dlg.chkShowFilter->setChecked(false);
+        TPickPopupDlg::ExecHook = [](TPickPopupDlg& pick) {
+            pick.grvPickData->setFocusedRow(0);
+            pick.grvPickData->selectAllRows();
+            return int(QDialog::Accepted);
+        };
+        dlg.PickBills(so);
+        TPickPopupDlg::ExecHook = nullptr;
+        ASSERT_GT(dlg.grdMain->recordCount(), 1) << mayExport;
+        dlg.grdMain->setFocusedRow(0);
+        dlg.grdMain->selectAllRows();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(dlg.grdMain, Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString text = QApplication::clipboard()->text();
+        // Without the right the focused cell alone, which may be empty.
+        const qsizetype lines = text.split(u'\n', Qt::SkipEmptyParts).size();
+        if (mayExport)
+            EXPECT_EQ(lines, dlg.grdMain->recordCount());
+        else
+            EXPECT_LE(lines, 1);
+        EXPECT_EQ(text.contains(u'\t'), mayExport) << mayExport;
+    }
+    grantBuyersExport(so, false);
+    grantBuyers(so, QString());
     loginAs(planner);
 }
