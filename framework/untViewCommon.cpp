@@ -299,23 +299,7 @@ bool IsFloatValue(const QVariant& AValue)
 
 bool IsOrdinalValue(const QVariant& AValue)
 {
-    switch (AValue.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return AValue.typeId() == QMetaType::Bool || kvado::IsWholeNumberType(AValue.typeId());
 }
 
 bool IsTextValue(const QVariant& AValue)

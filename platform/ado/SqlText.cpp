@@ -18,25 +18,6 @@ bool isAscii(const QString& text)
     return true;
 }
 
-bool isWholeNumber(int type)
-{
-    switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // A double as decimals an SQL text reads back as the same double.
 QString doubleText(double v)
@@ -63,6 +44,26 @@ QString doubleText(double v)
 
 } // namespace
 
+bool IsWholeNumberType(int type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString SqlQuoted(const QString& text)
 {
     QString inner = text;
@@ -87,7 +88,7 @@ QString SqlLiteral(const QVariant& value, EmptyText empty)
     const int type = value.typeId();
     if (type == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (isWholeNumber(type))
+    if (IsWholeNumberType(type))
         return type == QMetaType::ULongLong || type == QMetaType::ULong ? QString::number(value.toULongLong())
                                                                          : QString::number(value.toLongLong());
     if (type == QMetaType::Double || type == QMetaType::Float)

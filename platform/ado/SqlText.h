@@ -37,4 +37,7 @@ QString SqlLiteral(const QVariant& value, EmptyText empty = EmptyText::Text);
 // taken from args is read as a placeholder.
 QString FormatPositional(const QString& pattern, const QStringList& args);
 
+// Whether a value of this meta type is a whole number (int, long, char...).
+bool IsWholeNumberType(int type);
+
 } // namespace kvado

@@ -37,6 +37,23 @@
 #include <unordered_map>
 
 namespace kvtsql {
+
+bool descriptionLocksWork()
+{
+    static const bool work = [] {
+        std::FILE* f = std::tmpfile();
+        if (!f) return false;
+        struct flock l = {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_len = 1;
+        const bool ok = ::fcntl(fileno(f), F_OFD_GETLK, &l) == 0;
+        std::fclose(f);
+        return ok;
+    }();
+    return work;
+}
+
 namespace {
 
 using OpenCall = int (*)(const char*, int, int);
@@ -218,20 +235,6 @@ int lockedFcntl(int fd, int cmd, ...)
     const int rc = ::fcntl(lockFd, ofdCmd, &l);
     if (rc == 0 && cmd == F_GETLK) *request = l;
     return rc;
-}
-
-// Whether this kernel takes description locks.
-bool descriptionLocksWork()
-{
-    std::FILE* f = std::tmpfile();
-    if (!f) return false;
-    struct flock l = {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_len = 1;
-    const bool ok = ::fcntl(fileno(f), F_OFD_GETLK, &l) == 0;
-    std::fclose(f);
-    return ok;
 }
 
 // The database file each watched connection opened, as it was when it opened.

@@ -15,6 +15,9 @@
 
 namespace kvtsql {
 
+// Whether this kernel takes open-file-description locks (asked once per process).
+bool descriptionLocksWork();
+
 struct SqlError;
 
 // Makes SQLite's record locks in this process belong to one open file description

@@ -2,6 +2,8 @@
 // on the file for the name they opened it by.
 #include "FileNames.h"
 
+#include "FileLocks.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 
 namespace kvtsql {
 namespace {
@@ -60,24 +61,6 @@ QString realFilePath(const QString& path)
 {
     const QString real = QFileInfo(path).canonicalFilePath();
     return real.isEmpty() ? QFileInfo(path).absoluteFilePath() : real;
-}
-
-// Whether this kernel takes description locks; without them closing the mark's
-// descriptor would drop every record lock the process holds on the file.
-static bool descriptionLocksWork()
-{
-    static const bool work = [] {
-        std::FILE* f = std::tmpfile();
-        if (!f) return false;
-        struct flock l = {};
-        l.l_type = F_WRLCK;
-        l.l_whence = SEEK_SET;
-        l.l_len = 1;
-        const bool ok = ::fcntl(fileno(f), F_OFD_GETLK, &l) == 0;
-        std::fclose(f);
-        return ok;
-    }();
-    return work;
 }
 
 NameMark::NameMark(const QString& realPath) : byte(byteOfName(realPath))
