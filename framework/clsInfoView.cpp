@@ -1,5 +1,6 @@
 #include "clsInfoView.h"
 
+#include "untPermittedRows.h"
 #include "BandedView.h"
 #include "MessageBox.h"
 #include "UCommon.h"
@@ -195,7 +196,7 @@ TCustomInfoView::TCustomInfoView(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     , ObjectDef(AObjectDef)
 {
     // Copying the selected rows out of the view's grids is exporting them.
-    setProperty(kvui::CopyRowsDeniedProperty, !(AObjectDef && AObjectDef->CanExport));
+    FollowExportRight(this, AObjectDef);
 }
 
 TCustomInfoView::~TCustomInfoView() = default;

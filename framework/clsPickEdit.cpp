@@ -7,6 +7,7 @@
 #include "DataSetSource.h"
 #include "UCommon.h"
 #include "untApplication.h"
+#include "untPermittedRows.h"
 #include "untPermittedSource.h"
 
 #include <QApplication>
@@ -64,6 +65,7 @@ void TPickEditProperties::Assign(const TPickEditProperties& s)
     Text = s.Text;
     MultiSelect = s.MultiSelect;
     ObjectID = s.ObjectID;
+    Refusal = s.Refusal;
     bindButton();
 }
 
@@ -102,6 +104,10 @@ QWidget* TPickEditProperties::createEditor(QWidget* parent) const
 
 bool TPickEditProperties::ShowPicker(bool AFormatSQL)
 {
+    if (!Refusal.isEmpty()) {
+        ShowWarning(Refusal);
+        return false;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool ok = false;
     try {
@@ -137,6 +143,7 @@ void SetupPickEditProperties(const TInfoFieldDef& AField, kvui::EditorProperties
         const TPermittedSource permitted = RestrictSourceToPermittedRows(s.SQL, GlobalADOQuery);
         p->SQL = permitted.SQL;
         p->ObjectID = permitted.ObjectID;
+        p->Refusal = permitted.Refusal;
     }
     if (s.WhereOrderSet) {
         p->WhereOrder = s.WhereOrder;
@@ -173,8 +180,7 @@ TPickPopupDlg::TPickPopupDlg(TPickEditProperties* AProperties, bool ASearchMode,
     grvPickData = new kvui::BandedGrid;
     if (!AProperties->ObjectID.isEmpty()) {
         // Copying the selected rows out of the list is exporting them.
-        TInfoObjectDef* def = InfoApplication ? InfoApplication->GetInfoObjectDef(AProperties->ObjectID) : nullptr;
-        grvPickData->setProperty(kvui::CopyRowsDeniedProperty, !(def && def->CanExport));
+        FollowExportRight(grvPickData, InfoApplication ? InfoApplication->GetInfoObjectDef(AProperties->ObjectID) : nullptr);
     }
     // Its columns are sized when its rows are read, by the pick list's own
     // rule (the first 50 records, at most 300 pixels), and the window to them.

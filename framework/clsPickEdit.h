@@ -39,6 +39,9 @@ public:
     // it by the clipboard only for a user who may export that object; else a
     // copy takes the focused cell alone, as in the user's own grid of it.
     QString ObjectID;
+    // Why the source lists no row (it could not be narrowed to the user's
+    // rows): said when the list is opened; empty for a source narrowed.
+    QString Refusal;
     TAfterDataPickedEvent AfterDataPicked;
 
     // True when the user confirmed with OK.

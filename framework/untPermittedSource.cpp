@@ -1,18 +1,21 @@
 #include "untPermittedSource.h"
 
+#include "Ast.h"
 #include "UCommon.h"
 #include "UDBComm.h"
 #include "untApplication.h"
 #include "untInfoObjectDef.h"
 #include "untPermittedRows.h"
 
-#include <QRegularExpression>
 #include <QHash>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace {
 
-const QString RowAlias = QStringLiteral("kvPermittedRow");
+const QString Unnarrowed = QStringLiteral(
+    "值来源的语句无法按用户的权限限制, 不列出任何行。请系统管理员把它改写为一个普通的 select 语句: %s");
 
 // The info objects whose main data source is the table.
 QStringList objectsReading(const QString& ATable)
@@ -33,48 +36,56 @@ QStringList objectsReading(const QString& ATable)
     return ids;
 }
 
-// The condition on the table's rows (as RowAlias) that keeps those the user's
-// grid of the object shows; empty when it shows every row.
-QString permittedCondition(const QString& AObjectID, TADOQuery* AByQuery)
-{
-    TInfoObjectDef* def = InfoApplication ? InfoApplication->GetInfoObjectDef(AObjectID) : nullptr;
-    if (!MayOpenObject(def))
-        return QStringLiteral("1=0");
-    const QString permit = RestrictToPermittedRows(def, QString(), AByQuery);
-    if (permit == QLatin1String("1=0"))
-        return permit;
-    QString alias;
-    for (const TInfoDataSourceDef& ds : def->DataSources)
-        if (ds.IsMain)
-            alias = ds.ID;
-    // The main table's key columns, by which a row of the statement is the
-    // object's row (its primary fields that are plain columns of that table).
-    QStringList keys;
-    const QRegularExpression column(QStringLiteral("^\\s*") + QRegularExpression::escape(alias) + QStringLiteral("\\.\\[?(\\w+)\\]?\\s*$"),
-                                    QRegularExpression::CaseInsensitiveOption);
-    for (const TInfoFieldDefs* fields : {&def->Fields, &def->HiddenFields})
-        for (const TInfoFieldDef& f : *fields)
-            if (f.IsPrimary)
-                if (const auto m = column.match(f.SQLExpress); m.hasMatch() && !keys.contains(m.captured(1), Qt::CaseInsensitive))
-                    keys << m.captured(1);
-    QString mainFilter;
-    QString referred = permit;
-    for (const QString& k : keys)
-        referred += u' ' + alias + u'.' + k;
-    const QString from = InfoApplication->GetInfoObjectDataSourceSQL(def, referred, mainFilter);
-    const QString where = CombineConditions(mainFilter, permit, QStringLiteral("and"));
-    if (where.isEmpty())
-        return QString();
-    if (alias.isEmpty() || keys.isEmpty() || from.isEmpty())
-        return QStringLiteral("1=0");  // no way to tell its rows: none shown
-    if (keys.size() == 1)
-        return RowAlias + u'.' + keys.first() + QStringLiteral(" in (select ") + alias + u'.' + keys.first() +
-               QStringLiteral(" from ") + from + QStringLiteral(" where ") + where + u')';
-    QString match;
-    for (const QString& k : keys)
-        match += QStringLiteral(" and ") + alias + u'.' + k + u'=' + RowAlias + u'.' + k;
-    return QStringLiteral("exists (select 1 from ") + from + QStringLiteral(" where (") + where + u')' + match + u')';
-}
+// Every named table of a select, wherever it stands in it.
+struct TableWalk {
+    QList<const kvtsql::TableRef*> named;
+
+    void select(const kvtsql::Select* s)
+    {
+        if (!s)
+            return;
+        if (s->top)
+            expr(s->top.get());
+        for (const kvtsql::SelectItem& it : s->items)
+            expr(it.expr.get());
+        for (const kvtsql::TableRefP& t : s->from)
+            table(t.get());
+        expr(s->where.get());
+        for (const kvtsql::ExprP& e : s->groupBy)
+            expr(e.get());
+        expr(s->having.get());
+        for (const auto& branch : s->compound)
+            select(branch.second.get());
+        for (const kvtsql::OrderItem& o : s->orderBy)
+            expr(o.expr.get());
+    }
+    void table(const kvtsql::TableRef* t)
+    {
+        if (!t)
+            return;
+        switch (t->kind) {
+        case kvtsql::TableRef::Named:
+            named << t;
+            break;
+        case kvtsql::TableRef::Derived:
+            select(t->derived.get());
+            break;
+        case kvtsql::TableRef::Join:
+            table(t->left.get());
+            table(t->right.get());
+            expr(t->on.get());
+            break;
+        }
+    }
+    void expr(const kvtsql::Expr* e)
+    {
+        if (!e)
+            return;
+        for (const kvtsql::ExprP& a : e->args)
+            expr(a.get());
+        select(e->sel.get());
+    }
+};
 
 } // namespace
 
@@ -91,25 +102,46 @@ TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* A
     }
     busy = true;
     const auto done = qScopeGuard([] { busy = false; });
-    // "from T", "join T", with an optional schema, table hint and alias.
-    static const QRegularExpression table(
-        QStringLiteral("\\b(from|join)\\s+((?:\\[?\\w+\\]?\\.){0,2}\\[?([\\w]+)\\]?)(\\s+with\\s*\\(\\s*nolock\\s*\\))?"
-                       "(?:\\s+(?:as\\s+)?(?!(?:where|join|left|right|inner|outer|full|cross|on|order|group|union|having|"
-                       "with|except|intersect|option)\\b)(\\w+))?(\\s+with\\s*\\(\\s*nolock\\s*\\))?"),
-        QRegularExpression::CaseInsensitiveOption);
+
+    const auto refuse = [&r, &ASQL]() {
+        r.Refusal = FormatMessage(Unnarrowed, {ASQL});
+        // The same columns, never a row, so that a search appended to it still reads.
+        r.SQL = QStringLiteral("select * from (") + ASQL + QStringLiteral(") as kvUnnarrowed where 1=0");
+        return r;
+    };
+    // A search text stands in the statement as "%0:s" until the list is opened:
+    // read as a value of the same length, so that the offsets stay.
+    QString parsed = ASQL;
+    parsed.replace(QStringLiteral("%0:s"), QStringLiteral("null"));
+    QList<kvtsql::StmtP> statements;
+    try {
+        statements = kvtsql::parseBatch(parsed);
+    } catch (const kvtsql::SyntaxError&) {
+        return refuse();
+    } catch (const kvtsql::LexError&) {
+        return refuse();
+    }
+    if (statements.size() != 1 || statements.first()->kind != kvtsql::SK::Select || !statements.first()->select ||
+        !statements.first()->select->into.isEmpty())
+        return refuse();
+    TableWalk walk;
+    walk.select(statements.first()->select.get());
+    std::sort(walk.named.begin(), walk.named.end(),
+              [](const kvtsql::TableRef* a, const kvtsql::TableRef* b) { return a->startPos < b->startPos; });
+
     QHash<QString, QPair<QString, QString>> byTable;  // condition and first object of each table seen
     QString out;
     qsizetype last = 0;
-    for (auto it = table.globalMatch(ASQL); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString name = m.captured(3);
-        const QString alias = m.captured(5);
+    for (const kvtsql::TableRef* t : std::as_const(walk.named)) {
+        if (t->startPos < last || t->nameEnd < t->startPos || t->endPos < t->nameEnd || t->name.isEmpty())
+            return refuse();
+        const QString name = t->name.last();
         const QString key = name.toLower();
         if (!byTable.contains(key)) {
             QStringList conditions;
-            const QStringList objects = objectsReading(name);
+            const QStringList objects = name.startsWith(u'#') ? QStringList() : objectsReading(name);
             for (const QString& id : objects) {
-                const QString c = permittedCondition(id, AByQuery);
+                const QString c = PermittedRowCondition(InfoApplication ? InfoApplication->GetInfoObjectDef(id) : nullptr, AByQuery);
                 if (!c.isEmpty())
                     conditions << u'(' + c + u')';
             }
@@ -120,10 +152,13 @@ TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* A
             r.ObjectID = objectID;
         if (condition.isEmpty())
             continue;
-        out += ASQL.mid(last, m.capturedStart(2) - last) + QStringLiteral("(select * from ") + m.captured(2) + QStringLiteral(" as ") +
-               RowAlias + QStringLiteral(" with(nolock) where ") + condition + QStringLiteral(") as ") +
-               (alias.isEmpty() ? name : alias);
-        last = m.capturedEnd(0);
+        // The table as written gives way to its permitted rows under the name
+        // the statement reads it by.
+        out += ASQL.mid(last, t->startPos - last) + QStringLiteral("(select * from ") +
+               ASQL.mid(t->startPos, t->nameEnd - t->startPos) + QStringLiteral(" as ") + PermittedRowAlias +
+               QStringLiteral(" with(nolock) where ") + condition + QStringLiteral(") as ") +
+               (t->alias.isEmpty() ? QStringLiteral("[") + name + u']' : QStringLiteral("[") + t->alias + u']');
+        last = t->endPos;
     }
     r.SQL = out + ASQL.mid(last);
     return r;

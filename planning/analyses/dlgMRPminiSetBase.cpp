@@ -69,13 +69,7 @@ void TMRPminiSetDlgBase::BuildLinesGrid()
 
 void TMRPminiSetDlgBase::DenyCopyingLinesUnlessExportable(const QStringList& AObjectIDs)
 {
-    bool may = true;
-    for (const QString& id : AObjectIDs) {
-        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(id);
-        if (MayOpenObject(def))
-            may = may && def->CanExport;
-    }
-    grdMain->setProperty(kvui::CopyRowsDeniedProperty, !may);
+    FollowExportRight(grdMain, AObjectIDs);
 }
 
 kvui::BandedGrid* TMRPminiSetDlgBase::BeginLinesGridColumns()

@@ -1,5 +1,6 @@
 #include "clsInfoEdit.h"
 
+#include "untPermittedRows.h"
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "clsInfoFrame.h"
@@ -23,6 +24,8 @@ TCustomInfoEdit::TCustomInfoEdit(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     : QFrame(AOwner)
     , ObjectDef(AObjectDef)
 {
+    // Copying the selected lines out of the editor's grids is exporting them.
+    FollowExportRight(this, AObjectDef);
     // The editor's own view scheme: the user's last-used one of "<object>/#".
     ViewScheme.ID = (AObjectDef ? AObjectDef->ID : QString()) + QStringLiteral("/#");
     ViewScheme.IID = 0;

@@ -5,11 +5,13 @@
 #include "untMRP.h"
 #include "untMRPLevelSelects.h"
 #include "untMRPUtils.h"
+#include "untPermittedRows.h"
 
 #include <QDate>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 using namespace untMRPUtils;
 using untMRPLevelSelects::VariantToDateTime;
@@ -130,30 +132,46 @@ QString BuildMatchSQL(const QString& AForID, int AForEntry, const QString& AForI
 
 // Takes back the automatic deductions of the forecast lines in scope; returns
 // at once when none of them carries one.
-QString BuildTakeBackSQL(const QString& AForcastSelect)
+QString BuildTakeBackSQL(const QString& AForcastSelect, const QString& AHidden)
 {
+    // With deductions by lines the user may not see, his own alone are taken
+    // back: the forecast keeps the others' quantity.
+    const QString mine = AHidden.isEmpty() ? QString() : QStringLiteral(" and not (") + AHidden + u')';
     QString sql = QStringLiteral(
         "if exists (select * from tempdb.dbo.sysobjects where id=object_id('tempdb..#QZ_MRP_Forcast'))\r"
         "drop table #QZ_MRP_Forcast\r"
         "select x.ForID, x.ForEntry into #QZ_MRP_Forcast from QZ_MRP_ForcastExt as x join (");
     sql += AForcastSelect;
-    sql += QStringLiteral(") as s on x.ForID=s.ForID and x.ForEntry=s.ForEntry where ForDedAQty>0\r"
+    sql += QStringLiteral(") as s on x.ForID=s.ForID and x.ForEntry=s.ForEntry where ForDedAQty>0");
+    if (!mine.isEmpty())
+        sql += QStringLiteral(" and exists (select 1 from QZ_MRP_Deduction where DedForID=x.ForID and DedForEntry=x.ForEntry "
+                              "and DedManual=0") +
+               mine + u')';
+    sql += QStringLiteral("\r"
                           "if @@error<>0 or @@rowcount=0\rreturn\r"
                           "begin tran\rdeclare @saveerror int, @saverowcount int\r");
     const QString onError = QStringLiteral("if @@error<>0\rbegin\rrollback\rraiserror ('', 16, 1)\rreturn\rend\r");
     for (const auto& [X, type] : {std::pair{QStringLiteral("SO"), 2}, std::pair{QStringLiteral("SI"), 4}}) {
         sql += QStringLiteral("update x set %1DedAQty=isnull(%1DedAQty,0)-DedOrdQty from (select DedOrdID, DedOrdEntry, "
                               "DedOrdQty=sum(DedOrdQty) from #QZ_MRP_Forcast join QZ_MRP_Deduction on ForID=DedForID and "
-                              "ForEntry=DedForEntry where DedManual=0 and DedOrdType=%2 group by DedOrdID, DedOrdEntry) as r "
+                              "ForEntry=DedForEntry where DedManual=0 and DedOrdType=%2%3 group by DedOrdID, DedOrdEntry) as r "
                               "join QZ_MRP_%1Ext as x on DedOrdID=%1ID and DedOrdEntry=%1Entry\r")
-                   .arg(X, N(type));
+                   .arg(X, N(type), mine);
         sql += onError;
     }
-    sql += QStringLiteral("update x set ForDedAQty=0 from #QZ_MRP_Forcast as s join QZ_MRP_ForcastExt as x on "
-                          "s.ForID=x.ForID and s.ForEntry=x.ForEntry\r");
+    if (mine.isEmpty())
+        sql += QStringLiteral("update x set ForDedAQty=0 from #QZ_MRP_Forcast as s join QZ_MRP_ForcastExt as x on "
+                              "s.ForID=x.ForID and s.ForEntry=x.ForEntry\r");
+    else
+        sql += QStringLiteral("update x set ForDedAQty=isnull(ForDedAQty,0)-isnull((select sum(DedForQty) from "
+                              "QZ_MRP_Deduction where DedForID=x.ForID and DedForEntry=x.ForEntry and DedManual=0%1),0) "
+                              "from #QZ_MRP_Forcast as s join QZ_MRP_ForcastExt as x on s.ForID=x.ForID and "
+                              "s.ForEntry=x.ForEntry\r")
+                   .arg(mine);
     sql += kCheckStatement;
     sql += QStringLiteral("delete d from #QZ_MRP_Forcast join QZ_MRP_Deduction as d on ForID=DedForID and "
-                          "ForEntry=DedForEntry where DedManual=0\r");
+                          "ForEntry=DedForEntry where DedManual=0%1\r")
+               .arg(mine);
     sql += kCheckStatement;
     sql += QStringLiteral("commit\r");
     return sql;
@@ -175,6 +193,14 @@ QString BuildLockSQL(const QString& AUserID)
 // the order's quantity into base units.
 QString BuildOrderSelect(const QString& AObjectID, const QString& X, const QString& AFilterCode)
 {
+    // An object the user may not open has no line of his: the same columns, no row.
+    if (!MayOpenObject(InfoApplication->GetInfoObjectDef(AObjectID)))
+        return QStringLiteral("select %1ID=cast(null as nvarchar(50)), %1Entry=0, %1CustID=cast(null as nvarchar(50)), "
+                              "%1DelivDate=cast(null as datetime), %1ItmID=cast(null as nvarchar(50)), "
+                              "%1BillQty=cast(0 as decimal(28,8)), OrigTag=cast(null as nvarchar(50)), "
+                              "ItmProps=cast('' as nvarchar(100)), OrdUntFactor=cast(1 as decimal(28,8)), "
+                              "OrdItmUntFactor=cast(1 as decimal(28,8)) where 1=0")
+            .arg(X);
     const QString fields = QStringLiteral("s.%1ID, s.%1Entry, s.%1CustID, s.%1DelivDate, s.%1ItmID, s.%1BillQty, "
                                           "OrigTag=$$OrigTag$$, ItmProps=isnull($$ItmProps$$, ''), "
                                           "OrdUntFactor=isnull(nullif(dedu.UntFactor,0),1), "
@@ -186,11 +212,35 @@ QString BuildOrderSelect(const QString& AObjectID, const QString& X, const QStri
                               "left join QZ_Base_ItemMaster as dedi with(nolock) on s.%1ItmID=dedi.ItmID "
                               "left join QZ_Base_Unit as dedb with(nolock) on dedi.ItmUnitID=dedb.UntID")
                               .arg(X);
-    return BuildInfoObjectFilterSQL(AObjectID, fields, filter, AFilterCode, QString(), QString(), units,
-                                    TInfoObjectRows::AllRows);
+    return BuildInfoObjectFilterSQL(AObjectID, fields, filter, AFilterCode, QString(), QString(), units);
 }
 
 } // namespace
+
+QString HiddenDeductionCondition(bool AOrders, bool AForcast)
+{
+    if (!InfoApplication)
+        return QString();
+    const auto def = [](const char* AObjectID) { return InfoApplication->GetInfoObjectDef(QLatin1String(AObjectID)); };
+    QStringList hidden;
+    if (AOrders)
+        for (const auto& [id, X, type] : {std::tuple{"QZ_MRP.SO", "SO", "2"}, std::tuple{"QZ_MRP.SI", "SI", "4"}}) {
+            const QString x = QLatin1String(X);
+            const QString h = HiddenReferredRow(def(id), {{x + QStringLiteral("ID"), QStringLiteral("DedOrdID")},
+                                                          {x + QStringLiteral("Entry"), QStringLiteral("DedOrdEntry")}},
+                                                GlobalADOQuery);
+            if (!h.isEmpty())
+                hidden << QStringLiteral("(DedOrdType=%1 and %2)").arg(QLatin1String(type), h);
+        }
+    if (AForcast) {
+        const QString h = HiddenReferredRow(def("QZ_MRP.Forcast"), {{QStringLiteral("ForID"), QStringLiteral("DedForID")},
+                                                                    {QStringLiteral("ForEntry"), QStringLiteral("DedForEntry")}},
+                                            GlobalADOQuery);
+        if (!h.isEmpty())
+            hidden << h;
+    }
+    return hidden.join(QStringLiteral(" or "));
+}
 
 void GetAutoDeductWindow(const TAuotDeductOptions& AOptions, std::int64_t ADay, std::int64_t& ABegin,
                          std::int64_t& AEnd)
@@ -225,13 +275,14 @@ bool RunAutoDeduction(const TAuotDeductOptions& AOptions, int* ADeductions)
     if (!InfoApplication)
         return false;
     const QString userID = InfoApplication->LoginInfo.UserID;
-    // A run deducts over every open line of the account set, whatever rows the
-    // user's own grids show, as the plan's gathering reads them.
+    // A run deducts the lines the user's own grids show: none without forecasts.
+    if (!MayOpenObject(InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Forcast"))))
+        return true;
     const QString forcastSelect = BuildInfoObjectFilterSQL(
         QStringLiteral("QZ_MRP.Forcast"),
         QStringLiteral("s.ForID, s.ForEntry, s.ForCustID, s.ForDelivDate, s.ForItmID, s.ForQty, OrigTag=$$OrigTag$$, "
                        "ItmProps=isnull($$ItmProps$$, ''), ItmDecimal=i.ItmDecimal"),
-        QStringLiteral("s.CanMRP<>0"), AOptions.ForcastFilterCode, QString(), QString(), QString(), TInfoObjectRows::AllRows);
+        QStringLiteral("s.CanMRP<>0"), AOptions.ForcastFilterCode);
     const QString soSelect = BuildOrderSelect(QStringLiteral("QZ_MRP.SO"), QStringLiteral("SO"), AOptions.SOFilterCode);
     const QString siSelect = BuildOrderSelect(QStringLiteral("QZ_MRP.SI"), QStringLiteral("SI"), AOptions.SIFilterCode);
     if (forcastSelect.isEmpty() || soSelect.isEmpty() || siSelect.isEmpty())
@@ -248,7 +299,7 @@ bool RunAutoDeduction(const TAuotDeductOptions& AOptions, int* ADeductions)
         kvado::ScopedTransaction tran(conn);
         Exec(exeQuery.get(), BuildLockSQL(userID));
         if (!AOptions.KeepLast)
-            Exec(exeQuery.get(), BuildTakeBackSQL(forcastSelect));
+            Exec(exeQuery.get(), BuildTakeBackSQL(forcastSelect, HiddenDeductionCondition(true, false)));
 
         Open(forQuery.get(),
              QStringLiteral("select ForDelivDate, ForCustID, s.OrigTag, s.ForID, s.ForEntry, s.ForItmID, s.ItmProps, "

@@ -14,8 +14,17 @@
 void GetAutoDeductWindow(const TAuotDeductOptions& AOptions, std::int64_t ADay, std::int64_t& ABegin,
                          std::int64_t& AEnd);
 
+// The condition on a row of QZ_MRP_Deduction (its columns unqualified) that
+// is true when the logged-in user's own grid hides its order line (of sales
+// or export orders; AOrders) or its forecast line (AForcast): the deductions
+// he may neither see nor change. Empty when he sees every such line.
+QString HiddenDeductionCondition(bool AOrders, bool AForcast);
+
 // Deducts the open forecast lines in the user's scope, after taking back the
 // earlier automatic deductions of those lines unless the options keep them.
+// Only lines the user's own grids show take part: his forecasts, deducted by
+// his order lines; a deduction by an order line he may not see is neither
+// taken back nor made.
 // The whole run is one transaction on the plug-in's connection and runs
 // alone: a second run, from this or another workstation, waits for the first
 // to finish (or fails when it waits too long) and then sees its matches.

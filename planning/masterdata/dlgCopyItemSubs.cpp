@@ -1,5 +1,6 @@
 #include "dlgCopyItemSubs.h"
 
+#include "untPermittedRows.h"
 #include "MessageBox.h"
 #include "UCommon.h"
 #include "UDBComm.h"
@@ -171,7 +172,7 @@ void TCopyItemSubsDlg::Setup(kvui::TreeNode* ATargetBOM, kvui::Column* AItemIDCo
 
     TInfoObjectDef* def = InfoApplication ? InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.ItemSubs")) : nullptr;
     // The substitutes found are the object's rows: copying them out is exporting them.
-    grdExpand->setProperty(kvui::CopyRowsDeniedProperty, !(def && def->CanExport));
+    FollowExportRight(grdExpand, def);
     const std::pair<kvui::Column*, const char*> captions[] = {
         {colBomType, "BomType"},     {colBomItmNo, "ItmNo"},         {colBomItmName, "ItmName"},     {colBomItmSpec, "ItmSpec"},
         {colBomFixed, "BomFixed"},   {colBomUnit, "UntName"},        {colBomUCurrQty, "BomUQty"},    {colBomUBaseQty, "BomUBaseQty"},

@@ -7,6 +7,7 @@
 #include "UDBComm.h"
 #include "untDllCommon.h"
 #include "untMRP.h"
+#include "untMRPDeduct.h"
 #include "untMRPUtils.h"
 #include "untPermittedRows.h"
 #include "untTreeColumns.h"
@@ -337,6 +338,8 @@ void TMRPDeductFrame::loadData()
     FItemProps.clear();
     FCustID.clear();
     FOrigTag.clear();
+    FHiddenRecords.clear();
+    FHiddenAQty = FHiddenMQty = 0;
     if (FBillID == QLatin1String("null"))
         return;
     bool ok = false;
@@ -436,13 +439,17 @@ void TMRPDeductFrame::loadData()
     };
     const QString key = QuotedStr(FBillID);
     const QString entry = QString::number(FBillEntry);
+    // Only the lines the user's own grids show deduct it in his view.
+    FHiddenRecords = HiddenDeductionCondition(FBillType == 8, FBillType != 8);
+    const QString shown = FHiddenRecords.isEmpty() ? QString() : QStringLiteral(" and not (") + FHiddenRecords + u')';
     if (FBillType == 8) {
-        sql = part(SalesOrder, FormatPositional(QStringLiteral("DedForID=%0:s and DedForEntry=%1:s and DedOrdType=2"), {key, entry})) +
+        sql = part(SalesOrder, FormatPositional(QStringLiteral("DedForID=%0:s and DedForEntry=%1:s and DedOrdType=2"), {key, entry}) + shown) +
               QStringLiteral("\runion\r") +
-              part(ExportOrder, FormatPositional(QStringLiteral("DedForID=%0:s and DedForEntry=%1:s and DedOrdType=4"), {key, entry}));
+              part(ExportOrder, FormatPositional(QStringLiteral("DedForID=%0:s and DedForEntry=%1:s and DedOrdType=4"), {key, entry}) + shown);
     } else {
         sql = part(Forcast, FormatPositional(QStringLiteral("DedOrdID=%0:s and DedOrdEntry=%1:s and DedOrdType=%2:s"),
-                                         {key, entry, QString::number(FBillType)}));
+                                         {key, entry, QString::number(FBillType)}) +
+                   shown);
     }
     // The scheme's sort by the columns' names: both parts of the union name
     // their columns so, whatever expression the definition gives a field.
@@ -487,6 +494,13 @@ void TMRPDeductFrame::loadData()
             node->setStateIndex(manual ? -1 : 0);
         }
         GlobalADOQuery->Close();
+    }
+    if (!FHiddenRecords.isEmpty()) {
+        // What the hidden lines deduct is what the stored totals hold beyond the lines shown.
+        FHiddenAQty = num(root->value(colDedAQty));
+        FHiddenMQty = num(root->value(colDedMQty));
+        for (kvui::TreeNode* child : root->children())
+            (child->value(colDedManual).toBool() ? FHiddenMQty : FHiddenAQty) -= num(child->value(colDedQty));
     }
     root->setExpanded(true);
     Modified = false;
@@ -573,8 +587,8 @@ void TMRPDeductFrame::RecalcTotals(kvui::TreeNode* ANode)
     // Without a line every line is brought up to date, so that lines just
     // added carry the room they take from automatic deductions.
     const bool all = !ANode || ANode->level() == 0;
-    double m = 0;
-    double a = 0;
+    double m = FHiddenMQty;
+    double a = FHiddenAQty;
     for (kvui::TreeNode* child : root->children()) {
         if (all)
             RecalcLine(child);

@@ -105,6 +105,11 @@ private:
     // than rebuilding the records over theirs.
     kvado::RowsSnapshot FLoadedLine;
     QString FCustomerCondition; // the candidates' same-customer condition of the last BuildCandidateSQL; empty when none
+    // The deductions of the bill line by lines the user's grids hide: not
+    // listed to him, kept in the line's totals and left as they are by a save.
+    QString FHiddenRecords;  // their condition on QZ_MRP_Deduction; empty when he sees every line
+    double FHiddenAQty = 0;
+    double FHiddenMQty = 0;
 
     kvui::TreeNode* billNode() const;
     void loadData();

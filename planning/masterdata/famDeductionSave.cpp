@@ -8,6 +8,7 @@
 #include "UDBComm.h"
 #include "untDllCommon.h"
 #include "untMRP.h"
+#include "untMRPDeduct.h"
 #include "untMRPUtils.h"
 
 #include <cmath>
@@ -60,6 +61,8 @@ QString TMRPDeductFrame::headBatch(const QString& AUser)
     const Kind& billKind = kindOf(FBillType);
     // The bill line's own totals; every record of it is taken back from
     // the lines on the other side and deleted.
+    // Deductions by lines the user may not see stay as they are.
+    const QString shown = FHiddenRecords.isEmpty() ? QString() : QStringLiteral(" and not (") + FHiddenRecords + u')';
     QString batch = SaveHead;
     batch += FormatPositional(extUpsert(billKind, false),
                               {key, entry, DeductQtyText(num(root->value(colDedAQty))),
@@ -71,21 +74,21 @@ QString TMRPDeductFrame::headBatch(const QString& AUser)
                                                      "then 0 else DedOrdQty end), %0:sDedMQty=isnull(%0:sDedMQty,0)-(case "
                                                      "when DedManual=1 then DedOrdQty else 0 end) from QZ_MRP_Deduction join "
                                                      "%1:sExt as x on DedOrdID=%0:sID and DedOrdEntry=%0:sEntry where "
-                                                     "DedForID=%2:s and DedForEntry=%3:s and DedOrdType=%4:s"),
-                                      {P(*k), QLatin1String(k->table), key, entry, QString::number(k->code)}) +
+                                                     "DedForID=%2:s and DedForEntry=%3:s and DedOrdType=%4:s%5:s"),
+                                      {P(*k), QLatin1String(k->table), key, entry, QString::number(k->code), shown}) +
                      ErrorCheck;
-        batch += QStringLiteral("delete QZ_MRP_Deduction where DedForID=%1 and DedForEntry=%2").arg(key, entry) + ErrorCheck;
+        batch += QStringLiteral("delete QZ_MRP_Deduction where DedForID=%1 and DedForEntry=%2%3").arg(key, entry, shown) + ErrorCheck;
     } else {
-        const QStringList args{key, entry, QString::number(FBillType)};
+        const QStringList args{key, entry, QString::number(FBillType), shown};
         batch += FormatPositional(QStringLiteral("update x set ForDedAQty=isnull(ForDedAQty,0)-(case when DedManual=1 then 0 "
                                                  "else DedForQty end), ForDedMQty=isnull(ForDedMQty,0)-(case when "
                                                  "DedManual=1 then DedForQty else 0 end) from QZ_MRP_Deduction join "
                                                  "QZ_MRP_ForcastExt as x on DedForID=ForID and DedForEntry=ForEntry where "
-                                                 "DedOrdID=%0:s and DedOrdEntry=%1:s and DedOrdType=%2:s"),
+                                                 "DedOrdID=%0:s and DedOrdEntry=%1:s and DedOrdType=%2:s%3:s"),
                                   args) +
                  ErrorCheck;
         batch += FormatPositional(QStringLiteral("delete QZ_MRP_Deduction where DedOrdID=%0:s and DedOrdEntry=%1:s and "
-                                                 "DedOrdType=%2:s"),
+                                                 "DedOrdType=%2:s%3:s"),
                                   args) +
                  ErrorCheck;
     }
@@ -117,15 +120,18 @@ QString TMRPDeductFrame::lineBatch(kvui::TreeNode* ALine, const QString& AUser)
             double otherQty;
         };
         QList<Record> records;
+        // Never from a deduction by a line the user may not see.
+        const QString hidden = HiddenDeductionCondition(childKind == 8, childKind != 8);
         const QString open = FormatPositional(
             childKind == 8
                 ? QStringLiteral("select DedIID, DedOrdType, DedOrdID, DedOrdEntry, DedQty=DedForQty, DedRQty=DedOrdQty "
-                                 "from QZ_MRP_Deduction where DedForID=%0:s and DedForEntry=%1:s and DedManual=0 order "
+                                 "from QZ_MRP_Deduction where DedForID=%0:s and DedForEntry=%1:s and DedManual=0%3:s order "
                                  "by DedIID desc")
                 : QStringLiteral("select DedIID, DedForID, DedForEntry, DedQty=DedOrdQty, DedRQty=DedForQty from "
                                  "QZ_MRP_Deduction where DedOrdID=%0:s and DedOrdEntry=%1:s and DedOrdType=%2:s and "
-                                 "DedManual=0 order by DedIID desc"),
-            {childKey, QString::number(childEntry), QString::number(childKind)});
+                                 "DedManual=0%3:s order by DedIID desc"),
+            {childKey, QString::number(childEntry), QString::number(childKind),
+             hidden.isEmpty() ? QString() : QStringLiteral(" and not (") + hidden + u')'});
         ExecSQLText(GlobalADOQuery, open + ErrorCheck, true, true, true);
         for (; !GlobalADOQuery->Eof(); GlobalADOQuery->Next()) {
             TCustomADODataSet* d = GlobalADOQuery;

@@ -71,23 +71,26 @@ QString clearBatch(const QString& AIDs)
         "\rbegin tran\rdeclare @saveerror int, @saverowcount int\r"
         "update x set ForDedAQty=isnull(ForDedAQty,0)-DedAQty, ForDedMQty=isnull(ForDedMQty,0)-DedMQty from (select "
         "DedForID, DedForEntry, DedAQty=sum(case when DedManual=1 then 0 else DedForQty end), DedMQty=sum(case when "
-        "DedManual=1 then DedForQty else 0 end) from QZ_MRP_Deduction where DedIID in (%0:s) group by DedForID, "
+        "DedManual=1 then DedForQty else 0 end) from QZ_MRP_Deduction where DedIID in (%0:s)%3:s group by DedForID, "
         "DedForEntry) as d join QZ_MRP_ForcastExt as x on DedForID=ForID and DedForEntry=ForEntry") +
         ErrorRollback +
         QStringLiteral("\rupdate x set SODedAQty=isnull(SODedAQty,0)-DedAQty, SODedMQty=isnull(SODedMQty,0)-DedMQty from "
                        "(select DedOrdID, DedOrdEntry, DedAQty=sum(case when DedManual=1 then 0 else DedOrdQty end), "
                        "DedMQty=sum(case when DedManual=1 then DedOrdQty else 0 end) from QZ_MRP_Deduction where DedIID in "
-                       "(%0:s) and DedOrdType=%1:s group by DedOrdID, DedOrdEntry) as d join QZ_MRP_SOExt as x on "
+                       "(%0:s)%3:s and DedOrdType=%1:s group by DedOrdID, DedOrdEntry) as d join QZ_MRP_SOExt as x on "
                        "DedOrdID=SOID and DedOrdEntry=SOEntry") +
         ErrorRollback +
         QStringLiteral("\rupdate x set SIDedAQty=isnull(SIDedAQty,0)-DedAQty, SIDedMQty=isnull(SIDedMQty,0)-DedMQty from "
                        "(select DedOrdID, DedOrdEntry, DedAQty=sum(case when DedManual=1 then 0 else DedOrdQty end), "
                        "DedMQty=sum(case when DedManual=1 then DedOrdQty else 0 end) from QZ_MRP_Deduction where DedIID in "
-                       "(%0:s) and DedOrdType=%2:s group by DedOrdID, DedOrdEntry) as d join QZ_MRP_SIExt as x on "
+                       "(%0:s)%3:s and DedOrdType=%2:s group by DedOrdID, DedOrdEntry) as d join QZ_MRP_SIExt as x on "
                        "DedOrdID=SIID and DedOrdEntry=SIEntry") +
-        ErrorRollback + QStringLiteral("\rdelete QZ_MRP_Deduction where DedIID in (%0:s)") + ErrorRollback +
+        ErrorRollback + QStringLiteral("\rdelete QZ_MRP_Deduction where DedIID in (%0:s)%3:s") + ErrorRollback +
         QStringLiteral("\r\rcommit");
-    return FormatPositional(sql, {AIDs, QStringLiteral("2"), QStringLiteral("4")});
+    // A record of a line the user's grids hide is neither taken back nor deleted.
+    const QString hidden = HiddenDeductionCondition(true, true);
+    return FormatPositional(sql, {AIDs, QStringLiteral("2"), QStringLiteral("4"),
+                                  hidden.isEmpty() ? QString() : QStringLiteral(" and not (") + hidden + u')'});
 }
 
 } // namespace

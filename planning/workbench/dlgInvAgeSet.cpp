@@ -2,6 +2,7 @@
 
 #include "MessageBox.h"
 #include "UCommon.h"
+#include "untPermittedSource.h"
 #include "UDBComm.h"
 #include "untApplication.h"
 #include "untDllCommon.h"
@@ -208,8 +209,12 @@ void TInvAgeSetDlg::Prepare()
     trlInvStocks->clear();
     FStockRoot = new QTreeWidgetItem(trlInvStocks, {AllStocksText});
     FStockRoot->setFlags(FStockRoot->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+    // Only the warehouses the user's own grid of them shows are offered.
     if (ExecSQLText(ByQuery,
-                    QStringLiteral("select * from QZ_Base_Stock with(nolock) where StkVirtual=0 and StkDisabled=0 order by StkNo"),
+                    RestrictSourceToPermittedRows(
+                        QStringLiteral("select * from QZ_Base_Stock with(nolock) where StkVirtual=0 and StkDisabled=0 order by StkNo"),
+                        ByQuery)
+                        .SQL,
                     true, false, true)) {
         for (; !ByQuery->Eof(); ByQuery->Next()) {
             auto* item = new QTreeWidgetItem(FStockRoot, {ByQuery->FieldByName(QStringLiteral("StkNo"))->AsString().trimmed() +

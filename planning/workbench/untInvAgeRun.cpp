@@ -7,6 +7,7 @@
 #include "untApplication.h"
 #include "untInfoObjectDef.h"
 #include "untMRP.h"
+#include "untPermittedRows.h"
 
 #include <QHash>
 
@@ -371,6 +372,24 @@ bool TInvAgeRun::exec(const QString& ASQL, bool AOpen)
     return ExecSQLText(FQuery, ASQL, AOpen, false, true);
 }
 
+QString InvAgePermittedCondition(TADOQuery* AByQuery)
+{
+    if (!InfoApplication)
+        return QString();
+    const auto def = [](const char* AObjectID) { return InfoApplication->GetInfoObjectDef(QLatin1String(AObjectID)); };
+    // The stock object reads the stock under the aliases the procedure gives it.
+    TInfoObjectDef* stock = def("QZ_MRP.Inventory");
+    QStringList conditions{MayOpenObject(stock) ? RestrictToPermittedRows(stock, QString(), AByQuery) : QStringLiteral("1=0"),
+                           PermittedReferredRow(def("QZ_MRP.Items"), {{QStringLiteral("ItmID"), QStringLiteral("s.InvItmID")}}, AByQuery),
+                           PermittedReferredRow(def("QZ_MRP.Stocks"), {{QStringLiteral("StkID"), QStringLiteral("s.InvStkID")}}, AByQuery)};
+    conditions.removeAll(QString());
+    if (conditions.contains(QStringLiteral("1=0")))
+        return QStringLiteral("1=0");
+    for (QString& c : conditions)
+        c = u'(' + c + u')';
+    return conditions.join(QStringLiteral(" and "));
+}
+
 bool TInvAgeRun::Execute(const QString& AParams, int& AResultSchemeIID)
 {
     const TInvAgeOptions options = ReadInvAgeOptions(AParams, Today);
@@ -383,7 +402,8 @@ bool TInvAgeRun::Execute(const QString& AParams, int& AResultSchemeIID)
             return false;
         criteria = InfoApplication->TranslateFilterCodeToSQL(filterDef, options.Criteria, FQuery);
     }
-    const QString filterLiteral = InvAgeFilterLiteral(InvAgeStockCondition(options), criteria);
+    const QString filterLiteral = InvAgeFilterLiteral(
+        InvAgeStockCondition(options), CombineConditions(criteria, InvAgePermittedCondition(FQuery), QStringLiteral("and")));
 
     // The stock on hand.
     if (!exec(inventoryCreateSQL() +

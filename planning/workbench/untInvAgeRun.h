@@ -39,6 +39,11 @@ QString InvAgeDateLiteral(const TInvAgeOptions& AOptions);
 // "$$StockID$$ in ('A','B')" from the "|"-terminated stock IDs; empty when
 // all stocks take part or no ID is given.
 QString InvAgeStockCondition(const TInvAgeOptions& AOptions);
+// The condition over the stock procedure's aliases (s the stock row, i, mt,
+// ub, k as the stock object's) that keeps the stock rows the user's own grids
+// show: rows of his stock, of items and in warehouses he may see. Empty when
+// he sees them all.
+QString InvAgePermittedCondition(TADOQuery* AByQuery);
 // The stock condition and the criteria condition joined and quoted as one SQL
 // text literal ('' when both are empty).
 QString InvAgeFilterLiteral(const QString& AStockCondition, const QString& ACriteriaCondition);

@@ -2,6 +2,7 @@
 
 #include "TreeList.h"
 #include "UCommon.h"
+#include "untPermittedSource.h"
 #include "UDBComm.h"
 #include "untApplication.h"
 #include "untDllCommon.h"
@@ -379,7 +380,11 @@ bool TMRPFilterTree::MRPFiltersExpanding(kvui::TreeList* AMRPFilters, kvui::Tree
     if (!IsStocksNode(ANode) || ANode->childCount() > 0)
         return true;
     std::unique_ptr<TADOQuery> query(NewPluginQuery());
-    if (!ExecSQLText(query.get(), QStringLiteral("select * from QZ_Base_Stock with(nolock) where StkDisabled=0 order by StkNo"),
+    // Only the warehouses the user's own grid of them shows are offered.
+    if (!ExecSQLText(query.get(),
+                     RestrictSourceToPermittedRows(
+                         QStringLiteral("select * from QZ_Base_Stock with(nolock) where StkDisabled=0 order by StkNo"), query.get())
+                         .SQL,
                      true, false, true))
         return true; // shown as empty; tried again at the next expansion
     kvui::TreeNode* inventory = InventoryNode(AMRPFilters);

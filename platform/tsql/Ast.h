@@ -90,6 +90,9 @@ struct TableRef {
     TableRefP left, right;
     QString joinType;     // "inner", "left", "right", "full", "cross"
     ExprP on;
+    // A named table as it stands in the batch: from its name to the end of
+    // its alias and hints, and the end of the name itself (offsets).
+    int startPos = -1, nameEnd = -1, endPos = -1;
 };
 
 struct Select {

@@ -96,6 +96,8 @@ private:
         return i < toks.size() ? toks[i] : toks.last();
     }
     const Token& next() { const Token& t = peek(); if (p < toks.size() - 1) ++p; return t; }
+    // Where the token read last ends in the batch.
+    int endOfPrevious() const { return p > 0 ? toks[p - 1].pos + int(toks[p - 1].raw.size()) : 0; }
 
     [[noreturn]] void fail(const Token& t, const QString& detail = QString()) const
     {
@@ -850,12 +852,17 @@ private:
             }
         } else {
             t->kind = TableRef::Named;
+            t->startPos = peek().pos;
             t->name = multiPartName();
+            t->nameEnd = endOfPrevious();
             tableHints();
         }
         if (acceptKw("as")) t->alias = name();
         else if (isNameToken(peek())) t->alias = next().text;
-        if (t->kind == TableRef::Named) tableHints();
+        if (t->kind == TableRef::Named) {
+            tableHints();
+            t->endPos = endOfPrevious();
+        }
         if (t->kind == TableRef::Derived && t->alias.isEmpty()) fail();
         return t;
     }

@@ -2,6 +2,7 @@
 // editing and deleting manual deductions, and saving them in one transaction.
 #include "DeductFixture.h"
 #include "FilterCode.h"
+#include "RestrictedUser.h"
 #include "ViewActions.h"
 #include "famDeduction.h"
 #include "untInfoObjectDefLoader.h"
@@ -99,14 +100,8 @@ protected:
     // or loses them (null); the definitions are read again.
     void grantSalesOrders(const QString& ACondition)
     {
-        exec(QStringLiteral("delete QZ_SYS_Permissions where PmsUsrID='G_BUY' and PmsObjID in ('QZ_MRP.SO', 'QZ_MRP.Deduct') and "
-                            "PmsType=0\r"
-                            "insert QZ_SYS_Permissions (PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, PmsKind, PmsFilter) "
-                            "values (1, 'G_BUY', 'QZ_MRP.Deduct', 0, '', 1, null)"));
-        if (!ACondition.isNull())
-            exec(QStringLiteral("insert QZ_SYS_Permissions (PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, PmsKind, PmsFilter) "
-                                "values (1, 'G_BUY', 'QZ_MRP.SO', 0, '', 1, '%1')")
-                     .arg(ACondition));
+        exec(kvtest::grantRestrictedSQL(QStringLiteral("QZ_MRP.Deduct"), QStringLiteral("")) + u'\r' +
+             kvtest::grantRestrictedSQL(QStringLiteral("QZ_MRP.SO"), ACondition));
         view.reset();
         ClearInfoObjectDefCache();
     }

@@ -15,6 +15,7 @@
 
 #include "FilterCode.h"
 #include "QueryRows.h"
+#include "RestrictedUser.h"
 #include "ScriptedMessageBoxes.h"
 #include "TreeList.h"
 #include "TypeIntoCell.h"
@@ -57,43 +58,23 @@ QT_END_NAMESPACE
 
 namespace {
 
-const QString Buyer = QStringLiteral("buy01");
-const QString BuyerGroups = QStringLiteral("null,'G_BUY'");
+using kvtest::rowCondition;
 
-// Logs the user in again: the definitions are read anew with his permissions.
+// The restricted user of every case (tests/common/RestrictedUser.h), logged in again.
 void loginAs(const TLoginInfo& AInfo)
 {
-    InfoApplication->LoginInfo = AInfo;
-    ++InfoApplication->LoginTick;
-    ClearInfoObjectDefCache();
+    kvtest::loginAgainAs(AInfo);
 }
 
 TLoginInfo buyer(const TLoginInfo& APlanner)
 {
-    TLoginInfo info = APlanner;
-    info.UserID = info.UserNo = Buyer;
-    info.UserName = QStringLiteral("李采购");
-    info.UserGroups = BuyerGroups;
-    info.UserIsAdmin = false;
-    return info;
-}
-
-// The row condition an administrator gives: one criterion, as the
-// permissions dialog stores it ("code|text").
-QString rowCondition(const QString& AFieldID, const QString& AValue, kvui::FilterOperator AOperator = kvui::FilterOperator::Equal)
-{
-    return kvtest::filterCode({{AFieldID, AOperator, AValue}}) + u'|' + AFieldID + QStringLiteral(" ? ") + AValue;
+    return kvtest::restrictedLogin(APlanner);
 }
 
 // 采购组 gets the object with the row condition, or loses it (a null condition).
 void grantBuyers(const QString& AObjectID, const QString& ACondition)
 {
-    DemoLogin::instance().exec(QStringLiteral("delete QZ_SYS_Permissions where PmsIsGroup=1 and PmsUsrID='G_BUY' and "
-                                              "PmsObjID='%1' and PmsType=0").arg(AObjectID));
-    if (!ACondition.isNull())
-        DemoLogin::instance().exec(QStringLiteral("insert QZ_SYS_Permissions (PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, "
-                                                  "PmsKind, PmsFilter) values (1, 'G_BUY', '%1', 0, '', 1, %2)")
-                                       .arg(AObjectID, QuotedStr(ACondition)));
+    DemoLogin::instance().exec(kvtest::grantRestrictedSQL(AObjectID, ACondition));
 }
 
 QString fieldNamed(TInfoObjectDef* ADef, const QString& AName)
@@ -371,6 +352,8 @@ TEST(ListPermissions, AReceiptsOriginComesOnlyFromAnOrderTheUserMaySee)
     EXPECT_EQ(originOfReceipt(), QStringLiteral("SO-202612-001"));
 
     grantBuyers(QStringLiteral("QZ_MRP.AgeAnalyze"), QStringLiteral(""));
+    // the stock of warehouses he may see
+    grantBuyers(QStringLiteral("QZ_MRP.Stocks"), QStringLiteral(""));
     struct Case {
         const char* what;
         QString condition; // on 采购组's production orders; null: not granted
@@ -387,6 +370,7 @@ TEST(ListPermissions, AReceiptsOriginComesOnlyFromAnOrderTheUserMaySee)
     }
     grantBuyers(QStringLiteral("QZ_MRP.MO"), QString());
     grantBuyers(QStringLiteral("QZ_MRP.AgeAnalyze"), QString());
+    grantBuyers(QStringLiteral("QZ_MRP.Stocks"), QString());
     loginAs(planner);
 }
 
@@ -950,11 +934,7 @@ namespace {
 // 采购组 may export the object, or may not.
 void grantBuyersExport(const QString& AObjectID, bool AGranted)
 {
-    DemoLogin::instance().exec(QStringLiteral("delete QZ_SYS_Permissions where PmsIsGroup=1 and PmsUsrID='G_BUY' and "
-                                              "PmsObjID='%1' and PmsType=1 and PmsRelID='Export'").arg(AObjectID));
-    if (AGranted)
-        DemoLogin::instance().exec(QStringLiteral("insert QZ_SYS_Permissions (PmsIsGroup, PmsUsrID, PmsObjID, PmsType, PmsRelID, "
-                                                  "PmsKind) values (1, 'G_BUY', '%1', 1, 'Export', 1)").arg(AObjectID));
+    DemoLogin::instance().exec(kvtest::grantRestrictedExportSQL(AObjectID, AGranted));
 }
 
 // The rows a pick list has selected with every row selected (one in a list

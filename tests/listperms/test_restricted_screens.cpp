@@ -1,0 +1,255 @@
+// Restricted users against every screen and run that lists them rows read
+// outside the grid views: the inventory-age run and its settings, the
+// 参与仓库 list of the plan scheme and the quick analyses, a value source of
+// any shape and the forecast editor's copy. Each user is the buyer of the
+// shared restricted-user set-up with other rights: no 仓库; 原材料仓 and the
+// items "PT-13*" only; every row. (The forecast deduction's cases live with
+// the deduction view's tests, on account sets of their own.)
+#include "DemoLogin.h"
+#include "DemoPlanning.h"
+#include "RestrictedUser.h"
+#include "ScriptedMessageBoxes.h"
+
+#include "TreeList.h"
+#include "UCommon.h"
+#include "UDBComm.h"
+#include "clsInfoEdit.h"
+#include "dlgInvAgeSet.h"
+#include "edtForcast.h"
+#include "famFilter.h"
+#include "untCommonUI.h"
+#include "untInvAgeRun.h"
+#include "untMRPFilters.h"
+#include "untPermittedSource.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTreeWidget>
+#include <QKeyEvent>
+
+using kvtest::DemoLogin;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+void grant(const QString& AObjectID, const QString& ACondition)
+{
+    DemoLogin::instance().exec(kvtest::grantRestrictedSQL(AObjectID, ACondition));
+}
+
+QStringList column(const QString& ASQL)
+{
+    QStringList out;
+    TADOQuery q;
+    q.SetConnection(GlobalADOConnection);
+    if (!ExecSQLText(&q, ASQL, true, false, false)) {
+        ADD_FAILURE() << ASQL.toStdString();
+        return out;
+    }
+    for (; !q.Eof(); q.Next())
+        out << q.Fields()->Field(0)->AsString().trimmed();
+    out.sort();
+    out.removeDuplicates();
+    return out;
+}
+
+// The users of the table: the rights their group has on 仓库, 即时库存 and
+// 物料计划参数 (null: not granted; empty: every row).
+struct User {
+    const char* what;
+    QString stocks, inventory, items;
+};
+
+QList<User> users()
+{
+    return {
+        {"no 仓库", QString(), QStringLiteral(""), QStringLiteral("")},
+        {"原材料仓 and items PT-13*", kvtest::rowCondition(QStringLiteral("StkName"), QStringLiteral("原材料仓")),
+         kvtest::rowCondition(QStringLiteral("StkName"), QStringLiteral("原材料仓")),
+         kvtest::rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-13"), kvui::FilterOperator::Like)},
+        {"every row", QStringLiteral(""), QStringLiteral(""), QStringLiteral("")},
+    };
+}
+
+// Logs the buyer in with the user's rights (and the inventory-age analysis).
+void become(const TLoginInfo& APlanner, const User& AUser)
+{
+    grant(QStringLiteral("QZ_MRP.AgeAnalyze"), QStringLiteral(""));
+    grant(QStringLiteral("QZ_MRP.Stocks"), AUser.stocks);
+    grant(QStringLiteral("QZ_MRP.Inventory"), AUser.inventory);
+    grant(QStringLiteral("QZ_MRP.Items"), AUser.items);
+    kvtest::loginAgainAs(kvtest::restrictedLogin(APlanner));
+}
+
+// The buyer's rights as the demo has them.
+void restore(const TLoginInfo& APlanner)
+{
+    grant(QStringLiteral("QZ_MRP.AgeAnalyze"), QString());
+    grant(QStringLiteral("QZ_MRP.Stocks"), QString());
+    grant(QStringLiteral("QZ_MRP.Inventory"), QStringLiteral(""));
+    grant(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
+    kvtest::loginAgainAs(APlanner);
+}
+
+// The items and warehouses of the stock an inventory-age run of today analyses.
+QStringList invAgeStock()
+{
+    TADOQuery q;
+    q.SetConnection(GlobalADOConnection);
+    TInvAgeRun run(&q, InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.AgeAnalyze")));
+    int iid = 0;
+    ScriptedMessageBoxes boxes;
+    // Today's stock, item by item and warehouse by warehouse.
+    QString params = WriteDelimitedValue(QString(), QStringLiteral("[InvType]"), QStringLiteral("1"), ViewSchemeParamSeparator);
+    params = WriteDelimitedValue(params, QStringLiteral("[MergeStock]"), QStringLiteral("0"), ViewSchemeParamSeparator);
+    EXPECT_TRUE(run.Execute(params, iid));
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+    if (iid == 0)
+        return {};
+    return column(QStringLiteral("select i.ItmNo+'@'+k.StkName from QZ_MRP_InvAgeMain as d join QZ_Base_ItemMaster as i on "
+                                 "d.AgeItmID=i.ItmID join QZ_Base_Stock as k on d.AgeStkID=k.StkID where d.AgeSchIID=%1")
+                      .arg(iid));
+}
+
+// The warehouses the inventory-age settings offer.
+QStringList invAgeSettingsStocks()
+{
+    TInvAgeSetDlg dlg;
+    dlg.ViewScheme.ID = QStringLiteral("QZ_MRP.AgeAnalyze");
+    dlg.Prepare();
+    QStringList out;
+    QTreeWidgetItem* all = dlg.trlInvStocks->topLevelItem(0);
+    for (int i = 0; all && i < all->childCount(); ++i)
+        out << all->child(i)->text(0);
+    return out;
+}
+
+// The warehouses the 参与仓库 node of a plan scheme's (or quick analysis's) filter tree offers.
+QStringList schemeStocks()
+{
+    kvui::TreeList tree;
+    TMRPFilterTree::MRPFiltersSetupTree(&tree);
+    TMRPFilterTree::LoadWorkbenchMRPFilters(&tree, 0, QString());
+    kvui::TreeNode* stocks = TMRPFilterTree::StocksNode(&tree);
+    if (!stocks)
+        return {QStringLiteral("no 参与仓库")};
+    tree.expandNode(stocks);
+    QStringList out;
+    for (kvui::TreeNode* s : stocks->children())
+        out << TMRPFilterTree::NodeCaption(s);
+    return out;
+}
+
+} // namespace
+
+// What each user gets from each screen and run; on the old code every user
+// got every warehouse and the whole stock.
+TEST(RestrictedScreens, EachScreenAndRunListsTheRowsTheUsersGridsShow)
+{
+    kvtest::demoPlanningLogin();
+    InitFilterFrameUnit();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    struct Expected {
+        QStringList stock, settings, scheme;
+    };
+    const QList<Expected> expected{
+        {{}, {}, {}},
+        {{"PT-131@原材料仓", "PT-132@原材料仓"}, {"01 - 原材料仓"}, {"01 - 原材料仓"}},
+        {{}, {"01 - 原材料仓", "02 - 半成品仓", "03 - 成品仓"}, {"01 - 原材料仓", "02 - 半成品仓", "03 - 成品仓", "04 - 不良品仓"}},
+    };
+    const QList<User> all = users();
+    for (int u = 0; u < all.size(); ++u) {
+        become(planner, all[u]);
+        const QStringList stock = invAgeStock();
+        if (u == 2) {
+            // every row: the whole stock, of every warehouse
+            EXPECT_TRUE(stock.contains(QStringLiteral("FG-2001@成品仓"))) << all[u].what;
+            EXPECT_TRUE(stock.contains(QStringLiteral("SA-201@半成品仓"))) << all[u].what;
+        } else {
+            EXPECT_EQ(stock, expected[u].stock) << all[u].what;
+        }
+        EXPECT_EQ(invAgeSettingsStocks(), expected[u].settings) << all[u].what;
+        EXPECT_EQ(schemeStocks(), expected[u].scheme) << all[u].what;
+    }
+    restore(planner);
+}
+
+// A value source's tables are found by the statement's structure: joined by
+// a comma, aliased, quoted, in a derived table or a subquery, the item table
+// lists the buyer's one item; a statement that cannot be narrowed lists
+// nothing and says why, never every row.
+TEST(RestrictedScreens, AValueSourceOfAnyShapeListsOnlyTheUsersRows)
+{
+    kvtest::demoPlanningLogin();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    grant(QStringLiteral("QZ_MRP.Items"), kvtest::rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-131")));
+    kvtest::loginAgainAs(kvtest::restrictedLogin(planner));
+    struct Case {
+        const char* sql;
+        QStringList rows;
+        bool refused;
+    } cases[] = {
+        {"select distinct b.ItmNo from QZ_Base_Unit a, QZ_Base_ItemMaster b where b.ItmUnitID=a.UntID", {"PT-131"}, false},
+        {"select distinct b.ItmNo from QZ_Base_Unit as a, QZ_Base_ItemMaster as b with(nolock)", {"PT-131"}, false},
+        {"select ItmNo from [QZ_Base_ItemMaster]", {"PT-131"}, false},
+        {"select \"x\".ItmNo from \"QZ_Base_ItemMaster\" \"x\"", {"PT-131"}, false},
+        {"select t.ItmNo from (select ItmNo from QZ_Base_ItemMaster) as t", {"PT-131"}, false},
+        {"select UntName from QZ_Base_Unit where UntID in (select ItmUnitID from QZ_Base_ItemMaster where ItmNo='FG-1001')", {}, false},
+        {"select ItmNo=(select max(ItmNo) from QZ_Base_ItemMaster) from QZ_Base_Unit where UntID='PCS'", {"PT-131"}, false},
+        {"select ItmNo from QZ_Base_ItemMaster union select ItmNo from QZ_Base_ItemMaster", {"PT-131"}, false},
+        {"select ItmNo from QZ_Base_ItemMaster; select ItmNo from QZ_Base_ItemMaster", {}, true},
+        {"exec QZ_MRP_GetItems", {}, true},
+        {"select ItmNo from QZ_Base_ItemMaster where (", {}, true},
+    };
+    for (const Case& c : cases) {
+        const TPermittedSource s = RestrictSourceToPermittedRows(QString::fromUtf8(c.sql), GlobalADOQuery);
+        EXPECT_EQ(!s.Refusal.isEmpty(), c.refused) << c.sql;
+        if (!c.refused)
+            EXPECT_EQ(column(s.SQL), c.rows) << c.sql << "\n" << s.SQL.toStdString();
+        else
+            EXPECT_TRUE(s.SQL.contains(QStringLiteral("where 1=0"))) << c.sql;
+    }
+    grant(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
+    kvtest::loginAgainAs(planner);
+}
+
+// The forecast editor's lines copy out whole only for a user who may export
+// forecasts; else the focused cell alone, as from his grid of them.
+TEST(RestrictedScreens, TheForecastEditorCopiesLinesOnlyForAUserWhoMayExport)
+{
+    kvtest::demoPlanningLogin();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    const QString forcast = QStringLiteral("QZ_MRP.Forcast");
+    grant(forcast, QStringLiteral(""));
+    for (bool mayExport : {false, true}) {
+        DemoLogin::instance().exec(kvtest::grantRestrictedExportSQL(forcast, mayExport));
+        kvtest::loginAgainAs(kvtest::restrictedLogin(planner));
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(forcast);
+        ASSERT_NE(def, nullptr);
+        ASSERT_EQ(def->CanExport, mayExport);
+        IInfoEditPtr edit = CreateInfoEdit<TForcastEditor>(nullptr, def);
+        auto* editor = dynamic_cast<TForcastEditor*>(edit.get());
+        ASSERT_NE(editor, nullptr);
+        editor->OpenData(QStringLiteral("ForID='FC2612001'\r\nForEntry=1\r\n"), QString());
+        ASSERT_GT(editor->grdDetail->topCount(), 1);
+        editor->grdDetail->setFocusedNode(editor->grdDetail->topNode(0));
+        editor->grdDetail->selectAllRows();
+        for (const QKeyCombination keys : {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_C),
+                                           QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Insert)}) {
+            QApplication::clipboard()->clear();
+            // as the program hands the grid the keys: its grid rules first
+            QKeyEvent press(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+            if (!HandleGridShortcutMessage(editor->grdDetail, &press))
+                QApplication::sendEvent(editor->grdDetail, &press);
+            const QString text = QApplication::clipboard()->text();
+            EXPECT_EQ(text.contains(u'\t'), mayExport) << mayExport;
+            EXPECT_EQ(text.split(u'\n', Qt::SkipEmptyParts).size() > 1, mayExport) << mayExport;
+        }
+    }
+    DemoLogin::instance().exec(kvtest::grantRestrictedExportSQL(forcast, false));
+    grant(forcast, QString());
+    kvtest::loginAgainAs(planner);
+}
