@@ -106,7 +106,8 @@ TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* A
     const auto refuse = [&r, &ASQL]() {
         r.Refusal = FormatMessage(Unnarrowed, {ASQL});
         // The same columns, never a row, so that a search appended to it still reads.
-        r.SQL = QStringLiteral("select * from (") + ASQL + QStringLiteral(") as kvUnnarrowed where 1=0");
+        r.SQL = QStringLiteral("select * from (select * from (") + ASQL +
+                QStringLiteral(") as kvUnnarrowed where 1=0) as kvNoRow");
         return r;
     };
     // A search text stands in the statement as "%0:s" until the list is opened:

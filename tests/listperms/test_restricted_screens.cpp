@@ -14,6 +14,7 @@
 #include "UCommon.h"
 #include "UDBComm.h"
 #include "clsInfoEdit.h"
+#include "clsPickEdit.h"
 #include "dlgInvAgeSet.h"
 #include "edtForcast.h"
 #include "famFilter.h"
@@ -209,8 +210,16 @@ TEST(RestrictedScreens, AValueSourceOfAnyShapeListsOnlyTheUsersRows)
         EXPECT_EQ(!s.Refusal.isEmpty(), c.refused) << c.sql;
         if (!c.refused)
             EXPECT_EQ(column(s.SQL), c.rows) << c.sql << "\n" << s.SQL.toStdString();
-        else
-            EXPECT_TRUE(s.SQL.contains(QStringLiteral("where 1=0"))) << c.sql;
+        else {
+            // The list opens on no row: it says why, for the administrator.
+            TPickEditProperties pick;
+            pick.SQL = s.SQL;
+            pick.Refusal = s.Refusal;
+            ScriptedMessageBoxes boxes;
+            EXPECT_FALSE(pick.ShowPicker(false)) << c.sql;
+            ASSERT_EQ(boxes.shown.size(), 1) << c.sql;
+            EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("管理员"))) << c.sql;
+        }
     }
     grant(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
     kvtest::loginAgainAs(planner);
