@@ -74,19 +74,32 @@ QString PermittedRowCondition(TInfoObjectDef* AObjectDef, TADOQuery* AByQuery)
     return QStringLiteral("exists (select 1 from ") + from + QStringLiteral(" where (") + where + u')' + match + u')';
 }
 
+namespace {
+
+// "exists" a row of the object's main table that the referring expressions
+// name and that meets ACondition; empty without a main table or keys.
+QString referredRowMeets(TInfoObjectDef* AObjectDef, const QList<std::pair<QString, QString>>& AColumnIs, const QString& ACondition)
+{
+    const QString table = ObjectMainTable(AObjectDef);
+    if (table.isEmpty() || AColumnIs.isEmpty())
+        return QString();
+    QStringList match;
+    for (const auto& [column, expression] : AColumnIs)
+        match << PermittedRowAlias + u'.' + column + u'=' + expression;
+    return QStringLiteral("exists (select 1 from ") + table + QStringLiteral(" as ") + PermittedRowAlias +
+           QStringLiteral(" with(nolock) where ") + match.join(QStringLiteral(" and ")) + QStringLiteral(" and ") + ACondition +
+           u')';
+}
+
+} // namespace
+
 QString HiddenReferredRow(TInfoObjectDef* AObjectDef, const QList<std::pair<QString, QString>>& AColumnIs, TADOQuery* AByQuery)
 {
     const QString permitted = PermittedRowCondition(AObjectDef, AByQuery);
     if (permitted.isEmpty())
         return QString();
-    const QString table = ObjectMainTable(AObjectDef);
-    if (table.isEmpty() || AColumnIs.isEmpty())
-        return QStringLiteral("1=1");  // its rows cannot be told: each one hidden
-    QString match;
-    for (const auto& [column, expression] : AColumnIs)
-        match += QStringLiteral(" and ") + PermittedRowAlias + u'.' + column + u'=' + expression;
-    return QStringLiteral("exists (select 1 from ") + table + QStringLiteral(" as ") + PermittedRowAlias +
-           QStringLiteral(" with(nolock) where ") + match.mid(5) + QStringLiteral(" and not (") + permitted + QStringLiteral("))");
+    const QString hidden = referredRowMeets(AObjectDef, AColumnIs, QStringLiteral("not (") + permitted + u')');
+    return hidden.isEmpty() ? QStringLiteral("1=1") : hidden;  // its rows cannot be told: each one hidden
 }
 
 QString PermittedReferredRow(TInfoObjectDef* AObjectDef, const QList<std::pair<QString, QString>>& AColumnIs,
@@ -95,14 +108,8 @@ QString PermittedReferredRow(TInfoObjectDef* AObjectDef, const QList<std::pair<Q
     const QString permitted = PermittedRowCondition(AObjectDef, AByQuery);
     if (permitted.isEmpty() || permitted == QLatin1String("1=0"))
         return permitted;
-    const QString table = ObjectMainTable(AObjectDef);
-    if (table.isEmpty() || AColumnIs.isEmpty())
-        return QStringLiteral("1=0");
-    QString match;
-    for (const auto& [column, expression] : AColumnIs)
-        match += QStringLiteral(" and ") + PermittedRowAlias + u'.' + column + u'=' + expression;
-    return QStringLiteral("exists (select 1 from ") + table + QStringLiteral(" as ") + PermittedRowAlias +
-           QStringLiteral(" with(nolock) where ") + match.mid(5) + QStringLiteral(" and (") + permitted + QStringLiteral("))");
+    const QString shown = referredRowMeets(AObjectDef, AColumnIs, u'(' + permitted + u')');
+    return shown.isEmpty() ? QStringLiteral("1=0") : shown;
 }
 
 void FollowExportRight(QWidget* AWidget, const QStringList& AObjectIDs)
