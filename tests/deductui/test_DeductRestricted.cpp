@@ -4,7 +4,8 @@
 // grids show while the forecast's totals stay as stored, deleting and saving
 // leaves the others' deductions as they were, his automatic run deducts and
 // takes back only with his lines, and clearing records in the deduction log
-// clears only his.
+// clears only his; seen from an order line, forecasts he may not see are
+// neither listed nor undone.
 #include "DeductFixture.h"
 #include "RestrictedUser.h"
 #include "clsInfoView.h"
@@ -198,4 +199,29 @@ TEST_F(DeductRestrictedTest, ClearingTheLogClearsOnlyHisRecords)
         EXPECT_EQ(deductions(), c.kept) << c.what;
         EXPECT_EQ(totals("Forcast", "F9"), QLatin1String(c.forcast)) << c.what;
     }
+}
+
+// Seen from an order line, the forecasts are the deducting lines: those the
+// user may not see are neither listed nor undone by his save.
+TEST_F(DeductRestrictedTest, AnOrderLineKeepsTheDeductionsOfForecastsTheUserMayNotSee)
+{
+    begin(QStringLiteral(""));
+    exec(kvtest::grantRestrictedSQL(QStringLiteral("QZ_MRP.Forcast"), QString()));
+    ClearInfoObjectDefCache();
+    deduction("F9", "S1", 2, 30, 30, false);
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Deduct"));
+    ASSERT_NE(def, nullptr);
+    view = CreateInfoView<TMRPDeductFrame>(nullptr, def);
+    view->InitializeView(QStringLiteral("Deduct"), IInfoViewPtr());
+    view->SetMasterValues(QStringLiteral("BillID='S1'\r\nBillEntry=1\r\nBillType=2"), true);
+    ASSERT_EQ(view->tlMain->topCount(), 1);
+    EXPECT_EQ(listed(), QStringList());
+    EXPECT_EQ(view->tlMain->topNode(0)->value(view->colDedAQty).toDouble(), 30);
+    view->SetDeductEditMode(true);
+    view->Modified = true;
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(view->SaveData());
+    EXPECT_EQ(deductions(), QStringList({"F9|2|S1|30|30|0"}));
+    EXPECT_EQ(totals("SO", "S1"), "30|0");
+    EXPECT_EQ(totals("Forcast", "F9"), "30|0");
 }
