@@ -1081,8 +1081,8 @@ bool wrappedWizard(const TExchangeFieldRecs& AFields, TImportDataCallBackProc AP
 
 // A free-need sheet written by LibreOffice: a header of the wizard's field
 // names, then one row per bill number, all due on the given day.
-QString calcWorkbook(const QTemporaryDir& ADir, const QStringList& AHeader, const QStringList& ABills, const QString& AItem,
-                     const QString& ADay, QString& AWhy)
+QString calcWorkbook(const QTemporaryDir& ADir, const QString& AName, const QStringList& AHeader, const QStringList& ABills,
+                     const QString& AItem, const QString& ADay, bool ATextQty, QString& AWhy)
 {
     const auto cell = [](const QString& t) {
         return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p></table:table-cell>").arg(t);
@@ -1095,9 +1095,9 @@ QString calcWorkbook(const QTemporaryDir& ADir, const QStringList& AHeader, cons
         rows += cell(h);
     rows += QStringLiteral("</table:table-row>\n");
     for (int i = 0; i < ABills.size(); ++i)
-        rows += QStringLiteral("<table:table-row>") + cell(ABills[i]) + number(1) + cell(AItem) + cell(ADay) + number(10 * (i + 1))
-                + QStringLiteral("</table:table-row>\n");
-    const QString fods = ADir.filePath(QStringLiteral("主需求.fods"));
+        rows += QStringLiteral("<table:table-row>") + cell(ABills[i]) + number(1) + cell(AItem) + cell(ADay)
+                + (ATextQty ? cell(QStringLiteral("十")) : number(10 * (i + 1))) + QStringLiteral("</table:table-row>\n");
+    const QString fods = ADir.filePath(AName + QStringLiteral(".fods"));
     QFile f(fods);
     if (!f.open(QIODevice::WriteOnly))
         return AWhy = QStringLiteral("cannot write ") + fods, QString();
@@ -1110,7 +1110,7 @@ QString calcWorkbook(const QTemporaryDir& ADir, const QStringList& AHeader, cons
 )").arg(rows).toUtf8());
     f.close();
     AWhy = ConvertWithCalc({fods}, QString(), QStringLiteral("xls:MS Excel 97"), ADir.path(), ADir.filePath(QStringLiteral("profile")));
-    return AWhy.isEmpty() ? ADir.filePath(QStringLiteral("主需求.xls")) : QString();
+    return AWhy.isEmpty() ? ADir.filePath(AName + QStringLiteral(".xls")) : QString();
 }
 
 } // namespace
@@ -1139,25 +1139,29 @@ TEST(MainImport, OnlyAnImportThatRanToItsEndReplacesTheMainDemand)
     const int optional = freeNeedOptionalColumns();
     QTemporaryDir dir;
     QString why;
-    const QString xls = calcWorkbook(dir,
-                                     {fields[0].Name, fields[1].Name, fields[2].Name, fields[3 + optional].Name,
-                                      fields[4 + optional].Name},
-                                     {QStringLiteral("NEW-1"), QStringLiteral("NEW-2"), QStringLiteral("NEW-3")},
-                                     itemNo(QStringLiteral("IFG-1001")), periodDate(s, 2), why);
+    const QStringList header{fields[0].Name, fields[1].Name, fields[2].Name, fields[3 + optional].Name, fields[4 + optional].Name};
+    const QStringList newBills{QStringLiteral("NEW-1"), QStringLiteral("NEW-2"), QStringLiteral("NEW-3")};
+    const QString xls = calcWorkbook(dir, QStringLiteral("主需求"), header, newBills, itemNo(QStringLiteral("IFG-1001")),
+                                     periodDate(s, 2), false, why);
     ASSERT_FALSE(xls.isEmpty()) << why.toStdString();
+    // every quantity a word: the wizard refuses each row, none arrives
+    const QString words = calcWorkbook(dir, QStringLiteral("文字数量"), header, newBills, itemNo(QStringLiteral("IFG-1001")),
+                                       periodDate(s, 2), true, why);
+    ASSERT_FALSE(words.isEmpty()) << why.toStdString();
 
     const QString bills = QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1 and ManBillNo like '%2-%'");
     const QString state = QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(iid);
     const QString kept = QStringLiteral("导入未执行完成, 方案的主需求保持不变。");
     struct Case {
         const char* name;
+        QString file;
         std::function<void(int)> afterRecord;
         QList<int> answers;
         QStringList boxes;   // the start of each box's text
         int oldRows, newRows;
     };
     const Case cases[] = {
-        {"Esc confirmed after the first record",
+        {"Esc confirmed after the first record", xls,
          [](int n) {
              if (n == 1)
                  kvtest::pressEscape();
@@ -1165,7 +1169,7 @@ TEST(MainImport, OnlyAnImportThatRanToItsEndReplacesTheMainDemand)
          {kvos::IDYES},
          {QStringLiteral("您已按下[Esc]键, 中止正在执行的操作?"), kept},
          3, 0},
-        {"an error at the second record",
+        {"an error at the second record", xls,
          [](int n) {
              if (n == 2)
                  throw Exception(QStringLiteral("磁盘已满"));
@@ -1173,7 +1177,9 @@ TEST(MainImport, OnlyAnImportThatRanToItsEndReplacesTheMainDemand)
          {},
          {QStringLiteral("执行过程中发现错误, 操作被停止!"), kept},
          3, 0},
-        {"run to its end", nullptr, {}, {QStringLiteral("执行完成。")}, 0, 3},
+        {"run to its end with every row refused", words, nullptr, {kvos::IDOK},
+         {QStringLiteral("目标字段"), QStringLiteral("执行完成。"), QStringLiteral("没有导入任何数据, 方案的主需求保持不变。")}, 3, 0},
+        {"run to its end", xls, nullptr, {}, {QStringLiteral("执行完成。")}, 0, 3},
     };
     auto* previous = InfoApplication->ShowImportDataProc;
     InfoApplication->ShowImportDataProc = wrappedWizard;
@@ -1185,7 +1191,7 @@ TEST(MainImport, OnlyAnImportThatRanToItsEndReplacesTheMainDemand)
         QStringList log;
         kvtest::WhenShown<TImportDlg>([&](TImportDlg* d) {
             d->chkPivot->setChecked(false);   // a date and a quantity column
-            exceltest::define(*d, xls, 0, nullptr);
+            exceltest::define(*d, c.file, 0, nullptr);
             d->btnOk->click();
             log = d->LogLines();
             d->btnCancel->click();
