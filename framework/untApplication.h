@@ -231,6 +231,8 @@ public:
     bool ShowViewSchemeDlg(TInfoObjectDef* AObjectDef, PViewScheme AViewScheme, TADOQuery* AByQuery, bool AInitActiveFieldsPage,
                            const QString& AExtCaption);
     bool ShowSelectUser(TUserRecs& AUsers, bool AMultiSelect, const QString& ATitle, TShowUserOptions AOptions);
+    // True only when the import ran to its end with records handed over: a
+    // stopped or failed import answers False, whatever records it handed over.
     bool ShowImportData(const TExchangeFieldRecs& AExchangeFieldRecs, TImportDataCallBackProc AImportDataProc,
                         TOnBeginImportEvent AOnBeginImport, TNotifyEvent AOnEndImport);
     void ParseViewSchemeSQL(TInfoObjectDef* AObjectDef, PViewScheme AViewScheme, TADOQuery* AByQuery);

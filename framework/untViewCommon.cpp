@@ -2,6 +2,7 @@
 #include "SqlText.h"
 
 #include "ColumnFit.h"
+#include "ExportWriter.h"
 #include "PrintLink.h"
 #include "UCommon.h"
 #include "clsGridView.h"
@@ -21,6 +22,10 @@ const QString ExportTitle = QStringLiteral("导出数据");
 const QString ExportFilter = QStringLiteral("Excel 工作簿 (*.xls)|*.xls") + u'|' + QStringLiteral("网页 (*.html)|*.html")
     + u'|' + QStringLiteral("XML 数据 (*.xml)|*.xml") + u'|' + QStringLiteral("文本文档 (*.txt)|*.txt");
 const QString ExportFailed = QStringLiteral("导出数据至文档\"%s\"出现错误!");
+// An .xls cell holds so many characters; the file was written with these cut.
+const QString ExportCellsCut = QStringLiteral(
+    "导出完成, 但以下%d个单元格的文本超过%d个字符 (Excel 工作簿单元格的上限), 文档中只保留了前%d个字符:\r\r%s\r\r"
+    "如需完整的文本, 请导出为 XML 数据 (*.xml) 或文本文档 (*.txt)。");
 const QString PrintToFileFailed = QStringLiteral("打印到文件\"%s\"出现错误!");
 const QString CountText = QStringLiteral("%1 / %2");
 const QString Bar = QStringLiteral("|");
@@ -218,6 +223,7 @@ QString ExportKindOfFile(const QString& AFileName)
 void RunExport(const QString& AFileName, const std::function<void()>& AWrite)
 {
     bool done = false;
+    kvui::ExportCutCells cut;
     {
         TWaitCursor wait;
         try {
@@ -227,7 +233,13 @@ void RunExport(const QString& AFileName, const std::function<void()>& AWrite)
             done = false;
         }
     }
-    if (done)
+    if (done && !cut.cells.isEmpty()) {
+        // the first twenty cells by name, the rest counted
+        QString cells = cut.cells.mid(0, 20).join(QStringLiteral(", "));
+        if (cut.cells.size() > 20)
+            cells += QStringLiteral(" 等");
+        ShowWarning(FormatMessage(ExportCellsCut, {int(cut.cells.size()), kvui::XlsCellTextLimit, kvui::XlsCellTextLimit, cells}));
+    } else if (done)
         ShowInfo(UCommonText::Finished);
     else
         ShowError(FormatMessage(ExportFailed, {AFileName}));

@@ -97,8 +97,8 @@ bool AskExportFileName(const QString& ABaseName, QString& AFileName);
 // The export kind a file's extension asks for: "html", "xml", "txt", and
 // "xls" for anything else.
 QString ExportKindOfFile(const QString& AFileName);
-// Runs AWrite under the hourglass and tells the user it finished or that
-// writing the file failed.
+// Runs AWrite under the hourglass and tells the user it finished, which cells
+// it had to cut to the workbook's cell limit, or that writing the file failed.
 void RunExport(const QString& AFileName, const std::function<void()>& AWrite);
 
 // Page setup, report design, print or preview (by the command) of the view

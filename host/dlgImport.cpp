@@ -829,6 +829,8 @@ void TImportDlg::ImportRows()
     const int n = src ? src->RowCount() : 0;
     const int step = n > 100 ? n / 100 : 1;
     int q = 0;
+    int handed = 0;
+    FCompleted = false;
     pgbProgress->setRange(0, std::max(0, n - 1));
     pgbProgress->setValue(0);
     pgbProgress->setFormat(QStringLiteral("已执行%1/%2, 按[Esc]键可以中止").arg(0).arg(n));
@@ -867,6 +869,7 @@ void TImportDlg::ImportRows()
                 int field = -1;
                 FImportDataProc(record, kind, text, field);
                 FImported = true;
+                ++handed;
                 if (kind == mkWarning || kind == mkError || !text.isEmpty()) {
                     const int c = field >= 0 && field < FFieldCols.size() && FieldShown(field) ? FFieldPartner[field] : -1;
                     AddImportLog(kind, text + QStringLiteral(" (源数据%1)").arg(src->GetPosition(c, q)));
@@ -884,6 +887,7 @@ void TImportDlg::ImportRows()
             }
         }
         if (!stopped) {
+            FCompleted = handed > 0;
             pgbProgress->setValue(pgbProgress->maximum());
             pgbProgress->setFormat(QStringLiteral("已执行%1/%2").arg(n).arg(n));
             AddImportLog(mkInformation, QStringLiteral("执行完成。"));
@@ -914,7 +918,7 @@ bool DoShowImportData(const TExchangeFieldRecs& AExchangeFieldRecs, TImportDataC
     dlg.FOnBeginImport = std::move(AOnBeginImport);
     dlg.FOnEndImport = std::move(AOnEndImport);
     dlg.exec();
-    return dlg.FImported;
+    return dlg.FCompleted;
 }
 
 void InitImportDlgUnit()

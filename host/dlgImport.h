@@ -55,7 +55,10 @@ public:
     TImportDataCallBackProc FImportDataProc;
     TOnBeginImportEvent FOnBeginImport;
     TNotifyEvent FOnEndImport;
-    bool FImported = false;
+    bool FImported = false;    // some record reached the caller
+    // The last import ran to its end and handed at least one record to the
+    // caller; a stop by Esc or an error leaves it False.
+    bool FCompleted = false;
 
     // The source object of the chosen kind (made on its first use).
     TImportSource* Source() const;
@@ -125,7 +128,8 @@ private:
 };
 
 // The routine behind the application object's import hook: shows the dialog for
-// the fields and callbacks, returns whether any row reached the caller.
+// the fields and callbacks, returns whether its last import ran to its end with
+// rows handed to the caller (False when it was stopped, failed or never run).
 bool DoShowImportData(const TExchangeFieldRecs& AExchangeFieldRecs, TImportDataCallBackProc AImportDataProc,
                       TOnBeginImportEvent AOnBeginImport, TNotifyEvent AOnEndImport);
 

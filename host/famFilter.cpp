@@ -334,12 +334,27 @@ void BindFilterFields(kvui::FilterControl* AFilterControl, TInfoObjectDef* AObje
         if (!ExecSQLText(AByQuery, sql, true, false, true))
             return;
     }
-    // The field list offers the filterable fields in definition order.
+    // The field list offers the filterable fields in definition order; a new
+    // condition starts on the first of them that the object's grid shows.
     QList<kvui::FilterItem> items;
     for (const TInfoFieldDef& field : AObjectDef->Fields)
         if (isFilterable(field))
             items << filterItemOf(field);
     AFilterControl->setItems(items);
+    AFilterControl->setNewCriterionField(FirstShownFilterField(AObjectDef));
+}
+
+QString FirstShownFilterField(TInfoObjectDef* AObjectDef)
+{
+    if (!AObjectDef)
+        return QString();
+    // The grid shows, band by band (fixed left, the middle, fixed right), the
+    // fields of the list that are neither hidden nor hidden by default.
+    for (const TInfoFieldLayout band : {flFixedLeft, flNormal, flFixedRight})
+        for (const TInfoFieldDef& field : AObjectDef->Fields)
+            if (field.Layout == band && !field.HideList && isFilterable(field))
+                return FilterFieldToken(field.ID);
+    return QString();
 }
 
 bool LoadFilterCriteria(kvui::FilterControl* AFilterControl, const QString& AFilterCode)

@@ -29,6 +29,9 @@ QString FilterBindingSQL(TInfoObjectDef* AObjectDef);
 // query opened on AByQuery (a failure is shown and leaves the control without
 // fields). Without a query the fields are bound from the definition alone.
 void BindFilterFields(kvui::FilterControl* AFilterControl, TInfoObjectDef* AObjectDef, TADOQuery* AByQuery);
+// The filter token ("$$ID$$") of the first filterable field the object's grid
+// shows by default (fixed-left band first); empty when it shows none.
+QString FirstShownFilterField(TInfoObjectDef* AObjectDef);
 // Clears the control's criteria and loads the code; False when a non-empty code
 // is not a criteria stream (the control is then left without criteria).
 bool LoadFilterCriteria(kvui::FilterControl* AFilterControl, const QString& AFilterCode);

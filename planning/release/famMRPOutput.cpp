@@ -233,9 +233,15 @@ TMRPOutputFrame::TMRPOutputFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef) : 
         BindStaticColumn(colSupItmProp[i], QStringLiteral("SupItmProp%1").arg(i + 1));
 
     // Quantities show blank for zero; the converted one right-aligned.
-    for (kvui::Column* c : {colSupQty, colSupDestQty, colSupDoDestQty, colSupUnDestQty, colSupRefPOQty, colSupRefUseQty})
+    for (kvui::Column* c : {colSupQty, colSupDestQty, colSupUnDestQty, colSupRefPOQty, colSupRefUseQty})
         c->displayTextHook = &TCommonUI::TreeFloatColumnGetDisplayText;
-    colSupDoDestQtyU->displayTextHook = &TCommonUI::TreeFloatColumnGetDisplayText;
+    // A checked row with nothing to release says so instead of an empty cell.
+    for (kvui::Column* c : {colSupDoDestQty, colSupDoDestQtyU})
+        c->displayTextHook = [this](const kvui::RowRef& ARow, const QVariant& v, QString& t) {
+            TCommonUI::TreeFloatColumnGetDisplayText(ARow, v, t);
+            if (t.isEmpty() && !NothingToReleaseText(ARow.node).isEmpty())
+                t = NothingToRelease;
+        };
     colSupDoDestQtyU->setEditor(RightAlignedTextItem());
     // Bill types by their names; no type shows nothing.
     colSupBillType->displayTextHook = [](const kvui::RowRef&, const QVariant& v, QString& t) {
@@ -358,7 +364,7 @@ void TMRPOutputFrame::RefreshData(bool ARebuild)
     }
     const auto resetState = [this] {
         FSchemesLocked = false;
-        FModified = false;
+        ClearEdits();
         if (FResulter) {
             FResulter->ShowAsGrayStyle(true);
             FResulter->SetOnTrackPosition({});
@@ -436,7 +442,7 @@ void TMRPOutputFrame::RefreshData(bool ARebuild)
     if (ViewScheme.SQLParsed) {
         RefreshPlanState();
         if (LoadSupplies(nullptr))
-            FModified = false;
+            ClearEdits();
         grdSupplies->setEnabled(true);
     }
 }

@@ -13,6 +13,7 @@
 #include "untMRPOutputTree.h"
 
 #include <QDate>
+#include <QSet>
 #include <deque>
 #include <memory>
 
@@ -113,6 +114,9 @@ public:
     TMRPOutputRow RowValues(kvui::TreeNode* ANode) const;
 
     bool IsModified() const { return FModified; }
+    // What a checked supply row with nothing to release says in words (its
+    // 拟投放数 cell and the status line); empty for any other row.
+    QString NothingToReleaseText(const kvui::TreeNode* ANode) const;
     TDoResultFrame* Resulter() const { return FResulter; }
     // The records of the last release run (empty before the first).
     const TMRPOutputRun* LastRun() const { return FRun.get(); }
@@ -136,6 +140,9 @@ private:
     bool FSchemesLocked = false;
     bool FNodeChecking = false;
     bool FModified = false;
+    // The supply rows edited since the list was loaded; a row whose edits a
+    // release wrote out leaves it, and the view is modified while any is left.
+    QSet<const kvui::TreeNode*> FEditedRows;
     bool FReleasing = false;   // a release run is under way
     QVariant FOldValue;
     std::shared_ptr<TPickEditProperties> FPickEditProperties;
@@ -170,7 +177,13 @@ private:
     void chkRefInfoPropertiesChange();
     void CopyControlsToCurrent();
     bool AskReloadWhenModified();
-    void SetModified(bool AValue) { FModified = AValue; }
+    // Marks the supply row of a node as edited.
+    void MarkEdited(const kvui::TreeNode* ANode);
+    void ClearEdits()
+    {
+        FEditedRows.clear();
+        FModified = false;
+    }
     QString ActionIDOf(int ACommandIndex) const;
     bool ActionEnabled() const;
     bool LoadWholeList();

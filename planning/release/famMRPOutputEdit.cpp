@@ -7,6 +7,7 @@
 
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "untCommonUI.h"
 #include "untDllCommon.h"
 #include "untMRPCalendar.h"
 #include "untMRPOutputBills.h"
@@ -65,6 +66,9 @@ void TMRPOutputFrame::ApplyOutputToNode(kvui::TreeNode* ANode, double AQty, cons
         return;
     top->setValue(colSupDester, InfoApplication->LoginInfo.UserName);
     top->setValue(colSupDestTime, ATime);
+    // The row's edits went out with its bill.
+    FEditedRows.remove(top);
+    FModified = !FEditedRows.isEmpty();
     const QVariant left = top->value(colSupDoDestQty);
     if (left.isNull() || left.toDouble() <= 1e-8)
         top->setCheckState(Qt::Unchecked);
@@ -152,7 +156,7 @@ void TMRPOutputFrame::NodeEdited(kvui::TreeNode* ANode, kvui::Column* AColumn, c
     const QVariant now = ANode->value(AColumn);
     if (now == AOldValue || (OutputIsNone(now) && OutputIsNone(AOldValue)))
         return;
-    FModified = true;
+    MarkEdited(ANode);
     TreeAccess a(this);
     if (AColumn == colSupDestType) {
         const int t = whole(now);
@@ -182,8 +186,24 @@ bool TMRPOutputFrame::ToggleNode(kvui::TreeNode* ANode)
     TreeAccess a(this);
     ToggleOutputRow(a, ANode);
     // Switching a row changes what goes out like any edit does.
-    FModified = true;
+    MarkEdited(ANode);
     return true;
+}
+
+void TMRPOutputFrame::MarkEdited(const kvui::TreeNode* ANode)
+{
+    while (ANode && ANode->parent())
+        ANode = ANode->parent();
+    FEditedRows.insert(ANode);
+    FModified = true;
+}
+
+QString TMRPOutputFrame::NothingToReleaseText(const kvui::TreeNode* ANode) const
+{
+    if (!ANode || ANode->level() != 0 || !ANode->isChecked() || OutputNumber(ANode->value(colSupDoDestQty)) > 0)
+        return QString();
+    return FormatMessage(NothingToReleaseHint,
+                         {colSupDoDestQty->caption(), FloatDisplayText(ANode->value(colSupUnDestQty))});
 }
 
 void TMRPOutputFrame::NodeCheckChanged(kvui::TreeNode* ANode, Qt::KeyboardModifiers AModifiers)
@@ -193,6 +213,8 @@ void TMRPOutputFrame::NodeCheckChanged(kvui::TreeNode* ANode, Qt::KeyboardModifi
     FlagHold hold(FNodeChecking, true);
     if (!(AModifiers & (Qt::ShiftModifier | Qt::ControlModifier))) {
         grdSupplies->setFocusedNode(ANode);
+        if (const QString nothing = NothingToReleaseText(ANode); !nothing.isEmpty() && InfoApplication)
+            InfoApplication->ShowStatusMessage(nothing, mkHint);
         return;
     }
     UpdateBracket bracket(grdSupplies);

@@ -23,6 +23,12 @@ namespace famMRPOutputShared {
 inline const QColor clYellow(255, 255, 194), clOlive(192, 192, 0), clCyan(194, 255, 255), clTeal(0, 192, 192),
     clOrange(255, 128, 0), clRed(255, 0, 0), clBlue(0, 0, 255);
 
+// The 拟投放数 cell of a checked row with nothing to release, and the status
+// line's word on it (the cell's caption, the quantity not yet released).
+inline const QString NothingToRelease = QStringLiteral("无投放数量");
+inline const QString NothingToReleaseHint =
+    QStringLiteral("此行没有要投放的数量: 请在[%s]中输入本次投放的数量 (尚未投放%s)。");
+
 inline int whole(const QVariant& v)
 {
     return OutputIsNone(v) ? 0 : v.toInt();

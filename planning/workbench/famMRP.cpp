@@ -46,6 +46,7 @@
 namespace {
 
 const QString kInEditing = QStringLiteral("视图[%s]处于编辑状态, 不能刷新计划方案!");
+const QString kHeldByEdits = QStringLiteral("视图[%s]中有未保存的修改, 请先保存或退出修改");
 const QString kQuitEditing = QStringLiteral("您将退出[%s]的当前编辑状态, 对未保存过的内容进行保存?");
 
 const char* const kTagProperty = "Tag";
@@ -218,14 +219,28 @@ void TMRPFrame::CreateControls()
     actSetPlanPeriods = newAction("actSetPlanPeriods", QStringLiteral(" 设置(&E)..."));
     actSetMRPFilter = newAction("actSetMRPFilter", QStringLiteral(" 条件(&L)..."));
     connect(actRefresh, &QAction::triggered, this, [this] { actRefreshExecute(actRefresh); });
-    connect(actSchemeNew, &QAction::triggered, this, [this] { actSchemeNewExecute(); });
-    connect(actSchemeCopy, &QAction::triggered, this, [this] { actSchemeCopyExecute(); });
-    connect(actSchemeUpdate, &QAction::triggered, this, [this] { actSchemeUpdateExecute(); });
-    connect(actSchemeDelete, &QAction::triggered, this, [this] { actSchemeDeleteExecute(); });
+    // A scheme command first ends the edit mode of a result view that holds
+    // nothing unsaved (what its 修改 would do), so that it works on what is stored.
+    const auto leavingEdits = [this](auto AExecute) {
+        return [this, AExecute] {
+            if (LeaveUnchangedEditModes())
+                (this->*AExecute)();
+        };
+    };
+    connect(actSchemeNew, &QAction::triggered, this, leavingEdits(&TMRPFrame::actSchemeNewExecute));
+    connect(actSchemeCopy, &QAction::triggered, this, leavingEdits(&TMRPFrame::actSchemeCopyExecute));
+    connect(actSchemeUpdate, &QAction::triggered, this, leavingEdits(&TMRPFrame::actSchemeUpdateExecute));
+    connect(actSchemeDelete, &QAction::triggered, this, leavingEdits(&TMRPFrame::actSchemeDeleteExecute));
     connect(actSchemeSave, &QAction::triggered, this, [this] { actSchemeSaveExecute(); });
     connect(actSchemeRevert, &QAction::triggered, this, [this] { actSchemeRevertExecute(); });
-    connect(actRunMPS, &QAction::triggered, this, [this] { actRunMPSExecute(actRunMPS); });
-    connect(actRunMRP, &QAction::triggered, this, [this] { actRunMRPExecute(actRunMRP); });
+    connect(actRunMPS, &QAction::triggered, this, [this] {
+        if (LeaveUnchangedEditModes())
+            actRunMPSExecute(actRunMPS);
+    });
+    connect(actRunMRP, &QAction::triggered, this, [this] {
+        if (LeaveUnchangedEditModes())
+            actRunMRPExecute(actRunMRP);
+    });
     connect(actRunLog, &QAction::triggered, this, [this] { actRunLogExecute(actRunLog); });
     connect(actSetPlanPeriods, &QAction::triggered, this, [this] { actSetPlanPeriodsExecute(); });
     connect(actSetMRPFilter, &QAction::triggered, this, [this] { actSetMRPFilterExecute(); });
@@ -683,11 +698,43 @@ void TMRPFrame::ShowPlanState()
     }
 }
 
+QString TMRPFrame::UnsavedEditsTab() const
+{
+    for (QWidget* tab : {tabMain, tabAllot, tabBalance, tabSupplies, tabReplace})
+        if (IInfoViewPtr view = ResultView(tab); view && view->GetEditMode() && view->NeedSave())
+            return plainCaption(Pages->tabText(Pages->indexOf(tab)));
+    return QString();
+}
+
+bool TMRPFrame::LeaveUnchangedEditModes()
+{
+    for (QWidget* tab : {tabMain, tabAllot, tabBalance, tabSupplies, tabReplace}) {
+        IInfoViewPtr view = ResultView(tab);
+        if (!view || !view->GetEditMode() || view->NeedSave())
+            continue;
+        // the view's own 修改 toggles its edit mode
+        TInfoObjectDef* def = view->GetObjectDef();
+        for (size_t i = 0; def && i < def->Actions.size(); ++i)
+            if (def->Actions[i].ID.compare(QLatin1String("Update"), Qt::CaseInsensitive) == 0) {
+                view->ExecCommand(Commands::FirstAction + int(i));
+                break;
+            }
+        if (view->GetEditMode())
+            return false;
+    }
+    UpdateSchemeControls();
+    return UnsavedEditsTab().isEmpty();
+}
+
 void TMRPFrame::UpdateSchemeControls()
 {
     const TPlanScheme& s = *FPlanScheme;
     const bool editing = FSchemeEditing;
-    const bool selectable = s.SchemeIID != 0 && !s.Editing;
+    // A result view in edit mode holds the scheme only while it has unsaved
+    // edits; one that saved them (or made none) gives way to the commands.
+    const QString heldBy = s.Editing ? UnsavedEditsTab() : QString();
+    const bool held = !heldBy.isEmpty();
+    const bool selectable = s.SchemeIID != 0 && !held;
     const bool logShown = actRunLog->isChecked();
     const int state = s.PlanState;
 
@@ -705,16 +752,45 @@ void TMRPFrame::UpdateSchemeControls()
     for (QWidget* tab : {tabMain, tabAllot, tabBalance, tabSupplies, tabReplace})
         Pages->setTabEnabled(Pages->indexOf(tab), s.SchemeIID != 0 && !editing);
 
-    actSchemeNew->setEnabled(browseVisible && !FSchemeLoadErr && !s.Editing && !logShown);
-    actSchemeCopy->setEnabled(selectable && browseVisible && !logShown);
-    actSchemeUpdate->setEnabled(selectable && browseVisible && !logShown && state < psReleased);
-    actSchemeDelete->setEnabled(selectable && browseVisible && !logShown && state != psReleased && state != psOutputStarted);
+    // The run log only covers the parameters: the commands work with it shown
+    // (an edit hides it first).
+    actSchemeNew->setEnabled(browseVisible && !FSchemeLoadErr && !held);
+    actSchemeCopy->setEnabled(selectable && browseVisible);
+    actSchemeUpdate->setEnabled(selectable && browseVisible && state < psReleased);
+    actSchemeDelete->setEnabled(selectable && browseVisible && state != psReleased && state != psOutputStarted);
     actSchemeSave->setEnabled(FMaintainMode && editing && (s.SchemeIID == 0 || state < psReleased));
     actSchemeRevert->setEnabled(FMaintainMode && editing);
-    actRunMPS->setEnabled(selectable && browseVisible && !logShown && state < psReleased);
+    actRunMPS->setEnabled(selectable && browseVisible && state < psReleased);
     actRunMRP->setEnabled(selectable && browseVisible && state >= psMainDemandReady && state <= psReleaseCancelled);
     actRunLog->setEnabled(selectable && browseVisible && (logShown || yearOf(s.MrpRunTime) >= 2000));
     actSetPlanPeriods->setEnabled(editing);
+
+    // A greyed command says in its hint what holds it.
+    const QString noScheme = QStringLiteral("尚未选择计划方案");
+    const QString heldText = FormatMessage(kHeldByEdits, {heldBy});
+    const bool released = state >= psReleased;
+    const auto why = [&](QAction* AAction) -> QString {
+        if (held)
+            return heldText;
+        if (AAction == actSchemeNew)
+            return FSchemeLoadErr ? QStringLiteral("计划方案列表没有读取成功, 请先刷新") : QString();
+        if (s.SchemeIID == 0)
+            return noScheme;
+        if (AAction == actRunMRP && state < psMainDemandReady)
+            return QStringLiteral("计划方案尚未获取主需求");
+        if (AAction == actRunLog)
+            return QStringLiteral("计划方案尚未运算MRP, 没有运算日志");
+        if (released)
+            return QStringLiteral("计划方案已投放 (") + s.GetPlanStateText() + u')';
+        return QString();
+    };
+    for (QAction* a : {actSchemeNew, actSchemeCopy, actSchemeUpdate, actSchemeDelete, actRunMPS, actRunMRP, actRunLog}) {
+        const QString base = a == actRunLog ? QStringLiteral("显示MRP运算日志") : a->text();
+        const QString reason = a->isEnabled() || !a->isVisible() ? QString() : why(a);
+        const QString hint = reason.isEmpty() ? base : base + QStringLiteral(": ") + reason;
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    }
 
     for (QWidget* w : std::initializer_list<QWidget*>{cboMainSource, cboNeedScope, cboCareSafety, cboCareItemReplace,
                                                      cboCareItemSuites, cboCareMRPTrackMode, chkCareItemMRPTrack,

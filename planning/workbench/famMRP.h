@@ -142,6 +142,11 @@ public:
     void CloseResultViews(bool AIncludeMain);
     void ShowPlanState();
     void UpdateSchemeControls();
+    // The caption of the result tab whose view holds unsaved edits (empty: none).
+    QString UnsavedEditsTab() const;
+    // Ends the edit mode of every result view that holds nothing unsaved;
+    // False when some view still holds edits.
+    bool LeaveUnchangedEditModes();
     // The tab change as the user makes it: refused (false) when the tab's view
     // cannot be made.
     bool PagesPageChanging(QWidget* ANewPage);

@@ -161,9 +161,12 @@ void TMRPMainFrame::AdjustDueDates()
         if (flags & mafImport) {
             InfoApplication->ShowStatusMessage(QStringLiteral("正在从外部数据源导入交期调整信息, 按[Esc]键可以中止..."), mkHint);
             FImportQtys.clear();
-            changed = InfoApplication->ShowImportData(
+            // Each record is written as it arrives: a stopped import has
+            // changed the rows it reached, too.
+            InfoApplication->ShowImportData(
                 ImportFieldRecs(),
-                [this](const TVariantArray& ARecord, TMessageKind& AKind, QString& AText, int& AField) {
+                [this, &changed](const TVariantArray& ARecord, TMessageKind& AKind, QString& AText, int& AField) {
+                    changed = true;
                     ImportAdjustments(ARecord, AKind, AText, AField);
                 },
                 [this](int) { FImportQtys.clear(); }, TNotifyEvent());

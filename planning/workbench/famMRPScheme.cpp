@@ -189,6 +189,11 @@ void TMRPFrame::cboSchemePropertiesChange(QComboBox* ASender)
 void TMRPFrame::StartEdit(QAction* AAction)
 {
     Pages->setCurrentWidget(tabScheme);
+    // The parameters are edited where the run log shows: the log gives way.
+    if (actRunLog->isChecked()) {
+        FRunLog->SetPressed(false);
+        actRunLogExecute(nullptr);
+    }
     cboSchemeName->hide();
     edtSchemeName->show();
     edtSchemeName->setFocus();

@@ -26,6 +26,11 @@ namespace {
 
 const QString kGuard = QStringLiteral("\rif @@error<>0\rreturn\r");
 
+// Said when the import wizard was stopped or failed before its end.
+const QString kMainDemandKept = QStringLiteral("导入未执行完成, 方案的主需求保持不变。");
+// Said when the wizard's last run handed over no record at all.
+const QString kNothingImported = QStringLiteral("没有导入任何数据, 方案的主需求保持不变。");
+
 // The columns an insert of picked or imported rows names, in its order.
 const QString kInsertColumns = QStringLiteral(
     "insert #QZ_MRP_Main (ManPeriod, ManBillType, ManBillID, ManBillNo, ManBillEntry, ManBillDate, ManBillQty, ManDeptID, "
@@ -798,13 +803,30 @@ bool TMRPMainFetch::ImportFromExternalData()
     FImportSQL.clear();
     FPendingKeys.clear();
     FMergedLines = 0;
+    // Every run of the wizard gathers its rows afresh: what a stopped run
+    // gathered never joins a later one.
+    bool begun = false;
+    int arrived = 0;   // records of the last run
+    const auto begin = [this, &begun, &arrived](int) {
+        begun = true;
+        arrived = 0;
+        FImportSQL.clear();
+        FPendingKeys.clear();
+        FMergedLines = 0;
+        RunOnScheme(QStringLiteral("delete #QZ_MRP_Main"), false);
+    };
+    // Only an import that ran to its end replaces the main demand.
     if (!InfoApplication->ShowImportData(
             FImportFields,
-            [this](const TVariantArray& ARecord, TMessageKind& AKind, QString& AText, int& AField) {
+            [this, &arrived](const TVariantArray& ARecord, TMessageKind& AKind, QString& AText, int& AField) {
+                ++arrived;
                 ImportMainRecord(ARecord, AKind, AText, AField);
             },
-            TOnBeginImportEvent(), TNotifyEvent()))
+            begin, TNotifyEvent())) {
+        if (begun)
+            ShowWarning(arrived > 0 ? kMainDemandKept : kNothingImported);
         return false;
+    }
     if (!FImportSQL.isEmpty()) {
         const QString rest = FImportSQL;
         FImportSQL.clear();

@@ -23,7 +23,8 @@ double daySerial(const QVariant& v);
 // fraction of its day; false for a date before 1900, which the workbook keeps
 // as its text.
 bool workbookDaySerial(const QVariant& v, double* serial);
-// Numbers in the C locale with up to 15 significant digits, no grouping.
+// Numbers in the C locale with up to 15 significant digits in plain digits
+// (no exponent), no grouping.
 QString numberText(const QVariant& v);
 // The text of a value as a reader of the file should see it.
 QString plainText(const QVariant& v);

@@ -1,4 +1,6 @@
 #include "ExportWriter.h"
+
+#include <cmath>
 #include "ExportFormats.h"
 #include "SpreadsheetDays.h"
 #include "WholeFile.h"
@@ -6,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 
 namespace kvui {
 
@@ -182,6 +185,11 @@ void ExportProvider::setCellValue(int col, int row, const QVariant& value)
         c->value = value;
 }
 
+namespace {
+// The collector that hears the cut cells of this thread's exports.
+thread_local ExportCutCells* currentCutCells = nullptr;
+}
+
 void ExportProvider::commit()
 {
     struct FileOutput : Output {
@@ -189,10 +197,31 @@ void ExportProvider::commit()
         void write(const QByteArray& data) override { file.write(data); }
         kvos::WholeFileWriter file;
     } out(m_fileName);
+    m_cutCells.clear();
     render(out);
     QString reason;
     if (!out.file.commit(&reason))
         throw ExportError(QStringLiteral("不能写入文件\"%1\": %2").arg(m_fileName, reason).toStdString());
+    if (ExportCutCells* listener = currentCutCells)
+        listener->cells += m_cutCells;
+}
+
+QString CellAddress(int col, int row)
+{
+    QString letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+ExportCutCells::ExportCutCells() : m_outer(currentCutCells)
+{
+    currentCutCells = this;
+}
+
+ExportCutCells::~ExportCutCells()
+{
+    currentCutCells = m_outer;
 }
 
 // ---- values as the files hold them
@@ -239,9 +268,23 @@ bool workbookDaySerial(const QVariant& v, double* serial)
 
 QString numberText(const QVariant& v)
 {
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
+    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
+        return v.toString();
+    const double d = v.toDouble();
+    const QString shortest = QString::number(d, 'g', 15);
+    if (!std::isfinite(d) || !shortest.contains(u'e'))
+        return shortest;
+    // Plain digits as the views show a number, never an exponent: the
+    // decimals that keep its 15 significant digits, trailing zeros dropped.
+    const int magnitude = int(std::floor(std::log10(std::fabs(d))));
+    QString text = QString::number(d, 'f', std::max(0, 14 - magnitude));
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
 }
 
 QString plainText(const QVariant& v)

@@ -20,6 +20,9 @@ namespace kvui {
 // Export kinds, the integers the exports hand to ExportProvider::create.
 enum ExportKind { ExportXls = 1, ExportHtml = 2, ExportXml = 3, ExportText = 4 };
 
+// The most characters a cell of an .xls workbook holds; a longer text is cut.
+constexpr int XlsCellTextLimit = 32767;
+
 struct ExportBorder {
     int width = 0;            // 0: no border
     QColor color;
@@ -111,6 +114,9 @@ public:
     // Writes the file whole (kvos::WholeFileWriter); throws ExportError when it
     // cannot, and then no file of that name is left but the one there was before.
     void commit();
+    // The cells ("C5", as a spreadsheet program names them) whose text the
+    // last commit had to cut to the format's cell limit.
+    const QStringList& cutCells() const { return m_cutCells; }
 
     struct Cell {
         QVariant value;
@@ -151,8 +157,28 @@ protected:
     QList<ExportCellStyle> m_styles;
     QList<int> m_columnWidths, m_rowHeights;
     QList<Cell> m_cells;
+    mutable QStringList m_cutCells;   // filled while rendering
 private:
     Cell* at(int col, int row);
+};
+
+// A cell's address as a spreadsheet program shows it: column letters, then
+// the row number counted from 1 (column 2, row 4 is "C5").
+QString CellAddress(int col, int row);
+
+// Collects, while it lives, the cut cells of every export committed on its
+// thread, for the command that asked for the export to tell them; the
+// innermost one of nested collectors hears them.
+class ExportCutCells {
+public:
+    ExportCutCells();
+    ~ExportCutCells();
+    ExportCutCells(const ExportCutCells&) = delete;
+    ExportCutCells& operator=(const ExportCutCells&) = delete;
+    QStringList cells;
+private:
+    friend class ExportProvider;
+    ExportCutCells* m_outer;
 };
 
 } // namespace kvui

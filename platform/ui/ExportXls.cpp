@@ -222,8 +222,14 @@ void XlsProvider::render(Output& out) const
                 b.f64(serial);
                 sheet.record(0x0203, b.data);
             } else {
-                QString text = plainText(v).left(32767);
+                QString text = plainText(v);
                 text.remove(u'\r');
+                if (text.size() > XlsCellTextLimit) {
+                    // never half a character outside the basic plane
+                    text.truncate(text.at(XlsCellTextLimit - 1).isHighSurrogate() ? XlsCellTextLimit - 1
+                                                                                  : XlsCellTextLimit);
+                    m_cutCells << CellAddress(c, r);
+                }
                 auto it = stringIndex.constFind(text);
                 int index;
                 if (it == stringIndex.constEnd()) {

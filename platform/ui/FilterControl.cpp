@@ -608,8 +608,10 @@ FilterNode* FilterControl::addCriterion(FilterNode* group)
 {
     if (FReadOnly || !group || !group->isGroup)
         return nullptr;
-    FilterNode* node = group->addCriterion(FItems.isEmpty() ? QString() : FItems.first().fieldName,
-                                           FilterOperator::Equal);
+    const FilterItem* start = findItem(FNewCriterionField);
+    if (!start && !FItems.isEmpty())
+        start = &FItems.first();
+    FilterNode* node = group->addCriterion(start ? start->fieldName : QString(), FilterOperator::Equal);
     FCurrent = group; // further criteria go to the same group
     changed();
     return node;

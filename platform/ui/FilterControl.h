@@ -119,6 +119,9 @@ public:
     const QList<FilterItem>& items() const { return FItems; }
     void clearItems();
     const FilterItem* findItem(const QString& fieldName) const;
+    // The field a new criterion starts on; empty or not an item: the first item.
+    void setNewCriterionField(const QString& fieldName) { FNewCriterionField = fieldName; }
+    QString newCriterionField() const { return FNewCriterionField; }
 
     FilterCriteria& criteria() { return FCriteria; }
     const FilterCriteria& criteria() const { return FCriteria; }
@@ -161,6 +164,7 @@ private:
     void changedLater();
 
     QList<FilterItem> FItems;
+    QString FNewCriterionField;
     FilterCriteria FCriteria;
     QString FDateFormat = QStringLiteral("yyyy/MM/dd");
     bool FReadOnly = false;

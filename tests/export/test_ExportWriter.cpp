@@ -3,6 +3,7 @@
 #include "XlsReadBack.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -264,4 +265,72 @@ TEST(ExportWriter, ExcelWorkbookBeyondTheSheetLimitsRaises)
     p->setRange(257, 1);
     EXPECT_THROW(p->commit(), ExportError);
     EXPECT_FALSE(QFile::exists(dir.filePath("wide.xls")));
+}
+
+// A text file writes numbers in plain digits as the views show them, never
+// with an exponent; the other formats' number texts follow.
+TEST(ExportWriter, NumberTextsNeverUseAnExponent)
+{
+    QTemporaryDir dir;
+    const QList<QPair<QVariant, QString>> cases = {
+        {-0.000001, "-0.000001"},         {0.00000012345, "0.00000012345"}, {1e-12, "0.000000000001"},
+        {1.5e20, "150000000000000000000"}, {1234.5678, "1234.5678"},        {-5.25, "-5.25"},
+        {123456789012345.0, "123456789012345"}, {qlonglong(42), "42"},
+    };
+    auto p = ExportProvider::create(ExportText, dir.filePath("n.txt"));
+    p->setRange(1, int(cases.size()));
+    for (int r = 0; r < cases.size(); ++r)
+        p->setCellValue(0, r, cases[r].first);
+    p->commit();
+    const QList<QStringList> rows = ReadTextCells(dir.filePath("n.txt"));
+    ASSERT_EQ(rows.size(), cases.size());
+    for (int r = 0; r < cases.size(); ++r)
+        EXPECT_EQ(rows[r].value(0), cases[r].second) << r;
+
+    auto x = ExportProvider::create(ExportXml, dir.filePath("n.xml"));
+    x->setRange(1, 1);
+    x->setCellValue(0, 0, -0.000001);
+    x->commit();
+    EXPECT_TRUE(ReadExported(dir.filePath("n.xml")).contains("<Data ss:Type=\"Number\">-0.000001</Data>"));
+}
+
+// A text longer than an .xls cell holds is cut to the limit, and the workbook
+// names the cells it cut to whoever listens; a text of the limit and the
+// other formats cut nothing.
+TEST(ExportWriter, ExcelWorkbookNamesTheCellsItCuts)
+{
+    QTemporaryDir dir;
+    const QString longText = QString(XlsCellTextLimit + 10, u'长');
+    // a character of two halves across the limit
+    const QString straddling = QString(XlsCellTextLimit - 1, u'a') + QStringLiteral("\U00020000") + QStringLiteral("bc");
+    const QString exact = QString(XlsCellTextLimit, u'x');
+    ExportCutCells outer;
+    ExportCutCells heard;
+    {
+        auto p = ExportProvider::create(ExportXls, dir.filePath("cut.xls"));
+        p->setRange(30, 3);
+        p->setCellValue(0, 0, QStringLiteral("短"));
+        p->setCellValue(1, 2, longText);
+        p->setCellValue(27, 1, straddling);
+        p->setCellValue(2, 0, exact);
+        p->commit();
+        EXPECT_EQ(p->cutCells(), QStringList({"AB2", "B3"}));
+    }
+    EXPECT_EQ(heard.cells, QStringList({"AB2", "B3"}));
+    EXPECT_TRUE(outer.cells.isEmpty());
+    // FreeXL cannot read texts this long (continued over several records):
+    // the Calc test reads the cut text back.
+    EXPECT_GT(QFileInfo(dir.filePath("cut.xls")).size(), 3 * XlsCellTextLimit);
+
+    heard.cells.clear();
+    auto x = ExportProvider::create(ExportXml, dir.filePath("whole.xml"));
+    x->setRange(1, 1);
+    x->setCellValue(0, 0, longText);
+    x->commit();
+    EXPECT_TRUE(x->cutCells().isEmpty());
+    EXPECT_TRUE(heard.cells.isEmpty());
+    EXPECT_EQ(CellAddress(0, 0), "A1");
+    EXPECT_EQ(CellAddress(25, 9), "Z10");
+    EXPECT_EQ(CellAddress(26, 0), "AA1");
+    EXPECT_EQ(CellAddress(255, 65535), "IV65536");
 }

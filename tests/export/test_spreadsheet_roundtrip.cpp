@@ -9,10 +9,12 @@
 #include "BandedGrid.h"
 #include "DataSource.h"
 #include "DisplayFormat.h"
+#include "ExportWriter.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -143,4 +145,53 @@ TEST_F(SpreadsheetRoundTrip, CalcReadsEveryValueOfEachKindOfExport)
         found << differences(read.what, rows);
     }
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// Calc reads the workbook's cut text as its first 32,767 characters (less a
+// half character at the end) and the text file's small numbers as the numbers
+// the grid shows, written in plain digits.
+TEST(SpreadsheetLimits, CalcReadsTheCutTextAndTheTextFilesNumbers)
+{
+    ASSERT_FALSE(CalcProgram().isEmpty()) << "soffice not found (scripts/deps.sh installs libreoffice-calc-nogui)";
+    QTemporaryDir dir;
+    // a character of two halves across the limit: the cut keeps neither half
+    const QString longText = QString(kvui::XlsCellTextLimit - 1, u'说') + QStringLiteral("\U00020000") + QStringLiteral("尾").repeated(10);
+    StaticDataSource source(QStringList{"No", "Qty"}, QList<int>{QMetaType::QString, QMetaType::Double});
+    source.appendRecord({"A", -0.000001});
+    source.appendRecord({"B", 0.0000000125});
+    source.appendRecord({longText, 1.5});
+    BandedGrid grid;
+    grid.addBand("物料");
+    grid.setShowBandHeaders(false);
+    grid.addColumn("编码", "No");
+    grid.addColumn("数量", "Qty")->displayTextHook = [](const RowRef&, const QVariant& v, QString& text) {
+        text = v.isNull() ? QString() : formatFloat("###,###,###,##0.##########", v.toDouble());
+    };
+    grid.setDataSource(&source);
+    const QString xls = dir.filePath("截断.xls"), txt = dir.filePath("文本.txt");
+    kvui::ExportCutCells cut;
+    ExportGridAsExcel(xls, &grid, true, true, true, "xls");
+    ExportGridAsText(txt, &grid, true, true, QString(), QString(), QString(), "txt");
+    EXPECT_EQ(cut.cells, QStringList({"A4"}));
+    const QString profile = dir.filePath("calc-profile");
+    ASSERT_EQ(ConvertWithCalc({xls}, QString(), QStringLiteral("fods"), dir.filePath("xls"), profile), QString());
+    // tab separated, UTF-8, from the first line
+    ASSERT_EQ(ConvertWithCalc({txt}, QStringLiteral("Text - txt - csv (StarCalc):9,34,76,1"), QStringLiteral("fods"),
+                              dir.filePath("txt"), profile),
+              QString());
+    for (const QString& read : {QStringLiteral("xls/截断.fods"), QStringLiteral("txt/文本.fods")}) {
+        SCOPED_TRACE(read.toStdString());
+        QString error;
+        const QList<QVariantList> rows = ReadFlatSpreadsheet(dir.filePath(read), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(rows.size(), 4);
+        EXPECT_TRUE(SameCalcValue(-0.000001, rows[1].value(1))) << DescribeCalcValue(rows[1].value(1)).toStdString();
+        EXPECT_TRUE(SameCalcValue(0.0000000125, rows[2].value(1))) << DescribeCalcValue(rows[2].value(1)).toStdString();
+        const QString text = rows[3].value(0).toString();
+        EXPECT_EQ(text, read.startsWith("xls") ? longText.left(kvui::XlsCellTextLimit - 1) : longText) << text.size();
+    }
+    QFile file(txt);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("A\t-0.000001\r\nB\t0.0000000125\r\n"))) << written.left(80).toStdString();
 }

@@ -84,6 +84,60 @@ TEST(FilterDlg, UserAddsACriterionAndConfirms)
     EXPECT_EQ(DoTranslateFilterCodeToSQL(&def, code, nullptr), QStringLiteral("(ISNULL(s.ItmNo, '') = 'A''1')"));
 }
 
+// The field list keeps the definition's order, internal fields among them;
+// a new condition starts on the first field the object's grid shows (its
+// fixed-left band first), not on the internal ID defined first.
+TEST(FilterDlg, ANewConditionStartsOnTheFirstFieldTheGridShows)
+{
+    namespace FT = FieldTypes;
+    TInfoObjectDef def = filterTestObject();
+    TInfoFieldDef inner = filterTestField("BillID", "单据内码", FT::ftString, "s.BillID", 20);
+    inner.HideList = true;
+    TInfoFieldDef later = filterTestField("Memo", "备注", FT::ftString, "s.Memo", 20);
+    later.Layout = flDefaultHide;
+    def.Fields.insert(def.Fields.begin(), later);
+    def.Fields.insert(def.Fields.begin(), inner);
+    struct Case {
+        const char* name;
+        std::function<void(TInfoObjectDef&)> change;
+        QString first;
+    };
+    const Case cases[] = {
+        {"the first listed field", nullptr, QStringLiteral("物料编号")},
+        {"a fixed-left field defined later",
+         [](TInfoObjectDef& d) { d.Fields.back().Layout = flFixedLeft; }, QStringLiteral("制单人")},
+        {"no field shown: the first of the list", [](TInfoObjectDef& d) {
+             for (TInfoFieldDef& f : d.Fields)
+                 f.HideList = true;
+         }, QStringLiteral("单据内码")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TInfoObjectDef object = def;
+        if (c.change)
+            c.change(object);
+        QStringList listed;
+        QString started;
+        whenDialogShows([&](TFilterDlg* dlg) {
+            auto* control = dlg->famFilter->fltCriteria;
+            for (const kvui::FilterItem& item : control->items())
+                listed << item.caption;
+            control->findChild<QPushButton*>(QStringLiteral("btnAddCriterion"))->click();
+            QTreeWidgetItem* row = control->tree()->topLevelItem(0)->child(0);
+            ASSERT_NE(row, nullptr);
+            auto* field = qobject_cast<QComboBox*>(control->tree()->itemWidget(row, 0));
+            ASSERT_NE(field, nullptr);
+            started = field->currentText();
+            dlg->btnCancel->click();
+        });
+        QString text, code;
+        EXPECT_FALSE(DoShowFilterDlg(&object, text, code, nullptr, QString(), false));
+        EXPECT_EQ(listed.value(0), QStringLiteral("单据内码"));
+        EXPECT_EQ(listed.value(1), QStringLiteral("备注"));
+        EXPECT_EQ(started, c.first);
+    }
+}
+
 TEST(FilterDlg, ShowsTheGivenFilterAndCancelKeepsIt)
 {
     TInfoObjectDef def = filterTestObject();

@@ -842,6 +842,43 @@ TEST_F(GridViewTest, ExportChoosesTheWriterByExtension)
     }
 }
 
+// A workbook export that had to cut a text longer than a cell holds says which
+// cells it cut and which kinds keep them whole; those kinds just finish.
+TEST_F(GridViewTest, ExportToAWorkbookNamesTheCellsItCuts)
+{
+    DemoAccountSet::instance().exec(QStringLiteral(
+        "if object_id('T_Long') is not null drop table T_Long\rcreate table T_Long (ID int, Nm nvarchar(max), Qty decimal(28,8), "
+        "Dt datetime, Flag bit)\rinsert T_Long values (1, 'short', 1, null, 0)\rinsert T_Long values (2, '%1', 2, null, 0)")
+                                        .arg(QString(40000, u'x')));
+    auto def = casesDef("T.Long", "T_Long");
+    def->CanExport = true;
+    open(def.get());
+    QTemporaryDir dir;
+    QString chosen;
+    SetSaveFileDialogHook([&](const QString&, const QString&, const QString&, const QString&, QString& out) {
+        out = chosen;
+        return true;
+    });
+    const auto restoreHook = qScopeGuard([] { SetSaveFileDialogHook({}); });
+    const TGridExportProcs installed = GridExportProcs();
+    InstallGridExportProcs(GridExportProcs());
+    const auto restoreWriters = qScopeGuard([&] { GridExportProcs() = installed; });
+    for (const char* name : {"long.xls", "long.xml", "long.txt"}) {
+        chosen = dir.filePath(name);
+        ScriptedMessageBoxes boxes;
+        view->ExecCommand(5);
+        ASSERT_EQ(boxes.shown.size(), 1) << name;
+        if (chosen.endsWith(".xls"))
+            EXPECT_EQ(boxes.shown[0].text,
+                      "导出完成, 但以下1个单元格的文本超过32767个字符 (Excel 工作簿单元格的上限), 文档中只保留了前32767个字符:\r\r"
+                      "B3\r\r如需完整的文本, 请导出为 XML 数据 (*.xml) 或文本文档 (*.txt)。");
+        else
+            EXPECT_EQ(boxes.shown[0].text, "执行完成。") << name;
+        EXPECT_GT(QFileInfo(chosen).size(), 0) << name;
+    }
+    EXPECT_GT(QFileInfo(dir.filePath("long.txt")).size(), 40000);
+}
+
 TEST_F(GridViewTest, ReportDesignKeepsItsSettingInTheScheme)
 {
     makeTable("T_Print", "insert T_Print values (1, 'a', 1, null, 0)");

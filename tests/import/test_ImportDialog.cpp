@@ -407,6 +407,7 @@ TEST(ImportDialog, AnEmptySourceStillBeginsAndEnds)
     EXPECT_TRUE(caller.records.isEmpty());
     EXPECT_EQ(dlg->LogLines(), QStringList({QStringLiteral("执行完成。")}));
     EXPECT_FALSE(dlg->FImported);
+    EXPECT_FALSE(dlg->FCompleted);   // nothing reached the caller
 }
 
 TEST(ImportDialog, CrossTableBoxSwapsTheFieldsAndRestoresTheirMappings)
@@ -476,6 +477,7 @@ TEST(ImportDialog, AnErrorOfTheCallerStopsTheImport)
         EXPECT_EQ(caller.records.size(), 2);
         EXPECT_EQ(caller.ended, 1);
         EXPECT_TRUE(dlg->FImported);
+        EXPECT_FALSE(dlg->FCompleted);
         EXPECT_EQ(dlg->LogLines(), QStringList({QStringLiteral("程序执行出现错误!  原因: 违反唯一约束 (源数据R2C0)")}));
         EXPECT_EQ(dlg->LogKinds(), QList<TMessageKind>({mkError}));
         ASSERT_EQ(boxes.shown.size(), 1);
@@ -528,6 +530,10 @@ TEST(ImportDialog, EscStopsAfterConfirmation)
         ASSERT_GE(boxes.shown.size(), 1);
         EXPECT_EQ(boxes.shown[0].text, QStringLiteral("您已按下[Esc]键, 中止正在执行的操作?"));
         EXPECT_EQ(caller.ended, 1);
+        // Only the import that ran to its end counts as done; the stopped one
+        // handed its first record all the same.
+        EXPECT_TRUE(dlg->FImported);
+        EXPECT_EQ(dlg->FCompleted, answer == kvos::IDNO);
         if (answer == kvos::IDNO) {
             EXPECT_EQ(caller.records.size(), 3);
             EXPECT_EQ(dlg->LogLines(), QStringList({QStringLiteral("执行完成。")}));
@@ -564,7 +570,7 @@ TEST(ImportDialog, AnEscPressedBeforeTheImportStopsNothing)
     EXPECT_EQ(dlg->LogLines(), QStringList({QStringLiteral("执行完成。")}));
 }
 
-TEST(ImportDialog, TheHookShowsTheDialogAndAnswersWhetherRowsArrived)
+TEST(ImportDialog, TheHookShowsTheDialogAndAnswersWhetherTheImportRanToItsEnd)
 {
     AppScope scope;
     TInfoApplication& app = scope.app;

@@ -6,7 +6,9 @@
 
 #include "DemoLogin.h"
 #include "DemoPlanning.h"
+#include "CalcConvert.h"
 #include "DialogDriver.h"
+#include "ExcelImportDriver.h"
 #include "ImportTestSource.h"
 #include "PressEscape.h"
 #include "ScriptedMessageBoxes.h"
@@ -24,6 +26,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <sqlite3.h>
 
 using kvtest::DemoLogin;
@@ -1054,4 +1057,161 @@ TEST(MainImport, AnEscWhileAPickIsWrittenStopsWithoutAnError)
     EXPECT_EQ(count(QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(s->SchemeIID)), int(psWaitMainDemand));
     EXPECT_TRUE(DemoLogin::value(QStringLiteral("select object_id('tempdb..#QZ_MRP_Main')")).isNull());
     EXPECT_EQ(h.refreshes, 0);
+}
+
+namespace {
+
+// The wizard of the host as the fetch meets it, its record callback wrapped so
+// that a test can press Esc or raise an error after a record.
+std::function<void(int)> gAfterRecord;
+
+bool wrappedWizard(const TExchangeFieldRecs& AFields, TImportDataCallBackProc AProc, TOnBeginImportEvent ABegin,
+                   TNotifyEvent AEnd)
+{
+    int handed = 0;
+    return DoShowImportData(
+        AFields,
+        [&](const TVariantArray& ARecord, TMessageKind& AKind, QString& AText, int& AField) {
+            AProc(ARecord, AKind, AText, AField);
+            if (gAfterRecord)
+                gAfterRecord(++handed);
+        },
+        std::move(ABegin), std::move(AEnd));
+}
+
+// A free-need sheet written by LibreOffice: a header of the wizard's field
+// names, then one row per bill number, all due on the given day.
+QString calcWorkbook(const QTemporaryDir& ADir, const QString& AName, const QStringList& AHeader, const QStringList& ABills,
+                     const QString& AItem, const QString& ADay, bool ATextQty, QString& AWhy)
+{
+    const auto cell = [](const QString& t) {
+        return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p></table:table-cell>").arg(t);
+    };
+    const auto number = [](int v) {
+        return QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\"/>").arg(v);
+    };
+    QString rows = QStringLiteral("<table:table-row>");
+    for (const QString& h : AHeader)
+        rows += cell(h);
+    rows += QStringLiteral("</table:table-row>\n");
+    for (int i = 0; i < ABills.size(); ++i)
+        rows += QStringLiteral("<table:table-row>") + cell(ABills[i]) + number(1) + cell(AItem) + cell(ADay)
+                + (ATextQty ? cell(QStringLiteral("十")) : number(10 * (i + 1))) + QStringLiteral("</table:table-row>\n");
+    const QString fods = ADir.filePath(AName + QStringLiteral(".fods"));
+    QFile f(fods);
+    if (!f.open(QIODevice::WriteOnly))
+        return AWhy = QStringLiteral("cannot write ") + fods, QString();
+    f.write(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet><table:table table:name="需求">
+%1</table:table></office:spreadsheet></office:body></office:document>
+)").arg(rows).toUtf8());
+    f.close();
+    AWhy = ConvertWithCalc({fods}, QString(), QStringLiteral("xls:MS Excel 97"), ADir.path(), ADir.filePath(QStringLiteral("profile")));
+    return AWhy.isEmpty() ? ADir.filePath(AName + QStringLiteral(".xls")) : QString();
+}
+
+} // namespace
+
+// "Overwrite all" from a LibreOffice workbook through the real wizard: an
+// import stopped by a confirmed Esc or by an error after its first record
+// leaves the scheme's three rows and state as they were and says so; only an
+// import that ran to its end replaces them.
+TEST(MainImport, OnlyAnImportThatRanToItsEndReplacesTheMainDemand)
+{
+    TPlanScheme* s = importScheme(QStringLiteral("导入-中止"));
+    const int iid = s->SchemeIID;
+    for (int i = 1; i <= 3; ++i)
+        DemoLogin::instance().exec(
+            QStringLiteral("insert QZ_MRP_Main (ManSchIID, ManIID, ManPeriod, ManBillType, ManBillID, ManBillNo, ManBillEntry, "
+                           "ManDate, ManItmID, ManNeedQty, ManAdjQty, ManQty) values (%1, %2, 2, 12, '', 'OLD-%2', 1, '20270120', "
+                           "'IFG-1001', 5, 0, 5)")
+                .arg(iid)
+                .arg(i));
+    DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_Schemes set SchState=%1 where SchIID=%2").arg(int(psMainDemandReady)).arg(iid));
+    SchemeCommandsHarness h(s);
+    h.fetch->FImportType = itImportFreeNeed;
+    h.fetch->FImportWriteType = wtOverwriteAll;
+    h.fetch->BuildImportFields();
+    const TExchangeFieldRecs fields = h.fetch->FImportFields;
+    const int optional = freeNeedOptionalColumns();
+    QTemporaryDir dir;
+    QString why;
+    const QStringList header{fields[0].Name, fields[1].Name, fields[2].Name, fields[3 + optional].Name, fields[4 + optional].Name};
+    const QStringList newBills{QStringLiteral("NEW-1"), QStringLiteral("NEW-2"), QStringLiteral("NEW-3")};
+    const QString xls = calcWorkbook(dir, QStringLiteral("主需求"), header, newBills, itemNo(QStringLiteral("IFG-1001")),
+                                     periodDate(s, 2), false, why);
+    ASSERT_FALSE(xls.isEmpty()) << why.toStdString();
+    // every quantity a word: the wizard refuses each row, none arrives
+    const QString words = calcWorkbook(dir, QStringLiteral("文字数量"), header, newBills, itemNo(QStringLiteral("IFG-1001")),
+                                       periodDate(s, 2), true, why);
+    ASSERT_FALSE(words.isEmpty()) << why.toStdString();
+
+    const QString bills = QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1 and ManBillNo like '%2-%'");
+    const QString state = QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(iid);
+    const QString kept = QStringLiteral("导入未执行完成, 方案的主需求保持不变。");
+    struct Case {
+        const char* name;
+        QString file;
+        std::function<void(int)> afterRecord;
+        QList<int> answers;
+        QStringList boxes;   // the start of each box's text
+        int oldRows, newRows;
+    };
+    const Case cases[] = {
+        {"Esc confirmed after the first record", xls,
+         [](int n) {
+             if (n == 1)
+                 kvtest::pressEscape();
+         },
+         {kvos::IDYES},
+         {QStringLiteral("您已按下[Esc]键, 中止正在执行的操作?"), kept},
+         3, 0},
+        {"an error at the second record", xls,
+         [](int n) {
+             if (n == 2)
+                 throw Exception(QStringLiteral("磁盘已满"));
+         },
+         {},
+         {QStringLiteral("执行过程中发现错误, 操作被停止!"), kept},
+         3, 0},
+        {"run to its end with every row refused", words, nullptr, {kvos::IDOK},
+         {QStringLiteral("目标字段"), QStringLiteral("执行完成。"), QStringLiteral("没有导入任何数据, 方案的主需求保持不变。")}, 3, 0},
+        {"run to its end", xls, nullptr, {}, {QStringLiteral("执行完成。")}, 0, 3},
+    };
+    auto* previous = InfoApplication->ShowImportDataProc;
+    InfoApplication->ShowImportDataProc = wrappedWizard;
+    ClearImportSources();
+    InitImpExcelUnit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAfterRecord = c.afterRecord;
+        QStringList log;
+        kvtest::WhenShown<TImportDlg>([&](TImportDlg* d) {
+            d->chkPivot->setChecked(false);   // a date and a quantity column
+            exceltest::define(*d, c.file, 0, nullptr);
+            d->btnOk->click();
+            log = d->LogLines();
+            d->btnCancel->click();
+        });
+        ScriptedMessageBoxes boxes;
+        for (int a : c.answers)
+            boxes.answer({a});
+        const bool ok = h.fetch->ImportFromExternalData();
+        EXPECT_EQ(ok, c.newRows > 0);
+        QStringList shown;
+        for (const auto& b : boxes.shown)
+            shown << b.text.left(c.boxes.value(shown.size()).size());
+        EXPECT_EQ(shown, c.boxes) << log.join(u'\n').toStdString();
+        EXPECT_EQ(count(bills.arg(iid).arg(QStringLiteral("OLD"))), c.oldRows);
+        EXPECT_EQ(count(bills.arg(iid).arg(QStringLiteral("NEW"))), c.newRows);
+        EXPECT_EQ(count(state), int(psMainDemandReady));
+    }
+    gAfterRecord = nullptr;
+    InfoApplication->ShowImportDataProc = previous;
+    ClearImportSources();
+    EXPECT_EQ(rowOf(iid, QStringLiteral("ManBillNo='NEW-3'"), QStringLiteral("cast(cast(ManQty as int) as varchar(9))")),
+              QStringLiteral("30"));
 }

@@ -103,7 +103,7 @@ TEST(WorkbenchRun, FetchRunAndSeeThePlan)
     EXPECT_FALSE(f->edtMrpRunTime->text().isEmpty());
 
     // The log lies over the parameters and keeps this run's lines; while it
-    // is shown the periods, the filters and the scheme commands rest.
+    // is shown the periods and the filters rest, the scheme commands do not.
     TMRPRunLogPanel* log = f->RunLog();
     ASSERT_TRUE(log->Visible());
     EXPECT_TRUE(f->actRunLog->isChecked());
@@ -113,9 +113,8 @@ TEST(WorkbenchRun, FetchRunAndSeeThePlan)
     EXPECT_GT(panel.height(), 200);
     EXPECT_FALSE(f->trlPlanPeriods->isEnabled());
     EXPECT_FALSE(f->edtPlanState->isEnabled());
-    EXPECT_FALSE(f->actSchemeNew->isEnabled());
-    EXPECT_FALSE(f->actRunMPS->isEnabled());
-    EXPECT_TRUE(f->actRunMRP->isEnabled());
+    for (QAction* a : {f->actSchemeNew, f->actSchemeCopy, f->actSchemeUpdate, f->actSchemeDelete, f->actRunMPS, f->actRunMRP})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     const int lines = count(QStringLiteral("select count(*) from QZ_MRP_RunLog where LogSchIID=1"));
     EXPECT_EQ(log->Frame()->grdResults->nodeCount(), lines);
     EXPECT_EQ(log->LogSchemeIID, 1);
@@ -159,4 +158,91 @@ TEST(WorkbenchRun, FetchRunAndSeeThePlan)
     f->actRunLog->trigger();
     ASSERT_TRUE(log->Visible());
     EXPECT_EQ(log->Frame()->grdResults->nodeCount(), lines + 1);
+}
+
+namespace {
+// The command number of a result view's action.
+int viewCommand(const IInfoViewPtr& AView, const char* AID)
+{
+    const auto& actions = AView->GetObjectDef()->Actions;
+    for (size_t i = 0; i < actions.size(); ++i)
+        if (actions[i].ID.compare(QLatin1String(AID), Qt::CaseInsensitive) == 0)
+            return Commands::FirstAction + int(i);
+    ADD_FAILURE() << AID;
+    return -1;
+}
+} // namespace
+
+// The scheme commands follow what really holds them: a command that starts
+// an edit hides the run log first; a result view in edit mode holds them only
+// while it has unsaved edits, and then their hints name it; a command run
+// while a view sits in edit mode with everything saved first ends that mode.
+TEST(WorkbenchRun, SchemeCommandsSayWhatHoldsThem)
+{
+    Workbench w;
+    TMRPFrame* f = w.f;
+    DemoLogin::instance().exec(QStringLiteral(
+        "insert QZ_MRP_RunLog (LogSchIID, LogIID, LogIndent, LogTime, LogText, LogKind) values (1, 9101, 0, getdate(), '上次运算', 1)\r"
+        "update QZ_MRP_Schemes set SchMrpRunTime=getdate() where SchIID=1"));
+    f->actRefreshExecute(f->actRefresh);
+    w.select(1);
+    TMRPRunLogPanel* log = f->RunLog();
+    ASSERT_TRUE(f->actRunLog->isEnabled());
+    f->actRunLog->trigger();
+    ASSERT_TRUE(log->Visible());
+    ASSERT_TRUE(f->actSchemeNew->isEnabled());
+    f->actSchemeNew->trigger();
+    EXPECT_TRUE(f->SchemeEditing());
+    EXPECT_FALSE(log->Visible());
+    EXPECT_FALSE(f->actRunLog->isChecked());
+    EXPECT_TRUE(f->trlPlanPeriods->isEnabled());
+    {
+        ScriptedMessageBoxes boxes;
+        f->actSchemeRevert->trigger();
+    }
+    ASSERT_FALSE(f->SchemeEditing());
+    ASSERT_EQ(f->PlanScheme()->SchemeIID, 1);
+
+    // 主需求 in edit mode with an unsaved edit holds the commands, and says so.
+    IInfoViewPtr main = w.enter(f->tabMain);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(main->ExecCommand(viewCommand(main, "Update")));
+    ASSERT_TRUE(main->GetEditMode());
+    auto* view = dynamic_cast<TCustomInfoView*>(main.get());
+    ASSERT_NE(view, nullptr);
+    view->Modified = true;
+    f->Pages->setCurrentWidget(f->tabScheme);
+    for (QAction* a : {f->actSchemeNew, f->actSchemeCopy, f->actSchemeUpdate, f->actSchemeDelete, f->actRunMPS}) {
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_EQ(a->toolTip(), a->text() + QStringLiteral(": 视图[主需求]中有未保存的修改, 请先保存或退出修改"));
+        EXPECT_EQ(a->statusTip(), a->toolTip());
+    }
+
+    // Saved, still in edit mode: the commands are free again, their hints plain.
+    f->Pages->setCurrentWidget(f->tabMain);
+    view->Modified = false;
+    f->Pages->setCurrentWidget(f->tabScheme);
+    for (QAction* a : {f->actSchemeNew, f->actSchemeCopy, f->actSchemeUpdate, f->actSchemeDelete, f->actRunMPS}) {
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_EQ(a->toolTip(), a->text());
+    }
+    // A scheme edit started now first ends the view's edit mode.
+    f->actSchemeUpdate->trigger();
+    EXPECT_FALSE(main->GetEditMode());
+    EXPECT_FALSE(f->PlanScheme()->Editing);
+    EXPECT_TRUE(f->SchemeEditing());
+    {
+        ScriptedMessageBoxes boxes;
+        f->actSchemeRevert->trigger();
+    }
+
+    // Other holds are named too: no main demand yet, no run yet.
+    DemoLogin::instance().exec(QStringLiteral(
+        "update QZ_MRP_Schemes set SchState=0, SchMrpRunTime=null where SchIID=1\rdelete QZ_MRP_RunLog where LogSchIID=1"));
+    f->actRefreshExecute(f->actRefresh);
+    w.select(1);
+    EXPECT_FALSE(f->actRunMRP->isEnabled());
+    EXPECT_EQ(f->actRunMRP->toolTip(), QStringLiteral("运算MRP: 计划方案尚未获取主需求"));
+    EXPECT_FALSE(f->actRunLog->isEnabled());
+    EXPECT_EQ(f->actRunLog->toolTip(), QStringLiteral("显示MRP运算日志: 计划方案尚未运算MRP, 没有运算日志"));
 }

@@ -16,6 +16,7 @@
 #include "untMRPOutputOptions.h"
 #include "untMRPOutputSQL.h"
 #include "untMRPCalendar.h"
+#include "untCommonUI.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -797,4 +798,91 @@ TEST(OutputView, AnEscThatCancelledACellEditDoesNotAskAtTheNextRelease)
     for (const ShownBox& b : boxes.shown)
         EXPECT_NE(b.text, QStringLiteral("您已按下[Esc]键, 中止正在执行的操作?"));
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("检查待投放数据时发现警告1个, 继续执行投放?"));
+}
+
+// A part of a supply released: the edit that went out is no longer a change,
+// so a reload asks nothing while an edit that stayed behind still asks; the
+// row ticked again with nothing to release says so in words.
+TEST(OutputView, APartialReleaseLeavesNoChangeBehindAndSaysWhatIsLeft)
+{
+    OutputView o;
+    ScriptedMessageBoxes boxes;
+    TMRPOutputFrame* v = o.view.get();
+    v->RefreshData(true);
+    kvui::TreeNode* part = nullptr;
+    kvui::TreeNode* other = nullptr;
+    for (kvui::TreeNode* n : v->grdSupplies->topNodes()) {
+        const bool made = n->value(v->colSupDestType).toInt() == 22 && !n->value(v->colSupDeptID).toString().isEmpty()
+                          && !n->value(v->colSupBomID).toString().isEmpty() && num(n->value(v->colSupDoDestQty)) >= 2;
+        if (made && !part)
+            part = n;
+        else if (!other && v->CanEditNode(n))
+            other = n;
+    }
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(other, nullptr);
+    const int supply = part->value(v->colSupIID).toInt();
+    const double whole = num(part->value(v->colSupDoDestQty));
+    const double first = std::floor(whole / 2);
+    part->setValue(v->colSupDoDestQty, first);
+    v->NodeEdited(part, v->colSupDoDestQty, whole);
+    ASSERT_TRUE(v->IsModified());
+    part->setCheckState(Qt::Checked);
+    v->ExecCommand(v->ActionCommand(QStringLiteral("Output")));
+    ASSERT_TRUE(boxes.shown.last().text.startsWith(QStringLiteral("执行完成。"))) << boxes.shown.last().text.toStdString();
+    EXPECT_NEAR(DemoLogin::value(QStringLiteral("select SupDestQty from QZ_MRP_Supplies where SupSchIID=1 and SupIID=%1").arg(supply))
+                    .toDouble(),
+                first, 1e-6);
+    EXPECT_FALSE(part->isChecked());
+    EXPECT_DOUBLE_EQ(num(part->value(v->colSupDoDestQty)), 0);
+    EXPECT_FALSE(v->IsModified());
+
+    // Ticked again: the cell and the status line say there is nothing to release.
+    QStringList status;
+    auto* previous = InfoApplication->ShowStatusMessageProc;
+    static QStringList* seen = nullptr;
+    seen = &status;
+    InfoApplication->ShowStatusMessageProc = [](const QString& AText, TShowStatusMessageKind) { *seen << AText; };
+    part->setCheckState(Qt::Checked);
+    InfoApplication->ShowStatusMessageProc = previous;
+    const kvui::RowRef row{kvui::RowRef::Data, 0, -1, part, -1};
+    QString cell;
+    v->colSupDoDestQty->displayTextHook(row, part->value(v->colSupDoDestQty), cell);
+    EXPECT_EQ(cell, QStringLiteral("无投放数量"));
+    const QString left = FloatDisplayText(part->value(v->colSupUnDestQty));
+    EXPECT_EQ(num(part->value(v->colSupUnDestQty)), whole - first);
+    const QString said = QStringLiteral("此行没有要投放的数量: 请在[%1]中输入本次投放的数量 (尚未投放%2)。")
+                             .arg(v->colSupDoDestQty->caption(), left);
+    EXPECT_EQ(v->NothingToReleaseText(part), said);
+    EXPECT_TRUE(status.contains(said)) << status.join(u'|').toStdString();
+    // An unticked row or one with a quantity shows its number as ever.
+    part->setCheckState(Qt::Unchecked);
+    cell.clear();
+    v->colSupDoDestQty->displayTextHook(row, part->value(v->colSupDoDestQty), cell);
+    EXPECT_EQ(cell, QString());
+    EXPECT_TRUE(v->NothingToReleaseText(part).isEmpty());
+
+    // A reload asks nothing: nothing is left of the edits.
+    const int asked = boxes.shown.size();
+    v->ExecCommand(Commands::Refresh);
+    for (int i = asked; i < boxes.shown.size(); ++i)
+        EXPECT_NE(boxes.shown[i].text, QStringLiteral("此操作将重新装载待投放的计划数据, 视图中的修改信息将被丢弃, 确定?"));
+    kvui::TreeNode* again = o.supply(supply);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NEAR(num(again->value(v->colSupDestQty)), first, 1e-6);
+
+    // An edit that did not go out still asks before a reload.
+    kvui::TreeNode* stays = nullptr;
+    for (kvui::TreeNode* n : v->grdSupplies->topNodes())
+        if (n != again && v->CanEditNode(n))
+            stays = n;
+    ASSERT_NE(stays, nullptr);
+    const QVariant before = stays->value(v->colSupNote);
+    stays->setValue(v->colSupNote, QStringLiteral("留待下次"));
+    v->NodeEdited(stays, v->colSupNote, before);
+    EXPECT_TRUE(v->IsModified());
+    boxes.answer({kvos::IDCANCEL});
+    EXPECT_FALSE(v->ExecCommand(Commands::Refresh));
+    EXPECT_EQ(boxes.shown.last().text, QStringLiteral("此操作将重新装载待投放的计划数据, 视图中的修改信息将被丢弃, 确定?"));
+    EXPECT_EQ(stays->value(v->colSupNote).toString(), QStringLiteral("留待下次"));
 }

@@ -1,30 +1,56 @@
 #!/usr/bin/env bash
 # The programs scripts/test-programs.sh names for a build are exactly the
-# test programs built there, every time it is asked (twenty times over, as a
+# test programs of the build, every time it is asked (twenty times over, as a
 # filter that dropped one now and then once did), for all tests and for a
-# selection; a selection that matches nothing is refused.
+# selection; a selection that matches nothing is refused. The build may be
+# partial (a Makefiles build of some targets): a program built must be named,
+# one not built yet may be, a script test never. The same for a small project
+# configured by each generator at hand and built by none.
 set -euo pipefail
 script="$1"
 build="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
 
-# What should come out: each listed test that has a program of its own name.
-mapfile -t tests < <(cd "$build" && ctest -N | sed -n 's/^ *Test *#[0-9]*: *\([A-Za-z0-9_.-]*\)$/\1/p')
+# What ctest knows of each test, in its order: "built NAME" when its command
+# is a program of its own name, "unbuilt NAME" when its program is not built
+# yet (ctest then gives no command), nothing for a script test.
+(cd "$build" && ctest --show-only=json-v1) >"$tmp/tests.json"
+mapfile -t kinds < <(cmake -DTESTS_JSON="$tmp/tests.json" -P "$here/test_kinds.cmake" | sed -n 's/^-- //p')
 expected=""
-for t in "${tests[@]}"; do
-  if [[ -n "$(find "$build" -name "$t" -type f -perm -u+x -print -quit)" ]]; then
-    expected+="$t"$'\n'
-  fi
+declare -A allowed=()
+for line in "${kinds[@]}"; do
+  allowed["${line#* }"]=1
+  if [[ "$line" == built\ * ]]; then expected+="${line#* }"$'\n'; fi
 done
 if [[ -z "$expected" ]]; then
   echo "FAIL: no test program found in $build" >&2
   exit 1
 fi
-
+# The programs named that are built, in order; any other name must be a
+# test program not built yet.
+built_of() {
+  local name out=""
+  while IFS= read -r name; do
+    [[ -z "$name" ]] && continue
+    if [[ -z "${allowed[$name]:-}" ]]; then
+      echo "FAIL: '$name' is no test program" >&2
+      return 1
+    fi
+    if [[ $'\n'"$expected" == *$'\n'"$name"$'\n'* ]]; then out+="$name"$'\n'; fi
+  done <<<"$1"
+  printf '%s' "$out"
+}
+round1=""
 for round in $(seq 1 20); do
   got="$(bash "$script" "$build")"$'\n'
-  if [[ "$got" != "$expected" ]]; then
+  [[ -z "$round1" ]] && round1="$got"
+  built="$(built_of "$got")" || exit 1
+  built+=$'\n'
+  if [[ "$built" != "$expected" || "$got" != "$round1" ]]; then
     echo "FAIL: round $round differs:" >&2
-    diff <(printf '%s' "$expected") <(printf '%s' "$got") >&2 || true
+    diff <(printf '%s' "$expected") <(printf '%s' "$built") >&2 || true
     exit 1
   fi
 done
@@ -40,4 +66,29 @@ if bash "$script" "$build" -R '^no_such_test_at_all$' >/dev/null 2>&1; then
   echo "FAIL: a selection matching nothing was accepted" >&2
   exit 1
 fi
-echo "ok: ${#tests[@]} tests, $(printf '%s' "$expected" | wc -l) programs, 20 rounds alike"
+
+cat >"$tmp/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(programs CXX)
+file(WRITE "${CMAKE_BINARY_DIR}/main.cpp" "int main() { return 0; }\n")
+add_executable(t_alpha "${CMAKE_BINARY_DIR}/main.cpp")
+add_executable(t_beta "${CMAKE_BINARY_DIR}/main.cpp")
+add_executable(helper "${CMAKE_BINARY_DIR}/main.cpp")
+enable_testing()
+add_test(NAME t_beta COMMAND t_beta)
+add_test(NAME t_script COMMAND bash -c true)
+add_test(NAME t_alpha COMMAND t_alpha)
+EOF
+generators=("Unix Makefiles")
+if command -v ninja >/dev/null; then generators+=(Ninja); fi
+for generator in "${generators[@]}"; do
+  small="$tmp/build-${generator// /-}"
+  cmake -S "$tmp" -B "$small" -G "$generator" >/dev/null
+  got="$(bash "$script" "$small")"
+  if [[ "$got" != $'t_beta\nt_alpha' ]]; then
+    echo "FAIL: the $generator build gave '$got'" >&2
+    exit 1
+  fi
+done
+
+echo "ok: ${#kinds[@]} test programs, $(printf '%s' "$expected" | wc -l) built, 20 rounds alike"

@@ -1,0 +1,27 @@
+# Prints, one per line ("-- " before each), the targets of the build whose
+# reply of CMake's file API lies in REPLY_DIR (its codemodel-v2 object, as
+# every generator writes it): cmake -DREPLY_DIR=... -P build-targets.cmake
+if(NOT REPLY_DIR)
+  message(FATAL_ERROR "usage: cmake -DREPLY_DIR=<build>/.cmake/api/v1/reply -P build-targets.cmake")
+endif()
+file(GLOB indexes "${REPLY_DIR}/index-*.json")
+if(NOT indexes)
+  message(FATAL_ERROR "no reply of the file API in ${REPLY_DIR}")
+endif()
+# The index written last has the latest name.
+list(SORT indexes)
+list(GET indexes -1 index)
+file(READ "${index}" text)
+string(JSON model ERROR_VARIABLE missing GET "${text}" reply codemodel-v2 jsonFile)
+if(missing)
+  message(FATAL_ERROR "the reply ${index} holds no codemodel-v2: ${missing}")
+endif()
+file(READ "${REPLY_DIR}/${model}" text)
+string(JSON count LENGTH "${text}" configurations 0 targets)
+if(count GREATER 0)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${text}" configurations 0 targets ${i} name)
+    message(STATUS "${name}")
+  endforeach()
+endif()
