@@ -113,9 +113,9 @@ public:
     TPlanPeriods MrpPeriods;     // the scheme's MRP plan periods
     bool ItemSubsPR = false;     // purchase requisitions carry their substitute groups
     // Write-back templates, filled in one pass by kvado::FormatPositional
-    // ("%N:s" piece N): supply (0 bill
-    // number, 1 supply ID, 2 quantity, 3 quoted note) and substitution (0
-    // supply ID, 1 demand ID, 2 quoted item, 3 quoted properties, 4 quantity).
+    // ("%N:s" piece N): supply (0 bill number, 1 supply ID, 2 quantity, 3
+    // quoted note) and substitution (0 supply ID, 1 demand ID, 2 quoted item,
+    // 3 quoted properties, 4 quantity).
     QString SupplyWriteBackFmt, AlterWriteBackFmt;
     // The check each bill runs before its write-backs, filled per supply it
     // releases from (0 quoted refusal, 1 supply ID, 2 expected released
