@@ -1,4 +1,5 @@
 #include "SyntheticAccountSet.h"
+#include "DayNumbers.h"
 
 #include "NewAccountSet.h"
 #include "TsqlEngine.h"
@@ -78,7 +79,7 @@ private:
 };
 
 // Days number since 1899-12-30, as the plan periods text holds them.
-qint64 dayNumber(const QDate& d) { return QDate(1899, 12, 30).daysTo(d); }
+qint64 dayNumber(const QDate& d) { return kvos::DayNumberOf(d); }
 
 Script generatedData(const SyntheticParams& p)
 {

@@ -1,4 +1,5 @@
 #include "ERPOrderBills.h"
+#include "DayNumbers.h"
 
 #include "Ado.h"
 #include "ERPValueLists.h"
@@ -59,7 +60,7 @@ QString dateOrNull(TERPValueList& AValues, const QString& AName)
     else if (v.typeId() == QMetaType::QDateTime)
         d = v.toDateTime().date();
     else if (bool ok = false; (void)v.toDouble(&ok), ok)
-        d = QDate(1899, 12, 30).addDays(qint64(std::floor(v.toDouble())));
+        d = kvos::DateOfDayNumber(qint64(std::floor(v.toDouble())));
     else
         d = QDate::fromString(v.toString().left(10), Qt::ISODate);
     return d.isValid() ? QuotedStr(d.toString(QStringLiteral("yyyyMMdd"))) : QStringLiteral("null");

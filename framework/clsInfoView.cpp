@@ -1,4 +1,5 @@
 #include "clsInfoView.h"
+#include "SqlText.h"
 
 #include "untPermittedRows.h"
 #include "BandedView.h"
@@ -15,36 +16,13 @@
 
 namespace {
 
-// Where the quoted text starting at `from` (on its opening quote) ends: just past
-// its closing quote; -1 when it is never closed.
-qsizetype quotedEnd(const QString& text, qsizetype from)
-{
-    qsizetype i = from + 1;
-    while (i < text.size()) {
-        if (text[i] != u'\'')
-            ++i;
-        else if (i + 1 < text.size() && text[i + 1] == u'\'')
-            i += 2;
-        else
-            return i + 1;
-    }
-    return -1;
-}
-
-// One whole text literal ('...' or N'...', quotes inside doubled), nothing before or after it.
-bool isQuotedLiteral(const QString& v)
-{
-    const qsizetype open = v.startsWith(u'N') || v.startsWith(u'n') ? 1 : 0;
-    return v.size() >= open + 2 && v[open] == u'\'' && quotedEnd(v, open) == v.size();
-}
-
 // A master date value: the local date-time text of the grid, or a quoted
 // 'yyyymmdd' / 'yyyymmdd hh:nn:ss' literal.
 QDateTime masterDate(const QString& value)
 {
     QString v = value.trimmed();
-    if (isQuotedLiteral(v))
-        v = v.mid(1, v.size() - 2).trimmed();
+    if (kvado::IsSqlTextLiteral(v))
+        v = kvado::SqlUnquoted(v).trimmed();
     QDateTime dt = StrToDateTime(v);
     if (dt.isValid())
         return dt;
@@ -73,7 +51,7 @@ QString BuildMasterValueCondition(TInfoObjectDef* AObjectDef, const QString& AFi
         if (v.isEmpty())
             return u'(' + e + QStringLiteral("='' or ") + e + QStringLiteral(" is null)");
         // Values come as SQL literals; anything else is quoted here, never pasted as SQL.
-        return e + u'=' + (isQuotedLiteral(v) ? v : QuotedStr(AValue));
+        return e + u'=' + (kvado::IsSqlTextLiteral(v) ? v : QuotedStr(AValue));
     }
     if (FieldTypes::IsNumericType(type)) {
         if (AValue.isEmpty() || AValue == QLatin1String("''") || AValue == QLatin1String("0"))
@@ -128,7 +106,7 @@ TMasterValues ReadMasterValues(const QString& AText)
             if (j + 1 < n && (AText[j] == u'N' || AText[j] == u'n') && AText[j + 1] == u'\'')
                 ++j;
             if (j < n && AText[j] == u'\'') {
-                const qsizetype end = quotedEnd(AText, j);   // line breaks inside the quotes are the value's own
+                const qsizetype end = kvado::SqlQuotedEnd(AText, j);   // line breaks inside the quotes are the value's own
                 i = end < 0 ? n : end;
             }
             while (i < n && !lineBreak(i))

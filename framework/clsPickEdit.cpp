@@ -25,11 +25,6 @@
 
 std::function<int(TPickPopupDlg&)> TPickPopupDlg::ExecHook;
 
-QString FormatPositional(const QString& APattern, const QStringList& AArgs)
-{
-    return kvado::FormatPositional(APattern, AArgs);
-}
-
 // ---------------------------------------------------------------- properties
 
 TPickEditProperties::TPickEditProperties()

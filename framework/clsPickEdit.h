@@ -2,6 +2,7 @@
 // The pick editor: a button edit whose button opens a lookup window listing the
 // rows of a lookup statement, optionally narrowed by a search text, from which
 // the user picks one or several rows.
+#include "SqlText.h"
 #include "untCommonUI.h"
 
 #include <QDialog>
@@ -59,8 +60,8 @@ using TPickEdit = kvui::ButtonEdit;
 // Sets a pick editor up from a field's ValueSource; nothing for other properties.
 void SetupPickEditProperties(const TInfoFieldDef& AField, kvui::EditorProperties* AProperties, bool AInFilter = false);
 
-// Formats a text with "%0:s" (or "%s") arguments and "%%" for a percent sign.
-QString FormatPositional(const QString& APattern, const QStringList& AArgs);
+// A pick's SQL and its WhereOrder take the typed text as "%0:s".
+using kvado::FormatPositional;
 
 class TPickPopupDlg : public QDialog {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "untGridExportLink.h"
+#include "DayNumbers.h"
 
 #include "clsGridView.h"
 
@@ -32,13 +33,12 @@ bool IsDateType(int ATypeId) { return ATypeId == QMetaType::QDate || ATypeId == 
 // Day number of a date value (days since 1899-12-30, with the time as a fraction).
 double DateAsReal(const QVariant& AValue)
 {
-    static const QDate base(1899, 12, 30);
     if (AValue.typeId() == QMetaType::QDate)
-        return AValue.toDate().isValid() ? double(base.daysTo(AValue.toDate())) : 0;
+        return AValue.toDate().isValid() ? double(kvos::DayNumberOf(AValue.toDate())) : 0;
     const QDateTime dt = AValue.toDateTime();
     if (!dt.isValid())
         return 0;
-    return double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return kvos::DayNumberOfDateTime(dt);
 }
 
 QString ReplaceExtension(const QString& AFileName, const QString& AExt)

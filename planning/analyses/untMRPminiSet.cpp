@@ -1,4 +1,5 @@
 #include "untMRPminiSet.h"
+#include "DayNumbers.h"
 
 #include "BandedGrid.h"
 #include "DataSetSource.h"
@@ -29,7 +30,6 @@ using untMRPUtils::SQLQty;
 
 namespace {
 
-const QDate DayZero(1899, 12, 30);
 // A batch is sent as soon as it grows beyond this many characters.
 constexpr int MaxBatchChars = 65000;
 const QString ErrorGuard = QStringLiteral("\rif @@error<>0\rreturn\r");
@@ -115,12 +115,12 @@ QString MiniFieldItemsSQL(const QString& AObjectID, std::initializer_list<const 
 
 TDateTime MiniDateToDateTime(const QDate& ADate)
 {
-    return TDateTime(DayZero.daysTo(ADate));
+    return TDateTime(kvos::DayNumberOf(ADate));
 }
 
 QDate MiniDateTimeToDate(TDateTime ADateTime)
 {
-    return DayZero.addDays(untMRPUtils::DateToDay(ADateTime));
+    return kvos::DateOfDayNumber(untMRPUtils::DateToDay(ADateTime));
 }
 
 TPlanPeriods BuildMiniPlanPeriods(const QDate& AToday, const QDate& AMaxDate)

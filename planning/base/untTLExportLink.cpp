@@ -1,4 +1,5 @@
 #include "untTLExportLink.h"
+#include "DayNumbers.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,12 +24,11 @@ QString ReplaceExtension(const QString& AFileName, const QString& AExt)
 
 double AsReal(const QVariant& AValue)
 {
-    static const QDate base(1899, 12, 30);
     if (AValue.typeId() == QMetaType::QDate)
-        return AValue.toDate().isValid() ? double(base.daysTo(AValue.toDate())) : 0;
+        return AValue.toDate().isValid() ? double(kvos::DayNumberOf(AValue.toDate())) : 0;
     if (AValue.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = AValue.toDateTime();
-        return dt.isValid() ? double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0 : 0;
+        return dt.isValid() ? kvos::DayNumberOfDateTime(dt) : 0;
     }
     return AValue.toDouble();
 }

@@ -1,4 +1,5 @@
 #include "untMRPCalendar.h"
+#include "DayNumbers.h"
 #include "untMRPUtils.h"
 #include <QDate>
 #include <QStringList>
@@ -9,12 +10,11 @@ using namespace untMRPUtils;
 
 namespace {
 
-const QDate kBaseDate(1899, 12, 30);
 constexpr std::int64_t kEarliestShift = EarliestShiftDay;
 
 QString MonthDay(TDateTime date)
 {
-    const QDate d = kBaseDate.addDays(DateToDay(date));
+    const QDate d = kvos::DateOfDayNumber(DateToDay(date));
     return QStringLiteral("%1/%2").arg(d.month()).arg(d.day());
 }
 
@@ -44,7 +44,7 @@ QString BuildPlanPeriodCaptions(const TPlanPeriods& periods, int index)
         return untMRPDataTypes::SPeriodExceed();
     if (DateToDay(p.DateBegin) == DateToDay(p.DateEnd)) {
         static const QString weekDays = QStringLiteral("日一二三四五六");
-        const QDate d = kBaseDate.addDays(DateToDay(p.DateBegin));
+        const QDate d = kvos::DateOfDayNumber(DateToDay(p.DateBegin));
         return MonthDay(p.DateBegin) + QLatin1Char(' ') + weekDays.at(d.dayOfWeek() % 7);
     }
     return MonthDay(p.DateBegin) + QLatin1Char('-') + MonthDay(p.DateEnd);
@@ -259,12 +259,12 @@ TDateTime CalendarFirstDay(const TPlanPeriods& periods)
 
 std::int64_t DayOfDate(const QDate& date)
 {
-    return kBaseDate.daysTo(date);
+    return kvos::DayNumberOf(date);
 }
 
 QDate DateOfDay(std::int64_t day)
 {
-    return kBaseDate.addDays(day);
+    return kvos::DateOfDayNumber(day);
 }
 
 bool IsWorkDay(const TInt64DynArray& holidays, std::int64_t day)

@@ -1,4 +1,5 @@
 #include "untMRPDeduct.h"
+#include "DayNumbers.h"
 
 #include "UDBComm.h"
 #include "untApplication.h"
@@ -20,11 +21,6 @@ namespace {
 
 QString N(qlonglong value) { return QString::number(value); }
 QString Q(const QString& text) { return QuoteSQL(text); }
-
-// Day numbers count from 1899-12-30.
-const QDate kDayZero(1899, 12, 30);
-QDate DayToDate(std::int64_t day) { return kDayZero.addDays(day); }
-std::int64_t DateToDayNumber(const QDate& date) { return kDayZero.daysTo(date); }
 
 // Quantities below this are what is left of a subtraction in floating point.
 constexpr double kQtyResidue = 5e-9;
@@ -253,16 +249,16 @@ void GetAutoDeductWindow(const TAuotDeductOptions& AOptions, std::int64_t ADay, 
     const std::int64_t switchDay = DateToDay(AOptions.Span2Date);
     const bool weekSwitch = AOptions.Span1Week && AOptions.Span2Month;
     if (AOptions.Span1Week && !(weekSwitch && ADay >= switchDay)) {
-        ABegin = ADay - DayToDate(ADay).dayOfWeek() + 1;
+        ABegin = ADay - kvos::DateOfDayNumber(ADay).dayOfWeek() + 1;
         AEnd = ABegin + 6;
         if (weekSwitch && AEnd >= switchDay)
             AEnd = switchDay - 1;
         return;
     }
-    const QDate d = DayToDate(ADay);
+    const QDate d = kvos::DateOfDayNumber(ADay);
     const QDate first(d.year(), d.month(), 1);
-    ABegin = DateToDayNumber(first);
-    AEnd = DateToDayNumber(first.addMonths(1)) - 1;
+    ABegin = kvos::DayNumberOf(first);
+    AEnd = kvos::DayNumberOf(first.addMonths(1)) - 1;
     if (weekSwitch && ABegin < switchDay)
         ABegin = switchDay;
 }

@@ -1,4 +1,5 @@
 #include "untMRPLevelSelects.h"
+#include "DayNumbers.h"
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
@@ -184,23 +185,22 @@ QString BuildLevelSubstituteSQL(int level, int planNeedScope)
 
 TDateTime VariantToDateTime(const QVariant& value)
 {
-    static const QDate base(1899, 12, 30);
     if (value.isNull() || !value.isValid())
         return 0;
     if (value.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
-        return static_cast<double>(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+        return kvos::DayNumberOfDateTime(dt);
     }
     if (value.typeId() == QMetaType::QDate)
-        return static_cast<double>(base.daysTo(value.toDate()));
+        return static_cast<double>(kvos::DayNumberOf(value.toDate()));
     if (value.typeId() == QMetaType::QString) {
         const QString s = value.toString().trimmed();
         const QDateTime dt = QDateTime::fromString(s.left(8), QStringLiteral("yyyyMMdd"));
         if (dt.isValid())
-            return static_cast<double>(base.daysTo(dt.date()));
+            return static_cast<double>(kvos::DayNumberOf(dt.date()));
         const QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
         if (iso.isValid())
-            return static_cast<double>(base.daysTo(iso.date())) + iso.time().msecsSinceStartOfDay() / 86400000.0;
+            return kvos::DayNumberOfDateTime(iso);
     }
     return value.toDouble();
 }

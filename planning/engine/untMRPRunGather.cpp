@@ -3,6 +3,7 @@
 // component lines, scrap, stock and safety stock, and the orders of material
 // demands that become supplies after the balance.
 #include "untMRPRunCommon.h"
+#include "DayNumbers.h"
 #include "untPermittedRows.h"
 
 #include "untMRPOrderLines.h"
@@ -100,7 +101,7 @@ void TMRPRun::NormaliseTiedSupplyHints()
                 // "=yyyymmdd": the period of that date.
                 const QDate date = QDate::fromString(line.mid(1, 8), QStringLiteral("yyyyMMdd"));
                 if (date.isValid())
-                    key = FindPlanPeriodIndex(S.MpsPeriods, double(QDate(1899, 12, 30).daysTo(date)));
+                    key = FindPlanPeriodIndex(S.MpsPeriods, double(kvos::DayNumberOf(date)));
                 if (key >= 0)
                     byKey[key] += SupQ->FieldByName(QStringLiteral("SupQty"))->AsFloat();
                 continue;

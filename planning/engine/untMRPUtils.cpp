@@ -1,4 +1,5 @@
 #include "untMRPUtils.h"
+#include "DayNumbers.h"
 #include "SqlText.h"
 #include "Exceptions.h"
 #include <QDate>
@@ -14,7 +15,6 @@
 namespace untMRPUtils {
 
 namespace {
-const QDate kBaseDate(1899, 12, 30);
 constexpr double kResidue = 1e-9;
 
 // 10^n for the decimals quantities carry, each taken from std::pow once, so a
@@ -39,7 +39,7 @@ std::int64_t DateToDay(TDateTime date)
 
 QString DayToDateStr(std::int64_t day)
 {
-    const QDate date = kBaseDate.addDays(day);
+    const QDate date = kvos::DateOfDayNumber(day);
     int y = 0, m = 0, d = 0;
     date.getDate(&y, &m, &d);
     if (!date.isValid() || y < 1 || y > 9999)

@@ -1,4 +1,5 @@
 #include "dlgDeductAuto.h"
+#include "DayNumbers.h"
 
 #include "MessageBox.h"
 #include "UCommon.h"
@@ -32,7 +33,6 @@ const QString EmptyValue = QStringLiteral("[%s]的内容不能为空!");
 const QString DateCaption = QStringLiteral("日期");
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 
-const QDate DayZero(1899, 12, 30);
 // The date edit's lowest date stands for "no date" and shows as a blank.
 const QDate NoDate(1900, 1, 1);
 
@@ -74,7 +74,7 @@ bool itemFlag(const QStringList& AItems, int AIndex)
     return AItems.value(AIndex).trimmed() == QLatin1String("1");
 }
 
-QDate dayToDate(double ADay) { return DayZero.addDays(qint64(std::floor(ADay))); }
+QDate dayToDate(double ADay) { return kvos::DateOfDayNumber(qint64(std::floor(ADay))); }
 
 } // namespace
 
@@ -97,7 +97,7 @@ void ReadAutoDeductOptionsText(const QString& AText, TAuotDeductOptions& AOption
     QDate date = QDate::fromString(items.value(3).trimmed(), DateFormat);
     if (!date.isValid())
         date = QDate::fromString(items.value(3).trimmed(), QStringLiteral("yyyyMMdd"));
-    AOptions.Span2Date = date.isValid() ? double(DayZero.daysTo(date)) : 0;
+    AOptions.Span2Date = date.isValid() ? double(kvos::DayNumberOf(date)) : 0;
     AOptions.DaysBefore = itemInt(items, 4);
     AOptions.DaysAfter = itemInt(items, 5);
     AOptions.KeepLast = itemFlag(items, 6);
@@ -356,7 +356,7 @@ bool ShowDeductAutoDlg(TAuotDeductOptions& AOptions)
     AOptions.SpanDeduct = dlg->rdbSpan->isChecked();
     AOptions.Span1Week = dlg->cboSpan->currentIndex() == 0;
     AOptions.Span2Month = dlg->chkDate->isChecked();
-    AOptions.Span2Date = dlg->edtDate->isEnabled() && !dlg->DateIsEmpty() ? double(DayZero.daysTo(dlg->edtDate->date())) : 0;
+    AOptions.Span2Date = dlg->edtDate->isEnabled() && !dlg->DateIsEmpty() ? double(kvos::DayNumberOf(dlg->edtDate->date())) : 0;
     AOptions.DaysBefore = dlg->edtBefore->value();
     AOptions.DaysAfter = dlg->edtAfter->value();
     AOptions.KeepLast = dlg->chkKeep->isChecked();

@@ -1,4 +1,5 @@
 #include "edtForcast.h"
+#include "DayNumbers.h"
 #include "SqlText.h"
 
 #include "ColumnFit.h"
@@ -98,12 +99,6 @@ QDateTime dateTimeOf(const QVariant& v)
     return dt;
 }
 
-// The key value as a plain text: surrounding quotes removed, inner ones undoubled.
-QString unquotedKey(const QString& AValue)
-{
-    return kvado::SqlUnquoted(AValue);
-}
-
 // A label's caption without its access key: "单据编号(&N):" gives "单据编号:".
 QString captionWithoutHotKey(const QString& ACaption)
 {
@@ -166,7 +161,7 @@ void TForcastEditor::InitializeEdit()
     dteDate->setCalendarPopup(true);
     dteDate->setDisplayFormat(DateDisplayFormat());
     // The smallest date stands for an empty box.
-    dteDate->setMinimumDate(QDate(1899, 12, 30));
+    dteDate->setMinimumDate(kvos::DayZero());
     dteDate->setSpecialValueText(QStringLiteral(" "));
     dteDate->setDate(dteDate->minimumDate());
     dteDate->setFixedWidth(130);
@@ -360,7 +355,7 @@ void TForcastEditor::OpenData(const QString& AKeyValues, const QString& AActionI
     PInfoActionDef action = AActionID.isEmpty() || !ObjectDef ? nullptr : ObjectDef->GetActionDef(AActionID);
     const bool isNewAction = action && action->ActType == atNew;
     // The identity travels as a quoted literal whatever form the key text has.
-    const QString billKey = unquotedKey(ReadDelimitedValue(AKeyValues, QStringLiteral("ForID"), kLineBreak));
+    const QString billKey = kvado::SqlUnquoted(ReadDelimitedValue(AKeyValues, QStringLiteral("ForID"), kLineBreak));
     const QString sql = BuildFieldSelectList(kOpenFields,
                                              QStringLiteral("s.ForItmID, s.ForCustID, s.ForUntID, u.UntFactor, ") + kPropMaskSQL,
                                              isNewAction ? QStringLiteral("1=0") : QStringLiteral("s.ForID=") + QuotedStr(billKey),
@@ -700,8 +695,8 @@ bool TForcastEditor::DataInEdit(const QString& AKeyValues)
 {
     if (EditMode == emNew)
         return AKeyValues.isEmpty() && !Modified;
-    const QString wanted = unquotedKey(ReadDelimitedValue(AKeyValues, QStringLiteral("ForID"), kLineBreak));
-    const QString shown = unquotedKey(ReadDelimitedValue(KeyValues, QStringLiteral("ForID"), kLineBreak));
+    const QString wanted = kvado::SqlUnquoted(ReadDelimitedValue(AKeyValues, QStringLiteral("ForID"), kLineBreak));
+    const QString shown = kvado::SqlUnquoted(ReadDelimitedValue(KeyValues, QStringLiteral("ForID"), kLineBreak));
     return wanted.compare(shown, Qt::CaseInsensitive) == 0;
 }
 
@@ -734,7 +729,7 @@ bool TForcastEditor::ExecCommand(int ACommandIndex)
     const bool uncheck = action.ID.compare(QStringLiteral("UnCheck"), Qt::CaseInsensitive) == 0;
     if (!check && !uncheck)
         return true;
-    const QString billID = unquotedKey(ReadDelimitedValue(KeyValues, QStringLiteral("ForID"), kLineBreak));
+    const QString billID = kvado::SqlUnquoted(ReadDelimitedValue(KeyValues, QStringLiteral("ForID"), kLineBreak));
     if (UpdateForcastState(billID, QStringLiteral("0"), check ? 0 : 1))
         ShowInfo(u'[' + action.Name + u']' + UCommonText::Finished);
     else

@@ -1,4 +1,5 @@
 #include "famCalendar.h"
+#include "DayNumbers.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -6,7 +7,6 @@
 
 namespace {
 
-const QDate kBaseDate(1899, 12, 30);
 constexpr int kDayCols = 21;
 constexpr int kGrowBy = 100;
 
@@ -49,12 +49,12 @@ TCalendarFrame::TCalendarFrame(QWidget* AOwner)
 
 std::int64_t TCalendarFrame::DayOf(const QDate& ADate)
 {
-    return ADate.isValid() ? kBaseDate.daysTo(ADate) : 0;
+    return ADate.isValid() ? kvos::DayNumberOf(ADate) : 0;
 }
 
 QDate TCalendarFrame::DateOf(std::int64_t ADay)
 {
-    return kBaseDate.addDays(ADay);
+    return kvos::DateOfDayNumber(ADay);
 }
 
 int TCalendarFrame::FirstWeekday(const QDate& AMonth)

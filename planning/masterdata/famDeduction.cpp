@@ -106,11 +106,6 @@ QString candidateFields(const Kind& k)
     return s;
 }
 
-QString dequoted(const QString& AText)
-{
-    return kvado::SqlUnquoted(AText);
-}
-
 // The tree's painting stays off until the scope ends.
 struct UpdateBracket {
     explicit UpdateBracket(kvui::TreeList* ATree) : tree(ATree) { tree->beginUpdate(); }
@@ -333,7 +328,7 @@ void TMRPDeductFrame::loadData()
     Modified = false;
 
     const QString id = ReadDelimitedValue(MasterValues, QStringLiteral("BillID"), CRLF).trimmed();
-    FBillID = id.isEmpty() || id.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ? QStringLiteral("null") : dequoted(id);
+    FBillID = id.isEmpty() || id.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ? QStringLiteral("null") : kvado::SqlUnquoted(id);
     FItemID.clear();
     FItemProps.clear();
     FCustID.clear();
@@ -343,10 +338,10 @@ void TMRPDeductFrame::loadData()
     if (FBillID == QLatin1String("null"))
         return;
     bool ok = false;
-    FBillEntry = dequoted(ReadDelimitedValue(MasterValues, QStringLiteral("BillEntry"), CRLF)).toInt(&ok);
+    FBillEntry = kvado::SqlUnquoted(ReadDelimitedValue(MasterValues, QStringLiteral("BillEntry"), CRLF)).toInt(&ok);
     if (!ok)
         FBillEntry = 0;
-    const int type = dequoted(ReadDelimitedValue(MasterValues, QStringLiteral("BillType"), CRLF)).toInt(&ok);
+    const int type = kvado::SqlUnquoted(ReadDelimitedValue(MasterValues, QStringLiteral("BillType"), CRLF)).toInt(&ok);
     FBillType = ok ? normalKind(type) : 8;
 
     const Kind& kind = kindOf(FBillType);

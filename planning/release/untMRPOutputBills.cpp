@@ -1,5 +1,6 @@
 #include "untMRPOutputBills.h"
 
+#include "SqlText.h"
 #include "UCommon.h"
 #include "untMRPCalendar.h"
 #include "untMRPOutputOptions.h"
@@ -226,7 +227,7 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
                 for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
                     if (!supplies.contains(s.SupIID)) {
                         supplies.insert(s.SupIID, s.BillNo);
-                        check += FormatWriteBack(ARun.SupplyCheckFmt, {QuoteSQL(SupplyConflictText(s.BillNo)),
+                        check += kvado::FormatPositional(ARun.SupplyCheckFmt, {QuoteSQL(SupplyConflictText(s.BillNo)),
                                                                        QString::number(s.SupIID), expected(s).ToText()});
                     }
         int rowNo = 0;

@@ -39,13 +39,6 @@ QString quoted(const QString& text)
     return QuoteSQL(text);
 }
 
-// A write-back template with its pieces: "%N:s" is piece N, "%s" the next
-// piece, "%%" a percent sign. A piece is never read as a template itself.
-QString fillTemplate(const QString& APattern, const QStringList& APieces)
-{
-    return kvado::FormatPositional(APattern, APieces);
-}
-
 int compareTexts(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive);
@@ -439,11 +432,11 @@ void TMRPOutputRun::AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate 
         r.SupReleases.push_back(release);
     }
     if (!SupplyWriteBackFmt.isEmpty())
-        r.SupUpdateSQL += FormatWriteBack(SupplyWriteBackFmt, {top->Text(QStringLiteral("SupBillNo")),
+        r.SupUpdateSQL += kvado::FormatPositional(SupplyWriteBackFmt, {top->Text(QStringLiteral("SupBillNo")),
                                                           QString::number(top->Whole(QStringLiteral("SupIID"))), q,
                                                           quoted(ARow.Text(QStringLiteral("SupNote")))});
     if (ARow.Level == 2 && ARow.Parent && !AlterWriteBackFmt.isEmpty())
-        r.SupUpdateSQL += FormatWriteBack(AlterWriteBackFmt, {top->Text(QStringLiteral("SupIID")), ARow.Parent->Text(QStringLiteral("SupIID")),
+        r.SupUpdateSQL += kvado::FormatPositional(AlterWriteBackFmt, {top->Text(QStringLiteral("SupIID")), ARow.Parent->Text(QStringLiteral("SupIID")),
                                                          quoted(ARow.Text(QStringLiteral("SupItmID"))),
                                                          quoted(ARow.Text(QStringLiteral("SupItmProps"))), q});
     // 8. The tree row and what it gave.
@@ -581,11 +574,6 @@ std::vector<std::vector<int>> TMRPOutputRun::CutIntoBills() const
         bills.push_back({index});
     }
     return bills;
-}
-
-QString FormatWriteBack(const QString& AFormat, const QStringList& AArgs)
-{
-    return fillTemplate(AFormat, AArgs);
 }
 
 double ApplyOutputLotRule(double AStdQty, double AMinQty, double ALotQty)

@@ -112,10 +112,10 @@ public:
     TInt64DynArray Holidays;     // rest days of the scheme's MRP calendar
     TPlanPeriods MrpPeriods;     // the scheme's MRP plan periods
     bool ItemSubsPR = false;     // purchase requisitions carry their substitute groups
-    // Write-back templates, filled in one pass by FormatWriteBack ("%N:s"
-    // piece N, "%s" the next piece, "%%" a percent sign): supply (0 bill
-    // number, 1 supply ID, 2 quantity, 3 quoted note) and substitution (0
-    // supply ID, 1 demand ID, 2 quoted item, 3 quoted properties, 4 quantity).
+    // Write-back templates, filled in one pass by kvado::FormatPositional
+    // ("%N:s" piece N): supply (0 bill number, 1 supply ID, 2 quantity, 3
+    // quoted note) and substitution (0 supply ID, 1 demand ID, 2 quoted item,
+    // 3 quoted properties, 4 quantity).
     QString SupplyWriteBackFmt, AlterWriteBackFmt;
     // The check each bill runs before its write-backs, filled per supply it
     // releases from (0 quoted refusal, 1 supply ID, 2 expected released
@@ -182,11 +182,6 @@ struct TOutputPlanDates {
     QDate Due, Draw;
 };
 TOutputPlanDates OutputPlanDates(const TInt64DynArray& AHolidays, const QDate& ADate, const QDate& ADraw);
-
-// Fills a template in one pass with ready texts: "%N:s" or "%N:d" is text N,
-// "%s" or "%d" the next one, "%%" a percent sign; a text is never read as a
-// template itself.
-QString FormatWriteBack(const QString& AFormat, const QStringList& AArgs);
 
 // The lot rule of a bill row: at least the minimum, and above it whole lots.
 double ApplyOutputLotRule(double AStdQty, double AMinQty, double ALotQty);

@@ -1,5 +1,7 @@
 #include "untMRPSupplyBOM.h"
+#include "DayNumbers.h"
 
+#include "SqlText.h"
 #include "Ado.h"
 #include "Exceptions.h"
 #include "UDBComm.h"
@@ -25,7 +27,7 @@ QDate dateOfValue(const QVariant& v)
         return v.toDateTime().date();
     bool ok = false;
     const double day = v.toDouble(&ok);
-    return ok ? QDate(1899, 12, 30).addDays(qint64(std::floor(day))) : QDate();
+    return ok ? kvos::DateOfDayNumber(qint64(std::floor(day))) : QDate();
 }
 
 QString yyyymmdd(const QDate& d)
@@ -227,7 +229,7 @@ QString SupplyBOMComponentSQL(int ABillType, int ASchemeIID, const QString& ASup
                      QStringLiteral("64"), QStringLiteral("66"), QStringLiteral("62"), QString::number(ASchemeIID),
                      QuoteSQL(ASupIID)};
     args += AGroups;
-    return FormatWriteBack(ComponentSQL, args);
+    return kvado::FormatPositional(ComponentSQL, args);
 }
 
 namespace {
@@ -279,11 +281,11 @@ void loadLevel(const TSupplyBOMRun& ARun, const TMRPOutputRec& ARec, const TSupp
                    .arg(QuoteSQL(ACall.BomID));
         sql += QStringLiteral("exec QZ_MRP_GetItemSubsForDemand\r");
         if (ACall.ItemSubs == 0)
-            sql += FormatWriteBack(UsedSubsSQL, {QString::number(ARun.SchemeIID), ACall.SupIIDs});
+            sql += kvado::FormatPositional(UsedSubsSQL, {QString::number(ARun.SchemeIID), ACall.SupIIDs});
         sql += QStringLiteral("select b.*, r.*, SubRProp1, SubRProp2, SubRProp3, SubRProp4, SubRProp5, SubRProp6, SubRProp7, "
                               "SubRProp8, SubRProp9, SubRProp10,")
             + QStringLiteral("SubReplace, SubQty, SubRQty, SubUntID=i.ItmInvUnitID, SubUntFactor=u.UntFactor,")
-            + FormatWriteBack(SubSelectSQL, groups) + QStringLiteral(" from #QZ_MRP_OutputSupBom as b with(nolock)")
+            + kvado::FormatPositional(SubSelectSQL, groups) + QStringLiteral(" from #QZ_MRP_OutputSupBom as b with(nolock)")
             + QStringLiteral(" left join (select DmdIID, SubRItmID, SubRProps from #QZ_MRP_ItemSubsForDemand with(nolock)")
             + QStringLiteral("\runion\rselect DmdIID, null, null from #QZ_MRP_ItemSubsForDemand with(nolock)) as r on b.BomEntry=r.DmdIID")
             + QStringLiteral(" left join #QZ_MRP_ItemSubsForDemand as s with(nolock) on b.BomEntry=s.DmdIID and r.SubRItmID=s.SubRItmID "

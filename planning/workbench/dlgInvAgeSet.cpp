@@ -1,4 +1,5 @@
 #include "dlgInvAgeSet.h"
+#include "DayNumbers.h"
 
 #include "MessageBox.h"
 #include "UCommon.h"
@@ -63,7 +64,7 @@ QString read(const QString& AParams, const char* AName)
 
 QDate dayToDate(double ADay)
 {
-    return QDate(1899, 12, 30).addDays(qint64(std::floor(ADay)));
+    return kvos::DateOfDayNumber(qint64(std::floor(ADay)));
 }
 
 // The computed captions of the age groups take no typing.

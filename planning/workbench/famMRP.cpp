@@ -3,6 +3,7 @@
 // run-log commands. The scheme tab (list, maintenance, parameters) is in
 // famMRPScheme.cpp.
 #include "famMRP.h"
+#include "DayNumbers.h"
 #include "famMRPPrivate.h"
 #include "untMRPDataTypes.h"
 #include "untMRPStateSync.h"
@@ -54,7 +55,7 @@ const char* const kTagProperty = "Tag";
 // A stored date-time (days since 1899-12-30) as shown: nothing before 2000.
 QString timeText(TDateTime AValue)
 {
-    const QDateTime t = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qRound64(AValue * 86400000.0));
+    const QDateTime t = QDateTime(kvos::DayZero(), QTime(0, 0)).addMSecs(qRound64(AValue * 86400000.0));
     if (t.date().year() < 2000)
         return QString();
     return t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));

@@ -1,4 +1,5 @@
 #include "famMRPAllot.h"
+#include "DayNumbers.h"
 #include "SqlText.h"
 
 #include "untMRPViewUtils.h"
@@ -928,7 +929,7 @@ void TMRPAllotFrame::FetchCustomDrawFormat(kvui::TreeNode* ANode, kvui::Column* 
         const QVariant date = ANode->value(colDmdDate);
         if (!isNullValue(date)) {
             const double day = date.typeId() == QMetaType::QDate || date.typeId() == QMetaType::QDateTime
-                ? double(QDate(1899, 12, 30).daysTo(date.toDate()))
+                ? double(kvos::DayNumberOf(date.toDate()))
                 : date.toDouble();
             if (FindPlanPeriodIndex(FPlanScheme->MrpPeriods, day) == AColumn->tag() - 1)
                 AOutBrush = ASelected ? QColor(0x00, 0xC0, 0xC0) : QColor(0xC2, 0xFF, 0xFF);

@@ -1,5 +1,6 @@
 #include "famMRPBills.h"
 
+#include "SqlText.h"
 #include "DataSetSource.h"
 #include "DisplayFormat.h"
 #include "UCommon.h"
@@ -63,23 +64,6 @@ QString allotHint(const QString& qty)
     return QStringLiteral("substring('%27:s',AltPeriod*2+1,2)+'='+cast(") + qty + QStringLiteral(" as varchar(40))");
 }
 
-bool isSQLTextLiteral(const QString& AText)
-{
-    // a Unicode literal N'...' is one too
-    const QString text = AText.size() > 2 && (AText[0] == u'N' || AText[0] == u'n') && AText[1] == u'\'' ? AText.mid(1) : AText;
-    if (text.size() < 2 || !text.startsWith(u'\'') || !text.endsWith(u'\''))
-        return false;
-    // Inside the quotes every quote must be doubled.
-    const QString inner = text.mid(1, text.size() - 2);
-    for (qsizetype i = 0; i < inner.size(); ++i)
-        if (inner[i] == u'\'') {
-            if (i + 1 >= inner.size() || inner[i + 1] != u'\'')
-                return false;
-            ++i;
-        }
-    return true;
-}
-
 // A master value as an SQL literal: a quoted text or null stays, anything
 // else is quoted as the text it is; an absent value becomes AAbsent.
 QString masterLiteral(const QString& AValue, const QString& AAbsent)
@@ -89,7 +73,7 @@ QString masterLiteral(const QString& AValue, const QString& AAbsent)
         return AAbsent;
     if (value.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("null");
-    if (isSQLTextLiteral(value))
+    if (kvado::IsSqlTextLiteral(value))
         return value;
     return QuotedStr(AValue);
 }
@@ -358,7 +342,7 @@ QString TMRPBillsFrame::BuildBillsSQL()
     for (int c : {bcInventory, bcOrder, bcOtherSupply, bcMainDemand, bcOtherDemand, bcReplaceIn, bcReplaceOut})
         args << QString::number(c);
     args << QString::number(btPlannedFrom) << FPeriodsStr << m.ItmProps << QString::number(m.GroupType) << m.GroupNo;
-    const QString unionSQL = FillPositionalArgs(pattern, args);
+    const QString unionSQL = kvado::FormatPositional(pattern, args);
 
     QString select;
     QString joins;

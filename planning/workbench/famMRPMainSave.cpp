@@ -2,6 +2,7 @@
 // anything is written (a failing row focused with its column), then the rows,
 // their spreads and the deleted needs written in one transaction.
 #include "famMRPMain.h"
+#include "DayNumbers.h"
 #include "famMRPMainShared.h"
 
 #include "EscapeKey.h"
@@ -21,7 +22,7 @@ namespace {
 
 QString dayText(TDateTime day, const QString& format)
 {
-    return QDate(1899, 12, 30).addDays(qint64(day)).toString(format);
+    return kvos::DateOfDayNumber(qint64(day)).toString(format);
 }
 
 // A changed or deleted need as it was loaded: the columns its save writes (a

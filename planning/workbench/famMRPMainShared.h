@@ -7,6 +7,7 @@
 //   famMRPMainEdit.cpp    the period cells, which cells edit, item changes, free needs, keys
 //   famMRPMainSave.cpp    the checks of pending rows and the save in one transaction
 //   famMRPMainAdjust.cpp  the due-date adjustment and the import of per-period quantities
+#include "DayNumbers.h"
 #include "UDBComm.h"
 #include "untMRPUtils.h"
 
@@ -43,14 +44,13 @@ inline TDateTime dayOf(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return 0;
-    static const QDate base(1899, 12, 30);
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
-        return double(base.daysTo(v.toDateTime().date()));
+        return double(kvos::DayNumberOf(v.toDateTime().date()));
     if (v.typeId() == QMetaType::QString) {
         QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
         if (!d.isValid())
             d = QDate::fromString(v.toString().left(8), QStringLiteral("yyyyMMdd"));
-        return d.isValid() ? double(base.daysTo(d)) : std::floor(v.toDouble());
+        return d.isValid() ? double(kvos::DayNumberOf(d)) : std::floor(v.toDouble());
     }
     return std::floor(v.toDouble());
 }

@@ -3,6 +3,7 @@
 // delete) and its parameters (MRP filters, plan periods). The frame itself,
 // its tabs, command routing and state display are in famMRP.cpp.
 #include "famMRP.h"
+#include "DayNumbers.h"
 #include "famMRPPrivate.h"
 
 #include "Ado.h"
@@ -532,7 +533,7 @@ void TMRPFrame::actSetPlanPeriodsExecute()
     TPlanScheme& s = *FPlanScheme;
     QDate start = QDate::currentDate();
     if (s.PlanPeriods.size() > 2) {
-        const QDate first = QDate(1899, 12, 30).addDays(qint64(GetPlanBeginDate(s.PlanPeriods)));
+        const QDate first = kvos::DateOfDayNumber(qint64(GetPlanBeginDate(s.PlanPeriods)));
         if (start > first)
             start = first;
     }

@@ -1,5 +1,6 @@
 #include "famMRPSupplies.h"
 
+#include "SqlText.h"
 #include "DataSetSource.h"
 #include "DisplayFormat.h"
 #include "MessageBox.h"
@@ -442,7 +443,7 @@ QString TMRPSuppliesFrame::BuildSuppliesSQL()
     QStringList args{QString::number(FPlanScheme ? FPlanScheme->SchemeIID : 0)};
     for (int t : TypeArgs)
         args << QString::number(t);
-    where = FillPositionalArgs(where, args);
+    where = kvado::FormatPositional(where, args);
 
     QString required = QStringLiteral("SupBillNo|SupBillType|SupDate|SupDrawDate|SupQty|SupAdjQty|BomNo");
     QString extra = QStringLiteral("s.SupHints, s.SupBomLocked");
@@ -866,7 +867,7 @@ bool TMRPSuppliesFrame::SaveData()
                         "BalSchIID=SupSchIID and SupGroupType=BalGroupType and isnull(SupGroupNo,'')=isnull(BalGroupNo,'') "
                         "and BalItmID=SupItmID and isnull(BalItmProps,'')=isnull(SupItmProps,'') where SupSchIID=%7:d and "
                         "SupIID=%8:d");
-                    text += FillPositionalArgs(QString(balance).replace(QStringLiteral("%1:8.8f"), QStringLiteral("%1:s")),
+                    text += kvado::FormatPositional(QString(balance).replace(QStringLiteral("%1:8.8f"), QStringLiteral("%1:s")),
                                            {QString::number(type), untMRPUtils::SQLQty(qty), QString::number(btPlannedPurchase),
                                             QString::number(btPlannedOutsourcing), QString::number(btPlannedProduction),
                                             QStringLiteral("54"), QStringLiteral("44"), sid, supIID});

@@ -3,6 +3,7 @@
 // MRP run) need of the frame that owns the scheme: the scheme and its
 // connection, the frame's state check, its list refresh and its tabs. The
 // frame fills one of these; tests fill it with their own small stand-ins.
+#include "DayNumbers.h"
 #include "untMRP.h"
 
 #include <QDate>
@@ -33,5 +34,5 @@ struct TMRPCommandHost {
 // Whether a scheme time was ever set (a time up to the year 1900 means never).
 inline bool SchemeTimeIsSet(TDateTime ATime)
 {
-    return QDate(1899, 12, 30).addDays(qint64(std::floor(ATime))).year() > 1900;
+    return kvos::DateOfDayNumber(qint64(std::floor(ATime))).year() > 1900;
 }

@@ -1,4 +1,5 @@
 #include "untMRPFetch.h"
+#include "DayNumbers.h"
 
 #include "Ado.h"
 #include "EscapeKey.h"
@@ -67,7 +68,7 @@ TDateTime ToDateTime(const QDateTime& ADate)
 {
     if (!ADate.isValid())
         return 0;
-    return double(QDate(1899, 12, 30).daysTo(ADate.date())) + ADate.time().msecsSinceStartOfDay() / 86400000.0;
+    return kvos::DayNumberOfDateTime(ADate);
 }
 
 TDateTime VariantDate(const QVariant& AValue)
@@ -894,7 +895,7 @@ QString TMRPMainFetch::RowValuesRefusal(const QList<QPair<QString, QString>>& AT
         if (day < -53690 || day > MaxDay)
             return ::FormatMessage(QStringLiteral("[%s]的值(%s)超出允许范围"),
                                    QVariantList{FieldName(def, column),
-                                                QDate(1899, 12, 30).addDays(day).toString(QStringLiteral("yyyy-MM-dd"))})
+                                                kvos::DateOfDayNumber(day).toString(QStringLiteral("yyyy-MM-dd"))})
                    + refused;
     }
     return QString();

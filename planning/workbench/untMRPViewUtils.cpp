@@ -1,5 +1,5 @@
 #include "untMRPViewUtils.h"
-#include "SqlText.h"
+#include "DayNumbers.h"
 
 #include "UCommon.h"
 #include "untCommonUI.h"
@@ -9,11 +9,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLabel>
-
-QString FillPositionalArgs(const QString& APattern, const QStringList& AArgs)
-{
-    return kvado::FormatPositional(APattern, AArgs);
-}
 
 double VariantToDayNumber(const QVariant& AValue)
 {
@@ -26,8 +21,7 @@ double VariantToDayNumber(const QVariant& AValue)
         dt = StrToDateTime(AValue.toString());
     if (!dt.isValid())
         return AValue.toDouble();
-    static const QDate base(1899, 12, 30);
-    return double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return kvos::DayNumberOfDateTime(dt);
 }
 
 void ShowPlanStateLabel(QLabel* ALabel, const TPlanScheme* AScheme)

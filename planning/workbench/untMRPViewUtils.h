@@ -42,10 +42,6 @@ private:
 // index and not movable. Returns the index of the period band.
 int AddPeriodGridBands(kvui::BandedGrid* AGrid);
 
-// Fills "%N:d" and "%N:s" with the N-th argument in one pass, so no text of
-// an argument is ever read as a placeholder (kvado::FormatPositional).
-QString FillPositionalArgs(const QString& APattern, const QStringList& AArgs);
-
 // A date, date-time or date text as a day number (days since 1899-12-30 with
 // the time as a fraction); a number stays; none is 0.
 double VariantToDayNumber(const QVariant& AValue);

@@ -1,4 +1,5 @@
 #include "Ado.h"
+#include "DayNumbers.h"
 
 #include <QLocale>
 #include <charconv>
@@ -249,7 +250,6 @@ kvado::Driver::ReadOnlyCause TADOConnection::ReadOnlyCause() const
 
 namespace {
 
-const QDate kDayZero(1899, 12, 30);
 
 QString formatDateTime(const QDateTime& dt)
 {
@@ -273,7 +273,7 @@ QString trimDecimal(QString text)
 
 double toDayNumber(const QDateTime& dt)
 {
-    const double days = double(kDayZero.daysTo(dt.date()));
+    const double days = double(kvos::DayNumberOf(dt.date()));
     const double fraction = dt.time().msecsSinceStartOfDay() / 86400000.0;
     return days >= 0 ? days + fraction : days - fraction;
 }
@@ -282,7 +282,7 @@ QDateTime fromDayNumber(double value)
 {
     const double whole = std::trunc(value);
     const double fraction = std::fabs(value - whole);
-    return QDateTime(kDayZero.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(std::llround(fraction * 86400000.0)) % 86400000));
+    return QDateTime(kvos::DateOfDayNumber(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(std::llround(fraction * 86400000.0)) % 86400000));
 }
 
 // A decimal's plain text ("-12.50000000": digits, one point, a leading minus) read as

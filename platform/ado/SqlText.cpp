@@ -81,6 +81,26 @@ QString SqlUnquoted(const QString& literal)
     return t;
 }
 
+qsizetype SqlQuotedEnd(const QString& text, qsizetype from)
+{
+    qsizetype i = from + 1;
+    while (i < text.size()) {
+        if (text[i] != u'\'')
+            ++i;
+        else if (i + 1 < text.size() && text[i + 1] == u'\'')
+            i += 2;
+        else
+            return i + 1;
+    }
+    return -1;
+}
+
+bool IsSqlTextLiteral(const QString& text)
+{
+    const qsizetype open = text.startsWith(u'N') || text.startsWith(u'n') ? 1 : 0;
+    return text.size() >= open + 2 && text[open] == u'\'' && SqlQuotedEnd(text, open) == text.size();
+}
+
 QString SqlLiteral(const QVariant& value, EmptyText empty)
 {
     if (!value.isValid() || value.isNull())

@@ -18,6 +18,15 @@ QString SqlQuoted(const QString& text);
 // quotes and the N taken off, inner quotes undoubled; any other text trimmed.
 QString SqlUnquoted(const QString& literal);
 
+// Where the quoted text whose opening quote stands at `from` ends: just past
+// its closing quote (a doubled quote is one quote of the text); -1 when it is
+// never closed.
+qsizetype SqlQuotedEnd(const QString& text, qsizetype from);
+
+// Whether the text is one whole text literal, '...' or N'...' with every
+// quote inside doubled, and nothing before or after it.
+bool IsSqlTextLiteral(const QString& text);
+
 // What an empty text stands for in SqlLiteral.
 enum class EmptyText {
     Text,   // '' (a compare with a stored empty text)

@@ -1,6 +1,5 @@
 #include "ExportWriter.h"
-
-#include <cmath>
+#include "DayNumbers.h"
 #include "ExportFormats.h"
 #include "SpreadsheetDays.h"
 #include "WholeFile.h"
@@ -251,9 +250,8 @@ bool hasTime(const QVariant& v) { return v.typeId() == QMetaType::QDateTime && v
 
 double daySerial(const QVariant& v)
 {
-    static const QDate base(1899, 12, 30);
     const QDateTime dt = toDateTime(v);
-    return double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return kvos::DayNumberOfDateTime(dt);
 }
 
 bool workbookDaySerial(const QVariant& v, double* serial)

@@ -1,4 +1,5 @@
 #include "XlsWorkbook.h"
+#include "DayNumbers.h"
 #include "SpreadsheetDays.h"
 
 #include <QDate>
@@ -352,7 +353,7 @@ QString XlsWorkbook::formatDateTime(const QDateTime& value, const QString& forma
     // Elapsed hours, minutes and seconds count from the day number 0.
     qint64 days = 0;
     if (!spreadsheetdays::dayOfDate(d, &days))
-        days = spreadsheetdays::dayZero().daysTo(d);
+        days = kvos::DayZero().daysTo(d);
     static const char* const monthNames[] = {"January", "February", "March", "April", "May", "June", "July",
                                              "August", "September", "October", "November", "December"};
     static const char* const dayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
@@ -522,7 +523,7 @@ QDateTime XlsWorkbook::serialToDateTime(double serial) const
 {
     // Day numbers below 0 (dates before 1900, as a program counting on
     // backwards stores them) are read down to the year 1.
-    static const qint64 firstDay = QDate(1, 1, 1).daysTo(spreadsheetdays::dayZero());
+    static const qint64 firstDay = QDate(1, 1, 1).daysTo(kvos::DayZero());
     if (!std::isfinite(serial) || serial < -double(firstDay) || serial >= 2958466)
         return {};
     // Rounded to the millisecond first, so that a time a hair before midnight
@@ -556,7 +557,7 @@ QDateTime XlsWorkbook::serialDateTime(double serial, int format) const
     // minutes or seconds, which go on past a day.
     static const QRegularExpression elapsed(QStringLiteral("\\[(h+|m+|s+)\\]"), QRegularExpression::CaseInsensitiveOption);
     if (!date && !elapsed.match(formatString(format)).hasMatch())
-        return QDateTime(QDate(1899, 12, 30), dt.time());
+        return QDateTime(kvos::DayZero(), dt.time());
     return dt;
 }
 

@@ -4,11 +4,10 @@
 // write at once, later boxes are shown, and the next save commits.
 #include "FileSizeLimit.h"
 #include "ProgramSessions.h"
-#include "ScratchDatabase.h"
+#include "ScratchConnection.h"
 #include "ScriptedMessageBoxes.h"
 #include "UDBComm.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,19 +17,8 @@ using kvtsqltest::runTool;
 
 namespace {
 
-struct CommitFailure : ::testing::Test {
-    QTemporaryDir dir;
-    QString file;
-    TADOConnection connection;
-    TADOQuery query;
-
-    void SetUp() override
-    {
-        file = scratchDatabase(dir.filePath(QStringLiteral("t.db")));
-        connection.SetConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1;Initial Catalog=t").arg(file));
-        connection.Execute(QStringLiteral("create table T (a int, b nvarchar(200))"));
-        query.SetConnection(&connection);
-    }
+struct CommitFailure : ScratchConnectionTest {
+    CommitFailure() : ScratchConnectionTest(QStringLiteral("create table T (a int, b nvarchar(200))")) {}
 
     // Another program writes at once, without waiting for a lock.
     bool othersMayWrite() const

@@ -100,6 +100,23 @@ TEST(SqlText, QuotedTextsComeBackUnquoted)
     EXPECT_EQ(kvado::SqlUnquoted(QStringLiteral(" 12 ")), QStringLiteral("12"));
 }
 
+TEST(SqlText, WholeTextLiteralsAreTold)
+{
+    struct Case {
+        const char* text;
+        bool literal;
+    } cases[] = {
+        {"''", true}, {"'a''b'", true}, {"N'规格'", true}, {"n'x'", true}, {"''''", true},
+        {"'", false}, {"N'", false}, {"'a'b'", false}, {"'''", false}, {"'a' or 1=1", false},
+        {"'a'+'b'", false}, {"12", false}, {"N", false}, {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kvado::IsSqlTextLiteral(QString::fromUtf8(c.text)), c.literal) << c.text;
+    // where a quoted text ends inside a longer text
+    EXPECT_EQ(kvado::SqlQuotedEnd(QStringLiteral("x='a''b' and y=1"), 2), 8);
+    EXPECT_EQ(kvado::SqlQuotedEnd(QStringLiteral("x='a''"), 2), -1);
+}
+
 TEST(SqlText, PlaceholdersFilledInOnePass)
 {
     struct Case {

@@ -2,29 +2,17 @@
 // after the rollback, so no box stands while the set is locked for everyone
 // else, and a failed batch leaves no transaction of its own open behind a caller
 // that began none.
-#include "ScratchDatabase.h"
+#include "ScratchConnection.h"
 #include "ScriptedMessageBoxes.h"
 #include "TsqlEngine.h"
 #include "UDBComm.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct TransactionReports : ::testing::Test {
-    QTemporaryDir dir;
-    QString file;
-    TADOConnection connection;
-    TADOQuery query;
-
-    void SetUp() override
-    {
-        file = scratchDatabase(dir.filePath(QStringLiteral("t.db")));
-        connection.SetConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1;Initial Catalog=t").arg(file));
-        connection.Execute(QStringLiteral("create table T (a int)"));
-        query.SetConnection(&connection);
-    }
+struct TransactionReports : ScratchConnectionTest {
+    TransactionReports() : ScratchConnectionTest(QStringLiteral("create table T (a int)")) {}
 
     // Whether another program's connection can write at once.
     bool othersMayWrite() const

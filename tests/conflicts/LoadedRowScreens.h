@@ -7,6 +7,7 @@
 #include "DemoLogin.h"
 #include "DemoPlanning.h"
 #include "DialogDriver.h"
+#include "ItemSettingsView.h"
 #include "ReleasedSchemeOutput.h"
 #include "SavingScreens.h"
 #include "SuppliesHarness.h"
@@ -36,7 +37,7 @@ namespace kvtest {
 
 // 物料计划参数: the 安全库存 of FG-1002 typed, saved through the procedure
 // that writes all of the item's settings.
-class ItemSettings : public Screen {
+class ItemSettings : public Screen, public ItemSettingsView {
 public:
     ItemSettings()
     {
@@ -46,29 +47,10 @@ public:
     }
     void loadAndEdit() override
     {
-        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items"));
-        ASSERT_NE(def, nullptr);
-        window.resize(1200, 700);
-        window.setLayout(new QVBoxLayout);
-        frame = CreateInfoView<TItemSettingFrame>(nullptr, def);
-        frame->SetParentControl(&window);
-        frame->InitializeView(QString(), nullptr);
-        InfoApplication->ParseViewSchemeSQL(def, frame->GetViewScheme(), GlobalADOQuery);
-        frame->ViewScheme.SQLParsed = true;
-        frame->ApplyViewScheme();
-        frame->RefreshData(true);
+        ASSERT_NO_FATAL_FAILURE(open());
         frame->SwitchEditMode(true);
         ASSERT_TRUE(frame->EditMode());
-        kvui::BandedGrid* g = frame->grdItemSetting;
-        const int r = record();
-        ASSERT_GE(r, 0);
-        g->setFocusedRecordIndex(r);
-        g->setFocusedColumn(frame->colItmSafeQty);
-        ASSERT_TRUE(g->startEdit(frame->colItmSafeQty));
-        auto* edit = qobject_cast<QLineEdit*>(g->activeEditor());
-        ASSERT_NE(edit, nullptr);
-        edit->setText(QStringLiteral("11"));
-        ASSERT_TRUE(g->postEdit());
+        ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("IFG-1002"), frame->colItmSafeQty, QStringLiteral("11")));
         ASSERT_TRUE(frame->Modified);
     }
     QString otherChange() const override
@@ -92,15 +74,7 @@ public:
     }
     QString rowName() const override { return QStringLiteral("FG-1002"); }
 
-    int record() const
-    {
-        for (int r = 0; r < frame->grdItemSetting->recordCount(); ++r)
-            if (frame->RecordValue(r, QStringLiteral("ItmID")).toString() == QStringLiteral("IFG-1002"))
-                return r;
-        return -1;
-    }
-    QWidget window;
-    std::shared_ptr<TItemSettingFrame> frame;
+    int record() const { return ItemSettingsView::record(QStringLiteral("IFG-1002")); }
 };
 
 // 物料计划参数 again, for an item the view shows without a stored settings

@@ -56,6 +56,7 @@ TEST(MasterCondition, OneValuePerFieldType)
         {"BillDate", "2026/03/05", "d.BillDate='20260305'"},
         {"BillDate", "2026/03/05 13:45:10", "d.BillDate='20260305'"},
         {"BillDate", "'20260305'", "d.BillDate='20260305'"},
+        {"BillDate", "N'20260305'", "d.BillDate='20260305'"},
         {"BillDate", "", "d.BillDate is null"},
         {"BillDate", "''", "d.BillDate is null"},
         {"BillDate", "not a date", "1=0"},

@@ -3,6 +3,7 @@
 #include "DataSetSource.h"
 #include "DemoLogin.h"
 #include "DialogDriver.h"
+#include "ItemSettingsView.h"
 #include "TreeList.h"
 #include "UDBComm.h"
 #include "dlgLossRate.h"
@@ -36,48 +37,16 @@ QString row(const QString& sql)
     return parts.join(u'|');
 }
 
-class ItemSettingFrameTest : public ::testing::Test {
+class ItemSettingFrameTest : public ::testing::Test, public kvtest::ItemSettingsView {
 protected:
     void SetUp() override
     {
         kvdemo::registerStandInProcedures();
         DemoLogin::instance();
-        def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items"));
-        ASSERT_NE(def, nullptr);
-        window.resize(1200, 700);
-        window.setLayout(new QVBoxLayout);
-        frame = CreateInfoView<TItemSettingFrame>(nullptr, def);
-        frame->SetParentControl(&window);
-        frame->InitializeView(QString(), nullptr);
-        InfoApplication->ParseViewSchemeSQL(def, frame->GetViewScheme(), GlobalADOQuery);
-        // the view-scheme dialog of a first refresh is answered as accepted
-        frame->ViewScheme.SQLParsed = true;
-        frame->ApplyViewScheme();
-        frame->RefreshData(true);
+        ASSERT_NO_FATAL_FAILURE(open());
     }
     void TearDown() override { frame.reset(); }
 
-    int record(const QString& itmNo) const
-    {
-        for (int r = 0; r < frame->grdItemSetting->recordCount(); ++r)
-            if (frame->RecordValue(r, QStringLiteral("ItmID")).toString() == itmNo)
-                return r;
-        return -1;
-    }
-    // Types a text into a cell as the user would.
-    void type(const QString& itmNo, kvui::Column* column, const QString& text)
-    {
-        kvui::BandedGrid* g = frame->grdItemSetting;
-        const int r = record(itmNo);
-        ASSERT_GE(r, 0) << itmNo.toStdString();
-        g->setFocusedRecordIndex(r);
-        g->setFocusedColumn(column);
-        ASSERT_TRUE(g->startEdit(column)) << column->caption().toStdString();
-        auto* edit = qobject_cast<QLineEdit*>(g->activeEditor());
-        ASSERT_NE(edit, nullptr);
-        edit->setText(text);
-        ASSERT_TRUE(g->postEdit());
-    }
     void set(const QString& itmNo, kvui::Column* column, const QVariant& value)
     {
         kvui::BandedGrid* g = frame->grdItemSetting;
@@ -95,10 +64,6 @@ protected:
         g->setFocusedColumn(frame->colItmPutLossRate);
         return g->startEdit(frame->colItmPutLossRate) ? qobject_cast<kvui::ButtonEdit*>(g->activeEditor()) : nullptr;
     }
-
-    QWidget window;
-    TInfoObjectDef* def = nullptr;
-    std::shared_ptr<TItemSettingFrame> frame;
 };
 
 TEST_F(ItemSettingFrameTest, EditSaveReadBackAndPlan)

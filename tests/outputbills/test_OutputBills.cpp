@@ -2,6 +2,7 @@
 // head and row values, cutting into bills, refused saves, Esc, the summary,
 // the quantities of material rows and the tree update after a save.
 #include "untMRPOutputBills.h"
+#include "SqlText.h"
 #include "untMRPSupplyBOM.h"
 #include "untLossRate.h"
 #include "Functions.h"
@@ -174,22 +175,22 @@ struct BillRun : ::testing::Test, BillRunState {
 
 TEST(OutputWriteBack, TemplatesRecordTheReleaseAndRollBackOnError)
 {
-    const QString supply = FormatWriteBack(SupplyWriteBackTemplate("plan'01", QDateTime(QDate(2027, 1, 4), QTime(9, 30, 5)), 7),
+    const QString supply = kvado::FormatPositional(SupplyWriteBackTemplate("plan'01", QDateTime(QDate(2027, 1, 4), QTime(9, 30, 5)), 7),
                                            {"P-12", "12", "14.50000000", "'it''s'"});
     EXPECT_EQ(supply, "update QZ_MRP_Supplies set SupDestQty=isnull(SupDestQty,0)+14.50000000, SupDester='plan''01', "
                       "SupDestTime='2027/01/04 09:30:05', SupNote=(case when 'it''s'<>'' then 'it''s' else SupNote end) "
                       "where SupSchIID=7 and SupIID=12\rif @@error<>0\rbegin\rrollback\rreturn\rend\r");
-    const QString alter = FormatWriteBack(AlterWriteBackTemplate(7), {"12", "30", "'PT-142'", "''", "2.00000000"});
+    const QString alter = kvado::FormatPositional(AlterWriteBackTemplate(7), {"12", "30", "'PT-142'", "''", "2.00000000"});
     EXPECT_EQ(alter, "if exists (select * from QZ_MRP_DestAlters where DstSchIID=7 and DstSupIID=12 and DstDmdIID=30 and "
                      "DstItmID='PT-142' and DstItmProps='')\rupdate QZ_MRP_DestAlters set DstQty=DstQty+2.00000000 where "
                      "DstSchIID=7 and DstSupIID=12 and DstDmdIID=30 and DstItmID='PT-142' and DstItmProps=''\relse\rinsert "
                      "QZ_MRP_DestAlters (DstSchIID, DstSupIID, DstDmdIID, DstItmID, DstItmProps, DstQty) values (7, 12, 30, "
                      "'PT-142', '', 2.00000000)\rif @@error<>0\rbegin\rrollback\rreturn\rend\r");
     // A percent sign in the user's ID is no placeholder.
-    EXPECT_TRUE(FormatWriteBack(SupplyWriteBackTemplate("u%1:s", QDateTime(QDate(2027, 1, 4), QTime(9, 0)), 7), {"", "12", "1", "''"})
+    EXPECT_TRUE(kvado::FormatPositional(SupplyWriteBackTemplate("u%1:s", QDateTime(QDate(2027, 1, 4), QTime(9, 0)), 7), {"", "12", "1", "''"})
                     .contains("SupDester='u%1:s'"));
     // "%%" is one percent sign; an argument is never read as a placeholder.
-    EXPECT_EQ(FormatWriteBack("a%%b %0:s %1:d", {"%1:d", "5"}), "a%b %1:d 5");
+    EXPECT_EQ(kvado::FormatPositional("a%%b %0:s %1:d", {"%1:d", "5"}), "a%b %1:d 5");
     // The state moves to 9 only from a released scheme.
     EXPECT_EQ(PlanStateOutputStartedSQL(7), "update QZ_MRP_Schemes set SchState=9, SchMaxTime=getdate() where SchIID=7 and SchState=8");
 }

@@ -4,6 +4,7 @@
 // bills of materials), and the whole road from a new scheme over main demand,
 // MRP and release to saved ERP bills and a second MRP run.
 #include "DemoLogin.h"
+#include "SqlText.h"
 #include "DemoPlanning.h"
 #include "ScriptedMessageBoxes.h"
 #include "StandInProcedures.h"
@@ -507,7 +508,7 @@ TEST(ReleaseRun, AFailingWriteBackStoresNoOrder)
     row->SetValue("StdQty", 5.0);
     row->SetValue("BomID", "B-FG-1001");
     // The supply's write-back meets an error: its block rolls the bill back.
-    row->SetValue("WriteBackSQL", FormatWriteBack(SupplyWriteBackTemplate("plan01", QDateTime::currentDateTime(), 1),
+    row->SetValue("WriteBackSQL", kvado::FormatPositional(SupplyWriteBackTemplate("plan01", QDateTime::currentDateTime(), 1),
                                                   {"", "1", "5.00000000", "'x'"})
                                       + "insert QZ_MRP_DestAlters (DstSchIID) values (1)\rif @@error<>0\rbegin\rrollback\rreturn\rend\r");
     QString error;
