@@ -23,4 +23,8 @@ struct TPermittedSource {
 // The statement's tables are found by the T-SQL parser, never by patterns: a
 // statement the parser cannot read, or that is not one select, lists no row
 // at all and says so in Refusal, for the administrator to write it anew.
-TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* AByQuery);
+// A value source of a pick list is a format text: "%0:s" stands for the quoted
+// search text and "%%" for a percent sign; a statement run as it is is plain.
+enum class TSourceText { Plain, FormatText };
+TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* AByQuery,
+                                               TSourceText AText = TSourceText::Plain);

@@ -185,6 +185,7 @@ TEST(RestrictedScreens, EachScreenAndRunListsTheRowsTheUsersGridsShow)
 TEST(RestrictedScreens, AValueSourceOfAnyShapeListsOnlyTheUsersRows)
 {
     kvtest::demoPlanningLogin();
+    InitFilterFrameUnit();
     const TLoginInfo planner = InfoApplication->LoginInfo;
     grant(QStringLiteral("QZ_MRP.Items"), kvtest::rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-131")));
     kvtest::loginAgainAs(kvtest::restrictedLogin(planner));
@@ -201,6 +202,16 @@ TEST(RestrictedScreens, AValueSourceOfAnyShapeListsOnlyTheUsersRows)
         {"select UntName from QZ_Base_Unit where UntID in (select ItmUnitID from QZ_Base_ItemMaster where ItmNo='FG-1001')", {}, false},
         {"select ItmNo=(select max(ItmNo) from QZ_Base_ItemMaster) from QZ_Base_Unit where UntID='PCS'", {"PT-131"}, false},
         {"select ItmNo from QZ_Base_ItemMaster union select ItmNo from QZ_Base_ItemMaster", {"PT-131"}, false},
+        {"select ItmNo from dbo.QZ_Base_ItemMaster", {"PT-131"}, false},
+        {"select [x]]y].ItmNo from QZ_Base_ItemMaster as [x]]y]", {"PT-131"}, false},
+        {"select ItmNo from (select * from (select * from QZ_Base_ItemMaster with(nolock)) as a) as b", {"PT-131"}, false},
+        {"select i.ItmNo from QZ_Base_Unit u join QZ_Base_ItemMaster i on i.ItmUnitID=u.UntID where exists (select 1 from "
+         "QZ_Base_ItemMaster x where x.ItmID=i.ItmID)",
+         {"PT-131"}, false},
+        {"select ItmNo, 'from QZ_Base_ItemMaster' as t from QZ_Base_ItemMaster where ItmName<>N'x''from QZ_Base_ItemMaster'",
+         {"PT-131"}, false},
+        {"select ItmNo from QZ_Base_ItemMaster where ItmNo like 'PT%' union all select UntID from QZ_Base_Unit where 1=0",
+         {"PT-131"}, false},
         {"select ItmNo from QZ_Base_ItemMaster; select ItmNo from QZ_Base_ItemMaster", {}, true},
         {"exec QZ_MRP_GetItems", {}, true},
         {"select ItmNo from QZ_Base_ItemMaster where (", {}, true},
@@ -223,6 +234,57 @@ TEST(RestrictedScreens, AValueSourceOfAnyShapeListsOnlyTheUsersRows)
     }
     grant(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
     kvtest::loginAgainAs(planner);
+}
+
+// A pick list's search fills the search text into its statement: the
+// buyer's row condition narrowing it keeps its own percent signs and quotes
+// ("%d", "%s", "%1:s" in a pattern or a value), so that the list searched
+// shows his rows, neither an error nor rows of the search text's making.
+TEST(RestrictedScreens, APickListsSearchKeepsTheRowConditionAsWritten)
+{
+    kvtest::demoPlanningLogin();
+    InitFilterFrameUnit();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    using Op = kvui::FilterOperator;
+    const QStringList all{QStringLiteral("PT-131"), QStringLiteral("PT-132"), QStringLiteral("PT-133")};
+    struct Case {
+        Op op;
+        const char* value;
+        QStringList codes;
+    } cases[] = {
+        {Op::Like, "PT-13%", all},
+        {Op::NotLike, "%d%", all},
+        {Op::NotLike, "O'%s", all},
+        {Op::NotEqual, "%1:s", all},
+        {Op::Equal, "PT-131", {QStringLiteral("PT-131")}},
+    };
+    for (const Case& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        grant(QStringLiteral("QZ_MRP.Items"), kvtest::rowCondition(QStringLiteral("ItmNo"), value, c.op));
+        kvtest::loginAgainAs(kvtest::restrictedLogin(planner));
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items"));
+        PInfoFieldDef field = def ? def->GetFieldDef(QStringLiteral("ItmPlanNo")) : nullptr;
+        ASSERT_TRUE(field);
+        TPickEditProperties pick;
+        SetupPickEditProperties(*field, &pick);
+        pick.Text = QStringLiteral("PT-13");
+        ScriptedMessageBoxes boxes;
+        TPickPopupDlg dlg(&pick, true);
+        try {
+            dlg.OpenData();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << value.toStdString() << ": " << e.what();
+        }
+        EXPECT_TRUE(boxes.shown.isEmpty()) << value.toStdString() << ": " << boxes.shown.value(0).text.toStdString();
+        QStringList codes;
+        if (dlg.qryPickData->Active())
+            for (dlg.qryPickData->First(); !dlg.qryPickData->Eof(); dlg.qryPickData->Next())
+                codes << dlg.qryPickData->FieldByName(QStringLiteral("代码"))->AsString().trimmed();
+        codes.sort();
+        EXPECT_EQ(codes, c.codes) << value.toStdString();
+        kvtest::loginAgainAs(planner);
+    }
+    grant(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
 }
 
 // The forecast editor's lines copy out whole only for a user who may export
