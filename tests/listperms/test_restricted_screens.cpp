@@ -203,6 +203,8 @@ TEST(RestrictedScreens, AValueSourceOfAnyShapeListsOnlyTheUsersRows)
         {"select ItmNo=(select max(ItmNo) from QZ_Base_ItemMaster) from QZ_Base_Unit where UntID='PCS'", {"PT-131"}, false},
         {"select ItmNo from QZ_Base_ItemMaster union select ItmNo from QZ_Base_ItemMaster", {"PT-131"}, false},
         {"select ItmNo from dbo.QZ_Base_ItemMaster", {"PT-131"}, false},
+        {"select ItmNo from qz_base_itemmaster", {"PT-131"}, false},
+        {"select ItmNo from [dbo].[QZ_BASE_ITEMMASTER] as [order] where [order].ItmNo<>'%s'", {"PT-131"}, false},
         {"select [x]]y].ItmNo from QZ_Base_ItemMaster as [x]]y]", {"PT-131"}, false},
         {"select ItmNo from (select * from (select * from QZ_Base_ItemMaster with(nolock)) as a) as b", {"PT-131"}, false},
         {"select i.ItmNo from QZ_Base_Unit u join QZ_Base_ItemMaster i on i.ItmUnitID=u.UntID where exists (select 1 from "
