@@ -110,6 +110,13 @@ TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* A
     const auto done = qScopeGuard([] { busy = false; });
 
     const auto refuse = [&r, &ASQL]() {
+        // An administrator's grids show every row: nothing to narrow, so a
+        // statement beyond the parser (a window function, apply, a hint) reads
+        // as he wrote it.
+        if (InfoApplication && InfoApplication->LoginInfo.UserIsAdmin) {
+            r.SQL = ASQL;
+            return r;
+        }
         r.Refusal = FormatMessage(Unnarrowed, {ASQL});
         // The same columns, never a row, so that a search appended to it still reads.
         r.SQL = QStringLiteral("select * from (select * from (") + ASQL +

@@ -289,6 +289,33 @@ TEST(RestrictedScreens, APickListsSearchKeepsTheRowConditionAsWritten)
     grant(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
 }
 
+// A statement beyond the parser (a window function, apply, a query hint, a
+// collation; this test's engine runs none of them) cannot be narrowed: a
+// restricted user's list says so and lists nothing, while an administrator, whose grids show every row, still reads
+// it as written.
+TEST(RestrictedScreens, AStatementBeyondTheParserListsEveryRowOnlyForAnAdministrator)
+{
+    kvtest::demoPlanningLogin();
+    InitFilterFrameUnit();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    grant(QStringLiteral("QZ_MRP.Items"), kvtest::rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-131")));
+    TLoginInfo admin = planner;
+    admin.UserIsAdmin = true;
+    for (const char* sql : {"select ItmNo, n=row_number() over (order by ItmNo) from QZ_Base_ItemMaster where ItmNo like 'PT-13%'",
+                            "select ItmNo from QZ_Base_ItemMaster cross apply (select x=1) as a where ItmNo like 'PT-13%'",
+                            "select ItmNo from QZ_Base_ItemMaster where ItmNo like 'PT-13%' option (recompile)"}) {
+        kvtest::loginAgainAs(kvtest::restrictedLogin(planner));
+        TPermittedSource s = RestrictSourceToPermittedRows(QString::fromUtf8(sql), GlobalADOQuery);
+        EXPECT_FALSE(s.Refusal.isEmpty()) << sql;
+        kvtest::loginAgainAs(admin);
+        s = RestrictSourceToPermittedRows(QString::fromUtf8(sql), GlobalADOQuery);
+        EXPECT_TRUE(s.Refusal.isEmpty()) << sql;
+        EXPECT_EQ(s.SQL, QString::fromUtf8(sql));
+    }
+    grant(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
+    kvtest::loginAgainAs(planner);
+}
+
 // The forecast editor's lines copy out whole only for a user who may export
 // forecasts; else the focused cell alone, as from his grid of them.
 TEST(RestrictedScreens, TheForecastEditorCopiesLinesOnlyForAUserWhoMayExport)
