@@ -135,7 +135,7 @@ void SetupPickEditProperties(const TInfoFieldDef& AField, kvui::EditorProperties
     if (s.FixedFieldsSet) p->FixedFields = s.FixedFields;
     if (s.SQLSet) {
         // Rows of an info object's table: only those the user's own grid of it shows.
-        const TPermittedSource permitted = RestrictSourceToPermittedRows(s.SQL, GlobalADOQuery);
+        const TPermittedSource permitted = RestrictSourceToPermittedRows(s.SQL, GlobalADOQuery, TSourceText::FormatText);
         p->SQL = permitted.SQL;
         p->ObjectID = permitted.ObjectID;
         p->Refusal = permitted.Refusal;

@@ -36,6 +36,12 @@ QStringList objectsReading(const QString& ATable)
     return ids;
 }
 
+// A name as a bracketed identifier, whatever characters it holds.
+QString bracketed(QString AName)
+{
+    return u'[' + AName.replace(u']', QStringLiteral("]]")) + u']';
+}
+
 // Every named table of a select, wherever it stands in it.
 struct TableWalk {
     QList<const kvtsql::TableRef*> named;
@@ -89,7 +95,7 @@ struct TableWalk {
 
 } // namespace
 
-TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* AByQuery)
+TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* AByQuery, TSourceText AText)
 {
     TPermittedSource r;
     // Translating the user's row conditions builds the object's filter items,
@@ -104,6 +110,13 @@ TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* A
     const auto done = qScopeGuard([] { busy = false; });
 
     const auto refuse = [&r, &ASQL]() {
+        // An administrator's grids show every row: nothing to narrow, so a
+        // statement beyond the parser (a window function, apply, a hint) reads
+        // as he wrote it.
+        if (InfoApplication && InfoApplication->LoginInfo.UserIsAdmin) {
+            r.SQL = ASQL;
+            return r;
+        }
         r.Refusal = FormatMessage(Unnarrowed, {ASQL});
         // The same columns, never a row, so that a search appended to it still reads.
         r.SQL = QStringLiteral("select * from (select * from (") + ASQL +
@@ -145,6 +158,11 @@ TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* A
                 const QString c = PermittedRowCondition(InfoApplication ? InfoApplication->GetInfoObjectDef(id) : nullptr, AByQuery);
                 if (!c.isEmpty())
                     conditions << u'(' + c + u')';
+            // In a format text the conditions' own percent signs ("like 'A%s'")
+            // must come out of the formatting as they went in.
+            if (AText == TSourceText::FormatText)
+                for (QString& c : conditions)
+                    c.replace(u'%', QStringLiteral("%%"));
             }
             byTable.insert(key, {conditions.join(QStringLiteral(" and ")), objects.value(0)});
         }
@@ -158,7 +176,7 @@ TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* A
         out += ASQL.mid(last, t->startPos - last) + QStringLiteral("(select * from ") +
                ASQL.mid(t->startPos, t->nameEnd - t->startPos) + QStringLiteral(" as ") + PermittedRowAlias +
                QStringLiteral(" with(nolock) where ") + condition + QStringLiteral(") as ") +
-               (t->alias.isEmpty() ? QStringLiteral("[") + name + u']' : QStringLiteral("[") + t->alias + u']');
+               bracketed(t->alias.isEmpty() ? name : t->alias);
         last = t->endPos;
     }
     r.SQL = out + ASQL.mid(last);

@@ -22,5 +22,10 @@ struct TPermittedSource {
 // when he may not open it. Tables of no info object are read as they stand.
 // The statement's tables are found by the T-SQL parser, never by patterns: a
 // statement the parser cannot read, or that is not one select, lists no row
-// at all and says so in Refusal, for the administrator to write it anew.
-TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* AByQuery);
+// at all and says so in Refusal, for the administrator to write it anew
+// (read as it stands for an administrator, whose grids show every row).
+// A value source of a pick list is a format text: "%0:s" stands for the quoted
+// search text and "%%" for a percent sign; a statement run as it is is plain.
+enum class TSourceText { Plain, FormatText };
+TPermittedSource RestrictSourceToPermittedRows(const QString& ASQL, TADOQuery* AByQuery,
+                                               TSourceText AText = TSourceText::Plain);

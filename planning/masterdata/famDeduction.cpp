@@ -434,8 +434,26 @@ void TMRPDeductFrame::loadData()
     };
     const QString key = QuotedStr(FBillID);
     const QString entry = QString::number(FBillEntry);
-    // Only the lines the user's own grids show deduct it in his view.
-    FHiddenRecords = HiddenDeductionCondition(FBillType == 8, FBillType != 8);
+    // Only the lines the user's own grids show deduct it in his view. The
+    // records hidden are held by their numbers: a save leaves exactly those,
+    // even when a line's data (and so whether he may see it) changes meanwhile.
+    if (const QString hidden = HiddenDeductionCondition(FBillType == 8, FBillType != 8); !hidden.isEmpty()) {
+        const QString line = FBillType == 8
+                                 ? FormatPositional(QStringLiteral("DedForID=%0:s and DedForEntry=%1:s"), {key, entry})
+                                 : FormatPositional(QStringLiteral("DedOrdID=%0:s and DedOrdEntry=%1:s and DedOrdType=%2:s"),
+                                                    {key, entry, QString::number(FBillType)});
+        if (!ExecSQLText(GlobalADOQuery,
+                         QStringLiteral("select DedIID from QZ_MRP_Deduction with(nolock) where ") + line +
+                             QStringLiteral(" and (") + hidden + QStringLiteral(") order by DedIID"),
+                         true, false, true))
+            return;
+        QStringList ids;
+        for (; !GlobalADOQuery->Eof(); GlobalADOQuery->Next())
+            ids << QString::number(GlobalADOQuery->Fields()->Field(0)->AsLargeInt());
+        GlobalADOQuery->Close();
+        if (!ids.isEmpty())
+            FHiddenRecords = QStringLiteral("DedIID in (") + ids.join(u',') + u')';
+    }
     const QString shown = FHiddenRecords.isEmpty() ? QString() : QStringLiteral(" and not (") + FHiddenRecords + u')';
     if (FBillType == 8) {
         sql = part(SalesOrder, FormatPositional(QStringLiteral("DedForID=%0:s and DedForEntry=%1:s and DedOrdType=2"), {key, entry}) + shown) +

@@ -107,7 +107,7 @@ private:
     QString FCustomerCondition; // the candidates' same-customer condition of the last BuildCandidateSQL; empty when none
     // The deductions of the bill line by lines the user's grids hide: not
     // listed to him, kept in the line's totals and left as they are by a save.
-    QString FHiddenRecords;  // their condition on QZ_MRP_Deduction; empty when he sees every line
+    QString FHiddenRecords;  // "DedIID in (...)" of those read at the load; empty when none
     double FHiddenAQty = 0;
     double FHiddenMQty = 0;
 

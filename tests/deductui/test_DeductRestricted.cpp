@@ -225,3 +225,24 @@ TEST_F(DeductRestrictedTest, AnOrderLineKeepsTheDeductionsOfForecastsTheUserMayN
     EXPECT_EQ(totals("SO", "S1"), "30|0");
     EXPECT_EQ(totals("Forcast", "F9"), "30|0");
 }
+
+// Whether he may see a line is read when the view loads: a line that another
+// user changes out of his sight before he saves is neither listed twice nor
+// deducted twice by the save, which leaves the records as they were.
+TEST_F(DeductRestrictedTest, ASaveAfterAnOrderLeftHisSightRebuildsWhatHeWasShown)
+{
+    begin(orderIs(QStringLiteral("S1")));
+    deducted();
+    openForecast();
+    ASSERT_EQ(listed(), QStringList({"E1", "S1"}));
+    exec("update QZ_MRP_SO set SONo='S1X' where SOID='S1'");
+    view->SetDeductEditMode(true);
+    view->Modified = true;
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(view->SaveData());
+    EXPECT_EQ(deductions(), QStringList({"F9|2|S2|20|20|1", "F9|2|S1|30|30|0", "F9|4|E1|10|10|0"}));
+    EXPECT_EQ(totals("Forcast", "F9"), "40|20");
+    EXPECT_EQ(totals("SO", "S1"), "30|0");
+    EXPECT_EQ(totals("SO", "S2"), "0|20");
+    EXPECT_EQ(totals("SI", "E1"), "10|0");
+}

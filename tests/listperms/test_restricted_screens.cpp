@@ -185,6 +185,7 @@ TEST(RestrictedScreens, EachScreenAndRunListsTheRowsTheUsersGridsShow)
 TEST(RestrictedScreens, AValueSourceOfAnyShapeListsOnlyTheUsersRows)
 {
     kvtest::demoPlanningLogin();
+    InitFilterFrameUnit();
     const TLoginInfo planner = InfoApplication->LoginInfo;
     grant(QStringLiteral("QZ_MRP.Items"), kvtest::rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-131")));
     kvtest::loginAgainAs(kvtest::restrictedLogin(planner));
@@ -201,6 +202,18 @@ TEST(RestrictedScreens, AValueSourceOfAnyShapeListsOnlyTheUsersRows)
         {"select UntName from QZ_Base_Unit where UntID in (select ItmUnitID from QZ_Base_ItemMaster where ItmNo='FG-1001')", {}, false},
         {"select ItmNo=(select max(ItmNo) from QZ_Base_ItemMaster) from QZ_Base_Unit where UntID='PCS'", {"PT-131"}, false},
         {"select ItmNo from QZ_Base_ItemMaster union select ItmNo from QZ_Base_ItemMaster", {"PT-131"}, false},
+        {"select ItmNo from dbo.QZ_Base_ItemMaster", {"PT-131"}, false},
+        {"select ItmNo from qz_base_itemmaster", {"PT-131"}, false},
+        {"select ItmNo from [dbo].[QZ_BASE_ITEMMASTER] as [order] where [order].ItmNo<>'%s'", {"PT-131"}, false},
+        {"select [x]]y].ItmNo from QZ_Base_ItemMaster as [x]]y]", {"PT-131"}, false},
+        {"select ItmNo from (select * from (select * from QZ_Base_ItemMaster with(nolock)) as a) as b", {"PT-131"}, false},
+        {"select i.ItmNo from QZ_Base_Unit u join QZ_Base_ItemMaster i on i.ItmUnitID=u.UntID where exists (select 1 from "
+         "QZ_Base_ItemMaster x where x.ItmID=i.ItmID)",
+         {"PT-131"}, false},
+        {"select ItmNo, 'from QZ_Base_ItemMaster' as t from QZ_Base_ItemMaster where ItmName<>N'x''from QZ_Base_ItemMaster'",
+         {"PT-131"}, false},
+        {"select ItmNo from QZ_Base_ItemMaster where ItmNo like 'PT%' union all select UntID from QZ_Base_Unit where 1=0",
+         {"PT-131"}, false},
         {"select ItmNo from QZ_Base_ItemMaster; select ItmNo from QZ_Base_ItemMaster", {}, true},
         {"exec QZ_MRP_GetItems", {}, true},
         {"select ItmNo from QZ_Base_ItemMaster where (", {}, true},
@@ -220,6 +233,84 @@ TEST(RestrictedScreens, AValueSourceOfAnyShapeListsOnlyTheUsersRows)
             ASSERT_EQ(boxes.shown.size(), 1) << c.sql;
             EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("管理员"))) << c.sql;
         }
+    }
+    grant(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
+    kvtest::loginAgainAs(planner);
+}
+
+// A pick list's search fills the search text into its statement: the
+// buyer's row condition narrowing it keeps its own percent signs and quotes
+// ("%d", "%s", "%1:s" in a pattern or a value), so that the list searched
+// shows his rows, neither an error nor rows of the search text's making.
+TEST(RestrictedScreens, APickListsSearchKeepsTheRowConditionAsWritten)
+{
+    kvtest::demoPlanningLogin();
+    InitFilterFrameUnit();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    using Op = kvui::FilterOperator;
+    const QStringList all{QStringLiteral("PT-131"), QStringLiteral("PT-132"), QStringLiteral("PT-133")};
+    struct Case {
+        Op op;
+        const char* value;
+        QStringList codes;
+    } cases[] = {
+        {Op::Like, "PT-13%", all},
+        {Op::NotLike, "%d%", all},
+        {Op::NotLike, "O'%s", all},
+        {Op::NotEqual, "%1:s", all},
+        {Op::Equal, "PT-131", {QStringLiteral("PT-131")}},
+    };
+    for (const Case& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        grant(QStringLiteral("QZ_MRP.Items"), kvtest::rowCondition(QStringLiteral("ItmNo"), value, c.op));
+        kvtest::loginAgainAs(kvtest::restrictedLogin(planner));
+        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.Items"));
+        PInfoFieldDef field = def ? def->GetFieldDef(QStringLiteral("ItmPlanNo")) : nullptr;
+        ASSERT_TRUE(field);
+        TPickEditProperties pick;
+        SetupPickEditProperties(*field, &pick);
+        pick.Text = QStringLiteral("PT-13");
+        ScriptedMessageBoxes boxes;
+        TPickPopupDlg dlg(&pick, true);
+        try {
+            dlg.OpenData();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << value.toStdString() << ": " << e.what();
+        }
+        EXPECT_TRUE(boxes.shown.isEmpty()) << value.toStdString() << ": " << boxes.shown.value(0).text.toStdString();
+        QStringList codes;
+        if (dlg.qryPickData->Active())
+            for (dlg.qryPickData->First(); !dlg.qryPickData->Eof(); dlg.qryPickData->Next())
+                codes << dlg.qryPickData->FieldByName(QStringLiteral("代码"))->AsString().trimmed();
+        codes.sort();
+        EXPECT_EQ(codes, c.codes) << value.toStdString();
+        kvtest::loginAgainAs(planner);
+    }
+    grant(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
+}
+
+// A statement beyond the parser (a window function, apply, a query hint, a
+// collation; this test's engine runs none of them) cannot be narrowed: a
+// restricted user's list says so and lists nothing, while an administrator, whose grids show every row, still reads
+// it as written.
+TEST(RestrictedScreens, AStatementBeyondTheParserListsEveryRowOnlyForAnAdministrator)
+{
+    kvtest::demoPlanningLogin();
+    InitFilterFrameUnit();
+    const TLoginInfo planner = InfoApplication->LoginInfo;
+    grant(QStringLiteral("QZ_MRP.Items"), kvtest::rowCondition(QStringLiteral("ItmNo"), QStringLiteral("PT-131")));
+    TLoginInfo admin = planner;
+    admin.UserIsAdmin = true;
+    for (const char* sql : {"select ItmNo, n=row_number() over (order by ItmNo) from QZ_Base_ItemMaster where ItmNo like 'PT-13%'",
+                            "select ItmNo from QZ_Base_ItemMaster cross apply (select x=1) as a where ItmNo like 'PT-13%'",
+                            "select ItmNo from QZ_Base_ItemMaster where ItmNo like 'PT-13%' option (recompile)"}) {
+        kvtest::loginAgainAs(kvtest::restrictedLogin(planner));
+        TPermittedSource s = RestrictSourceToPermittedRows(QString::fromUtf8(sql), GlobalADOQuery);
+        EXPECT_FALSE(s.Refusal.isEmpty()) << sql;
+        kvtest::loginAgainAs(admin);
+        s = RestrictSourceToPermittedRows(QString::fromUtf8(sql), GlobalADOQuery);
+        EXPECT_TRUE(s.Refusal.isEmpty()) << sql;
+        EXPECT_EQ(s.SQL, QString::fromUtf8(sql));
     }
     grant(QStringLiteral("QZ_MRP.Items"), QStringLiteral(""));
     kvtest::loginAgainAs(planner);
