@@ -35,13 +35,14 @@ sqlite3 "$work/floor.db" < "$work/schema.sql" > /dev/null
 measure() {
     local script=$1 start end
     start=$(date +%s.%N)
-    out=$(sqlite3 "$work/floor.db" "$script" ".shell grep -E '^(wchar|rchar)' /proc/\$PPID/io")
+    out=$(sqlite3 "$work/floor.db" "$script" ".shell cat /proc/\$PPID/io")
     end=$(date +%s.%N)
     echo "$out" | awk -v t="$(echo "$end - $start" | bc)" '/^wchar/ {w=$2} /^rchar/ {r=$2}
         END {printf "%.2f GB written, %.2f GB read, %.1f s\n", w/1e9, r/1e9, t}'
 }
 
-insert="attach '$set_uri' as kept; pragma synchronous=FULL; begin;"
+# a cache that holds every page the insert changes: each is written once to the log and once back
+insert="attach '$set_uri' as kept; pragma synchronous=FULL; pragma main.cache_size=-4000000; begin;"
 rows=""
 for t in $tables; do
     name=${t%%:*} column=${t##*:}

@@ -175,7 +175,7 @@ void Connection::Impl::applyLongRun()
     // The run drops its work tables when it fails, so nothing of them needs
     // undoing; the set's own file keeps its log. Its freed pages are zeroed
     // only where they are written anyway ("fast").
-    const QByteArray sql = longRunWanted ? QByteArray("PRAGMA temp.journal_mode=OFF; PRAGMA main.cache_size=-65536; "
+    const QByteArray sql = longRunWanted ? QByteArray("PRAGMA temp.journal_mode=OFF; PRAGMA main.cache_size=-32768; "
                                                       "PRAGMA main.secure_delete=FAST")
                                          : "PRAGMA temp.journal_mode=DELETE; PRAGMA main.cache_size=" + cacheSizeBefore +
                                                "; PRAGMA main.secure_delete=" + secureDeleteBefore;

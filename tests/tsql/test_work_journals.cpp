@@ -106,7 +106,7 @@ TEST(TsqlWorkJournals, ALongRunKeepsNoJournalOfItsWorkTablesUntilItEnds)
     EXPECT_EQ(before[3], "0") << "freed pages of work tables are never zeroed";
 
     db.conn->setLongRun(true);
-    EXPECT_EQ(settings(), (QStringList{"off", "-65536", "2", "0"}));
+    EXPECT_EQ(settings(), (QStringList{"off", "-32768", "2", "0"}));
     // without a journal a failed statement leaves what it changed: the run drops the table
     const BatchResult failed = db.conn->execute("update #w set k = case when k = 2999 then 10000 else k + 10000 end");
     ASSERT_EQ(failed.errors.size(), 1) << errorsOf(failed).toStdString();
