@@ -130,7 +130,7 @@ public:
     // whenever it fails or stops, so that nothing of them is ever undone: while
     // it runs its work tables keep no journal (a statement or transaction that
     // fails leaves them as far as it came), the account set's pages have a cache
-    // of 32 MiB (a large write passes through the log about once) and its freed
+    // of 32 MiB (a large write spills far less into the log) and its freed
     // pages are not zeroed where that would write them. Takes effect at once
     // outside a transaction, else when the next batch starts outside one.
     void setLongRun(bool on);
