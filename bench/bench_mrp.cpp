@@ -9,14 +9,20 @@
 // memory of the process. Run it on one core with
 // "taskset -c 0 build/bin/bench_mrp".
 // --save FILE writes the run's result tables (demands, supplies, adjustments,
-// allotments, balance, run log without its times), one line per row, sorted;
-// --compare FILE makes the same lines and compares them row by row with FILE,
+// allotments, balance, run log without its times), one line per row in the
+// order of their keys; --compare FILE makes the same lines and compares them
+// row by row with FILE (both a page of rows at a time),
 // so a change made for speed can prove it changed no result. With several
 // sizes the size is appended to FILE's name. --accounts DIR keeps each made
 // account set in DIR and runs on a copy of it when it is there already.
 // --profile N lists the N SQL batches of the run that took longest in all.
 // --released N makes the set as a large release of planned orders leaves it:
 // N more open production orders, each with the material lines of its bill.
+// --runs N runs MRP N times, each on the result of the one before (a planner's
+// re-run, whose save deletes the previous result). Every run prints the bytes
+// written per kind of file (kvtsql::fileTraffic) beside the process's totals.
+// --keep-result FILE keeps the set with the last run's result, on which
+// bench/mrp_floor.sh computes what a run must at least write and read.
 #include "BenchAccountSet.h"
 #include "BenchOptions.h"
 #include "BenchResults.h"
@@ -42,15 +48,18 @@
 
 namespace {
 
-QString gSaveFile, gCompareFile, gAccountsDir;
+QString gSaveFile, gCompareFile, gAccountsDir, gKeepResult;
 int gProfileLines = 0;
 int gReleasedOrders = 0;
+int gRuns = 1;
 bool gSeveralSizes = false;
 
 QString sizedName(const QString& file, int items)
 {
     return gSeveralSizes ? file + QLatin1Char('.') + QString::number(items) : file;
 }
+
+bool runOnce(TPlanScheme& scheme, int iid);
 
 int benchOne(int items)
 {
@@ -88,6 +97,30 @@ int benchOne(int items)
         return 1;
     }
     std::printf("  main demand             %8.1f s\n", t.elapsed() / 1000.0);
+    bool ok = true;
+    for (int runNo = 1; runNo <= gRuns && ok; ++runNo) {
+        if (gRuns > 1)
+            std::printf("  -- run %d of %d%s\n", runNo, gRuns, runNo > 1 ? " (the scheme holds the previous result)" : "");
+        ok = runOnce(scheme, iid);
+    }
+    bool same = true;
+    if (ok && !gSaveFile.isEmpty())
+        kvbench::saveResults(iid, sizedName(gSaveFile, items));
+    if (ok && !gCompareFile.isEmpty())
+        same = kvbench::compareResults(iid, sizedName(gCompareFile, items));
+    std::printf("  peak memory with the results saved or compared %.0f MB\n", kvbench::peakKB() / 1024.0);
+    if (ok && !gKeepResult.isEmpty()) {
+        QFile::remove(sizedName(gKeepResult, items));
+        if (kvbench::copyAccountSet(dbFile, sizedName(gKeepResult, items)))
+            std::printf("  the set with the run's result kept as %s\n", qPrintable(sizedName(gKeepResult, items)));
+    }
+    SystemLogout();
+    return ok && same ? 0 : 1;
+}
+
+// One MRP run on the scheme: its stages, the SQL it sent, the bytes it wrote.
+bool runOnce(TPlanScheme& scheme, int iid)
+{
     scheme.Load(iid);
     MRPRunStats() = TMRPRunStats();
     MRPRunStats().Profile = gProfileLines > 0;
@@ -103,9 +136,11 @@ int benchOne(int items)
         stageStart = now;
         stage.restart();
     };
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     stage.start();
     const kvbench::DiskTraffic before = kvbench::diskTraffic();
+    const kvtsql::FileTraffic filesBefore = kvtsql::fileTraffic();
     const bool ok = scheme.RunMRP(false, false, false,
                                   [&](TMessageKind, const QString& text, const QString&, const QVariant&, const QVariant&,
                                       void* parent) -> void* {
@@ -125,17 +160,14 @@ int benchOne(int items)
     std::printf("  MRP file traffic: read %.2f GB, written %.2f GB (storage: read %.2f GB, written %.2f GB)\n",
                 (after.read - before.read) / 1e9, (after.written - before.written) / 1e9,
                 (after.storageRead - before.storageRead) / 1e9, (after.storageWritten - before.storageWritten) / 1e9);
+    const kvtsql::FileTraffic files = kvtsql::fileTraffic();
+    std::printf("  MRP bytes written by kind of file: account set %.2f GB, its log %.2f GB, work tables %.2f GB, "
+                "journals %.2f GB, sort files %.2f GB\n",
+                (files.main - filesBefore.main) / 1e9, (files.log - filesBefore.log) / 1e9,
+                (files.workTables - filesBefore.workTables) / 1e9, (files.journals - filesBefore.journals) / 1e9,
+                (files.sortFiles - filesBefore.sortFiles) / 1e9);
     kvbench::printProfile(gProfileLines);
-    bool same = true;
-    if (ok && (!gSaveFile.isEmpty() || !gCompareFile.isEmpty())) {
-        const QStringList lines = kvbench::resultLines(iid);
-        if (!gSaveFile.isEmpty())
-            kvbench::saveLines(lines, sizedName(gSaveFile, items));
-        if (!gCompareFile.isEmpty())
-            same = kvbench::compareLines(lines, sizedName(gCompareFile, items));
-    }
-    SystemLogout();
-    return ok && same ? 0 : 1;
+    return ok;
 }
 
 } // namespace
@@ -159,14 +191,22 @@ int main(int argc, char** argv)
     options.Add(QStringLiteral("part-rows"),
                 QStringLiteral("plan a level of more rows in parts of whole items (0: every level at once)"),
                 QStringLiteral("N"), QString::number(MRPLevelPartRows()));
+    options.Add(QStringLiteral("keep-result"),
+                QStringLiteral("keep the set as the last run left it in FILE (bench/mrp_floor.sh computes its floor)"),
+                QStringLiteral("FILE"));
+    options.Add(QStringLiteral("runs"),
+                QStringLiteral("run MRP N times on the scheme, each after the one before (a re-run replaces a result)"),
+                QStringLiteral("N"), QStringLiteral("1"));
     options.Add(QStringLiteral("profile"), QStringLiteral("list the N SQL batches that took longest"), QStringLiteral("N"),
                 QStringLiteral("0"));
     options.Process(app);
     gSaveFile = options.Value(QStringLiteral("save"));
     gCompareFile = options.Value(QStringLiteral("compare"));
     gAccountsDir = options.Value(QStringLiteral("accounts"));
+    gKeepResult = options.Value(QStringLiteral("keep-result"));
     gProfileLines = options.Number(QStringLiteral("profile"));
     gReleasedOrders = options.Number(QStringLiteral("released"));
+    gRuns = std::max(1, options.Number(QStringLiteral("runs")));
     MRPLevelPartRows() = options.Number(QStringLiteral("part-rows"));
     const QList<int> sizes = options.Numbers({2000, 10000, 50000});
     gSeveralSizes = sizes.size() > 1;

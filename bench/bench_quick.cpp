@@ -149,14 +149,10 @@ int benchLines(const Settings& AOptions, int ALines, const QString& ASaveFile, c
                 kvbench::peakKB() / 1024.0);
     bool same = true;
     if (!ASaveFile.isEmpty() || !ACompareFile.isEmpty()) {
-        QStringList lines = kvbench::resultLines(iid);
-        lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                   [](const QString& l) { return l.startsWith(QLatin1String("QZ_MRP_RunLog|")); }),
-                    lines.end());
         if (!ASaveFile.isEmpty())
-            kvbench::saveLines(lines, ASaveFile);
+            kvbench::saveResults(iid, ASaveFile, false);
         if (!ACompareFile.isEmpty())
-            same = kvbench::compareLines(lines, ACompareFile);
+            same = kvbench::compareResults(iid, ACompareFile, false);
     }
     mini->QueryClose();
     frame.reset();

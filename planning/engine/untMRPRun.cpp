@@ -231,7 +231,7 @@ void TMRPRun::CleanUp()
                                    "#QZ_MRP_ItemInventory", "#QZ_MRP_ItemSubsForMRPDemand", "#QZ_MRP_MainOrigDates",
                                    "#QZ_MRP_MainX", "#QZ_MRP_RefGetBOM0", "#QZ_MRP_BOMCouples", "#QZ_TmpTbl_BOM",
                                    "#QZ_TmpTbl_BOM0", "#QZ_TmpTbl_ItemSubs", "#QZ_MRP_ItemSubsCouples",
-                                   "#QZ_MRP_LevelChunks"};
+                                   "#QZ_MRP_LevelChunks", "#QZ_TmpTbl_PPBOM"};
     QString sql;
     for (const char* t : tables)
         sql += QStringLiteral("if object_id('tempdb..%1') is not null\rdrop table %1\r").arg(QLatin1String(t));
@@ -279,6 +279,11 @@ bool TPlanScheme::RunMRP(bool AKeepTypeAdjusts, bool AKeepBomAdjusts, bool AKeep
     }
     bool ok = false;
     std::unique_ptr<TMRPRun> run;
+    // Nothing of the work tables is ever undone: every failure and Esc ends the
+    // run here, where they are dropped (the connection is open by now).
+    TADOConnection* connection = Connection();
+    if (connection)
+        connection->SetLongRun(true);
     try {
         run = std::make_unique<TMRPRun>(*this, AKeepTypeAdjusts, AKeepBomAdjusts, AKeepQtyAdjusts, AddMsgProc);
         ok = run->Execute(runTime, startMps, startState);
@@ -302,6 +307,8 @@ bool TPlanScheme::RunMRP(bool AKeepTypeAdjusts, bool AKeepBomAdjusts, bool AKeep
     }
     if (run)
         run->CleanUp();
+    if (connection)
+        connection->SetLongRun(false);
     if (InfoApplication)
         InfoApplication->ShowStatusMessage(QString(), mkHint);
     return ok;

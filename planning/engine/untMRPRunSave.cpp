@@ -79,11 +79,17 @@ bool TMRPRun::SaveResult(TDateTime runTime, const QString& startMpsRunTime, int 
         const QString text = untMRPUtils::FormatMessage(SSchemeStateChanged(), {S.SchemeName});
         throw Exception(text);
     }
-    Exec(Q, QStringLiteral("delete QZ_MRP_Demands where DmdSchIID=%1\rif @@error<>0\rreturn\rdelete QZ_MRP_Supplies where "
-                           "SupSchIID=%1\rif @@error<>0\rreturn\rdelete QZ_MRP_SupAdjusts where AdjSchIID=%1\rif "
-                           "@@error<>0\rreturn\rdelete QZ_MRP_Allots where AltSchIID=%1\rif @@error<>0\rreturn\rdelete "
-                           "QZ_MRP_DestAlters where DstSchIID=%1\rif @@error<>0\rreturn\rdelete QZ_MRP_Balance where "
-                           "BalSchIID=%1\rif @@error<>0\rreturn\rdelete QZ_MRP_RunLog where LogSchIID=%1")
+    // The old result goes in the order of each table's key (scheme, row ID), the
+    // order its rows were stored in: its pages are let go one after the other.
+    // Found through another of the tables' indexes, the rows come in a scattered
+    // order, and a large result's pages are written to the log many times over.
+    Exec(Q, QStringLiteral("delete QZ_MRP_Demands where DmdSchIID=%1 and DmdIID is not null\rif @@error<>0\rreturn\r"
+                           "delete QZ_MRP_Supplies where SupSchIID=%1 and SupIID is not null\rif @@error<>0\rreturn\r"
+                           "delete QZ_MRP_SupAdjusts where AdjSchIID=%1\rif @@error<>0\rreturn\r"
+                           "delete QZ_MRP_Allots where AltSchIID=%1 and AltIID is not null\rif @@error<>0\rreturn\r"
+                           "delete QZ_MRP_DestAlters where DstSchIID=%1\rif @@error<>0\rreturn\r"
+                           "delete QZ_MRP_Balance where BalSchIID=%1 and BalIID is not null\rif @@error<>0\rreturn\r"
+                           "delete QZ_MRP_RunLog where LogSchIID=%1 and LogIID is not null")
                 .arg(iid));
     Exec(Q, QStringLiteral("insert QZ_MRP_Demands (DmdSchIID, ") + kDemandColumns + QStringLiteral(")\rselect %1, ").arg(iid) +
                 QString(kDemandColumns)

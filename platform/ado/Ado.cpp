@@ -246,6 +246,12 @@ kvado::Driver::ReadOnlyCause TADOConnection::ReadOnlyCause() const
     return FDriver ? FDriver->readOnlyCause() : kvado::Driver::ReadOnlyCause::None;
 }
 
+void TADOConnection::SetLongRun(bool on)
+{
+    if (FDriver)
+        FDriver->setLongRun(on);
+}
+
 // --- fields ---------------------------------------------------------------
 
 namespace {

@@ -117,6 +117,9 @@ public:
     TADOErrors* Errors() { return &FErrors; }
     // Why the open database refuses writes (None when it takes them, or when closed).
     kvado::Driver::ReadOnlyCause ReadOnlyCause() const;
+    // A long run begins (true) or ends on the open connection, one that drops
+    // its work tables whenever it fails (kvado::Driver::setLongRun).
+    void SetLongRun(bool on);
 
     // Runs one batch on the connection, opening it first when needed. Fills
     // Errors; raises EOleException when the batch reported errors.

@@ -470,6 +470,7 @@ public:
             FConnection->rollbackAll();
     }
     int transactionCount() const override { return FConnection->transactionCount(); }
+    void setLongRun(bool on) override { FConnection->setLongRun(on); }
     ReadOnlyCause readOnlyCause() const override
     {
         switch (FConnection->readOnlyCause()) {

@@ -94,6 +94,10 @@ public:
     // may be written.
     enum class ReadOnlyCause { None, File, Folder, Names, OtherName };
     virtual ReadOnlyCause readOnlyCause() const { return ReadOnlyCause::None; }
+    // A long run begins or ends on the connection, one that drops its work
+    // tables whenever it fails (the embedded engine's storage settings for it:
+    // kvtsql::Connection::setLongRun); a server needs nothing.
+    virtual void setLongRun(bool) {}
 };
 
 // Keyword/value pairs of a connection string. Keywords are compared without

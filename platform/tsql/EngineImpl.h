@@ -27,6 +27,7 @@
 #include "FileNames.h"
 #include "TransactionLock.h"
 
+#include <functional>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -88,6 +89,8 @@ struct Connection::Impl {
     enum class OpenMode { Create, Write, Read, AsItStands };
     // Opens the SQLite handle on `file` and sets the connection's storage up.
     void openHandle(OpenMode mode);
+    // The work tables' storage settings and catalog views (run: executes one statement).
+    void setUpWorkTables(const std::function<void(const char*)>& run);
     // A read-only connection: through the log when writers keep one beside the file,
     // else the file as it stands under a SnapshotHold.
     void openReader();
@@ -213,6 +216,20 @@ struct Connection::Impl {
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
+
+    // A long run's storage settings (Connection::setLongRun): wanted, and in
+    // effect; the set's page cache and freed-page setting they replaced.
+    bool longRunWanted = false;
+    bool longRunSet = false;
+    QByteArray cacheSizeBefore, secureDeleteBefore;
+    // A failure of the machine (a full or failing disk, memory run out, a damaged
+    // page) met while work tables kept no journal: what it left of them may be
+    // half written, so the long run's end discards them all (resetWorkTables).
+    bool workTablesSpoiled = false;
+    // Puts the wanted settings in effect when no transaction is open.
+    void applyLongRun();
+    // Every work table gone, their storage made anew.
+    void resetWorkTables();
     // Takes the write lock for the open transaction (1222 after the lock time-out;
     // the transaction stays open, as it was).
     void lockFile();
@@ -341,7 +358,11 @@ struct Connection::Impl {
 // the file as it stands is marked while it runs.
 struct BatchScope {
     Connection::Impl& d;
-    explicit BatchScope(Connection::Impl& impl) : d(impl) { d.refreshSnapshot(true); }
+    explicit BatchScope(Connection::Impl& impl) : d(impl)
+    {
+        d.refreshSnapshot(true);
+        d.applyLongRun();
+    }
     ~BatchScope() { d.refreshSnapshot(false); }
     BatchScope(const BatchScope&) = delete;
     BatchScope& operator=(const BatchScope&) = delete;

@@ -341,6 +341,14 @@ void Connection::Impl::openHandle(OpenMode mode)
         writeBackAroundSnapshotReaders(db);
         run("PRAGMA journal_size_limit=33554432");
     }
+    setUpWorkTables(run);
+    watchStatements();
+}
+
+// The work tables' storage, the connection's temporary database: as the
+// connection opens, and anew where a long run's failing disk spoiled it.
+void Connection::Impl::setUpWorkTables(const std::function<void(const char*)>& run)
+{
     // Temporary tables (a run's work tables) live in a page cache of their own
     // of up to 256 MiB; only what a large run holds beyond spills to a file of
     // the connection's own, which nobody else opens and which is gone with it,
@@ -360,6 +368,8 @@ void Connection::Impl::openHandle(OpenMode mode)
     // large work table, most of a large run's disk traffic; in memory without a bound,
     // a long job's memory grew with what it changed in one transaction.
     run("PRAGMA temp.journal_mode=DELETE");
+    // Their file is the connection's own, unlinked at once: freed pages need no zeroing.
+    run("PRAGMA temp.secure_delete=0");
     run("CREATE TEMP VIEW sysobjects AS "
         "SELECT -rowid AS id, name COLLATE KV AS name, 'U' AS xtype, 'U' AS type, 0 AS uid FROM sqlite_temp_master "
         "WHERE type='table' AND substr(name,1,1)='#' "
@@ -372,7 +382,6 @@ void Connection::Impl::openHandle(OpenMode mode)
         "WHERE type='table' AND substr(name,1,1)='#'");
     // The work tables' cache, once their schema exists (the views made it).
     run("PRAGMA temp.cache_size=-262144");
-    watchStatements();
 }
 
 void Connection::copyTo(const QString& newFile) const

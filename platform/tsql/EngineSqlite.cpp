@@ -31,6 +31,13 @@ SqlError Connection::Impl::sqliteError(int rc, const QString& context)
     int number = 0;
     QString text;
     const int code = (ext & 0xff) == (rc & 0xff) ? ext : rc;
+    switch (code & 0xff) {
+    case SQLITE_FULL: case SQLITE_IOERR: case SQLITE_NOMEM: case SQLITE_CORRUPT:
+        if (longRunSet) workTablesSpoiled = true;
+        break;
+    default:
+        break;
+    }
     if (holdLostError(db, code, e)) return e;
     if (lockError(code, trancount > 0 && !sqlite3_get_autocommit(db), e.number, e.severity, e.message)) return e;
     if (resourceError(code, file, e)) return e;

@@ -137,4 +137,60 @@ void Connection::Impl::lockFile()
     throw StatementError{e};
 }
 
+namespace {
+
+QByteArray pragmaText(sqlite3* db, const char* pragma)
+{
+    QByteArray value;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    return value;
+}
+
+} // namespace
+
+void Connection::setLongRun(bool on)
+{
+    if (!d->db) return;
+    d->longRunWanted = on;
+    d->applyLongRun();
+}
+
+// SQLite changes a journal's mode only between transactions: a setting asked
+// for within one waits for the next batch that starts outside it.
+void Connection::Impl::applyLongRun()
+{
+    if (longRunSet == longRunWanted || !db || !sqlite3_get_autocommit(db)) return;
+    if (!longRunWanted && workTablesSpoiled) {
+        resetWorkTables();
+        workTablesSpoiled = false;
+    }
+    if (longRunWanted) {
+        cacheSizeBefore = pragmaText(db, "PRAGMA main.cache_size");
+        secureDeleteBefore = pragmaText(db, "PRAGMA main.secure_delete");
+        if (secureDeleteBefore == "2") secureDeleteBefore = "FAST";
+    }
+    // The run drops its work tables when it fails, so nothing of them needs
+    // undoing; the set's own file keeps its log. Its freed pages are zeroed
+    // only where they are written anyway ("fast").
+    const QByteArray sql = longRunWanted ? QByteArray("PRAGMA temp.journal_mode=OFF; PRAGMA main.cache_size=-32768; "
+                                                      "PRAGMA main.secure_delete=FAST")
+                                         : "PRAGMA temp.journal_mode=DELETE; PRAGMA main.cache_size=" + cacheSizeBefore +
+                                               "; PRAGMA main.secure_delete=" + secureDeleteBefore;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && pragmaText(db, "PRAGMA temp.journal_mode") == (longRunWanted ? "off" : "delete"))
+        longRunSet = longRunWanted;
+}
+
+// SQLite closes the temporary database, whatever it holds, when its storage
+// changes; the next work table opens a new one.
+void Connection::Impl::resetWorkTables()
+{
+    sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+    setUpWorkTables([this](const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); });
+    schemaChanged();
+}
+
 } // namespace kvtsql

@@ -64,6 +64,16 @@ struct BatchResult {
 
 class Connection;
 
+// The bytes the connections of this process have written to each kind of file
+// since it started: the account sets' files, their logs, the work tables'
+// temporary files, the journals beyond what is held in memory (of work tables
+// and statements) and the sorter's files (and the tables a statement makes for
+// itself). For the benchmarks.
+struct FileTraffic {
+    qint64 main = 0, log = 0, workTables = 0, journals = 0, sortFiles = 0;
+};
+FileTraffic fileTraffic();
+
 // What a native stored procedure receives: its arguments by position and by
 // name (names lower-case, without '@'), and the caller's connection, on which
 // it runs SQL (it sees the caller's #temp tables and transaction).
@@ -116,6 +126,14 @@ public:
     ReadOnlyCause readOnlyCause() const;
     // A storage setting as SQLite reports it ("journal_mode", "synchronous", "temp.page_size"), for diagnostics.
     QString pragma(const QString& name) const;
+    // A long run on this connection (the MRP run), which drops its work tables
+    // whenever it fails or stops, so that nothing of them is ever undone: while
+    // it runs its work tables keep no journal (a statement or transaction that
+    // fails leaves them as far as it came), the account set's pages have a cache
+    // of 32 MiB (a large write spills far less into the log) and its freed
+    // pages are not zeroed where that would write them. Takes effect at once
+    // outside a transaction, else when the next batch starts outside one.
+    void setLongRun(bool on);
     ~Connection();
 
     // SQL errors come back in BatchResult::errors; throws only when the connection is unusable.

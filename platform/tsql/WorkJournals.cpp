@@ -1,5 +1,6 @@
 // The journals of work tables and statements: in memory up to a budget, then in
-// a temporary file (see WorkJournals.h).
+// a temporary file (see WorkJournals.h); every other file is the default file
+// system's, behind a header that counts its writes by kind (Counted).
 //
 // SQLite keeps the first 64 KiB of such a journal in memory itself and opens a
 // file for the rest through the connection's file system; that opening arrives
@@ -17,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -28,6 +30,11 @@ namespace kvtsql {
 
 namespace {
 
+// The bytes written to each kind of file by every connection of the process.
+std::atomic<qint64> written[int(FileKind::Count)];
+
+void count(FileKind kind, int bytes) { written[int(kind)].fetch_add(bytes, std::memory_order_relaxed); }
+
 constexpr sqlite3_int64 pieceSize = 64 * 1024;
 constexpr int defaultBudget = 16 * 1024 * 1024;
 
@@ -36,6 +43,7 @@ struct WorkVfs {
     sqlite3_vfs* under;
     std::string name;
     int budget;
+    int realOffset;   // where a counted file's real one begins
 };
 
 // What a temporary file opened as a journal turns out to be at its first write:
@@ -54,6 +62,8 @@ struct Journal {
 };
 
 Journal* journalOf(sqlite3_file* f) { return reinterpret_cast<Journal*>(f); }
+
+FileKind kindOf(const Journal* j) { return j->kind == Kind::File ? FileKind::SortFiles : FileKind::Journals; }
 
 void closeReal(Journal* j)
 {
@@ -96,6 +106,7 @@ int spill(Journal* j)
         const sqlite3_int64 offset = sqlite3_int64(i) * pieceSize;
         const int length = int(std::min(pieceSize, j->size - offset));
         if (pieces[i] && length > 0) rc = real->pMethods->xWrite(real, pieces[i], length, offset);
+        if (pieces[i] && length > 0 && rc == SQLITE_OK) count(kindOf(j), length);
     }
     if (rc != SQLITE_OK) {
         // the journal stays as it was, in memory: the write that needed the room fails
@@ -162,7 +173,10 @@ int journalWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 of
     }
     if (j->real) {
         const int rc = j->real->pMethods->xWrite(j->real, data, amount, offset);
-        if (rc == SQLITE_OK) j->size = std::max(j->size, end);
+        if (rc == SQLITE_OK) {
+            j->size = std::max(j->size, end);
+            count(kindOf(j), amount);
+        }
         return rc;
     }
     std::vector<char*>& pieces = *j->pieces;
@@ -256,11 +270,86 @@ const sqlite3_io_methods journalMethods = {
     nullptr,
 };
 
+// Every other file is the default file system's own, its writes counted: the
+// file itself follows this header in the same allocation.
+struct Counted {
+    sqlite3_file base;   // first: SQLite's view of the file
+    FileKind kind;
+    sqlite3_file* real;
+};
+
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<Counted*>(f)->real; }
+
+int countedWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
+{
+    const int rc = realOf(f)->pMethods->xWrite(realOf(f), data, amount, offset);
+    if (rc == SQLITE_OK) count(reinterpret_cast<Counted*>(f)->kind, amount);
+    return rc;
+}
+
+// The methods of a counted file: the real file's own, each called on it, the
+// write counted; those the real file lacks stay absent. One table per table
+// of real methods, kept for the process's life.
+const sqlite3_io_methods* countedMethods(const sqlite3_io_methods* real)
+{
+    static std::mutex guard;
+    static std::map<const sqlite3_io_methods*, sqlite3_io_methods*> made;
+    const std::lock_guard<std::mutex> lock(guard);
+    sqlite3_io_methods*& m = made[real];
+    if (m) return m;
+    m = new sqlite3_io_methods(*real);
+    m->xClose = [](sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); };
+    m->xRead = [](sqlite3_file* f, void* d, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), d, n, o); };
+    m->xWrite = countedWrite;
+    m->xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return realOf(f)->pMethods->xTruncate(realOf(f), n); };
+    m->xSync = [](sqlite3_file* f, int fl) { return realOf(f)->pMethods->xSync(realOf(f), fl); };
+    m->xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return realOf(f)->pMethods->xFileSize(realOf(f), n); };
+    m->xLock = [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); };
+    m->xUnlock = [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); };
+    m->xCheckReservedLock = [](sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); };
+    m->xFileControl = [](sqlite3_file* f, int op, void* a) { return realOf(f)->pMethods->xFileControl(realOf(f), op, a); };
+    m->xSectorSize = [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); };
+    m->xDeviceCharacteristics = [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); };
+    if (real->iVersion >= 2 && real->xShmMap) {
+        m->xShmMap = [](sqlite3_file* f, int r, int sz, int e, void volatile** p) { return realOf(f)->pMethods->xShmMap(realOf(f), r, sz, e, p); };
+        m->xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return realOf(f)->pMethods->xShmLock(realOf(f), o, n, fl); };
+        m->xShmBarrier = [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); };
+        m->xShmUnmap = [](sqlite3_file* f, int d) { return realOf(f)->pMethods->xShmUnmap(realOf(f), d); };
+    }
+    if (real->iVersion >= 3 && real->xFetch) {
+        m->xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return realOf(f)->pMethods->xFetch(realOf(f), o, n, p); };
+        m->xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return realOf(f)->pMethods->xUnfetch(realOf(f), o, p); };
+    }
+    return m;
+}
+
+FileKind kindOfOpening(int flags)
+{
+    if (flags & SQLITE_OPEN_MAIN_DB) return FileKind::Main;
+    if (flags & SQLITE_OPEN_WAL) return FileKind::Log;
+    if (flags & SQLITE_OPEN_TEMP_DB) return FileKind::WorkTables;
+    if (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL)) return FileKind::Journals;
+    // the sorter's files and the tables a statement makes for itself
+    return FileKind::SortFiles;
+}
+
+int openCounted(WorkVfs* w, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    auto* c = reinterpret_cast<Counted*>(file);
+    c->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + w->realOffset);
+    c->kind = kindOfOpening(flags);
+    std::memset(c->real, 0, size_t(w->under->szOsFile));
+    const int rc = w->under->xOpen(w->under, name, c->real, flags, outFlags);
+    // a file the default file system did not open is closed by nobody
+    c->base.pMethods = c->real->pMethods ? countedMethods(c->real->pMethods) : nullptr;
+    return rc;
+}
+
 int workOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
     auto* w = reinterpret_cast<WorkVfs*>(vfs);
     if (!(flags & (SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL)))
-        return w->under->xOpen(w->under, name, file, flags, outFlags);
+        return openCounted(w, name, file, flags, outFlags);
     Journal* j = journalOf(file);
     std::memset(j, 0, sizeof *j);
     j->pieces = new (std::nothrow) std::vector<char*>;
@@ -293,15 +382,27 @@ const char* workJournalsVfs()
     if (!under) return nullptr;
     WorkVfs*& w = made[{under, reinterpret_cast<void*>(under->xOpen), under->szOsFile}];
     if (!w) {
-        w = new WorkVfs{*under, under, "kv_work_journals_" + std::to_string(made.size()), workJournalMemory()};
+        const int realOffset = int((sizeof(Counted) + 15) / 16 * 16);
+        w = new WorkVfs{*under, under, "kv_work_journals_" + std::to_string(made.size()), workJournalMemory(), realOffset};
         // everything but the opening is the default file system's own (its data included)
         w->vfs.zName = w->name.c_str();
-        w->vfs.szOsFile = std::max(under->szOsFile, int(sizeof(Journal)));
+        w->vfs.szOsFile = std::max(realOffset + under->szOsFile, int(sizeof(Journal)));
         w->vfs.xOpen = workOpen;
         w->vfs.pNext = nullptr;
         sqlite3_vfs_register(&w->vfs, 0);
     }
     return w->name.c_str();
+}
+
+FileTraffic fileTraffic()
+{
+    FileTraffic t;
+    t.main = written[int(FileKind::Main)].load();
+    t.log = written[int(FileKind::Log)].load();
+    t.workTables = written[int(FileKind::WorkTables)].load();
+    t.journals = written[int(FileKind::Journals)].load();
+    t.sortFiles = written[int(FileKind::SortFiles)].load();
+    return t;
 }
 
 } // namespace kvtsql

@@ -5,9 +5,15 @@
 // kept to undo it). Each such journal is held in memory up to a budget and goes
 // on in a temporary file of its own only beyond it (unlinked at once, gone with
 // the journal); as soon as it starts anew (the transaction or statement ended)
-// that file goes and the journal is held in memory again.
+// that file goes and the journal is held in memory again. Every other file is
+// the default file system's own, and the bytes written to each kind of file
+// are counted for the process (fileTraffic, TsqlEngine.h).
+
+#include "TsqlEngine.h"
 
 namespace kvtsql {
+
+enum class FileKind { Main, Log, WorkTables, Journals, SortFiles, Count };
 
 // The name to open a database with (registered on the first call; one per
 // default file system, so a file system set as the default later is wrapped too).

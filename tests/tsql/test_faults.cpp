@@ -32,6 +32,16 @@ qlonglong pragmaValue(Connection& c, const char* pragma)
     return v;
 }
 
+QString pragmaText(Connection& c, const char* pragma)
+{
+    sqlite3_stmt* st = nullptr;
+    QString v;
+    if (sqlite3_prepare_v2(handleOf(c), pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return v;
+}
+
 // The disk is full: the file may not grow by more than a few pages.
 void fillTheDisk(Connection& c)
 {
@@ -414,4 +424,40 @@ TEST(TsqlFaults, LikeWithAPatternOfThousandsOfWildcardsAnswers)
     EXPECT_EQ(db.rows("select case when replicate('a', 300000) like replicate('%a', 200000) + 'b' then 1 else 0 end, "
                       "case when replicate('a', 300000) like replicate('%a', 200000) then 1 else 0 end"),
               QStringList{"0|1"});
+}
+
+// A long run's work tables keep no journal: a disk failing under a statement
+// that changes them cannot be undone and may leave their pages half written
+// (SQLite then finds them damaged), and the run ends. Its end discards every
+// work table and makes their storage anew: new ones are made and used, sound,
+// with their journal back.
+TEST(TsqlFaults, ALongRunsWorkTablesAreDroppedSoundAfterAFailingDisk)
+{
+    const FaultVfs failingFiles;
+    ScratchDb db;
+    db.ok(QString::fromUtf8(kFixture));
+    db.conn->setLongRun(true);
+    db.ok("create table #w (k int not null, v nvarchar(2000) not null)\n"
+          "create unique index ix_w on #w (k)\n"
+          "insert #w select i, replicate('a', 1000) from n\n"
+          "insert #w select i + 1000, replicate('b', 1000) from n\n");
+    // the work tables' cache spills at once, into writes that fail
+    sqlite3_exec(handleOf(*db.conn), "PRAGMA temp.cache_size=5", nullptr, nullptr, nullptr);
+    failingWrites = SQLITE_IOERR_WRITE;
+    const BatchResult r = db.conn->execute("begin tran update #w set v = replicate('c', 1500) commit");
+    failingWrites = 0;
+    sqlite3_exec(handleOf(*db.conn), "PRAGMA temp.cache_size=-262144", nullptr, nullptr, nullptr);
+    ASSERT_EQ(r.errors.size(), 1) << errorsOf(r).toStdString();
+    EXPECT_EQ(r.errors[0].number, 823) << errorsOf(r).toStdString();
+    EXPECT_EQ(db.conn->transactionCount(), 0);
+    // the run's one handler: its work tables dropped (what fails there is passed
+    // over), the run's settings given back
+    db.conn->execute("if object_id('tempdb..#w') is not null drop table #w");
+    db.conn->setLongRun(false);
+    EXPECT_EQ(db.conn->pragma(QStringLiteral("temp.journal_mode")), "delete");
+    db.ok("create table #w (k int not null primary key, v nvarchar(2000) not null)\n"
+          "insert #w select i, replicate('d', 1000) from n\n");
+    EXPECT_EQ(db.rows("select count(*), min(left(v, 1)) from #w"), QStringList{"200|d"});
+    EXPECT_EQ(pragmaText(*db.conn, "PRAGMA temp.integrity_check"), "ok") << sqlite3_errmsg(handleOf(*db.conn));
+    EXPECT_EQ(db.rows("select v from tlog"), QStringList{"before"}) << "the set itself is as it was";
 }

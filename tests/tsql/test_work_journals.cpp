@@ -87,3 +87,50 @@ TEST(TsqlWorkJournals, ALargeTransactionOnWorkTablesIsUndoneOrKeptWhole)
     };
     runRowsCases(db, cases);
 }
+
+// A long run (the MRP run, which drops its work tables whenever it fails) keeps
+// no journal of them, a larger cache of the set's pages and zeroes freed pages
+// of the set only where it writes them anyway; its end gives back the settings
+// it found. Within a transaction SQLite changes no journal's mode: the setting
+// waits for the next batch outside one.
+TEST(TsqlWorkJournals, ALongRunKeepsNoJournalOfItsWorkTablesUntilItEnds)
+{
+    ScratchDb db;
+    db.ok(QString::fromUtf8(kFixture));
+    auto settings = [&] {
+        return QStringList{db.conn->pragma(QStringLiteral("temp.journal_mode")), db.conn->pragma(QStringLiteral("cache_size")),
+                           db.conn->pragma(QStringLiteral("secure_delete")), db.conn->pragma(QStringLiteral("temp.secure_delete"))};
+    };
+    const QStringList before = settings();
+    EXPECT_EQ(before[0], "delete");
+    EXPECT_EQ(before[3], "0") << "freed pages of work tables are never zeroed";
+
+    db.conn->setLongRun(true);
+    EXPECT_EQ(settings(), (QStringList{"off", "-32768", "2", "0"}));
+    // without a journal a failed statement leaves what it changed: the run drops the table
+    const BatchResult failed = db.conn->execute("update #w set k = case when k = 2999 then 10000 else k + 10000 end");
+    ASSERT_EQ(failed.errors.size(), 1) << errorsOf(failed).toStdString();
+    EXPECT_EQ(failed.errors[0].number, 2601);
+    db.ok("drop table #w create table #w (k int not null) insert #w values (1)");
+    EXPECT_EQ(db.rows("select count(*) from #w"), QStringList{"1"});
+    db.conn->setLongRun(false);
+    EXPECT_EQ(settings(), before);
+
+    // asked for within a transaction: in effect from the next batch outside it
+    db.ok("begin tran insert #w values (2)");
+    db.conn->setLongRun(true);
+    EXPECT_EQ(settings()[0], "delete");
+    db.ok("commit");
+    db.ok("insert #w values (3)");
+    EXPECT_EQ(settings()[0], "off");
+    db.ok("begin tran insert #w values (4)");
+    db.conn->setLongRun(false);
+    db.ok("commit");
+    db.ok("select 1");
+    EXPECT_EQ(settings(), before);
+    // with its journal back, a failed statement is undone alone again
+    db.ok("create unique index ix_k on #w (k)");
+    const BatchResult again = db.conn->execute("update #w set k = case when k = 4 then 101 else k + 100 end");
+    ASSERT_EQ(again.errors.size(), 1) << errorsOf(again).toStdString();
+    EXPECT_EQ(db.rows("select sum(k) from #w"), QStringList{"10"});
+}
