@@ -119,7 +119,7 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
                                  "d.DmdItmProp2, d.DmdItmProp3, d.DmdItmProp4, d.DmdItmProp5, d.DmdItmProp6, "
                                  "d.DmdItmProp7, d.DmdItmProp8, d.DmdItmProp9, d.DmdItmProp10, d.DmdDate, "
                                  "d.DmdDayOffset, d.DmdPriority, d.DmdPSupIID, d.DmdQty, d.DmdBomType, d.DmdBomID, "
-                                 "d.DmdBomLocked, d.DmdNote, d.DmdHints, d.DmdBomBegin, d.DmdBomEnd, p.SupBillType, "
+                                 "d.DmdBomLocked, d.DmdNote, d.DmdHints, p.SupBillType, "
                                  "p.SupBillNo, p.SupBillEntry, p.SupBillQty, p.SupDate, p.SupLeadDays, p.SupHints, "
                                  "p.SupPDmdIID, ");
     // The department or supplier of the planned supply follows from its type and
@@ -129,8 +129,7 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
     sql += QStringLiteral(", i.ItmDecimal, t.ItmPutInteger, t.ItmMinQty, t.ItmLotQty, t.ItmMaxQty, ");
     if (demandByOrigDate)
         sql += QStringLiteral("DmdOrigDate=isnull(ManBillDate, '99991231'), ");
-    sql += QStringLiteral("PrdPreLeadTime=pt.ItmPreLeadTime, PrdFixLeadTime=pt.ItmFixLeadTime, "
-                          "PrdVarLeadTime=pt.ItmVarLeadTime, PrdVarLeadLot=pt.ItmVarLeadLot, t.ItmPostLeadTime, t.ItmFixLeadTime, t.ItmVarLeadTime, "
+    sql += QStringLiteral("PrdPreLeadTime=pt.ItmPreLeadTime, t.ItmPostLeadTime, t.ItmFixLeadTime, t.ItmVarLeadTime, "
                           "t.ItmVarLeadLot, ")
            + trackKeySQL;
     sql += QStringLiteral(" from #QZ_MRP_Demands as d with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
@@ -265,8 +264,6 @@ TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& f)
     r.DmdDayOffset = Int(f, "DmdDayOffset");
     r.DmdNote = Text(f, "DmdNote");
     r.DmdHints = Text(f, "DmdHints");
-    r.DmdBomBegin = VariantToDateTime(f("DmdBomBegin"));
-    r.DmdBomEnd = VariantToDateTime(f("DmdBomEnd"));
     const QVariant parent = f("DmdPSupIID");
     const QVariant parentType = f("SupBillType");
     r.HasParent = !parent.isNull() && parent.isValid() && !parentType.isNull() && parentType.isValid();
@@ -291,9 +288,6 @@ TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& f)
     r.ItmMaxQty = Num(f, "ItmMaxQty");
     r.DmdOrigDate = VariantToDateTime(f("DmdOrigDate"));
     r.PrdPreLeadTime = Int(f, "PrdPreLeadTime");
-    r.PrdFixLeadTime = Int(f, "PrdFixLeadTime");
-    r.PrdVarLeadTime = Int(f, "PrdVarLeadTime");
-    r.PrdVarLeadLot = Num(f, "PrdVarLeadLot");
     r.ItmPostLeadTime = Int(f, "ItmPostLeadTime");
     r.ItmFixLeadTime = Int(f, "ItmFixLeadTime");
     r.ItmVarLeadTime = Int(f, "ItmVarLeadTime");

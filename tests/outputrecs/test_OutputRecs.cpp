@@ -206,9 +206,10 @@ TPlanPeriods demoWeeks()
 // start dates (a due date on a rest day comes the working day before, started
 // the row's lead time earlier); each later period's piece is due on its
 // period's first working day (a period without one has it on the working day
-// before); no piece is due before the piece before it nor before today's first
-// working day; a later piece starts its due date less the row's lead time in
-// working days. The same for production, purchase and subcontracting, with
+// before, yet released as a line of its own when periods are kept apart); no
+// piece is due before the piece before it nor before today's first working
+// day; a later piece starts its due date less the row's lead time in working
+// days. The same for production, purchase and subcontracting, with
 // periods kept apart or merged.
 TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
 {
@@ -253,8 +254,9 @@ TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
          12, false, {"5@12-31/12-29", "7@01-04/12-30"}},
         {"a piece due before today comes today, with the next one", jan5, {2027, 1, 5}, {2027, 1, 4}, "0=5\r\n1=5", 0, 10, false,
          {"10@01-05/01-05"}},
-        {"output before: the released periods are passed over; a holiday week's piece is ready the working day before", jan5,
-         {2027, 1, 6}, {2027, 1, 5}, "1=10\r\n5=10\r\n6=10", 10, 20, false, {"20@02-01/01-29"}},
+        {"output before: the released periods are passed over; a holiday week's piece is ready the working day before, "
+         "a line of its own", jan5, {2027, 1, 6}, {2027, 1, 5}, "1=10\r\n5=10\r\n6=10", 10, 20, false,
+         {"10@02-01/01-29", "10@02-05/02-04"}},
         {"a period beginning in the Spring Festival", jan5, {2027, 2, 15}, {2027, 2, 5}, "6=10\r\n7=10", 0, 20, false,
          {"10@02-05/02-04", "10@02-15/02-05"}},
     };
