@@ -266,7 +266,8 @@ QString BuildComponentPiecesSelectSQL(int afterDmdIID)
 {
     return QStringLiteral("select d.DmdIID, d.DmdQty, s.SupIID, s.SupQty, s.SupBillQty, s.SupHints, s.SupDate, "
                           "s.SupDrawDate, s.SupLeadDays, s.SupBillType, s.SupPDmdIID, PrdFixLeadTime=pt.ItmFixLeadTime, "
-                          "PrdVarLeadTime=pt.ItmVarLeadTime, PrdVarLeadLot=pt.ItmVarLeadLot, b.BomBeginDate, "
+                          "PrdVarLeadTime=pt.ItmVarLeadTime, PrdVarLeadLot=pt.ItmVarLeadLot, PrdPutInteger=pt.ItmPutInteger, "
+                          "PrdDecimal=pi.ItmDecimal, b.BomBeginDate, "
                           "b.BomEndDate, b.BomFixed, b.BomQty, b.BomUQty, u.UntFactor, b.BomBaseQty, "
                           "BomPercent=isnull(b.BomPercent,100), b.BomPrdOkRate, LossText=")
            + untMRPIssueQty::BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"))
@@ -276,7 +277,8 @@ QString BuildComponentPiecesSelectSQL(int afterDmdIID)
                             "and b.BomRole=0 and d.DmdItmID=b.BomItmID and d.DmdItmProps=b.BomProps join "
                             "QZ_Base_ItemMaster as i with(nolock) on b.BomItmID=i.ItmID left join QZ_MRP_ItemSetting as "
                             "t with(nolock) on b.BomItmID=t.ItmID left join QZ_MRP_ItemSetting as pt with(nolock) on "
-                            "s.SupItmID=pt.ItmID left join QZ_Base_Unit as u with(nolock) on b.BomUntID=u.UntID where "
+                            "s.SupItmID=pt.ItmID left join QZ_Base_ItemMaster as pi with(nolock) on s.SupItmID=pi.ItmID "
+                            "left join QZ_Base_Unit as u with(nolock) on b.BomUntID=u.UntID where "
                             "d.DmdIID>%1 and d.DmdBillType in (%2, %3, %4)")
         .arg(afterDmdIID)
         .arg(btPOOD)

@@ -11,7 +11,8 @@ namespace untMRPIssueQty {
 
 namespace {
 
-// Eight decimals, a half going to the even neighbour.
+// Eight decimals, a half going to the even neighbour; a figure that is
+// already on eight decimals stays as it is.
 double roundLoss(double AValue)
 {
     if (!std::isfinite(AValue))
@@ -184,9 +185,11 @@ TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double
     const double u = (AUseStdQty ? ALine.BomQty : ALine.BomUQty) * ALine.BomPercent / 100;
     r.UnitQty = RoundTo(u, 8);
     // Gross on eight decimals: net usage, the yield charged, the loss on top.
-    const double net = RoundTo((ALine.BomFixed ? 1 : AQty) * u / ALine.BomBaseQty, 8);
-    const double netX = ALine.BomFixed ? net : RoundTo(net * 100 / ALine.BomPrdOkRate, 8);
-    const double lossX = RoundTo(StepsLossQty(ADivide, ASteps, netX, 0), 8);
+    // (to the nearest eighth decimal without RoundTo's nudge, which on
+    // millions would lift a whole quantity by a last digit and then a unit)
+    const double net = roundLoss((ALine.BomFixed ? 1 : AQty) * u / ALine.BomBaseQty);
+    const double netX = ALine.BomFixed ? net : roundLoss(net * 100 / ALine.BomPrdOkRate);
+    const double lossX = roundLoss(StepsLossQty(ADivide, ASteps, netX, 0));
     // Only the total is rounded, and up: never below what the order consumes.
     r.Qty = CeilItemQty(netX + lossX, ALine.PutInteger ? 1 : 0, d);
     // The figures a material list shows beside it, in the item's decimals.

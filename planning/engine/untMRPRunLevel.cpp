@@ -286,6 +286,8 @@ void TMRPRun::PlanComponentPieces(int lastDmdIID)
     TField* const fPrdFixLeadTime = field("PrdFixLeadTime");
     TField* const fPrdVarLeadTime = field("PrdVarLeadTime");
     TField* const fPrdVarLeadLot = field("PrdVarLeadLot");
+    TField* const fPrdPutInteger = field("PrdPutInteger");
+    TField* const fPrdDecimal = field("PrdDecimal");
     TField* const fBomBeginDate = field("BomBeginDate");
     TField* const fBomEndDate = field("BomEndDate");
     TField* const fBomFixed = field("BomFixed");
@@ -323,6 +325,8 @@ void TMRPRun::PlanComponentPieces(int lastDmdIID)
             parent.FixLeadTime = fPrdFixLeadTime->AsInteger();
             parent.VarLeadTime = fPrdVarLeadTime->AsInteger();
             parent.VarLeadLot = num(fPrdVarLeadLot, 0);
+            parent.PutInteger = fPrdPutInteger->AsInteger();
+            parent.Decimal = fPrdDecimal->IsNull() ? 8 : fPrdDecimal->AsInteger();
             pieces = SupplyPieces(parent, S.MpsPeriods, Holidays);
         }
         TPieceLine line;

@@ -40,7 +40,10 @@ std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanP
             continue;
         TSupplyPiece p;
         p.Period = e.Period;
-        p.Qty = e.Qty * AParent.Qty / AParent.BillQty;
+        // The order of a piece is of whole units of its item, or its decimals,
+        // as the release makes it; what binary sums left in the hints is no part.
+        p.Qty = untMRPUtils::RoundTo(e.Qty * AParent.Qty / AParent.BillQty,
+                                     AParent.PutInteger == 1 ? 0 : untMRPUtils::EffectiveDecimals(AParent.Decimal));
         if (e.Period == ownPeriod) {
             // The supply's own period's piece keeps the supply's dates.
             p.LeadDays = AParent.LeadDays;

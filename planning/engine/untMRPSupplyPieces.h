@@ -28,6 +28,7 @@ struct TPieceParent {
     std::int64_t Start = 0;     // day it starts (0: no date)
     int LeadDays = 0;           // the lead days of its own period's piece
     bool Planned = false;       // a planned supply: later pieces take their own lead time
+    int PutInteger = 0, Decimal = 8;   // the parent item's rounding: a piece's order is of its item's unit
     int FixLeadTime = 0, VarLeadTime = 0;
     double VarLeadLot = 0;
 };

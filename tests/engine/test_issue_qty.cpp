@@ -48,6 +48,9 @@ TEST(IssueQty, HandWorkedLines)
         {"0.333 at 80 % yield", 100, 0.333, 1, 100, 80, false, "", 0, true, false, 42, 9},
         {"one at 80 % yield", 1, 1, 1, 100, 80, false, "", 0, true, false, 2, 0},
         {"two decimals up", 1, 3.454, 1, 100, 100, false, "", 2, false, false, 3.46, 0},
+        // millions of a whole part stay as they are: no last-digit residue adds a unit
+        {"millions stay whole", 4191460, 1, 1, 100, 100, false, "", 0, true, false, 4191460, 0},
+        {"millions times two", 4191459, 2, 1, 100, 100, false, "", 0, true, false, 8382918, 0},
     };
     for (const IssueCase& c : cases) {
         TIssueLine line;

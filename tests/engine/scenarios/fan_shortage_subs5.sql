@@ -3,10 +3,7 @@
 -- stock. With substitution asked for, a substitute's stock and orders are
 -- gathered at every need scope, not only when its item is demanded.
 :r fan_orders.inc
-insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmType, ItmUnitID, ItmDecimal) values ('SHAFT2', 'SHAFT2', 'shaft, second source', 1, 'PCS', 0)
-insert QZ_MRP_ItemSetting (ItmID, ItmMrpType, ItmSafeQty, ItmMinQty, ItmLotQty, ItmPreLeadTime, ItmFixLeadTime, ItmPostLeadTime, ItmPutInteger, ItmMODeptID, ItmPOSuppID, ItmOOSuppID) values ('SHAFT2', 0, null, null, null, 0, 0, 0, 1, null, 'S1', null)
-insert QZ_MRP_ItemSubstitutes (SubBomType, SubBomID, BomRowHook, SubItmID, SubProps, SubRItmID, SubRProps, SubQty, SubRQty, SubPriority, SubGlobal, SubReplace) values (null, null, null, 'SHAFT', '', 'SHAFT2', '', 1, 1, 1, 1, 0)
-insert QZ_MRP_Inventory (InvItmID, InvStkID, InvBatch, InvQty, InvInDate) values ('SHAFT2', 'K1', 'B9', 5, '20261201')
+:r fan_subs.inc
 insert QZ_MRP_Schemes (SchType, SchName, SchCalIID, SchPeriods, SchMpsSource, SchNeedScope, SchCareSafety, SchCareReplace, SchCareSuites, SchTrackMode, SchItemTrack, SchCareLoss, SchCareLot, SchFilters, SchUsrID, SchState, SchNewTime, SchUpdTime) values (2, '', 1, '46391|46392|46393|46394|46395|46396|46397|46398|', 0, 5, 1, 1, 0, 9, 0, 1, 0, '', 'plan01', 4, '20270104 08:00:00', '20270104 08:00:00')
 go
 update QZ_MRP_Schemes set SchMpsCalIID=1, SchMpsPeriods=SchPeriods
