@@ -62,10 +62,13 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
 
 // A level's component demands are planned at what the released orders of
 // their parent's pieces issue (untMRPSupplyPieces): every line of an exploded
-// bill is inserted first, whatever its dates; this select opens the demands
-// the level's insert made (DmdIID above afterDmdIID) with their parent supply
-// (its pieces' figures and its item's lead time), their BOM line (quantities,
-// unit factor, yield, loss text, in-effect dates) and the item's rounding.
+// bill is inserted first, whatever its dates. The first select opens the
+// parents of the demands the level's insert made (DmdIID above afterDmdIID),
+// once each: their pieces' figures and their item's lead time and rounding;
+// the second those demands with their parent (DmdPSupIID), their BOM line
+// (quantities, unit factor, yield, loss text, in-effect dates) and the item's
+// rounding.
+QString BuildComponentParentsSelectSQL(int afterDmdIID);
 QString BuildComponentPiecesSelectSQL(int afterDmdIID);
 // The prepared update of one demand's quantities (@DmdIID int, @DmdQty
 // decimal(28,8)) and the removal of a line no piece takes (@DmdIID int).

@@ -112,6 +112,8 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
 {
     // Only the demand columns ReadLevelDemandRow reads: a level's rows are
     // many and every column of them is carried to the reader.
+    // The parent's hints go only with an open order's lines (82, 84), whose
+    // undated lines follow the order's output.
     QString sql = (AWithBomSetUp ? BuildLevelDemandBomSQL(level) + u'\r' : QString()) + QStringLiteral("select d.DmdIID, d.DmdPeriod, d.DmdBillType, "
                                  "d.DmdBillQty, d.DmdOrigType, d.DmdOrigID, d.DmdOrigNo, d.DmdOrigEntry, "
                                  "d.DmdOrigItmID, d.DmdOrigCustID, d.DmdOrigCustPO, d.DmdOrigTag, d.DmdOrigSubTag, "
@@ -120,7 +122,8 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
                                  "d.DmdItmProp7, d.DmdItmProp8, d.DmdItmProp9, d.DmdItmProp10, d.DmdDate, "
                                  "d.DmdDayOffset, d.DmdPriority, d.DmdPSupIID, d.DmdQty, d.DmdBomType, d.DmdBomID, "
                                  "d.DmdBomLocked, d.DmdNote, d.DmdHints, p.SupBillType, "
-                                 "p.SupBillNo, p.SupBillEntry, p.SupBillQty, p.SupDate, p.SupLeadDays, p.SupHints, "
+                                 "p.SupBillNo, p.SupBillEntry, p.SupBillQty, p.SupDate, p.SupLeadDays, "
+                                 "SupHints=(case when d.DmdBillType in (82, 84) then p.SupHints end), "
                                  "p.SupPDmdIID, ");
     // The department or supplier of the planned supply follows from its type and
     // the item's three parties: the reader picks it, so the type is worked out once.

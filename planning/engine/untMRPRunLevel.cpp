@@ -13,7 +13,6 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -249,6 +248,38 @@ void TMRPRun::FinishLevel(int level, int levelCount)
 void TMRPRun::PlanComponentPieces(int lastDmdIID)
 {
     using namespace untMRPSupplyPieces;
+    // The parents of the component demands just made, once each, with their pieces.
+    struct TParent {
+        TPieceParent Figures;
+        std::vector<TSupplyPiece> Pieces;
+    };
+    std::unordered_map<int, TParent> parents;
+    auto day = [](TField* f) -> std::int64_t {
+        return f->IsNull() ? 0 : DateToDay(untMRPLevelSelects::VariantToDateTime(f->Value()));
+    };
+    auto num = [](TField* f, double empty) { return f->IsNull() ? empty : f->AsFloat(); };
+    RunSQL(SupQ.get(), untMRPBom::BuildComponentParentsSelectSQL(lastDmdIID), true, true, false);
+    {
+        TFields* f = SupQ->Fields();
+        for (; !SupQ->Eof(); SupQ->Next()) {
+            TParent& p = parents[f->Field(0)->AsInteger()];
+            TPieceParent& x = p.Figures;
+            x.Qty = num(f->Field(1), 0);
+            x.BillQty = num(f->Field(2), 0);
+            x.Hints = f->Field(3)->AsString();
+            x.Due = day(f->Field(4));
+            x.Start = day(f->Field(5));
+            x.LeadDays = f->Field(6)->AsInteger();
+            x.Planned = f->Field(7)->AsInteger() >= 42 && f->Field(8)->AsInteger() != -1;
+            x.FixLeadTime = f->Field(9)->AsInteger();
+            x.VarLeadTime = f->Field(10)->AsInteger();
+            x.VarLeadLot = num(f->Field(11), 0);
+            x.PutInteger = f->Field(12)->AsInteger();
+            x.Decimal = f->Field(13)->IsNull() ? 8 : f->Field(13)->AsInteger();
+            p.Pieces = SupplyPieces(x, S.MpsPeriods, Holidays);
+        }
+    }
+    SupQ->Close();
     // The component demands just made are planned at what the released
     // orders of their parent's pieces will ask for them.
     RunSQL(SupQ.get(), untMRPBom::BuildComponentPiecesSelectSQL(lastDmdIID), true, true, false);
@@ -274,20 +305,6 @@ void TMRPRun::PlanComponentPieces(int lastDmdIID)
     auto field = [this](const char* name) { return SupQ->FieldByName(QLatin1String(name)); };
     TField* const fDmdIID = field("DmdIID");
     TField* const fDmdQty = field("DmdQty");
-    TField* const fSupIID = field("SupIID");
-    TField* const fSupQty = field("SupQty");
-    TField* const fSupBillQty = field("SupBillQty");
-    TField* const fSupHints = field("SupHints");
-    TField* const fSupDate = field("SupDate");
-    TField* const fSupDrawDate = field("SupDrawDate");
-    TField* const fSupLeadDays = field("SupLeadDays");
-    TField* const fSupBillType = field("SupBillType");
-    TField* const fSupPDmdIID = field("SupPDmdIID");
-    TField* const fPrdFixLeadTime = field("PrdFixLeadTime");
-    TField* const fPrdVarLeadTime = field("PrdVarLeadTime");
-    TField* const fPrdVarLeadLot = field("PrdVarLeadLot");
-    TField* const fPrdPutInteger = field("PrdPutInteger");
-    TField* const fPrdDecimal = field("PrdDecimal");
     TField* const fBomBeginDate = field("BomBeginDate");
     TField* const fBomEndDate = field("BomEndDate");
     TField* const fBomFixed = field("BomFixed");
@@ -300,35 +317,13 @@ void TMRPRun::PlanComponentPieces(int lastDmdIID)
     TField* const fLossText = field("LossText");
     TField* const fItmDecimal = field("ItmDecimal");
     TField* const fItmPutInteger = field("ItmPutInteger");
-    auto num = [](TField* f, double empty) { return f->IsNull() ? empty : f->AsFloat(); };
-    auto day = [](TField* f) -> std::int64_t {
-        return f->IsNull() ? 0 : DateToDay(untMRPLevelSelects::VariantToDateTime(f->Value()));
-    };
+    TField* const fDmdPSupIID = field("DmdPSupIID");
     // A loss text is read once for all the lines that carry it.
     QHash<QString, untMRPIssueQty::TLossSteps> steps;
-    // The pieces of the parent the last rows served.
-    int lastSupIID = std::numeric_limits<int>::min();
-    TPieceParent parent;
-    std::vector<TSupplyPiece> pieces;
+    static const TParent kNoParent;
     for (; !SupQ->Eof(); SupQ->Next()) {
-        const int supIID = fSupIID->AsInteger();
-        if (supIID != lastSupIID) {
-            lastSupIID = supIID;
-            parent = TPieceParent();
-            parent.Hints = fSupHints->AsString();
-            parent.Qty = num(fSupQty, 0);
-            parent.BillQty = num(fSupBillQty, 0);
-            parent.Due = day(fSupDate);
-            parent.Start = day(fSupDrawDate);
-            parent.LeadDays = fSupLeadDays->AsInteger();
-            parent.Planned = fSupBillType->AsInteger() >= 42 && fSupPDmdIID->AsInteger() != -1;
-            parent.FixLeadTime = fPrdFixLeadTime->AsInteger();
-            parent.VarLeadTime = fPrdVarLeadTime->AsInteger();
-            parent.VarLeadLot = num(fPrdVarLeadLot, 0);
-            parent.PutInteger = fPrdPutInteger->AsInteger();
-            parent.Decimal = fPrdDecimal->IsNull() ? 8 : fPrdDecimal->AsInteger();
-            pieces = SupplyPieces(parent, S.MpsPeriods, Holidays);
-        }
+        const auto found = parents.find(fDmdPSupIID->AsInteger());
+        const TParent& parent = found != parents.end() ? found->second : kNoParent;
         TPieceLine line;
         untMRPIssueQty::TIssueLine& issue = line.Issue;
         issue.BomFixed = fBomFixed->AsInteger() == 1;
@@ -344,10 +339,10 @@ void TMRPRun::PlanComponentPieces(int lastDmdIID)
             continue;
         if (careLoss && !fLossText->IsNull()) {
             const QString text = fLossText->AsString();
-            auto found = steps.constFind(text);
-            if (found == steps.constEnd())
-                found = steps.insert(text, untMRPIssueQty::ParseLossSteps(text));
-            line.Steps = found.value();
+            auto cached = steps.constFind(text);
+            if (cached == steps.constEnd())
+                cached = steps.insert(text, untMRPIssueQty::ParseLossSteps(text));
+            line.Steps = cached.value();
         }
         // A line without a unit or its own quantity counts in the base unit.
         const double factor = num(fUntFactor, 1);
@@ -358,7 +353,8 @@ void TMRPRun::PlanComponentPieces(int lastDmdIID)
         }
         line.BeginDay = day(fBomBeginDate);
         line.EndDay = day(fBomEndDate);
-        const TLinePieces got = LinePieces(line, parent, pieces, divide);
+        const std::vector<TSupplyPiece>& pieces = parent.Pieces;
+        const TLinePieces got = LinePieces(line, parent.Figures, pieces, divide);
         const int dmdIID = fDmdIID->AsInteger();
         if (!got.InEffect) {
             remove.Rows.append({QVariant(dmdIID)});
