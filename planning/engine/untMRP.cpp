@@ -342,7 +342,13 @@ bool TPlanScheme::RunMPS(bool AKeepFreeNeeds, bool AKeepAdjusts)
         // their stored identities: the n-th stored one becomes row n.
         std::map<int, int> freeIIDMap;
         if (AKeepFreeNeeds) {
-            run(QStringLiteral("insert #QZ_MRP_Main (") + kMainColumns + QStringLiteral(", ManHints)\rselect ") + kMainColumns +
+            // A kept row takes the period of its date in the scheme's periods
+            // as they are now (they may have changed since it was stored).
+            const QString keptColumns = QString(kMainColumns).replace(
+                QStringLiteral("ManPeriod, "),
+                QStringLiteral("(case when ManDate is null then ManPeriod else %1 end), ")
+                    .arg(BuildPeriodCaseSQL(PlanPeriods, QStringLiteral("ManDate"))));
+            run(QStringLiteral("insert #QZ_MRP_Main (") + kMainColumns + QStringLiteral(", ManHints)\rselect ") + keptColumns +
                 QStringLiteral(", null from QZ_MRP_Main with(nolock) where ManSchIID=%1 and ManBillType=%2 order by ManIID")
                     .arg(SchemeIID)
                     .arg(12));

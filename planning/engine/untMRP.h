@@ -188,6 +188,10 @@ void BuildLevelItemJoinDefault(int APlanNeedScope, int ALevel, const QString& AI
 // on the level except main-demand items the level does not demand.
 void BuildLevelGatherJoin(int APlanNeedScope, int ACareItemReplace, int ALevel, const QString& AItemExpr, QString& AJoin,
                           QString& AWhere);
+// Whether a scoped run gathers items its levels do not demand: with
+// substitutes considered (at every need scope, so a substitute's stock and
+// orders count) or with a single-level explosion (scope 5 and above).
+bool GathersItemsBeyondDemands(int APlanNeedScope, int ACareItemReplace);
 // A section of a scheme's data-filter text ("[QZ_MRP.SO]").
 QString ReadSchemeFilter(const QString& ADataFilters, const QString& ASection);
 // Whether an object ID is listed in the "[Excludes]" section.

@@ -172,24 +172,13 @@ QString BuildBomFetchSQL(int level)
 
 namespace {
 
-// A line is exploded when it is in effect on the supply's start (its draw
-// date), or, for a planned supply that spans several periods (two entries in
-// its hints), whatever its dates: a later period's piece may start inside it,
-// even before the first piece when its own quantity takes a longer lead time.
-// The next level keeps of such a line the pieces that start while it is in
-// effect (DmdBomBegin, DmdBomEnd).
-const char* const kLineInEffect =
-    "(charindex('=', isnull(SupHints,''), charindex('=', isnull(SupHints,''))+1)>0 or SupDrawDate is null or "
-    "((BomEndDate is null or BomEndDate>=SupDrawDate) and (BomBeginDate is null or BomBeginDate<=SupDrawDate)))";
-
 // From and where of the level's exploded lines.
 QString ExplodedLinesFromWhere(int level, int planNeedScope, const QString& extraJoin)
 {
     QString sql = QStringLiteral(
                       " from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
                       "SupItmID=l.ItmID join #QZ_MRP_BOM with(nolock) on SupBomType=BomType and SupBomID=BomID and "
-                      "BomRole=0 and ")
-                  + QLatin1String(kLineInEffect)
+                      "BomRole=0")
                   + QStringLiteral(" join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join "
                                    "QZ_MRP_ItemSetting as t with(nolock) on BomItmID=t.ItmID left join "
                                    "QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
@@ -249,7 +238,7 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
         "DmdOrigCustID, DmdOrigCustPO, DmdOrigTag, DmdOrigSubTag, DmdGroupType, DmdGroupNo, DmdItmID, DmdItmProps, "
         "DmdItmProp1, DmdItmProp2, DmdItmProp3, DmdItmProp4, DmdItmProp5, DmdItmProp6, DmdItmProp7, DmdItmProp8, "
         "DmdItmProp9, DmdItmProp10, DmdDate, DmdDayOffset, DmdPriority, DmdPSupIID, DmdBomHook, DmdBomType, "
-        "DmdBomID, DmdBomSkip, DmdUnitQty, DmdNeedQty, DmdQty, DmdNote, DmdBomBegin, DmdBomEnd)\rselect ");
+        "DmdBomID, DmdBomSkip, DmdUnitQty, DmdNeedQty, DmdQty, DmdNote)\rselect ");
     sql += periodOfDrawDateSQL;
     sql += QStringLiteral(", (case when SupBillType in (%1, %2, %3, %4) then %5 when SupBillType in (%6, %7, %8, %9) "
                           "then %10 else %11 end)")
@@ -268,15 +257,30 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
                           "BomProp7, BomProp8, BomProp9, BomProp10, SupDrawDate, BomOffsetDay, SupPriority, SupIID, "
                           "BomRowHook, isnull(BomItmBomType,0), BomItmBomID, isnull(BomItmBomSkip,0), "
                           "round(BomQty/BomBaseQty*BomPercent/100, 10), ");
-    sql += qty + QStringLiteral(", ") + qty + QStringLiteral(", BomNote, BomBeginDate, BomEndDate");
+    sql += qty + QStringLiteral(", ") + qty + QStringLiteral(", BomNote");
     sql += ExplodedLinesFromWhere(level, planNeedScope, QString());
     return sql;
 }
 
-QString BuildIssueQtySelectSQL(int afterDmdIID)
+QString BuildComponentParentsSelectSQL(int afterDmdIID)
 {
-    return QStringLiteral("select d.DmdIID, d.DmdQty, s.SupQty, s.SupBillQty, s.SupHints, b.BomFixed, b.BomQty, b.BomUQty, u.UntFactor, b.BomBaseQty, "
-                          "BomPercent=isnull(b.BomPercent,100), b.BomPrdOkRate, LossText=")
+    return QStringLiteral("select s.SupIID, s.SupQty, s.SupBillQty, s.SupHints, s.SupDate, s.SupDrawDate, s.SupLeadDays, "
+                          "s.SupBillType, s.SupPDmdIID, pt.ItmFixLeadTime, pt.ItmVarLeadTime, pt.ItmVarLeadLot, "
+                          "pt.ItmPutInteger, pi.ItmDecimal from #QZ_MRP_Supplies as s with(nolock) left join "
+                          "QZ_MRP_ItemSetting as pt with(nolock) on s.SupItmID=pt.ItmID left join QZ_Base_ItemMaster as "
+                          "pi with(nolock) on s.SupItmID=pi.ItmID where s.SupIID in (select DmdPSupIID from "
+                          "#QZ_MRP_Demands with(nolock) where DmdIID>%1 and DmdBillType in (%2, %3, %4))")
+        .arg(afterDmdIID)
+        .arg(btPOOD)
+        .arg(btPMOD)
+        .arg(btVirD);
+}
+
+QString BuildComponentPiecesSelectSQL(int afterDmdIID)
+{
+    return QStringLiteral("select d.DmdIID, d.DmdQty, d.DmdPSupIID, b.BomBeginDate, b.BomEndDate, b.BomFixed, b.BomQty, "
+                          "b.BomUQty, u.UntFactor, b.BomBaseQty, BomPercent=isnull(b.BomPercent,100), b.BomPrdOkRate, "
+                          "LossText=")
            + untMRPIssueQty::BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"))
            + QStringLiteral(", i.ItmDecimal, t.ItmPutInteger from #QZ_MRP_Demands as d with(nolock) join "
                             "#QZ_MRP_Supplies as s with(nolock) on d.DmdPSupIID=s.SupIID join #QZ_MRP_BOM as b "
@@ -285,16 +289,21 @@ QString BuildIssueQtySelectSQL(int afterDmdIID)
                             "QZ_Base_ItemMaster as i with(nolock) on b.BomItmID=i.ItmID left join QZ_MRP_ItemSetting as "
                             "t with(nolock) on b.BomItmID=t.ItmID left join QZ_Base_Unit as u with(nolock) on "
                             "b.BomUntID=u.UntID where d.DmdIID>%1 and d.DmdBillType in (%2, %3, %4)")
-                  .arg(afterDmdIID)
-                  .arg(btPOOD)
-                  .arg(btPMOD)
-                  .arg(btVirD);
+        .arg(afterDmdIID)
+        .arg(btPOOD)
+        .arg(btPMOD)
+        .arg(btVirD);
 }
 
-QString BuildIssueQtyUpdateSQL()
+QString BuildComponentQtyUpdateSQL()
 {
     return QStringLiteral("update #QZ_MRP_Demands set DmdBillQty=@DmdQty, DmdNeedQty=@DmdQty, DmdQty=@DmdQty where "
                           "DmdIID=@DmdIID");
+}
+
+QString BuildComponentDeleteSQL()
+{
+    return QStringLiteral("delete from #QZ_MRP_Demands where DmdIID=@DmdIID");
 }
 
 } // namespace untMRPBom

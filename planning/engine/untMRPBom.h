@@ -53,22 +53,26 @@ QString BuildBomFetchSQL(int level);
 // Opens at most one BOM line of the level that cannot be exploded, with the
 // columns ItmNo, BomNo and BadKind (TBadBomKind); no row when all is sound.
 QString BuildBadBomCheckSQL(int level, bool careItemLossRate, int losType, int planNeedScope);
-// Inserts the demands of the level's components. periodOfDrawDateSQL is the
-// period expression over SupDrawDate.
+// Inserts the demands of the level's components, one for every line of an
+// exploded bill (whether a piece of the parent takes the line is decided when
+// the pieces are worked out). periodOfDrawDateSQL is the period expression
+// over SupDrawDate.
 QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, int planNeedScope,
                                 const QString& periodOfDrawDateSQL);
 
-// With the scheme's loss considered, the component demands of a level are
-// planned at what a released order will issue for them (untMRPIssueQty):
-// the line's yield and the loss its item's loss control chooses (default
-// steps, the line's steps or its plain rate). The select opens the component
-// demands the level's insert made (DmdIID above afterDmdIID) with their
-// parent quantity, their BOM line and the item's rounding: DmdIID, DmdQty,
-// SupQty, BomFixed, BomQty, BomUQty, UntFactor (of the line's unit),
-// BomBaseQty, BomPercent, BomPrdOkRate, LossText, ItmDecimal, ItmPutInteger.
-QString BuildIssueQtySelectSQL(int afterDmdIID);
+// A level's component demands are planned at what the released orders of
+// their parent's pieces issue (untMRPSupplyPieces): every line of an exploded
+// bill is inserted first, whatever its dates. The first select opens the
+// parents of the demands the level's insert made (DmdIID above afterDmdIID),
+// once each: their pieces' figures and their item's lead time and rounding;
+// the second those demands with their parent (DmdPSupIID), their BOM line
+// (quantities, unit factor, yield, loss text, in-effect dates) and the item's
+// rounding.
+QString BuildComponentParentsSelectSQL(int afterDmdIID);
+QString BuildComponentPiecesSelectSQL(int afterDmdIID);
 // The prepared update of one demand's quantities (@DmdIID int, @DmdQty
-// decimal(28,8)).
-QString BuildIssueQtyUpdateSQL();
+// decimal(28,8)) and the removal of a line no piece takes (@DmdIID int).
+QString BuildComponentQtyUpdateSQL();
+QString BuildComponentDeleteSQL();
 
 } // namespace untMRPBom

@@ -313,28 +313,19 @@ int CalcVarLeadTime(int fixedLeadTime, int varLeadTime, double varLeadLot, doubl
 std::vector<THintEntry> ParseHints(const QString& hints)
 {
     std::vector<THintEntry> entries;
-    // lines end with CR LF, CR or LF; read in place, every demand's hints pass here
-    const QStringView text(hints);
-    qsizetype start = 0;
     bool ordered = true;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-            ++end;
-        const QStringView line = text.mid(start, end - start);
-        start = end + 1;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const int period = PeriodKeyToIndex(line.left(eq));
+    ForEachHintLine(hints, [&](QStringView key, QStringView value) {
+        if (key.isEmpty())
+            return;
+        const int period = PeriodKeyToIndex(key);
         bool ok = false;
-        const double qty = TextToFloat(line.mid(eq + 1), &ok);
+        const double qty = TextToFloat(value, &ok);
         if (period < 0 || !ok)
-            continue;
+            return;
         if (!entries.empty() && entries.back().Period >= period)
             ordered = false;
         entries.push_back({period, qty});
-    }
+    });
     if (ordered)
         return entries;
     // lines out of order or repeated: period order, a period's quantities

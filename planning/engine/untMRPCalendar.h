@@ -63,6 +63,25 @@ int CalcVarLeadTime(int fixedLeadTime, int varLeadTime, double varLeadLot, doubl
 
 // ---- Hints texts ---------------------------------------------------------
 
+// The one reading of a hints text's lines, for every reader of them: lines
+// end with CR LF, CR or LF; each line holding '=' gives AEach its key (the
+// text before the first '=', possibly empty) and its value text (after it).
+template <class F>
+void ForEachHintLine(QStringView hints, F&& AEach)
+{
+    qsizetype start = 0;
+    while (start < hints.size()) {
+        qsizetype end = start;
+        while (end < hints.size() && hints[end] != QLatin1Char('\r') && hints[end] != QLatin1Char('\n'))
+            ++end;
+        const QStringView line = hints.mid(start, end - start);
+        start = end + 1;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0)
+            AEach(line.left(eq), line.mid(eq + 1));
+    }
+}
+
 // One entry of a hints text.
 struct THintEntry {
     int Period = 0;

@@ -11,7 +11,8 @@ namespace untMRPIssueQty {
 
 namespace {
 
-// Eight decimals, a half going to the even neighbour.
+// Eight decimals, a half going to the even neighbour; a figure that is
+// already on eight decimals stays as it is.
 double roundLoss(double AValue)
 {
     if (!std::isfinite(AValue))
@@ -65,51 +66,75 @@ double LossTextToFloat(const QString& AText)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-double StepsLossQty(bool ADivide, const QString& AText, double AQty, double ADefaultRate)
+TLossSteps ParseLossSteps(const QString& AText)
 {
-    if (AQty < 0 || !std::isfinite(AQty))
-        return 0;
+    TLossSteps r;
     QString text = AText.trimmed();
     if (text.isEmpty())
-        return StepLossQty(ADivide, AQty, ADefaultRate);
+        return r;
+    r.Plain = false;
     text.remove(u' ');
     if (!text.endsWith(u'|'))
         text += u'|';
     // Steps between bars; the text ends with a bar, so the last part is empty.
     QStringList steps = text.split(u'|');
     steps.removeLast();
+    r.Steps.reserve(steps.size());
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString& step = steps[i];
+        TLossStep s;
+        QString value = step;
+        const qsizetype colon = step.indexOf(u':');
+        if (colon >= 0) {
+            s.Bound = LossTextToFloat(step.left(colon));
+            value = step.mid(colon + 1);
+        } else if (i == steps.size() - 1) {
+            s.Bound = std::numeric_limits<double>::max();
+        }
+        if (!value.contains(u'%')) {
+            s.Kind = TLossStep::lkFixed;
+            s.Value = LossTextToFloat(value);
+        } else if (!value.contains(u'+') && !value.contains(u'-')) {
+            s.Kind = TLossStep::lkRate;
+            s.Value = LossTextToFloat(value.left(value.size() - 1));
+        } else {
+            s.Kind = TLossStep::lkRamp;
+            s.Value = LossTextToFloat(value.left(value.size() - 2));
+        }
+        r.Steps.push_back(s);
+    }
+    return r;
+}
 
+double StepsLossQty(bool ADivide, const TLossSteps& ASteps, double AQty, double ADefaultRate)
+{
+    if (AQty < 0 || !std::isfinite(AQty))
+        return 0;
+    if (ASteps.Plain)
+        return StepLossQty(ADivide, AQty, ADefaultRate);
     double total = 0;
     double done = 0;
     double prevRate = 0;
     double remaining = AQty;
-    for (int i = 0; i < steps.size(); ++i) {
-        const QString& step = steps[i];
-        const bool last = i == steps.size() - 1;
-        double bound = 0;
-        QString value = step;
-        const qsizetype colon = step.indexOf(u':');
-        if (colon >= 0) {
-            bound = LossTextToFloat(step.left(colon));
-            value = step.mid(colon + 1);
-        } else if (last) {
-            bound = std::numeric_limits<double>::max();
-        }
-        const double width = bound >= done ? bound - done : 0;
+    for (const TLossStep& s : ASteps.Steps) {
+        const double width = s.Bound >= done ? s.Bound - done : 0;
         const double part = std::min(width, remaining);
-
         double loss = 0;
         double rate = -1;
-        if (!value.contains(u'%')) {
-            loss = keepLoss(LossTextToFloat(value));
-        } else if (!value.contains(u'+') && !value.contains(u'-')) {
-            rate = LossTextToFloat(value.left(value.size() - 1));
+        switch (s.Kind) {
+        case TLossStep::lkFixed:
+            loss = keepLoss(s.Value);
+            break;
+        case TLossStep::lkRate:
+            rate = s.Value;
             loss = StepLossQty(ADivide, part, rate);
-        } else {
-            rate = LossTextToFloat(value.left(value.size() - 2));
+            break;
+        case TLossStep::lkRamp:
+            rate = s.Value;
             if (part < width)
                 rate = (rate - prevRate) * part / width + prevRate;
             loss = StepLossQty(ADivide, part, rate);
+            break;
         }
         total += keepLoss(loss);
         remaining -= width;
@@ -120,6 +145,11 @@ double StepsLossQty(bool ADivide, const QString& AText, double AQty, double ADef
             prevRate = rate;
     }
     return keepLoss(total);
+}
+
+double StepsLossQty(bool ADivide, const QString& AText, double AQty, double ADefaultRate)
+{
+    return StepsLossQty(ADivide, ParseLossSteps(AText), AQty, ADefaultRate);
 }
 
 QString BuildIssueLossTextSQL(const QString& ALine, const QString& ASetting, bool AForFormat)
@@ -142,22 +172,33 @@ TIssueBadKind CheckIssueLine(const TIssueLine& ALine)
 
 TIssueQty CalcIssueQty(const TIssueLine& ALine, double AQty, bool AUseStdQty, bool ADivide)
 {
-    using untMRPUtils::CeilQty;
+    return CalcIssueQty(ALine, ParseLossSteps(ALine.PutLossRate), AQty, AUseStdQty, ADivide);
+}
+
+TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide)
+{
+    using untMRPUtils::CeilItemQty;
     using untMRPUtils::RoundTo;
     TIssueQty r;
     r.Decimals = ALine.ItmDecimal < 0 || ALine.ItmDecimal > 8 ? 8 : ALine.ItmDecimal;
     const int d = r.Decimals;
     const double u = (AUseStdQty ? ALine.BomQty : ALine.BomUQty) * ALine.BomPercent / 100;
     r.UnitQty = RoundTo(u, 8);
-    r.Net = RoundTo((ALine.BomFixed ? 1 : AQty) * u / ALine.BomBaseQty, d);
-    r.NetX = ALine.BomFixed ? r.Net : RoundTo(r.Net * 100 / ALine.BomPrdOkRate, d);
-    r.LossX = RoundTo(StepsLossQty(ADivide, ALine.PutLossRate, r.NetX, 0), d);
+    // Gross on eight decimals: net usage, the yield charged, the loss on top.
+    // (to the nearest eighth decimal without RoundTo's nudge, which on
+    // millions would lift a whole quantity by a last digit and then a unit)
+    const double net = roundLoss((ALine.BomFixed ? 1 : AQty) * u / ALine.BomBaseQty);
+    const double netX = ALine.BomFixed ? net : roundLoss(net * 100 / ALine.BomPrdOkRate);
+    const double lossX = roundLoss(StepsLossQty(ADivide, ASteps, netX, 0));
+    // Only the total is rounded, and up: never below what the order consumes.
+    r.Qty = CeilItemQty(netX + lossX, ALine.PutInteger ? 1 : 0, d);
+    // The figures a material list shows beside it, in the item's decimals.
+    r.Net = RoundTo(net, d);
+    r.NetX = RoundTo(netX, d);
+    r.LossX = RoundTo(lossX, d);
     r.LossRateX = LossRateOf(ADivide, r.NetX, r.LossX);
     r.Loss = r.NetX - r.Net + r.LossX;
     r.LossRate = LossRateOf(ADivide, r.Net, r.Loss);
-    r.Qty = r.Net + r.Loss;
-    if (ALine.PutInteger)
-        r.Qty = CeilQty(r.Qty);
     return r;
 }
 

@@ -10,6 +10,7 @@
 // the account set's loss formula given by the caller (multiply or divide), so
 // that the engine, the release and the screens read a text alike.
 #include <QString>
+#include <vector>
 
 namespace untMRPIssueQty {
 
@@ -25,6 +26,20 @@ double LossRateOf(bool ADivide, double AQty, double ALossQty);
 // something away (a negative fixed quantity or rate) adds nothing, and a
 // negative quantity has no loss.
 double StepsLossQty(bool ADivide, const QString& AText, double AQty, double ADefaultRate);
+
+// A step text read once, for lines whose loss is worked out many times.
+struct TLossStep {
+    enum TKind { lkFixed, lkRate, lkRamp };
+    double Bound = 0;            // the quantity the step reaches (the last without one: no end)
+    TKind Kind = lkFixed;
+    double Value = 0;            // fixed quantity or rate in percent
+};
+struct TLossSteps {
+    bool Plain = true;           // an empty text: the plain default rate
+    std::vector<TLossStep> Steps;
+};
+TLossSteps ParseLossSteps(const QString& AText);
+double StepsLossQty(bool ADivide, const TLossSteps& ASteps, double AQty, double ADefaultRate);
 
 // A number of a step text: read with a point (a comma is taken as the point
 // of texts written under another locale); 0 when unreadable or not finite.
@@ -63,7 +78,13 @@ enum TIssueBadKind { ibNone = 0, ibBaseQty = 1, ibYield = 2 };
 TIssueBadKind CheckIssueLine(const TIssueLine& ALine);
 
 // Works out a line for AQty of the parent (in the unit of BomUQty unless
-// AUseStdQty). The line must pass CheckIssueLine.
+// AUseStdQty). The line must pass CheckIssueLine. The net usage is grossed by
+// the yield and the loss on eight decimals first; only the total is rounded,
+// up to the item's decimals (and whole units where the item demands them), so
+// the issue never falls short of what the order consumes (0.4 of a whole-unit
+// part is 1, not 0).
 TIssueQty CalcIssueQty(const TIssueLine& ALine, double AQty, bool AUseStdQty, bool ADivide);
+// The same with the line's loss steps already read (ParseLossSteps of its PutLossRate).
+TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide);
 
 } // namespace untMRPIssueQty

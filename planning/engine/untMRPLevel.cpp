@@ -512,12 +512,8 @@ void TMRPLevelPlanner::Load(const std::vector<TMRPLevelDemandRow>& demands,
         x.SupBillQty = r.SupBillQty;
         x.SupDate = r.SupDate;
         x.SupLeadDays = r.SupLeadDays;
+        x.DmdPieces = r.DmdPieces;
         x.SupHints = r.SupHints;
-        x.BomBeginDay = r.DmdBomBegin > 0 ? DateToDay(r.DmdBomBegin) : 0;
-        x.PrdFixLeadTime = r.PrdFixLeadTime;
-        x.PrdVarLeadTime = r.PrdVarLeadTime;
-        x.PrdVarLeadLot = r.PrdVarLeadLot;
-        x.BomEndDay = r.DmdBomEnd > 0 ? DateToDay(r.DmdBomEnd) : 0;
         x.SupPDmdIID = r.SupPDmdIID;
         x.DmdBomType = r.DmdBomType;
         x.DmdOrigItmID = r.DmdOrigItmID;
@@ -653,17 +649,6 @@ void TMRPLevelPlanner::BuildDetails()
             return DateToDay(periods[0].DateEnd);
         return DateToDay(periods[std::min<size_t>(p, periods.size() - 1)].DateBegin);
     };
-    // The day a later piece of a planned supply is due, as its released order
-    // will be: the period's first working day (a period without one: the working
-    // day before it); what is overdue, the last working day before the horizon.
-    auto pieceDay = [&](int p) -> std::int64_t {
-        if (p <= 0)
-            return WorkDayOnOrBefore(h, periodDay(p));
-        const std::int64_t begin = periodDay(p);
-        const std::int64_t first = WorkDayOnOrAfter(h, begin);
-        return first > DateToDay(periods[std::min<size_t>(p, periods.size() - 1)].DateEnd) ? WorkDayOnOrBefore(h, begin)
-                                                                                              : first;
-    };
     Details.reserve(Demands.size() * 2);
     for (size_t di = 0; di < Demands.size(); ++di) {
         TMRPDemandRec& d = Demands[di];
@@ -731,67 +716,43 @@ void TMRPLevelPlanner::BuildDetails()
             d.DmdPeriod = periodOf(day);
         }
 
-        const auto entries = x.HasParent ? ParseHints(x.SupHints) : std::vector<THintEntry>{};
-        if (entries.empty() || !(x.SupBillQty > 0) || !(x.DmdBillQty > 0)) {
+        // An open order's line without a date follows the order's output: it is
+        // drawn in step with what each period takes of the order.
+        std::vector<untMRPSupplyPieces::TComponentPiece> orderPieces;
+        if (orderLine && x.HasParent && x.DmdPieces.empty())
+            orderPieces = untMRPSupplyPieces::OrderLinePieces(x.SupHints, x.SupBillQty, x.DmdBillQty, x.SupLeadDays,
+                                                              it.ItmPutInteger, it.ItmDecimal, FOptions.MpsPeriods, h);
+        const auto& pieces = orderPieces.empty() ? x.DmdPieces : orderPieces;
+        // One order: the need on its own date. A parent of several pieces: each
+        // piece's order draws what it issues of the line when it starts
+        // (untMRPSupplyPieces worked both out when the line was exploded).
+        if (pieces.empty()) {
             if (d.DmdQty > 0)
                 AddDetail(idx, d.DmdPeriod, day, d.DmdQty);
             continue;
         }
-        // Split in step with the parent: each period gets the component
-        // quantity of the parent quantity cumulated so far, less what the
-        // earlier periods got, rounded as the item demands.
         const std::int64_t parentDay = DateToDay(x.SupDate);
         const int parentPeriod = periodOf(parentDay);
         const int leadBack = WorkDaysBetween(h, parentDay, day); // working days from component to parent
-        // A later piece of a planned parent starts the lead time of its own
-        // quantity before its need (the supply's lead days are its first piece's).
-        const bool plannedParent = x.SupBillType >= btFirstPlanned && x.SupPDmdIID != -1;
-        auto pieceLead = [&](const THintEntry& e) {
-            if (!plannedParent || e.Period == parentPeriod || x.PrdVarLeadTime <= 0 || !(x.PrdVarLeadLot > 0))
-                return x.SupLeadDays;
-            return CalcVarLeadTime(x.PrdFixLeadTime, x.PrdVarLeadTime, x.PrdVarLeadLot, e.Qty);
-        };
-        // A piece takes the line only when the line is in effect on the day the piece starts.
-        auto inEffect = [&](const THintEntry& e) {
-            if (x.BomBeginDay <= 0 && x.BomEndDay <= 0)
-                return true;
-            const std::int64_t need = e.Period == parentPeriod ? parentDay : pieceDay(e.Period);
-            const std::int64_t start = DateToDay(ShiftWorkDays(h, pieceLead(e), need));
-            return (x.BomBeginDay <= 0 || start >= x.BomBeginDay) && (x.BomEndDay <= 0 || start <= x.BomEndDay);
-        };
-        double cumParent = 0;
-        double given = 0;      // the pieces' shares so far, in effect or not
-        double dropped = 0;    // of those, the shares of pieces the line is not in effect for
-        for (const THintEntry& e : entries) {
-            if (e.Qty <= 0)
-                continue;
-            cumParent += e.Qty;
-            double q = RoundItemQty(cumParent * x.DmdBillQty / x.SupBillQty - given, it.ItmPutInteger, it.ItmDecimal);
-            q = std::min(q, d.DmdQty - given);
+        double given = 0;
+        for (const untMRPSupplyPieces::TComponentPiece& piece : pieces) {
+            const double q = std::min(piece.Qty, d.DmdQty - given);
             if (q <= 0 || IsResidue(q, unit))
                 continue;
             given += q;
-            if (!inEffect(e)) {
-                dropped += q;
-                continue;
-            }
             std::int64_t dd = day;
             int dp = d.DmdPeriod;
-            if (e.Period != parentPeriod) {
-                dd = DateToDay(ShiftWorkDays(h, leadBack - x.SupLeadDays + pieceLead(e), pieceDay(e.Period)));
+            if (piece.Period != parentPeriod) {
+                dd = DateToDay(ShiftWorkDays(h, leadBack - x.SupLeadDays + piece.LeadDays, piece.Due));
                 dp = periodOf(dd);
             }
             AddDetail(idx, dp, dd, q);
         }
+        // What one order of the whole issues beyond the pieces goes with the
+        // piece of the supply's own period.
         const double rest = d.DmdQty - given;
-        if (rest > 0 && !IsResidue(rest, unit) && dropped == 0)
+        if (rest > 0 && !IsResidue(rest, unit))
             AddDetail(idx, d.DmdPeriod, day, rest);
-        if (dropped > 0) {
-            // What no piece in effect takes is no need.
-            Items[d.DmdItmIndex].ItmRestDtlQty -= d.DmdQty - (given - dropped);
-            FDemandExtra[di].DroppedQty = d.DmdQty - (given - dropped);
-            d.DmdQty = given - dropped;
-        }
     }
 }
 

@@ -9,6 +9,7 @@
 // as the database compares the rows: case-insensitive, trailing blanks
 // ignored, the group type as a number.
 #include "untMRPDataTypes.h"
+#include "untMRPSupplyPieces.h"
 #include "untMRPUtils.h"
 #include <QHash>
 #include <QList>
@@ -78,8 +79,6 @@ struct TMRPLevelDemandRow {
     int DmdDayOffset = 0;
     QString DmdNote;
     QString DmdHints;
-    // The days a component line is in effect (0: open on that side).
-    TDateTime DmdBomBegin = 0, DmdBomEnd = 0;
     // The parent supply (a component demand's order or planned supply).
     bool HasParent = false;
     int SupBillType = 0;
@@ -90,6 +89,9 @@ struct TMRPLevelDemandRow {
     int SupLeadDays = 0;
     QString SupHints;
     int SupPDmdIID = 0;
+    // A component line of a parent of several pieces: what each piece's order
+    // issues of it and when (untMRPSupplyPieces); empty for one order.
+    std::vector<untMRPSupplyPieces::TComponentPiece> DmdPieces;
     int DmdSupType = 0;
     QString DmdSupDept;
     // The item's parties for each kind of planned supply (production
@@ -100,10 +102,6 @@ struct TMRPLevelDemandRow {
     double ItmMinQty = 0, ItmLotQty = 0, ItmMaxQty = 0;
     TDateTime DmdOrigDate = 0;
     int PrdPreLeadTime = 0;
-    // The parent item's lead time settings: a piece of a planned parent
-    // starts its own lead time before its need.
-    int PrdFixLeadTime = 0, PrdVarLeadTime = 0;
-    double PrdVarLeadLot = 0;
     int ItmPostLeadTime = 0;
     int ItmFixLeadTime = 0;
     int ItmVarLeadTime = 0;
@@ -270,13 +268,11 @@ private:
         int SupLeadDays = 0;
         QString SupHints;
         int SupPDmdIID = 0;
+        std::vector<untMRPSupplyPieces::TComponentPiece> DmdPieces;
         int DmdBomType = 0;
-        std::int64_t BomBeginDay = 0, BomEndDay = 0;   // 0: open on that side
         // What the pieces of the parent that the line is not in effect for
         // would have needed: taken off the demand's need when it is written.
         double DroppedQty = 0;
-        int PrdFixLeadTime = 0, PrdVarLeadTime = 0;
-        double PrdVarLeadLot = 0;
         QString DmdOrigItmID;
         QString ItmMODeptID, ItmPOSuppID, ItmOOSuppID;
         // The item's party for a planned supply of the given type.

@@ -113,6 +113,8 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
 {
     // Only the demand columns ReadLevelDemandRow reads: a level's rows are
     // many and every column of them is carried to the reader.
+    // The parent's hints go only with an open order's lines (82, 84), whose
+    // undated lines follow the order's output.
     QString sql = (AWithBomSetUp ? BuildLevelDemandBomSQL(level) + u'\r' : QString()) + QStringLiteral("select d.DmdIID, d.DmdPeriod, d.DmdBillType, "
                                  "d.DmdBillQty, d.DmdOrigType, d.DmdOrigID, d.DmdOrigNo, d.DmdOrigEntry, "
                                  "d.DmdOrigItmID, d.DmdOrigCustID, d.DmdOrigCustPO, d.DmdOrigTag, d.DmdOrigSubTag, "
@@ -120,8 +122,9 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
                                  "d.DmdItmProp2, d.DmdItmProp3, d.DmdItmProp4, d.DmdItmProp5, d.DmdItmProp6, "
                                  "d.DmdItmProp7, d.DmdItmProp8, d.DmdItmProp9, d.DmdItmProp10, d.DmdDate, "
                                  "d.DmdDayOffset, d.DmdPriority, d.DmdPSupIID, d.DmdQty, d.DmdBomType, d.DmdBomID, "
-                                 "d.DmdBomLocked, d.DmdNote, d.DmdHints, d.DmdBomBegin, d.DmdBomEnd, p.SupBillType, "
-                                 "p.SupBillNo, p.SupBillEntry, p.SupBillQty, p.SupDate, p.SupLeadDays, p.SupHints, "
+                                 "d.DmdBomLocked, d.DmdNote, d.DmdHints, p.SupBillType, "
+                                 "p.SupBillNo, p.SupBillEntry, p.SupBillQty, p.SupDate, p.SupLeadDays, "
+                                 "SupHints=(case when d.DmdBillType in (82, 84) then p.SupHints end), "
                                  "p.SupPDmdIID, ");
     // The department or supplier of the planned supply follows from its type and
     // the item's three parties: the reader picks it, so the type is worked out once.
@@ -130,8 +133,7 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
     sql += QStringLiteral(", i.ItmDecimal, t.ItmPutInteger, t.ItmMinQty, t.ItmLotQty, t.ItmMaxQty, ");
     if (demandByOrigDate)
         sql += QStringLiteral("DmdOrigDate=isnull(ManBillDate, '99991231'), ");
-    sql += QStringLiteral("PrdPreLeadTime=pt.ItmPreLeadTime, PrdFixLeadTime=pt.ItmFixLeadTime, "
-                          "PrdVarLeadTime=pt.ItmVarLeadTime, PrdVarLeadLot=pt.ItmVarLeadLot, t.ItmPostLeadTime, t.ItmFixLeadTime, t.ItmVarLeadTime, "
+    sql += QStringLiteral("PrdPreLeadTime=pt.ItmPreLeadTime, t.ItmPostLeadTime, t.ItmFixLeadTime, t.ItmVarLeadTime, "
                           "t.ItmVarLeadLot, ")
            + trackKeySQL;
     sql += QStringLiteral(" from #QZ_MRP_Demands as d with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
@@ -265,8 +267,6 @@ TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& f)
     r.DmdDayOffset = Int(f, "DmdDayOffset");
     r.DmdNote = Text(f, "DmdNote");
     r.DmdHints = Text(f, "DmdHints");
-    r.DmdBomBegin = VariantToDateTime(f("DmdBomBegin"));
-    r.DmdBomEnd = VariantToDateTime(f("DmdBomEnd"));
     const QVariant parent = f("DmdPSupIID");
     const QVariant parentType = f("SupBillType");
     r.HasParent = !parent.isNull() && parent.isValid() && !parentType.isNull() && parentType.isValid();
@@ -291,9 +291,6 @@ TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& f)
     r.ItmMaxQty = Num(f, "ItmMaxQty");
     r.DmdOrigDate = VariantToDateTime(f("DmdOrigDate"));
     r.PrdPreLeadTime = Int(f, "PrdPreLeadTime");
-    r.PrdFixLeadTime = Int(f, "PrdFixLeadTime");
-    r.PrdVarLeadTime = Int(f, "PrdVarLeadTime");
-    r.PrdVarLeadLot = Num(f, "PrdVarLeadLot");
     r.ItmPostLeadTime = Int(f, "ItmPostLeadTime");
     r.ItmFixLeadTime = Int(f, "ItmFixLeadTime");
     r.ItmVarLeadTime = Int(f, "ItmVarLeadTime");

@@ -476,13 +476,15 @@ void TMRPLevelPlanner::InsertBuckets(int itmIndex, std::vector<TBucket>& buckets
         // Each period's piece takes the lead time of its own quantity; the
         // supply's start and lead days are those of its first piece.
         const int lead = CalcVarLeadTime(it.ItmFixLeadTime, it.ItmVarLeadTime, it.ItmVarLeadLot, firstQty);
+        // A first piece in a later period than its head demand is due as its
+        // released order will be: on the period's first working day.
         std::int64_t needDay;
         if (head.DmdPeriod == firstPeriod)
             needDay = DateToDay(head.DmdDate);
         else if (firstPeriod == 0)
             needDay = DateToDay(periods[0].DateEnd);
         else
-            needDay = DateToDay(periods[std::min<size_t>(firstPeriod, periods.size() - 1)].DateBegin);
+            needDay = untMRPSupplyPieces::PeriodPieceDueDay(periods, FOptions.Holidays, firstPeriod);
         if (const auto moved = bk.PreLeadDay.find(firstPeriod); moved != bk.PreLeadDay.end())
             needDay = bk.PlainPeriods.count(firstPeriod) ? std::min(needDay, moved->second) : moved->second;
         const std::int64_t startDay = DateToDay(ShiftWorkDays(FOptions.Holidays, lead, needDay));

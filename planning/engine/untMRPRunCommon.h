@@ -16,10 +16,13 @@
 #include "UCommon.h"
 #include "UDBComm.h"
 #include "untMRPLevel.h"
+#include "untMRPSupplyPieces.h"
 #include "untMRPUtils.h"
 
 #include <QString>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace untMRPRunCommon {
 
@@ -118,9 +121,15 @@ private:
     // The parts a level of more rows than MRPLevelPartRows() is planned in,
     // each of whole items, written to #QZ_MRP_LevelChunks; -1: the level at once.
     int SplitLevel(int level);
+    // The component demands a level's explosion made (DmdIID above
+    // lastDmdIID) planned piece by piece: quantities, lines no piece takes
+    // removed, the pieces' needs kept for the component's level.
+    void PlanComponentPieces(int lastDmdIID);
+    // The pieces' needs of the component demands exploded so far, by demand,
+    // until the component's level reads them.
+    std::unordered_map<int, std::vector<untMRPSupplyPieces::TComponentPiece>> ComponentPieces;
     // After a level is planned: unused supplies of substitutes dropped, its
     // bills exploded, its orders' lines brought in.
-    void PlanIssueQtys(int lastDmdIID);
     void FinishLevel(int level, int levelCount);
     void AddOrdersOfMaterialDemands();
     // Kit quantities of every level, from the highest code down.

@@ -90,28 +90,23 @@ void TMRPRun::NormaliseTiedSupplyHints()
     TMRPSQLBatch batch([this](const QString& text) { Exec(Q, text); });
     for (; !SupQ->Eof(); SupQ->Next()) {
         std::map<int, double> byKey;
-        const QStringList lines = SupQ->FieldByName(QStringLiteral("SupHints"))->AsString().split(QStringLiteral("\r\n"),
-                                                                                                  Qt::SkipEmptyParts);
-        for (const QString& line : lines) {
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq < 0)
-                continue;
-            int key = -1;
-            if (eq == 0) {
+        ForEachHintLine(SupQ->FieldByName(QStringLiteral("SupHints"))->AsString(), [&](QStringView k, QStringView v) {
+            if (k.isEmpty()) {
                 // "=yyyymmdd": the period of that date.
-                const QDate date = QDate::fromString(line.mid(1, 8), QStringLiteral("yyyyMMdd"));
-                if (date.isValid())
-                    key = FindPlanPeriodIndex(S.MpsPeriods, double(kvos::DayNumberOf(date)));
+                const QDate date = QDate::fromString(v.left(8).toString(), QStringLiteral("yyyyMMdd"));
+                const int key = date.isValid()
+                                    ? FindPlanPeriodIndex(S.MpsPeriods, double(kvos::DayNumberOf(date)))
+                                    : -1;
                 if (key >= 0)
                     byKey[key] += SupQ->FieldByName(QStringLiteral("SupQty"))->AsFloat();
-                continue;
+                return;
             }
-            key = PeriodKeyToIndex(line.left(eq));
+            const int key = PeriodKeyToIndex(k);
             bool ok = false;
-            const double v = TextToFloat(line.mid(eq + 1), &ok);
+            const double qty = TextToFloat(v, &ok);
             if (key >= 0 && ok)
-                byKey[key] += v;
-        }
+                byKey[key] += qty;
+        });
         batch.Add(QStringLiteral("update #QZ_MRP_Supplies set SupHints=%1 where SupIID=%2\r")
                       .arg(QuoteSQL(BuildHints(byKey)), QString::number(SupQ->FieldByName(QStringLiteral("SupIID"))->AsInteger())));
     }
@@ -231,7 +226,7 @@ void TMRPRun::GatherMainDemands()
                                "with(nolock) on t.ItmID=i.ItmID where (ItmDisabled=0 or ItmDisabled is null) and (ItmMrpSkip=0 "
                                "or ItmMrpSkip is null) and ItmSafeQty>0")
                         .arg(FirstPlanDayBefore()));
-    if (((S.PlanNeedScope == 3 || S.PlanNeedScope == 4) && S.CareItemReplace != 0) || S.PlanNeedScope >= 5)
+    if (GathersItemsBeyondDemands(S.PlanNeedScope, S.CareItemReplace))
         Exec(Q, QStringLiteral("insert #QZ_MRP_MainItems (ManItmID, ManItmProps, ManGroupType, ManGroupNo)\rselect DmdItmID, "
                                "DmdItmProps, DmdGroupType, DmdGroupNo from #QZ_MRP_Demands with(nolock)\runion\rselect "
                                "SupItmID, SupItmProps, SupGroupType, SupGroupNo from #QZ_MRP_Supplies with(nolock)"));

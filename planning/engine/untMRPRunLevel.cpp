@@ -8,7 +8,9 @@
 #include "untMRPCalendar.h"
 #include "untMRPIssueQty.h"
 #include "untMRPLevelSelects.h"
+#include "untMRPSupplyPieces.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -91,8 +93,14 @@ void TMRPRun::PlanLevel(int level, int levelCount)
         {
             const TFieldGetter field = getter(DmdQ.get());
             demands.reserve(size_t(std::max(0, DmdQ->RecordCount())));
-            for (; !DmdQ->Eof(); DmdQ->Next())
+            for (; !DmdQ->Eof(); DmdQ->Next()) {
                 demands.push_back(ReadLevelDemandRow(field));
+                // A component line of a parent of several pieces brings their needs.
+                if (const auto kept = ComponentPieces.find(demands.back().DmdIID); kept != ComponentPieces.end()) {
+                    demands.back().DmdPieces = std::move(kept->second);
+                    ComponentPieces.erase(kept);
+                }
+            }
         }
         DmdQ->Close();
         // The whole level plans nothing without demands; a part of a level
@@ -227,28 +235,64 @@ void TMRPRun::FinishLevel(int level, int levelCount)
         throw Exception(text);
     }
     SupQ->Close();
-    const int lastDmdIID =
-        S.CareItemLossRate ? OpenCount(Q, QStringLiteral("select isnull(max(DmdIID),0) from #QZ_MRP_Demands with(nolock)")) : 0;
+    const int lastDmdIID = OpenCount(Q, QStringLiteral("select isnull(max(DmdIID),0) from #QZ_MRP_Demands with(nolock)"));
     Exec(Q, untMRPBom::BuildBomDemandInsertSQL(level, S.CareItemLossRate, LosType, S.PlanNeedScope,
                                                BuildPeriodCaseSQL(S.MpsPeriods, QStringLiteral("SupDrawDate"))));
-    if (S.CareItemLossRate)
-        PlanIssueQtys(lastDmdIID);
+    PlanComponentPieces(lastDmdIID);
     // A run over all items read every order's lines up front; a scoped run
     // asks for the materials of the orders this level uses.
     if (S.PlanNeedScope != 0)
         GatherOrderComponents(level, true);
 }
 
-void TMRPRun::PlanIssueQtys(int lastDmdIID)
+void TMRPRun::PlanComponentPieces(int lastDmdIID)
 {
+    using namespace untMRPSupplyPieces;
+    // The parents of the component demands just made, once each, with their pieces.
+    struct TParent {
+        TPieceParent Figures;
+        std::vector<TSupplyPiece> Pieces;
+    };
+    std::unordered_map<int, TParent> parents;
+    auto day = [](TField* f) -> std::int64_t {
+        return f->IsNull() ? 0 : DateToDay(untMRPLevelSelects::VariantToDateTime(f->Value()));
+    };
+    auto num = [](TField* f, double empty) { return f->IsNull() ? empty : f->AsFloat(); };
+    RunSQL(SupQ.get(), untMRPBom::BuildComponentParentsSelectSQL(lastDmdIID), true, true, false);
+    {
+        TFields* f = SupQ->Fields();
+        for (; !SupQ->Eof(); SupQ->Next()) {
+            TParent& p = parents[f->Field(0)->AsInteger()];
+            TPieceParent& x = p.Figures;
+            x.Qty = num(f->Field(1), 0);
+            x.BillQty = num(f->Field(2), 0);
+            x.Hints = f->Field(3)->AsString();
+            x.Due = day(f->Field(4));
+            x.Start = day(f->Field(5));
+            x.LeadDays = f->Field(6)->AsInteger();
+            x.Planned = f->Field(7)->AsInteger() >= 42 && f->Field(8)->AsInteger() != -1;
+            x.FixLeadTime = f->Field(9)->AsInteger();
+            x.VarLeadTime = f->Field(10)->AsInteger();
+            x.VarLeadLot = num(f->Field(11), 0);
+            x.PutInteger = f->Field(12)->AsInteger();
+            x.Decimal = f->Field(13)->IsNull() ? 8 : f->Field(13)->AsInteger();
+            p.Pieces = SupplyPieces(x, S.MpsPeriods, Holidays);
+        }
+    }
+    SupQ->Close();
     // The component demands just made are planned at what the released
-    // order's material list will ask for them.
-    RunSQL(SupQ.get(), untMRPBom::BuildIssueQtySelectSQL(lastDmdIID), true, true, false);
-    TMRPBulkStatement st;
-    st.ParamNames = QStringList{QStringLiteral("@DmdIID"), QStringLiteral("@DmdQty")};
-    st.ParamTypes = QStringList{QStringLiteral("int"), QStringLiteral("decimal(28,8)")};
-    st.Statement = untMRPBom::BuildIssueQtyUpdateSQL();
+    // orders of their parent's pieces will ask for them.
+    RunSQL(SupQ.get(), untMRPBom::BuildComponentPiecesSelectSQL(lastDmdIID), true, true, false);
+    TMRPBulkStatement update;
+    update.ParamNames = QStringList{QStringLiteral("@DmdIID"), QStringLiteral("@DmdQty")};
+    update.ParamTypes = QStringList{QStringLiteral("int"), QStringLiteral("decimal(28,8)")};
+    update.Statement = untMRPBom::BuildComponentQtyUpdateSQL();
+    TMRPBulkStatement remove;
+    remove.ParamNames = QStringList{QStringLiteral("@DmdIID")};
+    remove.ParamTypes = QStringList{QStringLiteral("int")};
+    remove.Statement = untMRPBom::BuildComponentDeleteSQL();
     const bool divide = LosType == 1;
+    const bool careLoss = S.CareItemLossRate;
     // The material list counts a line in its own unit unless the setting
     // "BomQtyUseStdQty" says the base unit; the plan counts as it does and
     // turns the line's figure into the base unit by the unit's factor.
@@ -257,57 +301,78 @@ void TMRPRun::PlanIssueQtys(int lastDmdIID)
                                                   QStringLiteral("QZ_MRP"), QStringLiteral("BomQtyUseStdQty"), false, true)
                               ? 1
                               : 0;
-    auto num = [this](const char* name, double empty) {
-        TField* f = SupQ->FieldByName(QLatin1String(name));
-        return f->IsNull() ? empty : f->AsFloat();
-    };
+    // Each column's field once; rows are many.
+    auto field = [this](const char* name) { return SupQ->FieldByName(QLatin1String(name)); };
+    TField* const fDmdIID = field("DmdIID");
+    TField* const fDmdQty = field("DmdQty");
+    TField* const fBomBeginDate = field("BomBeginDate");
+    TField* const fBomEndDate = field("BomEndDate");
+    TField* const fBomFixed = field("BomFixed");
+    TField* const fBomQty = field("BomQty");
+    TField* const fBomUQty = field("BomUQty");
+    TField* const fUntFactor = field("UntFactor");
+    TField* const fBomBaseQty = field("BomBaseQty");
+    TField* const fBomPercent = field("BomPercent");
+    TField* const fBomPrdOkRate = field("BomPrdOkRate");
+    TField* const fLossText = field("LossText");
+    TField* const fItmDecimal = field("ItmDecimal");
+    TField* const fItmPutInteger = field("ItmPutInteger");
+    TField* const fDmdPSupIID = field("DmdPSupIID");
+    // A loss text is read once for all the lines that carry it.
+    QHash<QString, untMRPIssueQty::TLossSteps> steps;
+    static const TParent kNoParent;
     for (; !SupQ->Eof(); SupQ->Next()) {
-        untMRPIssueQty::TIssueLine line;
-        line.BomFixed = SupQ->FieldByName(QStringLiteral("BomFixed"))->AsInteger() == 1;
-        line.BomQty = line.BomUQty = num("BomQty", 0);
-        line.BomBaseQty = num("BomBaseQty", 0);
-        line.BomPercent = num("BomPercent", 100);
-        line.BomPrdOkRate = num("BomPrdOkRate", 0);
-        line.PutLossRate = SupQ->FieldByName(QStringLiteral("LossText"))->AsString();
-        TField* decimals = SupQ->FieldByName(QStringLiteral("ItmDecimal"));
-        line.ItmDecimal = decimals->IsNull() ? 8 : decimals->AsInteger();
-        line.PutInteger = SupQ->FieldByName(QStringLiteral("ItmPutInteger"))->AsInteger() == 1;
+        const auto found = parents.find(fDmdPSupIID->AsInteger());
+        const TParent& parent = found != parents.end() ? found->second : kNoParent;
+        TPieceLine line;
+        untMRPIssueQty::TIssueLine& issue = line.Issue;
+        issue.BomFixed = fBomFixed->AsInteger() == 1;
+        issue.BomQty = issue.BomUQty = num(fBomQty, 0);
+        issue.BomBaseQty = num(fBomBaseQty, 0);
+        issue.BomPercent = num(fBomPercent, 100);
+        // Without the scheme's loss, neither yield nor loss is charged.
+        issue.BomPrdOkRate = careLoss ? num(fBomPrdOkRate, 0) : 100;
+        issue.ItmDecimal = fItmDecimal->IsNull() ? 8 : fItmDecimal->AsInteger();
+        issue.PutInteger = fItmPutInteger->AsInteger() == 1;
         // The master-data check before the insert stops a run on such lines.
-        if (untMRPIssueQty::CheckIssueLine(line) != untMRPIssueQty::ibNone)
+        if (untMRPIssueQty::CheckIssueLine(issue) != untMRPIssueQty::ibNone)
             continue;
-        // A line without a unit or its own quantity counts in the base unit.
-        const double factor = num("UntFactor", 1);
-        const bool inLineUnit = BomQtyUseStdQty == 0 && !SupQ->FieldByName(QStringLiteral("BomUQty"))->IsNull()
-                                && factor > 0 && std::isfinite(factor);
-        if (inLineUnit)
-            line.BomUQty = num("BomUQty", 0);
-        // The release makes an order of each period's piece of the supply, or one
-        // order of the whole when the planner merges the periods, and each order's
-        // material list works its lines out on its own quantity (a fixed quantity
-        // per order, the loss, the rounding): the plan buys what the larger of the
-        // two ways issues, never less than the orders will ask.
-        const double supQty = num("SupQty", 0);
-        const double supBillQty = num("SupBillQty", 0);
-        double qty = untMRPIssueQty::CalcIssueQty(line, supQty, !inLineUnit, divide).Qty;
-        if (supBillQty > 0) {
-            double byPieces = 0;
-            int pieces = 0;
-            for (const THintEntry& e : ParseHints(SupQ->FieldByName(QStringLiteral("SupHints"))->AsString()))
-                if (e.Qty > 0) {
-                    byPieces += untMRPIssueQty::CalcIssueQty(line, e.Qty * supQty / supBillQty, !inLineUnit, divide).Qty;
-                    ++pieces;
-                }
-            if (pieces > 1)
-                qty = std::max(qty, byPieces);
+        if (careLoss && !fLossText->IsNull()) {
+            const QString text = fLossText->AsString();
+            auto cached = steps.constFind(text);
+            if (cached == steps.constEnd())
+                cached = steps.insert(text, untMRPIssueQty::ParseLossSteps(text));
+            line.Steps = cached.value();
         }
-        if (inLineUnit)
-            qty *= factor;
-        if (!std::isfinite(qty))
+        // A line without a unit or its own quantity counts in the base unit.
+        const double factor = num(fUntFactor, 1);
+        line.UseStdQty = !(BomQtyUseStdQty == 0 && !fBomUQty->IsNull() && factor > 0 && std::isfinite(factor));
+        if (!line.UseStdQty) {
+            issue.BomUQty = num(fBomUQty, 0);
+            line.Factor = factor;
+        }
+        line.BeginDay = day(fBomBeginDate);
+        line.EndDay = day(fBomEndDate);
+        const std::vector<TSupplyPiece>& pieces = parent.Pieces;
+        const TLinePieces got = LinePieces(line, parent.Figures, pieces, divide);
+        const int dmdIID = fDmdIID->AsInteger();
+        if (!got.InEffect) {
+            remove.Rows.append({QVariant(dmdIID)});
             continue;
-        const double planned = num("DmdQty", 0);
-        if (std::fabs(qty - planned) > 1e-9)
-            st.Rows.append({QVariant(SupQ->FieldByName(QStringLiteral("DmdIID"))->AsInteger()), QVariant(SQLQty(qty))});
+        }
+        if (!std::isfinite(got.Total))
+            continue;
+        if (std::fabs(got.Total - num(fDmdQty, 0)) > 1e-9)
+            update.Rows.append({QVariant(dmdIID), QVariant(SQLQty(got.Total))});
+        if (!pieces.empty()) {
+            std::vector<TComponentPiece>& kept = ComponentPieces[dmdIID];
+            kept.reserve(pieces.size());
+            for (size_t i = 0; i < pieces.size(); ++i)
+                if (got.Qtys[i] > 0)
+                    kept.push_back({pieces[i].Period, got.Qtys[i], pieces[i].LeadDays, pieces[i].Due});
+        }
     }
     SupQ->Close();
-    ExecBulk(S.Connection(), st);
+    ExecBulk(S.Connection(), update);
+    ExecBulk(S.Connection(), remove);
 }

@@ -206,13 +206,18 @@ void BuildLevelItemJoinDefault(int APlanNeedScope, int ALevel, const QString& AI
                        AJoin, AWhere);
 }
 
+bool GathersItemsBeyondDemands(int APlanNeedScope, int ACareItemReplace)
+{
+    return (APlanNeedScope != 0 && ACareItemReplace != 0) || APlanNeedScope >= 5;
+}
+
 void BuildLevelGatherJoin(int APlanNeedScope, int ACareItemReplace, int ALevel, const QString& AItemExpr, QString& AJoin,
                           QString& AWhere)
 {
     AJoin.clear();
     if (ALevel < 0)
         return;
-    if (((APlanNeedScope == 3 || APlanNeedScope == 4) && ACareItemReplace != 0) || APlanNeedScope >= 5) {
+    if (GathersItemsBeyondDemands(APlanNeedScope, ACareItemReplace)) {
         // Items other than the main demand's pass whether or not the level
         // demands them (substitutes, single-level explosion), but only on
         // their own level: on every level they would be counted again.

@@ -3,11 +3,11 @@
 
 #include "untMRPCalendar.h"
 #include "untMRPOutputTree.h"
+#include "untMRPSupplyPieces.h"
 #include "untMRPUtils.h"
 
 #include <QCollator>
 #include <QLocale>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -42,14 +42,6 @@ QString quoted(const QString& text)
 int compareTexts(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive);
-}
-
-// A base-36 plan-period index ("0".."9", "A".."Z", either case); -1 when not one.
-int periodIndexOf(const QString& name)
-{
-    bool ok = false;
-    const int index = name.trimmed().toInt(&ok, 36);
-    return ok && index >= 0 ? index : -1;
 }
 
 } // namespace
@@ -214,17 +206,11 @@ QDate TMRPOutputRun::OutputPieceDate(int APeriod, const QDate& ARowDate, const Q
         && (APeriod < 0 || APeriod == FindPlanPeriodIndex(MrpPeriods, static_cast<double>(DayOfDate(ARowDate))));
     if (ownPeriod) {
         day = WorkDayOnOrBefore(h, DayOfDate(ARowDate));
-    } else if (APeriod > 0 && APeriod < static_cast<int>(MrpPeriods.size())) {
-        // A later period's piece is due on its first working day; a period
-        // without one (a holiday week) has its piece ready on the working day before.
-        const TPlanPeriod& p = MrpPeriods[size_t(APeriod)];
-        const std::int64_t begin = DateToDay(p.DateBegin);
-        day = WorkDayOnOrAfter(h, begin);
-        if (day > DateToDay(p.DateEnd))
-            day = WorkDayOnOrBefore(h, begin);
-    } else if (APeriod == 0 && !MrpPeriods.empty()) {
-        // What is overdue is due on the last working day before the horizon.
-        day = WorkDayOnOrBefore(h, DateToDay(MrpPeriods[0].DateEnd));
+    } else if (APeriod >= 0 && APeriod < static_cast<int>(MrpPeriods.size())) {
+        // A later period's piece is due as the plan dates it (the period's first
+        // working day, the working day before a period without one; what is
+        // overdue, the last working day before the horizon).
+        day = untMRPSupplyPieces::PeriodPieceDueDay(MrpPeriods, h, APeriod);
     } else {
         // A piece without a date of its own: the first working day from the floor.
         day = WorkDayOnOrAfter(h, floor);
@@ -252,30 +238,25 @@ void TMRPOutputRun::AddOutputNode(const TMRPOutputRow& ARow)
         // the first periods, each period gives at most what is still to output.
         TOutputQty before = TOutputQty::FromValue(ARow.Value(QStringLiteral("SupDestQty")), scale);
         double textUnits = 0; // what the hints' texts could not carry of their quantities
-        const QStringList lines = hints.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-        for (const QString& line : lines) {
-            if (!toOutput.IsPositive())
-                break;
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq <= 0)
-                continue;
+        ForEachHintLine(hints, [&](QStringView key, QStringView value) {
+            if (!toOutput.IsPositive() || key.isEmpty())
+                return;
             TOutputQty h;
-            const int index = periodIndexOf(line.left(eq));
+            const int index = PeriodKeyToIndex(key);
             // An unreadable line, or one naming a period the scheme does not have, is passed over.
-            if (!TOutputQty::FromText(QStringView(line).mid(eq + 1), scale, h) || index < 0
-                || index >= static_cast<int>(MrpPeriods.size()))
-                continue;
+            if (!TOutputQty::FromText(value, scale, h) || index < 0 || index >= static_cast<int>(MrpPeriods.size()))
+                return;
             textUnits += OutputTextUnit(h.ToDouble());
             if (before >= h) {
                 before -= h;
-                continue;
+                return;
             }
             h -= before;
             before = TOutputQty();
             h = Min(h, toOutput);
             pieces.push_back({index, h});
             toOutput -= h;
-        }
+        });
         if (toOutput.IsPositive()) {
             // A trace the hints' texts dropped belongs to the last period's
             // piece; anything more is one more piece at the row's own date.
@@ -291,14 +272,18 @@ void TMRPOutputRun::AddOutputNode(const TMRPOutputRow& ARow)
         if (!piece.Qty.IsPositive())
             continue;
         const QDate due = OutputPieceDate(piece.Period, rowDate, previous);
-        AddOutputRec(ARow, key, due, piece.Qty, offset);
+        // A period without working days is due in the one before, yet released
+        // as a line of its own.
+        const bool restWeek = piece.Period > 0 && piece.Period < static_cast<int>(MrpPeriods.size())
+                              && DayOfDate(due) < DateToDay(MrpPeriods[size_t(piece.Period)].DateBegin);
+        AddOutputRec(ARow, key, due, piece.Qty, offset, restWeek ? piece.Period : -1);
         offset += piece.Qty;
         previous = due;
     }
 }
 
 void TMRPOutputRun::AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate ADate, const TOutputQty& AQty,
-                                 const TOutputQty& AOffset)
+                                 const TOutputQty& AOffset, int APeriod)
 {
     const TMRPOutputRow* top = ARow.Top();
     const int billType = ARow.Whole(QStringLiteral("SupDestType"));
@@ -322,9 +307,11 @@ void TMRPOutputRun::AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate 
         drawDay = std::min(WorkDayOnOrAfter(Holidays, DayOfDate(Today)), DayOfDate(ADate));
     const QDate draw = DateOfDay(drawDay);
 
-    // 2. The period part when periods are kept apart.
+    // 2. The period part when periods are kept apart: the period of its due
+    // date, or the one the caller names.
     if (!GetOutputOptions(billType).MergePeriods)
-        AKey += u':' + QString::number(FindPlanPeriodIndex(MrpPeriods, static_cast<double>(DayOfDate(ADate))));
+        AKey += u':' + QString::number(APeriod >= 0 ? APeriod
+                                                    : FindPlanPeriodIndex(MrpPeriods, static_cast<double>(DayOfDate(ADate))));
 
     // 3-5. The record of the key: merged into, or new.
     const QString folded = AKey.toCaseFolded();

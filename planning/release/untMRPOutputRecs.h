@@ -143,7 +143,9 @@ public:
     // the row already took. Its start is its due date less its lead time in
     // working days: for an item with a variable lead time that of the piece's
     // own quantity, otherwise the row's.
-    void AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate ADate, const TOutputQty& AQty, const TOutputQty& AOffset);
+    // APeriod: the plan period the piece is kept apart in (-1: the period of ADate).
+    void AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate ADate, const TOutputQty& AQty, const TOutputQty& AOffset,
+                      int APeriod = -1);
     // The due date of a row's piece of plan period APeriod (-1: the row's own
     // date ARowDate) that comes after a piece due APrevious (invalid: none):
     // in the period of ARowDate that date, a rest day giving way to the

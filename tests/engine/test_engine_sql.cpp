@@ -100,7 +100,7 @@ QString Schema()
                "null, DmdQty decimal(28,8) not null, DmdBomHook varchar(50) null, DmdBomType tinyint not null "
                "default(0), DmdBomID nvarchar(50) null, DmdBomLocked bit not null default(0), DmdBomSkip tinyint not "
                "null default(0), DmdNote nvarchar(500) null, DmdHints varchar(1000) null, DmdPHints varchar(1000) "
-               "null, DmdBomBegin datetime null, DmdBomEnd datetime null)\r"
+               "null)\r"
                "create table #QZ_MRP_Allots (AltIID int not null identity(1,1) primary key, AltPeriod smallint, "
                "AltSupIID int, AltDmdIID int, AltDate datetime, AltAdjDays int, AltTrack tinyint, AltQty "
                "decimal(28,8), AltIsGrpx bit null, AltIsRepl bit null, AltReplQty decimal(28,8) null)\r"
@@ -688,12 +688,16 @@ TEST_F(EngineSql, LevelFromSelectsToWriteBacks)
     ASSERT_EQ(subs.size(), 1u);
     EXPECT_TRUE(dmds[0].HasParent);
     EXPECT_EQ(dmds[0].DmdDate, double(Day(2024, 4, 8)));
+    // What the explosion works out for the parent's two pieces: 3 and 4 of P
+    // issue 2 and 3 of 1001 (4 per 7), of which the demand of 4 takes 2 and 2.
+    auto withPieces = dmds;
+    withPieces[0].DmdPieces = {{2, 2, 2, Day(2024, 4, 10)}, {3, 3, 2, Day(2024, 4, 15)}};
 
     TMRPLevelPlanner::TOptions o;
     o.MpsPeriods = Weeks();
     o.CareItemReplace = 1;
     TMRPLevelPlanner p(o);
-    p.Run(dmds, sups, subs, {}, [&](const QString& sql) { Ok(sql); });
+    p.Run(withPieces, sups, subs, {}, [&](const QString& sql) { Ok(sql); });
     // 1001: 3 of 7 parents give ceil(3*4/7)=2 at the start, the other 2 two days before week 3 (still
     // week 2): one planned purchase of 4. 10011: the rest 3 becomes a planned production order.
     EXPECT_EQ(Rows("select SupItmID, SupBillType, SupQty, SupPeriod, SupDate, SupPDmdIIDs from #QZ_MRP_Supplies "

@@ -473,35 +473,43 @@ TEST(LevelRebalance, OrdersTakeOverRequisitions)
     EXPECT_DOUBLE_EQ(l.Allotted(pr.SupIID, so.DmdIID), 4);
 }
 
-TEST(LevelDetails, DependentSplitRounding)
+TEST(LevelDetails, ComponentNeedsFollowTheParentsPieces)
 {
-    struct Case { const char* parentHints; double parentQty; double billQty; int putInteger; int decimals;
-                  std::vector<double> expected; };
-    const Case cases[] = {
-        {"01=3\r\n02=4", 7, 4, 1, 0, {2, 2}},
-        {"01=1\r\n02=1\r\n03=1", 3, 1, 0, 2, {0.33, 0.34, 0.33}},
-        {"01=5", 10, 4, 1, 0, {2, 2}},          // half the parent in the hints, the rest last
-        {"01=0.1\r\n02=0.2", 0.3, 3, 1, 0, {1, 2}}, // 1.0000000000000002 is still 1
+    // A planned parent due Wed 04-10 (week 2, two days' lead: it starts Mon
+    // 04-08) with pieces in weeks 3 and 4; the explosion gave each piece's
+    // order its issue of the line (5 each, a fixed quantity per order), its
+    // lead days and its due day. The demand of 16 holds 1 that one order of the
+    // whole would issue beyond the pieces: it goes with the supply's own week.
+    auto d = Demand("C", 16, Day(2024, 4, 8), 94);
+    d.HasParent = true;
+    d.SupBillType = 42;
+    d.SupBillQty = 60;
+    d.SupDate = static_cast<double>(Day(2024, 4, 10));
+    d.SupLeadDays = 2;
+    d.DmdPieces = {{2, 5, 2, Day(2024, 4, 10)}, {3, 5, 3, Day(2024, 4, 15)}, {4, 5, 1, Day(2024, 4, 22)}};
+    Level l;
+    l.P.Load({d}, {}, {}, {});
+    l.P.BuildDetails();
+    ASSERT_EQ(l.P.Details.size(), 4u);
+    const struct { double qty; std::int64_t day; int period; } want[] = {
+        {5, Day(2024, 4, 8), 2},    // the own week's piece on the demand's date
+        {5, Day(2024, 4, 10), 2},   // week 3's piece starts 3 working days before Mon 04-15
+        {5, Day(2024, 4, 19), 3},   // week 4's one day before Mon 04-22
+        {1, Day(2024, 4, 8), 2},
     };
-    for (const Case& c : cases) {
-        auto d = Demand("C", c.billQty, Day(2024, 4, 8), 94);
-        d.HasParent = true;
-        d.SupBillType = 42;
-        d.SupBillQty = c.parentQty;
-        d.SupHints = QString::fromUtf8(c.parentHints);
-        d.SupDate = static_cast<double>(Day(2024, 4, 10));
-        d.ItmPutInteger = c.putInteger;
-        d.ItmDecimal = c.decimals;
-        Level l;
-        l.P.Load({d}, {}, {}, {});
-        l.P.BuildDetails();
-        std::vector<double> got;
-        for (const auto& dtl : l.P.Details)
-            got.push_back(dtl.DtlQty);
-        ASSERT_EQ(got.size(), c.expected.size()) << c.parentHints;
-        for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_NEAR(got[i], c.expected[i], 1e-12) << c.parentHints << " #" << i;
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(l.P.Details[i].DtlQty, want[i].qty) << i;
+        EXPECT_EQ(l.P.Details[i].DtlDate, want[i].day) << i;
+        EXPECT_EQ(l.P.Details[i].DtlPeriod, want[i].period) << i;
     }
+    // A demand already netted down below its pieces gives no more than it holds.
+    d.DmdQty = 7;
+    Level capped;
+    capped.P.Load({d}, {}, {}, {});
+    capped.P.BuildDetails();
+    ASSERT_EQ(capped.P.Details.size(), 2u);
+    EXPECT_DOUBLE_EQ(capped.P.Details[0].DtlQty, 5);
+    EXPECT_DOUBLE_EQ(capped.P.Details[1].DtlQty, 2);
 }
 
 TEST(LevelDetails, MainDemandSpreadByHints)

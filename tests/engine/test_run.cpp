@@ -247,7 +247,7 @@ TEST_F(RunTest, TheDemoReadmeFiguresAreTheRunsFigures)
     // Quantities in the item's decimals, and the lot rules.
     EXPECT_EQ(rows("select SupItmID, sum(SupQty) from QZ_MRP_Supplies where SupSchIID=1 and SupBillType>=42 and SupItmID in "
                    "('IPT-202', 'IPT-301', 'IRM-103', 'IPT-131', 'IPT-601') group by SupItmID order by SupItmID"),
-              (QStringList{"IPT-131|7300", "IPT-202|5.7501", "IPT-301|1297.3", "IPT-601|61000", "IRM-103|394.4"}));
+              (QStringList{"IPT-131|7300", "IPT-202|5.7505", "IPT-301|1297.3", "IPT-601|61000", "IRM-103|394.4"}));
     // Due before the horizon (the overdue period).
     EXPECT_EQ(value("select count(*) from QZ_MRP_Supplies where SupSchIID=1 and SupBillType>=42 and SupDate<'20270104'"), "13");
     // The substitute capacitors: two substitution rows.

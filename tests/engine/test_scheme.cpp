@@ -370,6 +370,23 @@ TEST_F(SchemeTest, RunMPSKeepsFreeNeedsAdjustmentsAndHints)
     EXPECT_EQ(value("select count(*) from QZ_MRP_Main where ManSchIID=1 and ManBillType=12"), "0");
 }
 
+// A free need kept over a change of the scheme's periods lands in the period
+// that holds its date now, whatever the scheme's source: Tuesday 03-09 was in
+// weekly period 10 (03-08..03-14) and is in two-week period 5 (03-01..03-14).
+TEST_F(SchemeTest, AKeptFreeNeedTakesThePeriodOfItsDate)
+{
+    auto s = loadDemo();
+    exec("insert QZ_MRP_Main (ManSchIID, ManIID, ManPeriod, ManBillType, ManBillID, ManBillNo, ManBillEntry, ManDate, ManItmID, "
+         "ManNeedQty, ManAdjQty, ManQty) values (1, 900, 10, 12, 'F1', '', 1, '20270309', 'IPT-131', 40, 0, 40)");
+    QString twoWeeks;
+    for (int k = 0; k <= 7; ++k)
+        twoWeeks += QString::number(46391 + 14 * k) + u'|';
+    ASSERT_TRUE(TextToPlanPeriods(twoWeeks, s->PlanPeriods));
+    ASSERT_EQ(FindPlanPeriodIndex(s->PlanPeriods, 46455), 5);
+    ASSERT_TRUE(s->RunMPS(true, false));
+    EXPECT_EQ(value("select ManPeriod from QZ_MRP_Main where ManSchIID=1 and ManBillType=12"), "5");
+}
+
 TEST_F(SchemeTest, AFailedStoreLeavesTheFormerMainDemandAndState)
 {
     exec("insert QZ_MRP_Main (ManSchIID, ManIID, ManPeriod, ManBillType, ManBillID, ManBillNo, ManBillEntry, ManDate, ManItmID, "

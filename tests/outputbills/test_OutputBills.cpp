@@ -582,7 +582,9 @@ TEST(SupplyBOMQty, QuantitiesWithYieldLossAndRounding)
         {"whole units round up", line(0.7, 1, 100, false, "", 4, true), 3, 0.7, 2.1, 0, 2.1, 0, 3},
         {"residue stays whole", line(0.1, 1, 100, false, "", 8, true), 20.000000001, 0.1, 2, 0, 2, 0, 2},
         {"decimals above 8 count 8", line(1, 3, 100, false, "", 12, false), 1, 1, 0.33333333, 0, 0.33333333, 0, 0.33333333},
-        {"decimals 0", line(1, 3, 100, false, "", 0, false), 4, 1, 1, 0, 1, 0, 1},
+        // 1.33 consumed: the list issues 2, never less than the order consumes
+        {"decimals 0 round up", line(1, 3, 100, false, "", 0, false), 4, 1, 1, 0, 1, 0, 2},
+        {"0.4 of a whole unit", line(0.4, 1, 100, false, "", 0, true), 1, 0.4, 0, 0, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // and the checks every row passes before output.
 #include "untMRPCalendar.h"
 #include "untMRPOutputRecs.h"
+#include "untMRPSupplyPieces.h"
 
 #include <gtest/gtest.h>
 #include <deque>
@@ -206,9 +207,10 @@ TPlanPeriods demoWeeks()
 // start dates (a due date on a rest day comes the working day before, started
 // the row's lead time earlier); each later period's piece is due on its
 // period's first working day (a period without one has it on the working day
-// before); no piece is due before the piece before it nor before today's first
-// working day; a later piece starts its due date less the row's lead time in
-// working days. The same for production, purchase and subcontracting, with
+// before, yet released as a line of its own when periods are kept apart); no
+// piece is due before the piece before it nor before today's first working
+// day; a later piece starts its due date less the row's lead time in working
+// days. The same for production, purchase and subcontracting, with
 // periods kept apart or merged.
 TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
 {
@@ -253,8 +255,9 @@ TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
          12, false, {"5@12-31/12-29", "7@01-04/12-30"}},
         {"a piece due before today comes today, with the next one", jan5, {2027, 1, 5}, {2027, 1, 4}, "0=5\r\n1=5", 0, 10, false,
          {"10@01-05/01-05"}},
-        {"output before: the released periods are passed over; a holiday week's piece is ready the working day before", jan5,
-         {2027, 1, 6}, {2027, 1, 5}, "1=10\r\n5=10\r\n6=10", 10, 20, false, {"20@02-01/01-29"}},
+        {"output before: the released periods are passed over; a holiday week's piece is ready the working day before, "
+         "a line of its own", jan5, {2027, 1, 6}, {2027, 1, 5}, "1=10\r\n5=10\r\n6=10", 10, 20, false,
+         {"10@02-01/01-29", "10@02-05/02-04"}},
         {"a period beginning in the Spring Festival", jan5, {2027, 2, 15}, {2027, 2, 5}, "6=10\r\n7=10", 0, 20, false,
          {"10@02-05/02-04", "10@02-15/02-05"}},
     };
@@ -349,6 +352,68 @@ TEST(OutputPieces, AVariableLeadTimeIsThatOfThePiecesOwnQuantity)
         for (const TMRPOutputRec& r : run.Records())
             got << QStringLiteral("%1@%2/%3").arg(r.SupStdQty).arg(r.SupDate.toString("MM-dd"), r.SupDrawDate.toString("MM-dd"));
         EXPECT_EQ(got.join(" ").toStdString(), c.records.join(" ").toStdString());
+    }
+}
+
+// The plan dates each piece of a planned supply (untMRPSupplyPieces: its
+// components are needed when it starts) as the release makes its order: for
+// pieces in ordinary weeks, a week beginning in the Spring Festival, a week
+// without working days and a variable lead time, every released order is due
+// and starts on the plan's days.
+TEST(OutputPieces, EachReleasedOrderIsDatedAsThePlanDatesItsPiece)
+{
+    const TInt64DynArray holidays = demoRestDays();
+    const TPlanPeriods periods = demoWeeks();
+    const struct {
+        const char* what;
+        QDate date, draw;
+        const char* hints;
+        int fix, var;
+        double lot;
+    } cases[] = {
+        {"weekly pieces, a fixed lead time", {2027, 1, 20}, {2027, 1, 15}, "03=40\r\n04=60\r\n05=10", 3, 0, 0},
+        {"a week without working days and one after it", {2027, 2, 1}, {2027, 1, 27}, "05=10\r\n06=20\r\n07=30", 3, 0, 0},
+        {"a variable lead time", {2027, 3, 5}, {2027, 2, 26}, "09=250\r\n0A=1000\r\n0B=400", 3, 1, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        untMRPSupplyPieces::TPieceParent parent;
+        parent.Hints = QString::fromUtf8(c.hints);
+        for (const THintEntry& e : ParseHints(parent.Hints))
+            parent.Qty += e.Qty;
+        parent.BillQty = parent.Qty;
+        parent.Due = DayOfDate(c.date);
+        parent.Start = DayOfDate(c.draw);
+        parent.LeadDays = WorkDaysBetween(holidays, parent.Due, parent.Start);
+        parent.Planned = true;
+        parent.FixLeadTime = c.fix;
+        parent.VarLeadTime = c.var;
+        parent.VarLeadLot = c.lot;
+        QStringList planned;
+        for (const auto& p : untMRPSupplyPieces::SupplyPieces(parent, periods, holidays))
+            planned << QStringLiteral("%1@%2/%3").arg(p.Qty).arg(DateOfDay(p.Due).toString("MM-dd"),
+                                                                 DateOfDay(p.Start).toString("MM-dd"));
+        Rows rows;
+        TMRPOutputRun run;
+        run.Today = QDate(2027, 1, 5);
+        run.Holidays = holidays;
+        run.MrpPeriods = periods;
+        TMRPOutputOptions& o = run.GetOutputOptions(obtProduction);
+        o.MergeTrack = 7;
+        o.MergePeriods = false;
+        auto row = production("1", parent.Qty);
+        row["SupDate"] = c.date;
+        row["SupDrawDate"] = c.draw;
+        row["SupHints"] = parent.Hints;
+        row["ItmFixLeadTime"] = c.fix;
+        row["ItmVarLeadTime"] = c.var;
+        row["ItmVarLeadLot"] = c.lot;
+        run.AddOutputNode(rows.add(row));
+        QStringList released;
+        for (const TMRPOutputRec& r : run.Records())
+            released << QStringLiteral("%1@%2/%3").arg(r.SupStdQty).arg(r.SupDate.toString("MM-dd"),
+                                                                       r.SupDrawDate.toString("MM-dd"));
+        EXPECT_EQ(released.join(" ").toStdString(), planned.join(" ").toStdString());
     }
 }
 

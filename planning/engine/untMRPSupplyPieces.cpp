@@ -1,0 +1,122 @@
+#include "untMRPSupplyPieces.h"
+#include "untMRPUtils.h"
+
+using untMRPUtils::DateToDay;
+
+#include <algorithm>
+#include <cmath>
+
+namespace untMRPSupplyPieces {
+
+std::int64_t PeriodPieceDueDay(const TPlanPeriods& APeriods, const TInt64DynArray& AHolidays, int APeriod)
+{
+    if (APeriods.empty())
+        return 0;
+    if (APeriod <= 0)
+        return WorkDayOnOrBefore(AHolidays, DateToDay(APeriods[0].DateEnd));
+    const TPlanPeriod& p = APeriods[std::min<size_t>(APeriod, APeriods.size() - 1)];
+    const std::int64_t begin = DateToDay(p.DateBegin);
+    const std::int64_t first = WorkDayOnOrAfter(AHolidays, begin);
+    return first > DateToDay(p.DateEnd) ? WorkDayOnOrBefore(AHolidays, begin) : first;
+}
+
+std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanPeriods& APeriods,
+                                       const TInt64DynArray& AHolidays)
+{
+    std::vector<TSupplyPiece> pieces;
+    if (!(AParent.BillQty > 0) || AParent.Hints.isEmpty())
+        return pieces;
+    const std::vector<THintEntry> entries = ParseHints(AParent.Hints);
+    int count = 0;
+    for (const THintEntry& e : entries)
+        if (e.Qty > 0)
+            ++count;
+    if (count < 2)
+        return pieces;
+    const int ownPeriod = std::max(0, FindPlanPeriodIndex(APeriods, static_cast<TDateTime>(AParent.Due)));
+    pieces.reserve(count);
+    for (const THintEntry& e : entries) {
+        if (!(e.Qty > 0))
+            continue;
+        TSupplyPiece p;
+        p.Period = e.Period;
+        // The order of a piece is of whole units of its item, or its decimals,
+        // as the release makes it; what binary sums left in the hints is no part.
+        p.Qty = untMRPUtils::RoundTo(e.Qty * AParent.Qty / AParent.BillQty,
+                                     AParent.PutInteger == 1 ? 0 : untMRPUtils::EffectiveDecimals(AParent.Decimal));
+        if (e.Period == ownPeriod) {
+            // The supply's own period's piece keeps the supply's dates.
+            p.LeadDays = AParent.LeadDays;
+            p.Due = AParent.Due;
+            p.Start = AParent.Start > 0 ? AParent.Start : DateToDay(ShiftWorkDays(AHolidays, p.LeadDays, p.Due));
+        } else {
+            // A later piece starts the lead time of its own quantity before its due day.
+            p.LeadDays = AParent.Planned && AParent.VarLeadTime > 0 && AParent.VarLeadLot > 0
+                             ? CalcVarLeadTime(AParent.FixLeadTime, AParent.VarLeadTime, AParent.VarLeadLot, e.Qty)
+                             : AParent.LeadDays;
+            p.Due = PeriodPieceDueDay(APeriods, AHolidays, e.Period);
+            p.Start = DateToDay(ShiftWorkDays(AHolidays, p.LeadDays, p.Due));
+        }
+        pieces.push_back(p);
+    }
+    return pieces;
+}
+
+double LineIssueQty(const TPieceLine& ALine, double AQty, bool ADivide)
+{
+    double qty = untMRPIssueQty::CalcIssueQty(ALine.Issue, ALine.Steps, AQty, ALine.UseStdQty, ADivide).Qty;
+    if (!ALine.UseStdQty)
+        qty *= ALine.Factor;
+    return qty;
+}
+
+TLinePieces LinePieces(const TPieceLine& ALine, const TPieceParent& AParent, const std::vector<TSupplyPiece>& APieces,
+                       bool ADivide)
+{
+    TLinePieces r;
+    if (APieces.empty()) {
+        r.InEffect = ALine.InEffect(AParent.Start);
+        if (r.InEffect)
+            r.Total = LineIssueQty(ALine, AParent.Qty, ADivide);
+        return r;
+    }
+    r.Qtys.reserve(APieces.size());
+    bool every = true;
+    for (const TSupplyPiece& p : APieces) {
+        double q = 0;
+        if (ALine.InEffect(p.Start)) {
+            q = LineIssueQty(ALine, p.Qty, ADivide);
+            r.InEffect = true;
+        } else {
+            every = false;
+        }
+        r.Qtys.push_back(q);
+        r.Total += q;
+    }
+    if (every)
+        r.Total = std::max(r.Total, LineIssueQty(ALine, AParent.Qty, ADivide));
+    return r;
+}
+
+std::vector<TComponentPiece> OrderLinePieces(const QString& AHints, double AOrderQty, double ALineQty, int ALeadDays,
+                                             int AItmPutInteger, int AItmDecimal, const TPlanPeriods& APeriods,
+                                             const TInt64DynArray& AHolidays)
+{
+    std::vector<TComponentPiece> pieces;
+    if (!(AOrderQty > 0) || !(ALineQty > 0) || AHints.isEmpty())
+        return pieces;
+    double cum = 0, given = 0;
+    for (const THintEntry& e : ParseHints(AHints)) {
+        if (!(e.Qty > 0))
+            continue;
+        cum += e.Qty;
+        const double q = untMRPUtils::RoundItemQty(cum * ALineQty / AOrderQty - given, AItmPutInteger, AItmDecimal);
+        if (!(q > 0))
+            continue;
+        given += q;
+        pieces.push_back({e.Period, q, ALeadDays, PeriodPieceDueDay(APeriods, AHolidays, e.Period)});
+    }
+    return pieces;
+}
+
+} // namespace untMRPSupplyPieces

@@ -1,0 +1,99 @@
+#pragma once
+// A planned supply's pieces as the orders they will be released as: one piece
+// per period of its hints, each with its own quantity, the lead time of that
+// quantity, its due day and start, and what each BOM line's order issues for
+// it (lines in effect on the piece's start, yield, fixed quantity and loss per
+// order, rounding up to the item's unit). The run's BOM explosion plans a
+// component from these figures and dates its need by them; the release makes
+// its bills' dates and material lists by the same rules, so plan and release
+// agree piece by piece.
+#include "untMRPCalendar.h"
+#include "untMRPIssueQty.h"
+#include <cstdint>
+#include <vector>
+
+namespace untMRPSupplyPieces {
+
+// The day a later period's piece is due, as its released order will be: the
+// period's first working day (a period without one: the working day before
+// it); the overdue bucket (period 0), the last working day before the horizon.
+std::int64_t PeriodPieceDueDay(const TPlanPeriods& APeriods, const TInt64DynArray& AHolidays, int APeriod);
+
+// The parent supply as the explosion reads it.
+struct TPieceParent {
+    QString Hints;              // "KK=qty" lines in the unit of BillQty
+    double Qty = 0;             // the planned quantity, in the unit the BOM counts
+    double BillQty = 0;         // the quantity the hints add up to
+    std::int64_t Due = 0;       // day the supply (its own period's piece) is due
+    std::int64_t Start = 0;     // day it starts (0: no date)
+    int LeadDays = 0;           // the lead days of its own period's piece
+    bool Planned = false;       // a planned supply: later pieces take their own lead time
+    int PutInteger = 0, Decimal = 8;   // the parent item's rounding: a piece's order is of its item's unit
+    int FixLeadTime = 0, VarLeadTime = 0;
+    double VarLeadLot = 0;
+};
+
+// One piece: the order one period's quantity is released as.
+struct TSupplyPiece {
+    int Period = 0;
+    double Qty = 0;             // in the unit of TPieceParent::Qty
+    int LeadDays = 0;
+    std::int64_t Due = 0, Start = 0;
+};
+
+// The pieces of a parent: one per period of its hints with a quantity; none
+// when the hints hold fewer than two (the supply is one order).
+std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanPeriods& APeriods,
+                                       const TInt64DynArray& AHolidays);
+
+// A BOM line read once for every parent it serves: its loss steps parsed.
+struct TPieceLine {
+    untMRPIssueQty::TIssueLine Issue;
+    untMRPIssueQty::TLossSteps Steps;
+    bool UseStdQty = true;      // counted in the base unit (else in the line's unit, times Factor)
+    double Factor = 1;
+    std::int64_t BeginDay = 0, EndDay = 0;   // in effect from, to (0: open on that side)
+    bool InEffect(std::int64_t AStart) const
+    {
+        return AStart <= 0 || ((BeginDay <= 0 || AStart >= BeginDay) && (EndDay <= 0 || AStart <= EndDay));
+    }
+};
+
+// What a line's order issues for AQty of its parent, in the base unit.
+double LineIssueQty(const TPieceLine& ALine, double AQty, bool ADivide);
+
+// A component line over a parent's pieces.
+struct TLinePieces {
+    double Total = 0;                   // what the plan needs in all
+    std::vector<double> Qtys;           // per piece (0 for a piece the line is not in effect for)
+    bool InEffect = false;              // some piece (or the one order) takes the line
+};
+// Each piece's order issues the line on its own quantity when the line is in
+// effect on its start; the plan needs their sum, and never less than one
+// order of the whole would issue when every piece takes the line (the
+// release may merge the periods into one order). Without pieces, the one
+// order of AParent on its start.
+TLinePieces LinePieces(const TPieceLine& ALine, const TPieceParent& AParent, const std::vector<TSupplyPiece>& APieces,
+                       bool ADivide);
+
+// What a component demand keeps of its parent's pieces for its level: the
+// piece's period, what its order issues of the line, and the piece's lead
+// days and due day (the component is needed when the piece starts).
+struct TComponentPiece {
+    int Period = 0;
+    double Qty = 0;
+    int LeadDays = 0;
+    std::int64_t Due = 0;
+};
+
+// An open order's line without a date of its own, drawn in step with the
+// order's output: per period of the order's hints (in AOrderQty), the line's
+// quantity (ALineQty for the whole order) of the output cumulated so far less
+// what the earlier periods got, rounded as the item demands; each due on its
+// period's piece day and its lead days the order's; what the hints do not
+// hold stays on the line's own date.
+std::vector<TComponentPiece> OrderLinePieces(const QString& AHints, double AOrderQty, double ALineQty, int ALeadDays,
+                                             int AItmPutInteger, int AItmDecimal, const TPlanPeriods& APeriods,
+                                             const TInt64DynArray& AHolidays);
+
+} // namespace untMRPSupplyPieces
