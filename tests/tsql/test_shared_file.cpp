@@ -18,6 +18,7 @@ namespace {
 
 using kvtsqltest::runTool;
 using kvtsqltest::Session;
+using kvtsqltest::takeLog;
 
 QString valuesIn(const QString& file)
 {
@@ -48,6 +49,16 @@ QString logIds(const QString& file)
         ids += QString::number(there ? qulonglong(st.st_ino) : 0) + u' ';
     }
     return ids;
+}
+
+// The logs kept aside beside the old name of a set ("<name>-wal.moved-<process>").
+QStringList keptLogs(const QString& file)
+{
+    const QFileInfo info(file);
+    QStringList found;
+    for (const QString& name : QDir(info.absolutePath()).entryList({info.fileName() + "-wal.moved-*"}, QDir::Files))
+        found << info.absolutePath() + u'/' + name;
+    return found;
 }
 
 class SharedFile : public ::testing::Test {
@@ -228,7 +239,9 @@ TEST_F(SharedFile, AProgramWhoseLogIsRemovedStopsWriting)
 // make): SQLite names the log after the name, so programs on two names would each
 // keep a log of their own over one file and fold one over the other's commits. A
 // file with more than one name opens read-only and says so; the program that had
-// it open before keeps writing into its one log, and nothing is lost.
+// it open before keeps writing into its one log, and nothing is lost. A reader on
+// the second name, which cannot see that log, is refused in words while the other
+// program writes, rather than shown what is written back of it.
 TEST_F(SharedFile, AFileWithTwoNamesNeverGetsTwoLogs)
 {
     Session a(file);
@@ -236,15 +249,20 @@ TEST_F(SharedFile, AFileWithTwoNamesNeverGetsTwoLogs)
     ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
     const QString second = dir.filePath(QStringLiteral("second.kvdb"));
     ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
-    Session b(second);
-    ASSERT_EQ(b.send("open"), "opened 0");
-    EXPECT_EQ(b.send("exec 0 insert T values (2)"), "error 3906") << "the second name is read-only";
-    EXPECT_TRUE(runTool(file, "insert T values (3)").startsWith("Msg 3906")) << "and so is the first one to a new program";
-    EXPECT_TRUE(runTool(second, "insert T values (4)").startsWith("Msg 3906"));
+    EXPECT_TRUE(runTool(file, "insert T values (3)").startsWith("Msg 3906")) << "the first name is read-only to a new program";
+    const QString refused = runTool(second, "select count(*) from T");
+    EXPECT_TRUE(refused.contains("under another name of the file")) << refused.toStdString();
     EXPECT_FALSE(QFileInfo::exists(second + "-wal")) << "no second log";
     ASSERT_EQ(a.send("exec 0 insert T values (5)"), "ok") << "the program that had it open before writes on";
     EXPECT_EQ(a.end(), 0);
+    Session b(second);
+    ASSERT_EQ(b.send("open"), "opened 0") << "once nobody writes, the second name reads";
+    EXPECT_EQ(b.send("exec 0 insert T values (2)"), "error 3906") << "the second name is read-only";
     EXPECT_EQ(b.send("value 0 select count(*) from T"), "value 2") << "the reader on the other name sees both writes";
+    Session c(file);
+    ASSERT_EQ(c.send("open"), "opened 0");
+    EXPECT_EQ(c.send("value 0 select count(*) from T"), "value 2") << "and so does the first, both read only";
+    EXPECT_EQ(c.end(), 0);
     EXPECT_EQ(b.end(), 0);
     ASSERT_TRUE(QFile::remove(second));
     EXPECT_EQ(runTool(file, "insert T values (6)"), "") << "one name again: written as before";
@@ -290,10 +308,11 @@ TEST_F(SharedFile, AProgramWhoseLogIndexIsCutSaysSoInsteadOfDying)
 }
 
 // A set renamed or moved while programs have it open (a user tidying his folder):
-// what they committed belongs to the file they hold, whatever it is called now.
-// They write on through their log, and closing writes it back into the file; a
-// name given back finds every save.
-TEST_F(SharedFile, ASetRenamedWhileOpenKeepsEverySave)
+// nothing more is saved into it (it answers 9001, in words), and nothing saved
+// before is lost. Its name given back, saving goes on; closed while away, its log
+// is kept beside the old name under a name of its own, and korvane-sql brings it
+// into the set where it lies now, each transaction whole.
+TEST_F(SharedFile, ASetRenamedWhileOpenRefusesSavesAndKeepsEveryOne)
 {
     const QString moved = dir.filePath(QStringLiteral("moved.kvdb"));
     auto rename = [](const QString& from, const QString& to) {
@@ -305,47 +324,57 @@ TEST_F(SharedFile, ASetRenamedWhileOpenKeepsEverySave)
         ASSERT_EQ(b.send("open"), "opened 0");
         ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
         ASSERT_TRUE(rename(file, moved));
-        EXPECT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-        EXPECT_EQ(b.send("exec 0 insert T values (3)"), "ok");
+        EXPECT_EQ(a.send("exec 0 insert T values (2)"), "error 9001");
+        EXPECT_EQ(b.send("exec 0 insert T values (3)"), "error 9001");
+        EXPECT_EQ(a.send("value 0 select count(*) from T"), "value 1") << "reading goes on";
+        ASSERT_TRUE(rename(moved, file));
+        EXPECT_EQ(b.send("exec 0 insert T values (4)"), "ok") << "its name given back, it saves again";
         EXPECT_EQ(b.end(), 0);
-        ASSERT_TRUE(rename(moved, file));
-        EXPECT_EQ(a.send("exec 0 insert T values (4)"), "ok");
+        EXPECT_EQ(a.send("exec 0 insert T values (5)"), "ok");
         EXPECT_EQ(a.end(), 0);
-        EXPECT_EQ(valuesIn(file), values({1, 2, 3, 4}));
+        EXPECT_EQ(valuesIn(file), values({1, 4, 5}));
+        EXPECT_TRUE(keptLogs(file).isEmpty());
     }
-    {   // closed while renamed: the saves are in the file under its new name
-        Session a(file);
+    {   // closed while renamed: the log is kept aside and brought in
+        Session a(file), b(file);
         ASSERT_EQ(a.send("open"), "opened 0");
-        ASSERT_EQ(a.send("exec 0 insert T values (5)"), "ok");
+        ASSERT_EQ(b.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (6)"), "ok");
+        ASSERT_EQ(b.send("exec 0 insert T values (7)"), "ok");
         ASSERT_TRUE(rename(file, moved));
-        EXPECT_EQ(a.send("exec 0 insert T values (6)"), "ok");
+        EXPECT_EQ(a.send("exec 0 insert T values (8)"), "error 9001");
         EXPECT_EQ(a.end(), 0);
-        EXPECT_EQ(QFileInfo(file + "-wal").size(), 0) << "nothing is left to replay under the old name";
-        EXPECT_EQ(valuesIn(moved), values({1, 2, 3, 4, 5, 6}));
-        // written to under the new name, then given the old one back: the old log
-        // replays nothing over it
-        EXPECT_EQ(runTool(moved, "delete T where a = 1"), "");
+        EXPECT_FALSE(QFileInfo::exists(file + "-wal")) << "nothing is left to replay under the old name";
+        const QStringList kept = keptLogs(file);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(b.send("exec 0 insert T values (9)"), "error 9001") << "the other program too";
+        EXPECT_EQ(b.end(), 0);
+        EXPECT_EQ(keptLogs(file), kept) << "one kept log for the set";
+        const auto [refused, refusedStatus] = takeLog(kept.first(), file);
+        EXPECT_EQ(refusedStatus, 1) << "no set under the old name";
+        const auto [output, status] = takeLog(kept.first(), moved);
+        EXPECT_EQ(status, 0) << output.toStdString();
+        EXPECT_EQ(valuesIn(moved), values({1, 4, 5, 6, 7}));
+        EXPECT_TRUE(keptLogs(file).isEmpty()) << "the kept log is gone once brought in";
         ASSERT_TRUE(rename(moved, file));
-        EXPECT_EQ(valuesIn(file), values({2, 3, 4, 5, 6}));
     }
-    {   // moved with its log and index to another folder: written back all the same
+    {   // moved with its log and index to another folder: kept all the same
         const QString other = dir.filePath(QStringLiteral("sub"));
         ASSERT_TRUE(QDir().mkdir(other));
         Session a(file);
         ASSERT_EQ(a.send("open"), "opened 0");
-        ASSERT_EQ(a.send("exec 0 insert T values (7)"), "ok");
+        ASSERT_EQ(a.send("exec 0 insert T values (10)"), "ok");
         for (const char* suffix : {"", "-wal", "-shm"})
             ASSERT_TRUE(rename(file + QLatin1String(suffix), other + "/shared.kvdb" + QLatin1String(suffix)));
+        EXPECT_EQ(a.send("exec 0 insert T values (11)"), "error 9001");
         EXPECT_EQ(a.end(), 0);
-        QFile::remove(other + "/shared.kvdb-wal");
-        QFile::remove(other + "/shared.kvdb-shm");
-        EXPECT_EQ(valuesIn(other + "/shared.kvdb"), values({2, 3, 4, 5, 6, 7}));
+        EXPECT_EQ(valuesIn(other + "/shared.kvdb"), values({1, 4, 5, 6, 7, 10})) << "its log went with it";
     }
 }
 
 // A backup renamed over a set whose own file was first renamed away: the program's
-// log is set aside from the backup, but only after its saves went into its own file.
-TEST_F(SharedFile, ASetReplacedUnderAProgramKeepsItsSavesInItsOwnFile)
+// log is set aside from the backup at once, and brought into its own file after.
+TEST_F(SharedFile, ASetReplacedUnderAProgramKeepsItsSavesForItsOwnFile)
 {
     const QString backup = dir.filePath(QStringLiteral("backup.kvdb")), old = dir.filePath(QStringLiteral("old.kvdb"));
     kvtsql::Connection::open(file)->copyTo(backup);
@@ -358,6 +387,10 @@ TEST_F(SharedFile, ASetReplacedUnderAProgramKeepsItsSavesInItsOwnFile)
     EXPECT_FALSE(QFileInfo::exists(file + "-wal"));
     EXPECT_EQ(a.end(), 0);
     EXPECT_EQ(valuesIn(file), values({}));
+    const QStringList kept = keptLogs(file);
+    ASSERT_EQ(kept.size(), 1);
+    const auto [output, status] = takeLog(kept.first(), old);
+    EXPECT_EQ(status, 0) << output.toStdString();
     EXPECT_EQ(valuesIn(old), values({1, 2})) << "the saves are in the file the program had open";
 }
 
@@ -365,7 +398,7 @@ TEST_F(SharedFile, ASetReplacedUnderAProgramKeepsItsSavesInItsOwnFile)
 // under its old name (a backup renamed or copied there, a new set made there): the
 // log and index beside the name are still the first program's. Another program
 // opening the name is refused instead of reading that log into the new file and
-// writing into it, and the first program's saves stay in its own file.
+// writing into it, and the first program's saves are kept for its own file.
 TEST_F(SharedFile, AFileUnderTheOldNameOfAnOpenSetNeverTakesItsLog)
 {
     enum class Put { RenamedOver, CopiedOver, MadeAnew };
@@ -398,9 +431,11 @@ TEST_F(SharedFile, AFileUnderTheOldNameOfAnOpenSetNeverTakesItsLog)
             }
             EXPECT_FALSE(QFileInfo::exists(set));
             EXPECT_EQ(logIds(set), logs) << "the program's log and index are left as they were";
-            EXPECT_EQ(a.send("exec 0 insert T values (2)"), "ok") << "nothing under the name: written on";
+            EXPECT_EQ(a.send("exec 0 insert T values (2)"), "error 9001") << "renamed away: nothing more is saved";
             EXPECT_EQ(a.end(), 0);
-            EXPECT_EQ(valuesIn(moved), values({1, 2}));
+            ASSERT_EQ(keptLogs(set).size(), 1);
+            EXPECT_EQ(takeLog(keptLogs(set).first(), moved).second, 0);
+            EXPECT_EQ(valuesIn(moved), values({1}));
             continue;
         }
         Session b(set);
@@ -408,6 +443,8 @@ TEST_F(SharedFile, AFileUnderTheOldNameOfAnOpenSetNeverTakesItsLog)
         EXPECT_TRUE(runTool(set, "create table Q (k int) insert T values (3)").contains("belongs to another file"));
         EXPECT_EQ(logIds(set), logs) << "the program's log and index are left as they were";
         EXPECT_EQ(a.end(), 0);
+        ASSERT_EQ(keptLogs(set).size(), 1) << "its log is kept aside as it closes";
+        EXPECT_EQ(takeLog(keptLogs(set).first(), moved).second, 0);
         EXPECT_EQ(valuesIn(moved), values({1})) << "the program's saves are in its own file";
         EXPECT_EQ(runTool(moved, "select count(*) from Q").left(4), "Msg ") << "and nothing of another program's";
         EXPECT_EQ(valuesIn(set), values({})) << "the file under the name as it was put there";
@@ -420,7 +457,7 @@ TEST_F(SharedFile, AFileUnderTheOldNameOfAnOpenSetNeverTakesItsLog)
 // A set whose file has no name left while a program has it open (removed, or moved
 // to another disk, which copies it there and removes it here): nothing written to
 // it could be kept, and its saves are refused instead of answered as done. Reading
-// goes on.
+// goes on, and what it saved before is kept for the copy.
 TEST_F(SharedFile, ASetWithNoNameLeftRefusesItsSaves)
 {
     Session a(file);
@@ -433,4 +470,10 @@ TEST_F(SharedFile, ASetWithNoNameLeftRefusesItsSaves)
     EXPECT_EQ(a.send("exec 0 insert T values (2)"), "error 9001");
     EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001") << "and every save after it";
     EXPECT_EQ(a.end(), 0);
+    // the copy was made while the save was in the log only: the log kept beside the
+    // old name brings it in
+    EXPECT_EQ(valuesIn(copy), values({}));
+    ASSERT_EQ(keptLogs(file).size(), 1);
+    EXPECT_EQ(takeLog(keptLogs(file).first(), copy).second, 0);
+    EXPECT_EQ(valuesIn(copy), values({1}));
 }
