@@ -101,7 +101,7 @@ struct Connection::Impl {
     // The error a batch that ran gives instead of its results when what it read may
     // be unsound: the log's index cut under it, or the file it read as it stands
     // changed meanwhile.
-    std::optional<SqlError> unsoundBatch();
+    std::optional<SqlError> unsoundBatch(const BatchResult& ran);
     // The refusal refreshSnapshot found as the batch starts.
     std::optional<SqlError> snapshotRefused;
     // Before a batch the caller runs: the error that refuses it when another program

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,12 +269,15 @@ void Connection::Impl::refreshSnapshot(bool batchStarts)
     schemaChanged();
 }
 
-std::optional<SqlError> Connection::Impl::unsoundBatch()
+std::optional<SqlError> Connection::Impl::unsoundBatch(const BatchResult& ran)
 {
     SqlError e;
     if (!indexCut && !snapshot && db && logIndexCut(db, e)) indexCut = e;
     if (indexCut) return indexCut;
-    if (snapshot && snapshot->changed()) {
+    // A page that reads as damaged on a file system that may hide the writers from
+    // this program (its file times too, for a while) is a page of another save.
+    const bool damagedPage = std::any_of(ran.errors.begin(), ran.errors.end(), [](const SqlError& r) { return r.number == 824; });
+    if (snapshot && (snapshot->changed() || (damagedPage && !fileSystemWithoutSharedLocks(path).isEmpty()))) {
         // the file changed under the batch: what it read may mix two saves
         e.number = 9001;
         e.severity = 21;

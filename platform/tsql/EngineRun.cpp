@@ -612,7 +612,7 @@ BatchResult Connection::Impl::runCallersBatch(const std::function<BatchResult()>
             // memory ran out outside any statement (reading the batch): the batch's error
             return outOfMemoryResult();
         }
-        unsound = unsoundBatch();
+        unsound = unsoundBatch(result);
     }
     if (!unsound) return result;
     // nothing the batch read is given, and a transaction it left open ends (its

@@ -63,6 +63,13 @@ public:
         return QString::fromUtf8(p.readLine()).trimmed();
     }
 
+    // Ends the program at once (SIGKILL), as a crash or a power cut would.
+    void kill()
+    {
+        p.kill();
+        p.waitForFinished(60000);
+    }
+
     // Ends the program as a user closes it: its connections close, the last first.
     int end()
     {

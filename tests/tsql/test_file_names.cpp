@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -179,4 +182,57 @@ TEST_F(FileNames, AReaderThroughAReadOnlyMountSeesWhatIsCommitted)
     EXPECT_EQ(writer.end(), 0) << "the last connection with the log writes it back";
     EXPECT_EQ(fileReader.send("value 0 select count(*) from W"), "value 1800") << "what was saved is seen";
     EXPECT_EQ(fileReader.send("value 0 select count(*) from T"), "value 20");
+}
+
+// A user-space mirror of the set's folder (bindfs, a FUSE file system) keeps the
+// locks taken through it to itself: programs on the mirror and on the folder would
+// not see each other. A program on the mirror never writes; its reader is refused
+// in words while a program on the set's own name writes (its log shows through the
+// mirror), never shown a mixture nor told the sound set is damaged, and reads every
+// save once the writers ended.
+TEST_F(FileNames, AUserSpaceMirrorNeverWritesAndItsReaderNeverMixesSaves)
+{
+    const QString refused = mountsRefused();
+    if (!refused.isEmpty()) GTEST_SKIP() << refused.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+        GTEST_SKIP() << "bindfs is not installed (scripts/deps.sh installs it)";
+    QTemporaryDir mountPoint;
+    const QString mirror = mountPoint.path();
+    if (QProcess::execute(QStringLiteral("bindfs"), {dir.path(), mirror}) != 0)
+        GTEST_SKIP() << "a FUSE file system cannot be mounted here";
+    mounts << mirror;
+    const QString viaMirror = mirror + QStringLiteral("/set.kvdb");
+    Session reader(viaMirror);
+    ASSERT_EQ(reader.send("open"), "opened 0");
+    EXPECT_EQ(reader.send("exec 0 insert T values (1)"), "error 3906") << "the mirror never writes, even alone";
+    EXPECT_TRUE(runTool(viaMirror, "insert T values (1)").startsWith("Msg 3906"));
+    Session writer(file);
+    ASSERT_EQ(writer.send("open"), "opened 0");
+    ASSERT_EQ(writer.send("exec 0 insert T values (1) create table W (t nvarchar(4000))"), "ok");
+    EXPECT_EQ(reader.send("value 0 select count(*) from T"), "error 9001") << "refused while a program writes";
+    EXPECT_TRUE(runTool(viaMirror, "select count(*) from T").contains("may keep that program's locks"));
+    EXPECT_EQ(writer.end(), 0);
+    // (the mirror may show the log removed a moment late)
+    QString seen = reader.send("value 0 select count(*) from T");
+    for (int waited = 0; seen == "error 9001" && waited < 5000; waited += 100) {
+        QThread::msleep(100);
+        seen = reader.send("value 0 select count(*) from T");
+    }
+    EXPECT_EQ(seen, "value 1") << "once nobody writes, every save";
+    // writers that come, write their log back and go between and during its batches
+    for (int round = 1; round <= 3; ++round) {
+        kvtsqltest::Tool tool(file, "declare @i int set @i = 0 while @i < 600 begin "
+                                    "insert W values (replicate('x', 4000)) set @i = @i + 1 end");
+        QString seen;
+        do {
+            seen = reader.send("value 0 select count(*) from W");
+            EXPECT_TRUE(seen.startsWith("value ") || seen == "error 9001") << seen.toStdString();
+            EXPECT_NE(seen, "error 824");
+        } while (!tool.endsWithin(20));
+        EXPECT_EQ(tool.output(), "");
+        for (int waited = 0; (seen = reader.send("value 0 select count(*) from W")) == "error 9001" && waited < 5000; waited += 100)
+            QThread::msleep(100);
+        EXPECT_EQ(seen, "value " + QString::number(600 * round));
+    }
+    EXPECT_EQ(reader.end(), 0);
 }

@@ -8,6 +8,7 @@
 #include "TsqlTestUtil.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -305,6 +306,83 @@ TEST_F(SharedFile, AProgramWhoseLogIndexIsCutSaysSoInsteadOfDying)
     EXPECT_EQ(a.send("exec 0 insert T values (2)"), "error 9001") << "and every batch after it";
     EXPECT_EQ(a.end(), 0);
     EXPECT_EQ(valuesIn(file), values({1})) << "what it committed before is read from its log";
+}
+
+// The index cut while a batch reads it: the pages cut away read as zeros instead of
+// ending the program (SIGBUS); the batch answers 9001 instead of what it read, every
+// later one too, and nothing committed before is lost.
+TEST_F(SharedFile, AnIndexCutDuringABatchNeverEndsTheProgram)
+{
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(runTool(file, "delete T insert T values (1)"), "");
+        Session a(file);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+        a.post("value 0 declare @i int, @n int set @i = 0 set @n = 0 "
+               "while @i < 400000 begin select @n = count(*) from T set @i = @i + 1 end select @n");
+        QThread::msleep(300);
+        ASSERT_TRUE(QFile::resize(file + "-shm", 0));
+        EXPECT_EQ(a.answer(), "error 9001");
+        EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001") << "and every batch after it";
+        EXPECT_EQ(a.end(), 0) << "the program ends as it should";
+        EXPECT_EQ(valuesIn(file), values({1, 2})) << "what it committed before is read from its log";
+    }
+}
+
+// Programs killed at any moment while they save and the set is renamed under
+// them: the file holds each transaction whole or not at all (nothing is written
+// back into a renamed file), and the log left beside the old name holds every
+// save acknowledged, each whole, brought in by korvane-sql.
+TEST_F(SharedFile, KillsAroundARenameNeverTearOrLoseASave)
+{
+    const QString moved = dir.filePath(QStringLiteral("moved.kvdb"));
+    ASSERT_EQ(runTool(file, "create table R (k int primary key, v int) declare @i int set @i = 0 "
+                            "while @i < 3000 begin insert R values (@i, 0) set @i = @i + 1 end"),
+              "");
+    const QString pristine = dir.filePath(QStringLiteral("pristine.kvdb"));
+    kvtsql::Connection::open(file)->copyTo(pristine);
+    for (int kill = 0; kill < 12; ++kill) {
+        SCOPED_TRACE(kill);
+        for (const QString& f : {file, moved})
+            for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(f + QLatin1String(suffix));
+        for (const QString& kept : keptLogs(file)) QFile::remove(kept);
+        ASSERT_TRUE(QFile::copy(pristine, file));
+        Session a(file), b(file);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(b.send("open"), "opened 0");
+        int acknowledged = 0;
+        const int renameAt = 1 + kill % 4;
+        for (int v = 1; v <= 6; ++v) {
+            if (v == renameAt + 1)
+                ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(moved).constData()), 0);
+            Session& s = v % 2 ? a : b;
+            const QString answer = s.send(QStringLiteral("exec 0 update R set v = %1").arg(v));
+            if (answer == "ok") acknowledged = v;
+            else EXPECT_EQ(answer, "error 9001");
+        }
+        EXPECT_EQ(acknowledged, renameAt);
+        // a killed while its save is under way, b at once or after closing
+        a.post("exec 0 update R set v = 99");
+        QThread::usleep(1000 * (kill % 5));
+        a.kill();
+        if (kill % 2) b.kill();
+        else EXPECT_EQ(b.end(), 0);
+        const QString whole = runTool(moved, "select count(distinct v), min(v) from R");
+        EXPECT_TRUE(whole.startsWith("\t\n1\t")) << "no half transaction in the renamed file: " << whole.toStdString();
+        QString log = file + "-wal";
+        if (!QFileInfo::exists(log)) {
+            ASSERT_EQ(keptLogs(file).size(), 1);
+            log = keptLogs(file).first();
+        }
+        QFile::remove(file + "-shm");
+        const auto [output, status] = takeLog(log, moved);
+        EXPECT_EQ(status, 0) << output.toStdString();
+        EXPECT_EQ(runTool(moved, "select count(distinct v), min(v) from R"),
+                  QStringLiteral("\t\n1\t%1\n(1 rows affected)\n").arg(acknowledged))
+            << "every acknowledged save, each whole";
+        EXPECT_TRUE(runTool(moved, "select count(*) from R where v <> 99").contains("3000"));
+    }
 }
 
 // A set renamed or moved while programs have it open (a user tidying his folder):
