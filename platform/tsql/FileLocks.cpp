@@ -580,19 +580,10 @@ bool logIndexCut(sqlite3* db, SqlError& error)
 {
     const char* name = sqlite3_db_filename(db, "main");
     if (!name || !*name) return false;
-    const std::string shm = std::string(name) + "-shm";
     bool cut = false;
     {
         std::lock_guard<std::mutex> lock(guard);
         cut = indexFaultedLocked(name);
-        for (const auto& [id, held] : files) {
-            if (held.path != shm) continue;
-            struct stat st;
-            // SQLite maps the index in regions of 32 KiB; one that no longer holds its
-            // first region is cut (a file it no longer leads to is another matter: 9001 at commit)
-            if (::stat(shm.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino && st.st_size < 32768)
-                cut = true;
-        }
     }
     if (!cut) return false;
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

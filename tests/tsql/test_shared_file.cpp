@@ -8,6 +8,7 @@
 #include "TsqlTestUtil.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <QFile>
 #include <QDir>
@@ -376,8 +377,26 @@ TEST_F(SharedFile, KillsAroundARenameNeverTearOrLoseASave)
             log = keptLogs(file).first();
         }
         QFile::remove(file + "-shm");
-        const auto [output, status] = takeLog(log, moved);
-        EXPECT_EQ(status, 0) << output.toStdString();
+        // bringing it in, killed at any moment, is done again by the next opening
+        // or the next call, each transaction whole
+        const QString keptCopy = dir.filePath(QStringLiteral("kept-copy"));
+        QFile::remove(keptCopy);
+        ASSERT_TRUE(QFile::copy(log, keptCopy));
+        for (int attempt = 0; attempt < 3 && QFileInfo::exists(keptCopy); ++attempt) {
+            QProcess bring;
+            bring.start(kvtsqltest::binDir() + "/korvane-sql", {QStringLiteral("--take-log"), keptCopy, moved});
+            bring.waitForStarted(30000);
+            QThread::usleep(2000 * ((kill + attempt) % 7));
+            bring.kill();
+            bring.waitForFinished(30000);
+            const QString seen = runTool(moved, "select count(distinct v) from R");
+            EXPECT_TRUE(seen.startsWith("\n1\n")) << "a kill leaves each transaction whole: " << seen.toStdString();
+        }
+        if (QFileInfo::exists(keptCopy)) {
+            const auto [output, status] = takeLog(keptCopy, moved);
+            EXPECT_EQ(status, 0) << output.toStdString();
+        }
+        QFile::remove(log);
         EXPECT_EQ(runTool(moved, "select count(distinct v), min(v) from R"),
                   QStringLiteral("\t\n1\t%1\n(1 rows affected)\n").arg(acknowledged))
             << "every acknowledged save, each whole";
