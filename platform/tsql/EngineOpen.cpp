@@ -50,6 +50,16 @@ bool mayWrite(const QString& path, int mode = W_OK)
     return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
 }
 
+// The error of a file or log that is no longer soundly this connection's to read or write.
+SqlError unavailable(const QString& message)
+{
+    SqlError e;
+    e.number = 9001;
+    e.severity = 21;
+    e.message = message;
+    return e;
+}
+
 QString notAnAccountSet() { return QStringLiteral("the file is not an account set"); }
 
 // Another program keeps the file for itself alone (a program in exclusive locking
@@ -133,16 +143,11 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
     // The log and index beside the name may be another file's, whose program renamed
     // or moved it away and goes on writing through them: this connection would read
     // that file's transactions into this one and write its own into that log.
-    if (!memory && logOfAnotherFile(d.path)) {
-        SqlError e;
-        e.number = 9001;
-        e.severity = 21;
-        e.message = QStringLiteral("The log for database \"%1\" is not available: the log beside it belongs to another "
+    if (!memory && logOfAnotherFile(d.path))
+        throw SqlException({unavailable(QStringLiteral("The log for database \"%1\" is not available: the log beside it belongs to another "
                                    "file, which another program renamed or moved away while it had it open and still writes "
                                    "through that log. Close that program first, then open the database again.")
-                        .arg(databaseFile);
-        throw SqlException({e});
-    }
+                                           .arg(databaseFile))});
     if (d.readOnly) d.openReader();
     else d.openHandle(create ? Impl::OpenMode::Create : Impl::OpenMode::Write);
     d.ctx.table = [&d](const QString& name) { return d.tableInfo(name); };
@@ -233,11 +238,7 @@ void Connection::Impl::refreshSnapshot(bool batchStarts)
     if (trancount > 0) return;   // a transaction keeps reading what it began with
     const QString refused = readerRefusal();
     if (!refused.isEmpty()) {
-        SqlError e;
-        e.number = 9001;
-        e.severity = 21;
-        e.message = QStringLiteral("Database \"%1\" cannot be read now: %2.").arg(file, refused);
-        snapshotRefused = e;
+        snapshotRefused = unavailable(QStringLiteral("Database \"%1\" cannot be read now: %2.").arg(file, refused));
         return;
     }
     // A writer started: from now on this connection reads through its log. A file
@@ -279,13 +280,10 @@ std::optional<SqlError> Connection::Impl::unsoundBatch(const BatchResult& ran)
     const bool damagedPage = std::any_of(ran.errors.begin(), ran.errors.end(), [](const SqlError& r) { return r.number == 824; });
     if (snapshot && (snapshot->changed() || (damagedPage && !fileSystemWithoutSharedLocks(path).isEmpty()))) {
         // the file changed under the batch: what it read may mix two saves
-        e.number = 9001;
-        e.severity = 21;
-        e.message = QStringLiteral("Database \"%1\" was changed by another program while this batch read it, through a "
+        return unavailable(QStringLiteral("Database \"%1\" was changed by another program while this batch read it, through a "
                                    "name or a file system whose locks do not reach this program; what it read is not "
                                    "shown. Run it again.")
-                        .arg(file);
-        return e;
+                               .arg(file));
     }
     return std::nullopt;
 }
