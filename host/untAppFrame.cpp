@@ -157,10 +157,16 @@ void tellReadOnly(const QString& alias, const QString& location)
                                                  "可以查看数据, 但不能保存任何修改! 请删除多余的文件名后重新登录。"),
                                   {alias, QDir::toNativeSeparators(file.absoluteFilePath())}));
         return;
-    case kvado::Driver::ReadOnlyCause::OtherName:
-        ShowWarning(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"的数据文件\"%s\"正被其他程序通过另一个路径(挂载点或链接)写入, "
+    case kvado::Driver::ReadOnlyCause::SecondName:
+        ShowWarning(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"的数据文件\"%s\"是挂载到此处的第二个路径(文件本身的挂载点), "
                                                  "账套以只读方式打开: 可以查看数据, 但不能保存任何修改! "
-                                                 "请让所有程序通过同一路径打开账套后重新登录。"),
+                                                 "请通过账套文件本来的路径登录, 让所有程序使用同一路径。"),
+                                  {alias, QDir::toNativeSeparators(file.absoluteFilePath())}));
+        return;
+    case kvado::Driver::ReadOnlyCause::FileSystem:
+        ShowWarning(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"的数据文件\"%s\"位于网络或用户态文件系统上, 其文件锁不一定能到达其他程序, "
+                                                 "账套以只读方式打开: 可以查看数据, 但不能保存任何修改! "
+                                                 "请将账套放在本机磁盘上, 或在账套所在的计算机上登录。"),
                                   {alias, QDir::toNativeSeparators(file.absoluteFilePath())}));
         return;
     }

@@ -24,6 +24,8 @@ packages=(
   xdg-utils mupdf
   # the manual's test reads the PDF's text back
   poppler-utils
+  # the engine's names test mounts a user-space mirror of an account set's folder
+  bindfs
 )
 missing=()
 for p in "${packages[@]}"; do

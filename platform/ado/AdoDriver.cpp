@@ -477,7 +477,8 @@ public:
         case kvtsql::Connection::ReadOnlyCause::File: return ReadOnlyCause::File;
         case kvtsql::Connection::ReadOnlyCause::Folder: return ReadOnlyCause::Folder;
         case kvtsql::Connection::ReadOnlyCause::Names: return ReadOnlyCause::Names;
-        case kvtsql::Connection::ReadOnlyCause::OtherName: return ReadOnlyCause::OtherName;
+        case kvtsql::Connection::ReadOnlyCause::SecondName: return ReadOnlyCause::SecondName;
+        case kvtsql::Connection::ReadOnlyCause::FileSystem: return ReadOnlyCause::FileSystem;
         case kvtsql::Connection::ReadOnlyCause::None: break;
         }
         return ReadOnlyCause::None;

@@ -85,14 +85,15 @@ public:
     // caller began none). A server keeps such a transaction and its locks for
     // the session, as ADO over SQL Server does; the embedded engine ends it.
     virtual void rollbackLeftOver() {}
-    // How many transactions are open on the connection as the database counts
-    // them (@@trancount); -1 when the driver cannot tell.
+    // How many transactions are open on the connection: the embedded engine's
+    // @@trancount; through ODBC the transactions begun through the connection
+    // (not the server's count); -1 when the driver cannot tell.
     virtual int transactionCount() const { return -1; }
     // Why the database refuses writes: its file, or the folder of its file, may
-    // not be written by this user, or the file has more than one name, or another
-    // program writes it under another name (an embedded account set); None when it
-    // may be written.
-    enum class ReadOnlyCause { None, File, Folder, Names, OtherName };
+    // not be written by this user, or the file has more than one name, or the name
+    // is a mount of the file itself, or its file system may keep record locks from
+    // other programs (an embedded account set); None when it may be written.
+    enum class ReadOnlyCause { None, File, Folder, Names, SecondName, FileSystem };
     virtual ReadOnlyCause readOnlyCause() const { return ReadOnlyCause::None; }
     // A long run begins or ends on the connection, one that drops its work
     // tables whenever it fails (the embedded engine's storage settings for it:

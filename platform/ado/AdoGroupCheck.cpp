@@ -50,8 +50,8 @@ QString GroupsSnapshot::GroupsSelect(const QStringList& keys) const
     QString where = FWhere;
     if (!keys.isEmpty())
         where = (where.isEmpty() ? QString() : u'(' + where + QStringLiteral(") and ")) + keysCondition(keys);
-    return QStringLiteral("select kvKey=") + FKey + QStringLiteral(", kvCount=count(*), kvChecksum=isnull(checksum_agg(binary_checksum(")
-        + FValues + QStringLiteral(")), 0) from ") + FFrom + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where)
+    return QStringLiteral("select kvKey=") + FKey + QStringLiteral(", kvCount=count(*), kvChecksum=isnull(sum(cast(binary_checksum(")
+        + FValues + QStringLiteral(") as bigint)), 0) from ") + FFrom + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where)
         + QStringLiteral(" group by ") + FKey;
 }
 

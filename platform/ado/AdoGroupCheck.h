@@ -1,9 +1,11 @@
 #pragma once
 // A save's check over groups of rows, in a statement whose size grows with the
 // groups it names, never with their rows: each group of a table's rows (the
-// substitutes of one item, say) is read as its count and a checksum of its
-// values; the save names the groups it replaces and the check, run inside the
-// save's transaction, raises an error when any of them no longer reads the
+// substitutes of one item, say) is read as its count and the sum of its rows'
+// checksums (a sum, not an exclusive or: two equal rows changed alike would
+// cancel out in an exclusive or and the group would read the same); the save
+// names the groups it replaces and the check, run inside the save's
+// transaction, raises an error when any of them no longer reads the
 // same. Groups the save leaves alone are not looked at, so another user's
 // change to them neither blocks nor is overwritten by it.
 #include <QHash>

@@ -1,5 +1,7 @@
 #include "SqlText.h"
 
+#include "Ado.h"
+
 #include <QDate>
 #include <QDateTime>
 
@@ -22,7 +24,11 @@ bool isAscii(const QString& text)
 // A double as decimals an SQL text reads back as the same double.
 QString doubleText(double v)
 {
-    if (v == 0 || !std::isfinite(v))
+    if (!std::isfinite(v))
+        throw EDatabaseError(QStringLiteral("The number %1 cannot be written into an SQL statement: only finite numbers are "
+                                            "stored (a calculation divided by zero or overflowed).")
+                                 .arg(std::isnan(v) ? QStringLiteral("NaN") : v > 0 ? QStringLiteral("+∞") : QStringLiteral("-∞")));
+    if (v == 0)
         return QStringLiteral("0");
     QString text;
     const QString eight = QString::asprintf("%.8f", v);

@@ -36,7 +36,8 @@ enum class EmptyText {
 // A value as an SQL literal: null for no value, 1/0 for a bool, whole numbers
 // as they are, a double in the C locale with its 8 decimals when those read
 // back as the same double (trailing zeros dropped) and its shortest exact
-// decimals otherwise, never in exponent form; a date as 'yyyyMMdd', a date and
+// decimals otherwise, never in exponent form (NaN and infinities are refused
+// with EDatabaseError: no SQL number stands for them); a date as 'yyyyMMdd', a date and
 // time as 'yyyyMMdd hh:mm:ss.zzz'; anything else as its quoted text.
 QString SqlLiteral(const QVariant& value, EmptyText empty = EmptyText::Text);
 

@@ -209,18 +209,15 @@ BatchResult Connection::executeBulk(const QString& declarations, const QString& 
 {
     if (!d->db) throw SqlException(4060, QStringLiteral("The connection is closed."));
     d->rowcount = 0;
-    if (d->depth == 0) d->ending.reset();
-    std::optional<BatchScope> scope;
-    if (d->depth == 0) {
-        BatchResult refused;
-        if (d->refusedBeforeBatch(refused)) return refused;
-        scope.emplace(*d);
+    if (d->depth > 0) {
+        try {
+            return d->runBulk(declarations, batch, rows);
+        } catch (const std::bad_alloc&) {
+            return d->outOfMemoryResult();
+        }
     }
-    try {
-        return d->runBulk(declarations, batch, rows);
-    } catch (const std::bad_alloc&) {
-        return d->outOfMemoryResult();
-    }
+    d->ending.reset();
+    return d->runCallersBatch([&] { return d->runBulk(declarations, batch, rows); });
 }
 
 } // namespace kvtsql

@@ -1,5 +1,6 @@
 // New database files (a made account set, a copy) are built under a name of
-// their own beside their target and take the target's name only when complete.
+// their own beside their target and take the target's name only when complete;
+// a log kept aside is brought back into its set.
 #include "EngineImpl.h"
 
 #include <QDir>
@@ -102,6 +103,43 @@ bool buildDatabaseFile(const QString& target, const std::function<bool(Connectio
     }
     moveIntoPlace(built, target);
     return true;
+}
+
+void Connection::takeLog(const QString& log, const QString& databaseFile)
+{
+    if (!QFileInfo(databaseFile).isFile()) cannotMake(databaseFile, QStringLiteral("the file does not exist"));
+    const QString path = realFilePath(databaseFile);
+    const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
+    if (QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-shm")))
+        cannotMake(databaseFile, QStringLiteral("a log lies beside it already: close every program that has it open (a log "
+                                                "left by a program that ended without closing is replayed by opening the set "
+                                                "once), then bring the kept log in"));
+    QFile kept(log);
+    unsigned char magic[4] = {};
+    if (!kept.open(QIODevice::ReadOnly) || kept.read(reinterpret_cast<char*>(magic), 4) != 4 || magic[0] != 0x37
+        || magic[1] != 0x7f || magic[2] != 0x06 || (magic[3] & 0xfe) != 0x82)
+        cannotMake(databaseFile, QStringLiteral("\"%1\" is no log of an account set").arg(log));
+    kept.close();
+    // a second name of the kept log beside the set, never over a log that came meanwhile
+    if (::link(QFile::encodeName(log).constData(), wal.constData()) != 0)
+        cannotMake(databaseFile, QStringLiteral("the log \"%1\" cannot be put beside it: %2")
+                                     .arg(log, QString::fromLocal8Bit(std::strerror(errno))));
+    {
+        std::unique_ptr<Connection> replay;
+        try {
+            replay = open(databaseFile);
+        } catch (const SqlException&) {
+            ::unlink(wal.constData());
+            throw;
+        }
+        if (replay->readOnly()) {
+            replay.reset();
+            ::unlink(wal.constData());
+            cannotMake(databaseFile, QStringLiteral("this user may not write it, nor the folder it lies in, or it has a second name"));
+        }
+        // opening replayed the log; the last program to close folds it into the file
+    }
+    QFile::remove(log);
 }
 
 } // namespace kvtsql

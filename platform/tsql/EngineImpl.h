@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 
 #include <limits>
+#include <functional>
 #include <optional>
 
 #include <sqlite3.h>
@@ -61,7 +62,6 @@ struct Connection::Impl {
     sqlite3* db = nullptr;
     QString file;
     QString path;   // the file's real path (symbolic links resolved), where its log lies
-    std::unique_ptr<NameMark> nameMark;   // a writer's mark of the name it opened the file by
     bool readOnly = false;
     Connection::ReadOnlyCause readOnlyCause = Connection::ReadOnlyCause::None;
     int trancount = 0;
@@ -98,10 +98,22 @@ struct Connection::Impl {
     // marks its hold for the batch, and once a writer has started, reads through the
     // writer's log from then on, its work tables kept.
     void refreshSnapshot(bool batchStarts);
+    // Why a reader may not read the file now (empty when it may): another program
+    // writes it through a log this reader cannot follow soundly.
+    QString readerRefusal() const;
+    // The error a batch that ran gives instead of its results when what it read may
+    // be unsound: the log's index cut under it, or the file it read as it stands
+    // changed meanwhile.
+    std::optional<SqlError> unsoundBatch(const BatchResult& ran);
+    // The refusal refreshSnapshot found as the batch starts.
+    std::optional<SqlError> snapshotRefused;
     // Before a batch the caller runs: the error that refuses it when another program
     // cut the log's index under the connection (then every later batch too).
     std::optional<SqlError> indexCut;
     bool refusedBeforeBatch(BatchResult& result);
+    // Runs a batch the caller gives (not a procedure's) under the batch's hold, and
+    // gives an error instead of its results when it was refused or unsound.
+    BatchResult runCallersBatch(const std::function<BatchResult()>& run);
 
     // ---------------------------------------------------------- catalog
     TableInfo tableInfo(const QString& name);

@@ -11,10 +11,10 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kvtsql {
@@ -50,6 +50,16 @@ bool mayWrite(const QString& path, int mode = W_OK)
     return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
 }
 
+// The error of a file or log that is no longer soundly this connection's to read or write.
+SqlError unavailable(const QString& message)
+{
+    SqlError e;
+    e.number = 9001;
+    e.severity = 21;
+    e.message = message;
+    return e;
+}
+
 QString notAnAccountSet() { return QStringLiteral("the file is not an account set"); }
 
 // Another program keeps the file for itself alone (a program in exclusive locking
@@ -58,33 +68,6 @@ QString notAnAccountSet() { return QStringLiteral("the file is not an account se
 {
     throw SqlException(924, QStringLiteral("Database \"%1\" is already open and can only have one user at a time: another "
                                            "program holds the file for itself alone.").arg(file));
-}
-
-// Whether the file cannot change at all: the file system itself is read-only, not
-// merely the mount it is reached by (a read-only bind mount of a folder that others
-// write through another mount shows a file that changes). Told by the mounts of the
-// file's device: every one read-only, the file system's own options too.
-bool fileCannotChange(const QString& path)
-{
-    const QByteArray local = QFile::encodeName(path);
-    struct statvfs fs;
-    struct stat st;
-    if (::statvfs(local.constData(), &fs) != 0 || (fs.f_flag & ST_RDONLY) == 0 || ::stat(local.constData(), &st) != 0)
-        return false;
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly)) return false;
-    const QByteArray device = QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
-    bool seen = false;
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
-        // id parent major:minor root mount-point options [optional...] - type source super-options
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 10 || fields[2] != device) continue;
-        const qsizetype dash = fields.indexOf("-");
-        if (dash < 6 || dash + 3 >= fields.size()) return false;
-        if (fields[5].split(',').contains("rw") || fields[dash + 3].split(',').contains("rw")) return false;
-        seen = true;
-    }
-    return seen;
 }
 
 // The pages the open database holds, its log included (0: an empty file).
@@ -135,24 +118,19 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
     // An account set this user may not write is read through, leaving nothing beside
     // it; so is one in a folder this user may not write, where its log and the log's
     // index could not be made (the folder of a symbolic link's target, where SQLite
-    // keeps them), and one with more than one name or written by another program
-    // under another name (SQLite names the log after the name it opened, so programs
-    // on two names would write two logs into one file). Its writes answer 3906.
+    // keeps them). Programs on one file write through one log only when they open it
+    // by one name (SQLite names the log after it) on a file system whose locks reach
+    // every program: a file with more than one name, a name that is a mount of the
+    // file itself, and a file system that may keep its locks to itself (a FUSE mirror,
+    // a network file system) are read only. Its writes answer 3906.
     if (!create && !memory) {
         const QFileInfo info(d.path);
-        d.readOnlyCause = !mayWrite(d.path)                             ? ReadOnlyCause::File
-                          : !mayWrite(info.absolutePath(), W_OK | X_OK) ? ReadOnlyCause::Folder
-                          : nameCount(d.path) > 1                       ? ReadOnlyCause::Names
-                                                                         : ReadOnlyCause::None;
-        // A writer marks its name first and looks for others' after, so that of two
-        // programs opening at once on two names at least one sees the other.
-        if (d.readOnlyCause == ReadOnlyCause::None) {
-            d.nameMark = std::make_unique<NameMark>(d.path);
-            if (d.nameMark->otherNames()) {
-                d.nameMark.reset();
-                d.readOnlyCause = ReadOnlyCause::OtherName;
-            }
-        }
+        d.readOnlyCause = !mayWrite(d.path)                                  ? ReadOnlyCause::File
+                          : !mayWrite(info.absolutePath(), W_OK | X_OK)      ? ReadOnlyCause::Folder
+                          : nameCount(d.path) > 1                            ? ReadOnlyCause::Names
+                          : mountedFile(d.path)                              ? ReadOnlyCause::SecondName
+                          : !fileSystemWithoutSharedLocks(d.path).isEmpty() ? ReadOnlyCause::FileSystem
+                                                                              : ReadOnlyCause::None;
     }
     d.readOnly = d.readOnlyCause != ReadOnlyCause::None;
     // SQLite need not count its memory (nothing here reads the count): each of
@@ -165,16 +143,11 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
     // The log and index beside the name may be another file's, whose program renamed
     // or moved it away and goes on writing through them: this connection would read
     // that file's transactions into this one and write its own into that log.
-    if (!memory && logOfAnotherFile(d.path)) {
-        SqlError e;
-        e.number = 9001;
-        e.severity = 21;
-        e.message = QStringLiteral("The log for database \"%1\" is not available: the log beside it belongs to another "
+    if (!memory && logOfAnotherFile(d.path))
+        throw SqlException({unavailable(QStringLiteral("The log for database \"%1\" is not available: the log beside it belongs to another "
                                    "file, which another program renamed or moved away while it had it open and still writes "
                                    "through that log. Close that program first, then open the database again.")
-                        .arg(databaseFile);
-        throw SqlException({e});
-    }
+                                           .arg(databaseFile))});
     if (d.readOnly) d.openReader();
     else d.openHandle(create ? Impl::OpenMode::Create : Impl::OpenMode::Write);
     d.ctx.table = [&d](const QString& name) { return d.tableInfo(name); };
@@ -206,23 +179,21 @@ void Connection::Impl::openReader()
     // connected; with a log there, SQLite reads through the log and its index as any
     // reader does, seeing what the writers commit. With nothing there the file is read
     // as it stands (SQLite cannot read a file in write-ahead mode without the log's
-    // index, which this user may not make), under a hold that keeps writers from
-    // changing the file while it opens and while each batch runs; a writer starting
-    // later, or a file changed between batches, is followed from the next batch on
-    // (refreshSnapshot). Only where the file cannot change at all (its file system
-    // is read-only, not merely the mount it is reached by) is it read as it stands
-    // without any of that.
+    // index, which this user may not make), under a hold that keeps this engine's
+    // writers from changing the file while it opens and while each batch runs; a
+    // writer starting later, or a file changed between batches, is followed from the
+    // next batch on, and a batch during which the file changed anyway (a writer whose
+    // locks do not reach this program) is refused (refreshSnapshot).
     //
     // The reader holds the shared lock that keeps the last writer from folding its log
     // away from before it looks for the log until SQLite holds that lock itself (its
     // first read of the file): a log that vanished in between would be made anew by
     // SQLite, by this user, beside the file, and its owner could no longer write.
-    const QString wal = path + QStringLiteral("-wal");
-    if (!fileCannotChange(path)) {
-        snapshot = std::make_unique<SnapshotHold>(path);
-        if (!snapshot->held()) heldByAnotherProgram(file);
-    }
-    const bool logBeside = QFileInfo::exists(wal);
+    snapshot = std::make_unique<SnapshotHold>(path);
+    if (!snapshot->held()) heldByAnotherProgram(file);
+    const QString refused = readerRefusal();
+    if (!refused.isEmpty()) cannotOpen(file, refused);
+    const bool logBeside = QFileInfo::exists(path + QStringLiteral("-wal"));
     if (logBeside && !QFileInfo::exists(path + QStringLiteral("-shm")))
         // A log without its index (a writer's crash, the index removed): a reader makes
         // nothing beside the file, and the log's transactions may not be in the file yet.
@@ -230,7 +201,30 @@ void Connection::Impl::openReader()
                                         "a program that may write the file makes again: open it once with write access"));
     openHandle(logBeside ? OpenMode::Read : OpenMode::AsItStands);
     if (logBeside) snapshot.reset();
-    else if (snapshot) snapshot->mark(false);
+    else snapshot->mark(false);
+}
+
+QString Connection::Impl::readerRefusal() const
+{
+    const QString wal = path + QStringLiteral("-wal");
+    const QString fileSystem = fileSystemWithoutSharedLocks(path);
+    if (!fileSystem.isEmpty()) {
+        if (!QFileInfo::exists(wal)) return QString();
+        return QStringLiteral("another program writes it (its log \"%1\" lies beside it), and the file system \"%2\" it "
+                              "is reached through here may keep that program's locks from this one, so what is read "
+                              "could mix two saves: open it where it lies, on that machine's own disk")
+            .arg(wal, fileSystem);
+    }
+    // A writer on this name makes its log before anything else; one opening or
+    // ending just now is waited for.
+    for (int waited = 0; !QFileInfo::exists(wal) && connectedElsewhere(path); waited += 20) {
+        if (waited >= 1000)
+            return QStringLiteral("another program has it open under another name of the file (a second link, or a "
+                                  "mount of the file itself) and writes it through a log this name does not show: "
+                                  "open it by the name that program uses");
+        QThread::msleep(20);
+    }
+    return QString();
 }
 
 void Connection::Impl::refreshSnapshot(bool batchStarts)
@@ -242,6 +236,11 @@ void Connection::Impl::refreshSnapshot(bool batchStarts)
     }
     snapshot->mark(true);
     if (trancount > 0) return;   // a transaction keeps reading what it began with
+    const QString refused = readerRefusal();
+    if (!refused.isEmpty()) {
+        snapshotRefused = unavailable(QStringLiteral("Database \"%1\" cannot be read now: %2.").arg(file, refused));
+        return;
+    }
     // A writer started: from now on this connection reads through its log. A file
     // changed meanwhile (a writer on another of its names wrote its log back) is read
     // anew. The work tables go along; the pages read so far do not.
@@ -269,6 +268,24 @@ void Connection::Impl::refreshSnapshot(bool batchStarts)
     if (logBeside) snapshot.reset();
     else snapshot->seen();
     schemaChanged();
+}
+
+std::optional<SqlError> Connection::Impl::unsoundBatch(const BatchResult& ran)
+{
+    SqlError e;
+    if (!indexCut && !snapshot && db && logIndexCut(db, e)) indexCut = e;
+    if (indexCut) return indexCut;
+    // A page that reads as damaged on a file system that may hide the writers from
+    // this program (its file times too, for a while) is a page of another save.
+    const bool damagedPage = std::any_of(ran.errors.begin(), ran.errors.end(), [](const SqlError& r) { return r.number == 824; });
+    if (snapshot && (snapshot->changed() || (damagedPage && !fileSystemWithoutSharedLocks(path).isEmpty()))) {
+        // the file changed under the batch: what it read may mix two saves
+        return unavailable(QStringLiteral("Database \"%1\" was changed by another program while this batch read it, through a "
+                                   "name or a file system whose locks do not reach this program; what it read is not "
+                                   "shown. Run it again.")
+                               .arg(file));
+    }
+    return std::nullopt;
 }
 
 void Connection::Impl::openHandle(OpenMode mode)
@@ -335,10 +352,11 @@ void Connection::Impl::openHandle(OpenMode mode)
         // a committed transaction survives a power cut, as a database server promises
         run("PRAGMA synchronous=FULL");
         // After a commit that leaves 1,000 pages (4 MiB) in the log, they are
-        // written back (unless a reader of the file as it stands runs a batch), and
-        // the log starts again from its beginning once nobody reads it; a log that
-        // grew larger meanwhile is then cut back to 32 MiB.
-        writeBackAroundSnapshotReaders(db);
+        // written back (unless a reader of the file as it stands runs a batch, or
+        // the file is no longer under its name), and the log starts again from its
+        // beginning once nobody reads it; a log that grew larger meanwhile is then
+        // cut back to 32 MiB.
+        writeBackWhenSafe(db);
         run("PRAGMA journal_size_limit=33554432");
     }
     setUpWorkTables(run);

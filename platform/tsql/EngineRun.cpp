@@ -598,24 +598,50 @@ BatchResult ProcedureCall::run(const QString& batch)
     return r;
 }
 
+BatchResult Connection::Impl::runCallersBatch(const std::function<BatchResult()>& run)
+{
+    BatchResult refused;
+    if (refusedBeforeBatch(refused)) return refused;
+    BatchScope scope(*this);
+    std::optional<SqlError> unsound = std::exchange(snapshotRefused, std::nullopt);
+    BatchResult result;
+    if (!unsound) {
+        try {
+            result = run();
+        } catch (const std::bad_alloc&) {
+            // memory ran out outside any statement (reading the batch): the batch's error
+            return outOfMemoryResult();
+        }
+        unsound = unsoundBatch(result);
+    }
+    if (!unsound) return result;
+    // nothing the batch read is given, and a transaction it left open ends (its
+    // rollback reads nothing of a cut index: SQLite ends it as the connection closes)
+    if (trancount > 0) {
+        if (!indexCut) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        trancount = 0;
+        txLock.end();
+        schemaChanged();
+    }
+    refused.errors << *unsound;
+    lastError = unsound->number;
+    return refused;
+}
+
 BatchResult Connection::execute(const QString& batch)
 {
     if (!d->db) throw SqlException(4060, QStringLiteral("The connection is closed."));
     d->rowcount = 0;
     // a procedure's own call of execute runs inside its caller's batch
-    if (d->depth == 0) d->ending.reset();
-    std::optional<BatchScope> scope;
-    if (d->depth == 0) {
-        BatchResult refused;
-        if (d->refusedBeforeBatch(refused)) return refused;
-        scope.emplace(*d);
+    if (d->depth > 0) {
+        try {
+            return d->runBatch(batch, false);
+        } catch (const std::bad_alloc&) {
+            return d->outOfMemoryResult();
+        }
     }
-    try {
-        return d->runBatch(batch, false);
-    } catch (const std::bad_alloc&) {
-        // memory ran out outside any statement (reading the batch): the batch's error
-        return d->outOfMemoryResult();
-    }
+    d->ending.reset();
+    return d->runCallersBatch([&] { return d->runBatch(batch, false); });
 }
 
 } // namespace kvtsql

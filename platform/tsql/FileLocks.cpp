@@ -24,11 +24,15 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -78,6 +82,7 @@ struct Held {
     // read-write description once SQLite asks for a write lock.
     std::map<off_t, bool> readLocked;
     std::string path;     // the name SQLite first opened it by
+    int writingBack = 0;  // connections writing the log back into the file, under the mark
 };
 
 std::mutex guard;
@@ -137,16 +142,6 @@ int writableDescription(int fd)
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     return ::open(self, O_RDWR | O_CLOEXEC);
-}
-
-bool lockRange(int fd, short type, off_t start, off_t length)
-{
-    struct flock l = {};
-    l.l_type = type;
-    l.l_whence = SEEK_SET;
-    l.l_start = start;
-    l.l_len = length;
-    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 
 // The file's read-only description is replaced by a read-write one holding the
@@ -237,8 +232,14 @@ int lockedFcntl(int fd, int cmd, ...)
     return rc;
 }
 
-// The database file each watched connection opened, as it was when it opened.
-std::map<sqlite3*, FileId> opened;
+// Whether the database's name no longer leads to the file the connection has
+// open: renamed or moved away, removed, or another file put under the name.
+// SQLite's own check (the one that keeps it from folding the log into a moved file).
+bool fileMoved(sqlite3* db)
+{
+    int moved = 0;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
 
 bool sameFile(const std::string& path, const FileId& id)
 {
@@ -246,153 +247,146 @@ bool sameFile(const std::string& path, const FileId& id)
     return ::stat(path.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino;
 }
 
-// Whether path leads to a file other than id (not to nothing).
-bool anotherFile(const std::string& path, const FileId& id)
+// Whether the log or its index SQLite has open is no longer the file its name
+// leads to (removed or replaced by another program). Under guard.
+bool logReplacedLocked(const std::string& base)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && (st.st_dev != id.dev || st.st_ino != id.ino);
+    const std::string wal = base + "-wal", shm = base + "-shm";
+    for (const auto& [id, held] : files)
+        if ((held.path == wal || held.path == shm) && !sameFile(held.path, id)) return true;
+    return false;
 }
 
-// Whether a file SQLite has open for the database at path is no longer the one
-// its name leads to: the log or its index removed or replaced, or another file
-// under the database's name (a set restored over it). A database renamed away
-// (nothing under its name) is still written through its log, which stays beside
-// the name it was opened by, and its name may come back. Under guard.
-bool holdLostLocked(sqlite3* db)
+// The log index's regions SQLite maps (MAP_SHARED), kept where the handler of
+// SIGBUS reads them without a lock: another program cutting the index file makes
+// every read of a cut page a SIGBUS. The handler maps private zero pages over the
+// region and marks it cut; the connection then answers 9001 (logIndexCut).
+struct Mapping {
+    std::atomic<std::uintptr_t> start{0};
+    std::atomic<std::size_t> length{0};
+    std::atomic<int> fd{-1};
+    std::atomic<bool> cut{false};
+};
+Mapping mappings[256];
+std::mutex mappingsGuard;
+struct sigaction previousBusAction;
+
+using MmapCall = void* (*)(void*, size_t, int, int, int, off_t);
+using MunmapCall = int (*)(void*, size_t);
+MmapCall sqliteMmap = nullptr;
+MunmapCall sqliteMunmap = nullptr;
+
+void* guardedMmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
 {
-    const char* name = sqlite3_db_filename(db, "main");
-    if (!name || !*name) return false;
-    const std::string base(name);
-    auto own = opened.find(db);
-    if (own != opened.end() && anotherFile(base, own->second)) return true;
-    // a file with no name left (removed, or moved to another disk: copied there and
-    // removed here) keeps nothing of what is written to it once the program ends
-    if (own != opened.end()) {
-        auto f = files.find(own->second);
-        struct stat st;
-        if (f != files.end() && f->second.lockFd >= 0 && ::fstat(f->second.lockFd, &st) == 0 && st.st_nlink == 0)
-            return true;
+    void* p = sqliteMmap(address, length, protection, flags, fd, offset);
+    if (p != MAP_FAILED && (flags & MAP_SHARED)) {
+        std::lock_guard<std::mutex> lock(mappingsGuard);
+        for (Mapping& m : mappings)
+            if (m.start.load() == 0) {
+                m.length.store(length);
+                m.fd.store(fd);
+                m.cut.store(false);
+                m.start.store(reinterpret_cast<std::uintptr_t>(p));
+                break;
+            }
     }
-    const std::string wal = base + "-wal", shm = base + "-shm";
-    for (const auto& [id, held] : files) {
-        if (held.path == base && own == opened.end() && anotherFile(base, id)) return true;
-        if (held.path != wal && held.path != shm) continue;
-        if (!sameFile(held.path, id)) return true;
+    return p;
+}
+
+int guardedMunmap(void* address, size_t length)
+{
+    {
+        std::lock_guard<std::mutex> lock(mappingsGuard);
+        for (Mapping& m : mappings)
+            if (m.start.load() == reinterpret_cast<std::uintptr_t>(address)) {
+                m.start.store(0);
+                m.fd.store(-1);
+            }
+    }
+    return sqliteMunmap(address, length);
+}
+
+void onBusError(int, siginfo_t* info, void*)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (Mapping& m : mappings) {
+        const std::uintptr_t start = m.start.load();
+        if (start == 0 || address < start || address >= start + m.length.load()) continue;
+        if (::mmap(reinterpret_cast<void*>(start), m.length.load(), PROT_READ | PROT_WRITE,
+                   MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED)
+            break;
+        m.cut.store(true);
+        return;   // the read or write is made again, on the zero pages
+    }
+    // not a mapping of ours: the fault is made again under the action before ours
+    ::sigaction(SIGBUS, &previousBusAction, nullptr);
+}
+
+// Whether the guard found the log index of the database at base cut. Under guard.
+bool indexFaultedLocked(const std::string& base)
+{
+    const std::string shm = base + "-shm";
+    for (const Mapping& m : mappings) {
+        if (m.start.load() == 0 || !m.cut.load()) continue;
+        auto d = descriptors.find(m.fd.load());
+        if (d == descriptors.end()) continue;
+        auto f = files.find(d->second);
+        if (f != files.end() && f->second.path == shm) return true;
     }
     return false;
 }
 
-// Whether the database's name still leads to the file the connection has open.
-bool fileStillNamed(sqlite3* db, const std::string& base)
-{
-    std::lock_guard<std::mutex> lock(guard);
-    auto own = opened.find(db);
-    return own != opened.end() && sameFile(base, own->second);
-}
-
-// Before a lost log is set aside or left: its committed transactions belong to the
-// file this connection has open, whatever that file is called now, and are written
-// back into it (SQLite reads the log and writes the file through the descriptors it
-// holds, never by name). Not when the file is still under its name while its log is
-// not: another program may keep a new log over it, whose commits the old log's pages
-// would overwrite. True when the whole log is in the file. As the connection
-// closes, the log is then emptied too when no other connection reads it (SQLite
-// leaves the log of a file that was renamed away, and a name given back later
-// must find nothing in it to replay over what was written since).
-bool writeBackIntoOwnFile(sqlite3* db, bool closing)
-{
-    const char* name = sqlite3_db_filename(db, "main");
-    if (!name || !*name || fileStillNamed(db, name)) return false;
-    int logged = -1, written = -1;
-    const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_FULL, &logged, &written);
-    const bool whole = rc == SQLITE_OK && written == logged;
-    if (whole && closing) {
-        sqlite3_busy_timeout(db, 0);
-        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    }
-    return whole;
-}
-
 bool holdLost(sqlite3* db)
 {
+    const char* name = sqlite3_db_filename(db, "main");
+    if (!name || !*name) return false;
+    if (fileMoved(db)) return true;
     std::lock_guard<std::mutex> lock(guard);
-    return holdLostLocked(db);
+    return logReplacedLocked(name) || indexFaultedLocked(name);
 }
 
 int refuseCommitWithoutHold(void* db) { return holdLost(static_cast<sqlite3*>(db)) ? 1 : 0; }
 
-} // namespace
-
-void installFileLocks()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-        if (!vfs || vfs->iVersion < 3 || !vfs->xSetSystemCall || !descriptionLocksWork()) return;
-        sqliteOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
-        sqliteClose = reinterpret_cast<CloseCall>(vfs->xGetSystemCall(vfs, "close"));
-        if (!sqliteOpen || !sqliteClose || !vfs->xGetSystemCall(vfs, "fcntl")) return;
-        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(lockedOpen));
-        vfs->xSetSystemCall(vfs, "close", reinterpret_cast<sqlite3_syscall_ptr>(lockedClose));
-        vfs->xSetSystemCall(vfs, "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(lockedFcntl));
-    });
-}
-
-void watchHold(sqlite3* db)
-{
-    sqlite3_commit_hook(db, refuseCommitWithoutHold, db);
-    const char* name = sqlite3_db_filename(db, "main");
-    struct stat st;
-    if (name && *name && ::stat(name, &st) == 0) {
-        std::lock_guard<std::mutex> lock(guard);
-        opened[db] = FileId{st.st_dev, st.st_ino};
-    }
-}
-
-void beforeClose(sqlite3* db)
-{
-    if (!db) return;
-    // SQLite writes nothing back as it closes a file that is no longer under its name
-    const bool lost = holdLost(db);
-    writeBackIntoOwnFile(db, true);
-    if (lost) {
-        // SQLite's own closing would remove the log and its index by their names,
-        // which may be another file's now
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        setAsideLostLog(db);
-    }
-    std::lock_guard<std::mutex> lock(guard);
-    opened.erase(db);
-}
-
-void setAsideLostLog(sqlite3* db)
+// The log of a file whose name leads elsewhere now is renamed aside, when the log
+// under the name is still the one SQLite has open: the file now under the name (or
+// one put there later) never replays it, and nothing of it is lost. Its name says
+// whose it is: "<name>-wal.moved-<process>". The index beside it goes with it.
+void setAsideLog(sqlite3* db, bool onlyWhenReplaced)
 {
     const char* name = sqlite3_db_filename(db, "main");
-    if (!name || !*name) return;
+    if (!name || !*name || !fileMoved(db)) return;
     const std::string base(name), wal = base + "-wal", shm = base + "-shm";
+    struct stat st;
+    if (onlyWhenReplaced && ::stat(base.c_str(), &st) != 0) return;
     std::lock_guard<std::mutex> lock(guard);
-    auto own = opened.find(db);
-    if (own == opened.end() || sameFile(base, own->second)) return;
-    // the file under the name is another one now; the log there is ours when it is
-    // the file SQLite has open under that name
     auto ours = [&](const std::string& path) {
         for (const auto& [id, held] : files)
             if (held.path == path && sameFile(path, id)) return true;
         return false;
     };
-    if (ours(wal)) {
-        for (int n = 0; n < 1000; ++n) {
-            const std::string aside = wal + ".replaced-" + std::to_string(::getpid()) + (n ? "-" + std::to_string(n) : "");
-            if (::renameat2(AT_FDCWD, wal.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0 || errno != EEXIST) break;
+    if (!ours(wal)) return;
+    for (int n = 0; n < 1000; ++n) {
+        const std::string aside = wal + ".moved-" + std::to_string(::getpid()) + (n ? "-" + std::to_string(n) : "");
+        if (::renameat2(AT_FDCWD, wal.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            if (ours(shm)) ::unlink(shm.c_str());
+            return;
         }
-        if (ours(shm)) ::unlink(shm.c_str());
+        if (errno != EEXIST) return;
     }
 }
 
-namespace {
+} // namespace
 
-// Whether another description (of any program) holds a lock within [start, start + length)
-// of the file fd; false where description locks cannot be asked for.
+bool lockRange(int fd, short type, off_t start, off_t length)
+{
+    struct flock l = {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = start;
+    l.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
 bool lockedWithin(int fd, off_t start, off_t length)
 {
     struct flock l = {};
@@ -403,7 +397,45 @@ bool lockedWithin(int fd, off_t start, off_t length)
     return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
 
-} // namespace
+void installFileLocks()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        if (!vfs || vfs->iVersion < 3 || !vfs->xSetSystemCall) return;
+        sqliteMmap = reinterpret_cast<MmapCall>(vfs->xGetSystemCall(vfs, "mmap"));
+        sqliteMunmap = reinterpret_cast<MunmapCall>(vfs->xGetSystemCall(vfs, "munmap"));
+        if (sqliteMmap && sqliteMunmap) {
+            struct sigaction action = {};
+            action.sa_sigaction = onBusError;
+            action.sa_flags = SA_SIGINFO;
+            sigemptyset(&action.sa_mask);
+            if (::sigaction(SIGBUS, &action, &previousBusAction) == 0) {
+                vfs->xSetSystemCall(vfs, "mmap", reinterpret_cast<sqlite3_syscall_ptr>(guardedMmap));
+                vfs->xSetSystemCall(vfs, "munmap", reinterpret_cast<sqlite3_syscall_ptr>(guardedMunmap));
+            }
+        }
+        if (!descriptionLocksWork()) return;
+        sqliteOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
+        sqliteClose = reinterpret_cast<CloseCall>(vfs->xGetSystemCall(vfs, "close"));
+        if (!sqliteOpen || !sqliteClose || !vfs->xGetSystemCall(vfs, "fcntl")) return;
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(lockedOpen));
+        vfs->xSetSystemCall(vfs, "close", reinterpret_cast<sqlite3_syscall_ptr>(lockedClose));
+        vfs->xSetSystemCall(vfs, "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(lockedFcntl));
+    });
+}
+
+void watchHold(sqlite3* db) { sqlite3_commit_hook(db, refuseCommitWithoutHold, db); }
+
+void beforeClose(sqlite3* db)
+{
+    if (!db || !holdLost(db)) return;
+    // SQLite's own closing would fold the log into the file and remove log and index
+    // by their names, which may be another file's now (SQLite itself leaves a moved
+    // file's log alone)
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    setAsideLog(db, false);
+}
 
 bool logOfAnotherFile(const QString& path)
 {
@@ -425,49 +457,73 @@ bool logOfAnotherFile(const QString& path)
     return !held;
 }
 
-unsigned long nameCount(const QString& path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<unsigned long>(st.st_nlink) : 0;
-}
-
 namespace {
 
-// SQLite's lock bytes in a database file: the shared lock every connection in
-// write-ahead mode holds is a read lock on this range; the last one to end takes
-// it for writing before it folds the log into the file and removes it.
+// SQLite's lock bytes in a database file: the shared lock every connection holds
+// is a read lock on this range; the last connection in write-ahead mode to end
+// takes it for writing before it folds the log into the file and removes it.
 constexpr off_t kSharedFirst = 0x40000000 + 2;
 constexpr off_t kSharedSize = 510;
+// A reader of the file as it stands holds the range's last byte only, which keeps
+// the last writer from folding its log all the same, and leaves the first byte to
+// tell that a connection of SQLite's is on the file.
+constexpr off_t kSharedLast = kSharedFirst + kSharedSize - 1;
 // Beyond SQLite's: held for reading while a reader of the file as it stands runs
-// a batch; this engine's writers then leave the file as it is.
+// a batch, and for writing while this engine's writer writes its log back into the
+// file: either waits for the other.
 constexpr off_t kSnapshotMark = 0x40000000 + 1024;
 
-
-// Whether a reader of the file as it stands marks the database of db.
-bool snapshotReaderMarks(sqlite3* db)
+// The entry of the database file db has open, by the name SQLite opened it by. Under guard.
+Held* heldFile(sqlite3* db)
 {
     const char* name = sqlite3_db_filename(db, "main");
-    if (!name || !*name) return false;
-    std::lock_guard<std::mutex> lock(guard);
-    for (const auto& [id, held] : files) {
-        if (held.path != name || held.lockFd < 0) continue;
-        struct flock l = {};
-        l.l_type = F_WRLCK;
-        l.l_whence = SEEK_SET;
-        l.l_start = kSnapshotMark;
-        l.l_len = 1;
-        return ::fcntl(held.lockFd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
-    }
-    return false;
+    if (!name || !*name) return nullptr;
+    for (auto& [id, held] : files)
+        if (held.path == name && held.lockFd >= 0) return &held;
+    return nullptr;
 }
 
-int writeBackUnlessMarked(void*, sqlite3* db, const char* name, int pages)
+// After a commit that leaves 1,000 pages in the log, they are written back into
+// the file, as SQLite does by itself, while holding the mark for writing: never
+// while a reader of the file as it stands runs a batch, and such a reader's batch
+// waits for a write-back under way. Never into a file no longer under its name.
+int writeBackWhenSafe(void*, sqlite3* db, const char* name, int pages)
 {
-    if (pages >= 1000 && !snapshotReaderMarks(db)) sqlite3_wal_checkpoint(db, name);
+    if (pages < 1000 || fileMoved(db)) return SQLITE_OK;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        Held* h = heldFile(db);
+        if (!h) return SQLITE_OK;
+        if (h->writingBack == 0 && !lockRange(h->lockFd, F_WRLCK, kSnapshotMark, 1)) return SQLITE_OK;
+        ++h->writingBack;
+    }
+    sqlite3_wal_checkpoint(db, name);
+    std::lock_guard<std::mutex> lock(guard);
+    if (Held* h = heldFile(db); h && --h->writingBack == 0) lockRange(h->lockFd, F_UNLCK, kSnapshotMark, 1);
     return SQLITE_OK;
 }
 
+// Takes a read lock, waiting up to 2 s for the writer that holds the range.
+bool waitForReadLock(int fd, off_t start, off_t length)
+{
+    for (int waited = 0; !lockRange(fd, F_RDLCK, start, length); waited += 10) {
+        if (waited >= 2000) return false;
+        ::usleep(10000);
+    }
+    return true;
+}
+
 } // namespace
+
+bool connectedElsewhere(const QString& path)
+{
+    if (!descriptionLocksWork()) return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = lockedWithin(fd, kSharedFirst, 1);
+    ::close(fd);
+    return held;
+}
 
 SnapshotHold::SnapshotHold(const QString& path)
 {
@@ -506,44 +562,37 @@ void SnapshotHold::mark(bool on)
     if (fd < 0 || on == marked) return;
     if (!on) {
         lockRange(fd, F_UNLCK, kSnapshotMark, 1);
-        lockRange(fd, F_UNLCK, kSharedFirst, kSharedSize);
+        lockRange(fd, F_UNLCK, kSharedLast, 1);
         marked = false;
         return;
     }
-    // a writer folding its log into the file as it ends holds it for a moment;
-    // a program that keeps it for itself holds it for good
-    for (int waited = 0; !lockRange(fd, F_RDLCK, kSharedFirst, kSharedSize); waited += 10) {
-        if (waited >= 2000) return;
-        ::usleep(10000);
-    }
-    marked = lockRange(fd, F_RDLCK, kSnapshotMark, 1);
+    // a writer folding its log into the file as it ends holds the shared range for a
+    // moment (a program that keeps the file for itself holds it for good); one writing
+    // its log back holds the mark
+    if (!waitForReadLock(fd, kSharedLast, 1)) return;
+    marked = waitForReadLock(fd, kSnapshotMark, 1);
+    if (!marked) lockRange(fd, F_UNLCK, kSharedLast, 1);
 }
 
-void writeBackAroundSnapshotReaders(sqlite3* db) { sqlite3_wal_hook(db, writeBackUnlessMarked, nullptr); }
+void writeBackWhenSafe(sqlite3* db) { sqlite3_wal_hook(db, writeBackWhenSafe, nullptr); }
 
 bool logIndexCut(sqlite3* db, SqlError& error)
 {
     const char* name = sqlite3_db_filename(db, "main");
     if (!name || !*name) return false;
-    const std::string shm = std::string(name) + "-shm";
     bool cut = false;
     {
         std::lock_guard<std::mutex> lock(guard);
-        for (const auto& [id, held] : files) {
-            if (held.path != shm) continue;
-            struct stat st;
-            // SQLite maps the index in regions of 32 KiB; one that no longer holds its
-            // first region is cut (a file it no longer leads to is another matter: 9001 at commit)
-            if (::stat(shm.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino && st.st_size < 32768)
-                cut = true;
-        }
+        cut = indexFaultedLocked(name);
     }
     if (!cut) return false;
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     error.number = 9001;
     error.severity = 21;
-    error.message = QStringLiteral("The log's index for database \"%1\" was cut by another program while this program had the "
-                                   "database open. Nothing more is read or written; close the program and open the database again.")
+    error.message = QStringLiteral("The log's index \"%1-shm\" of database \"%1\" was cut by another program while this program "
+                                   "had the database open. Nothing more is read or written here, and what this batch read "
+                                   "is not shown; everything saved before is kept in the log. Close the program and open "
+                                   "the database again.")
                         .arg(QString::fromUtf8(name));
     return true;
 }
@@ -551,15 +600,24 @@ bool logIndexCut(sqlite3* db, SqlError& error)
 bool holdLostError(sqlite3* db, int resultCode, SqlError& error)
 {
     if (resultCode != SQLITE_CONSTRAINT_COMMITHOOK || !holdLost(db)) return false;
-    // the old set's log never stays where the file now under the name would replay it,
-    // once what it holds is in the file it belongs to (else the closing tries again)
-    if (writeBackIntoOwnFile(db, false)) setAsideLostLog(db);
+    const QString name = QString::fromUtf8(sqlite3_db_filename(db, "main"));
     error.number = 9001;
     error.severity = 21;
-    error.message = QStringLiteral("The log for database \"%1\" is not available: another program removed or replaced it "
-                                   "while this program had the database open. Nothing more is written; close the program "
-                                   "and open the database again.")
-                        .arg(QString::fromUtf8(sqlite3_db_filename(db, "main")));
+    if (fileMoved(db)) {
+        // another file under the name (a backup put there) never replays this file's log
+        setAsideLog(db, true);
+        error.message = QStringLiteral("Database \"%1\" was renamed, moved, removed or replaced while this program had it open: "
+                                       "nothing more is saved. Every change saved before is kept: give the file its name back "
+                                       "to go on saving, or close the program; its log is then kept beside the old name as "
+                                       "\"%1-wal.moved-<number>\", which \"korvane-sql --take-log LOG DBFILE\" brings into the "
+                                       "set where it lies now.")
+                            .arg(name);
+    } else {
+        error.message = QStringLiteral("The log of database \"%1\" (\"%1-wal\" and its index \"%1-shm\") was removed or replaced "
+                                       "by another program while this program had the database open. Nothing more is written; "
+                                       "close the program and open the database again.")
+                            .arg(name);
+    }
     return true;
 }
 

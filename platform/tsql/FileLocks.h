@@ -1,6 +1,6 @@
 // The hold this process keeps on its database files, whatever other code in the
-// process does with them; what a connection does when it finds its hold gone (the
-// file, its log or the log's index removed, replaced or cut by another program);
+// process does with them; what a connection does when its file or log no longer
+// is where its name leads (moved, removed, replaced or cut by another program);
 // and the hold of a reader that reads a file as it stands. The whole lock design,
 // of which this is the files' part, is described once in this folder's README
 // ("Several programs on one file").
@@ -18,6 +18,12 @@ namespace kvtsql {
 // Whether this kernel takes open-file-description locks (asked once per process).
 bool descriptionLocksWork();
 
+// A description lock of type (F_RDLCK, F_WRLCK, F_UNLCK) on [start, start + length)
+// of the file fd, without waiting; and whether another description (of any
+// program) holds a lock within that range.
+bool lockRange(int fd, short type, off_t start, off_t length);
+bool lockedWithin(int fd, off_t start, off_t length);
+
 struct SqlError;
 
 // Makes SQLite's record locks in this process belong to one open file description
@@ -26,59 +32,56 @@ struct SqlError;
 // dialog reading the files it lists, a QFile) then releases nothing, where a
 // POSIX record lock would be dropped by any close of any descriptor of the file.
 // The locks still conflict with the ordinary record locks of other programs.
-// Idempotent and thread-safe; called before the process opens its first database.
+// Also guards the log index's mappings: a read of a page another program cut
+// away reads zeros instead of ending the process (SIGBUS), and the connection
+// answers 9001 (logIndexCut). Idempotent and thread-safe; called before the
+// process opens its first database.
 void installFileLocks();
 
-// Watches the connection's hold on its file: a commit finding the log or shared
-// memory it writes through removed or replaced by another program, or another
-// file under the database's name, or the file having no name left (removed, or
-// moved to another disk), is refused (and so is every later one). A database
-// renamed away (nothing under its name, the file under another) is written on as before.
+// Refuses every commit while the database's name no longer leads to the file the
+// connection has open (renamed or moved away, removed, another file put there),
+// while the log or its index is no longer the file its name leads to, and once
+// the log's index was cut. Saves go on when the name comes back.
 void watchHold(sqlite3* db);
 
-// Before a connection closes: when its hold is lost, its log is written back into
-// the file it has open only when that file is no longer under its name (renamed
-// away or replaced); a file still under its name whose log was removed or replaced
-// may have another program's new log, whose commits the stale log would overwrite.
+// For a writing connection: the log's pages are written back into the file after
+// a commit that leaves 1,000 of them in it, as SQLite does by itself, but never
+// while a reader of the file as it stands runs a batch, and never into a file no
+// longer under its name.
+void writeBackWhenSafe(sqlite3* db);
+
+// Before a connection closes: when its hold is lost, nothing is folded into the
+// file and nothing beside the name removed; a log whose file is no longer under
+// its name is kept aside as "<name>-wal.moved-<process>".
 void beforeClose(sqlite3* db);
 
 // The error a commit refused for a lost hold answers (false for any other failure).
 bool holdLostError(sqlite3* db, int resultCode, SqlError& error);
 
 // Whether another program cut the log's index (shared memory) that SQLite maps
-// for the connection: reading it would end the process (SIGBUS). The connection
-// then reads and writes nothing more (error 9001) and its closing touches nothing
-// of the index.
+// for the connection. The connection then reads and writes nothing more (error
+// 9001) and its closing touches nothing of the index.
 bool logIndexCut(sqlite3* db, SqlError& error);
-
-// When the database file under the connection's name is no longer the one it
-// has open (another program renamed or copied a restored set over it) while the
-// log under the name is still its own: the log is renamed aside and its index
-// removed, so that the file now under the name never takes the old set's log
-// for its own. Called when a commit finds the hold lost and before closing, each
-// time after the log's transactions were written back into the file the
-// connection has open (whatever its name now).
-void setAsideLostLog(sqlite3* db);
 
 // Whether the log's index beside path is in use by a program (of any kind) that
 // has not the file at path open: the log of another file, left beside this name by
 // a program that has it open under another name now (renamed or moved away, and a
-// backup, a copy or a new set put under the old name). A connection on the file
-// would replay that log into it and write into it, and the other program would
-// write it back into its own file. Asked before a connection opens the file
-// (it is then refused, 9001), never while this process has it open under path.
+// backup, a copy or a new set put under the old name). Asked before a connection
+// opens the file (it is then refused, 9001).
 bool logOfAnotherFile(const QString& path);
 
-// How many names the file at path has (0 when it cannot be told).
-unsigned long nameCount(const QString& path);
+// Whether a connection of SQLite (of any program but a reader of the file as it
+// stands) holds its shared lock on the file at path. With no log beside the name,
+// that connection is on another name of the file.
+bool connectedElsewhere(const QString& path);
 
-// The hold of a reader that reads a file as it stands (nothing beside it, and
-// its user may not make the log), without SQLite's locks. While marked (its
-// opening, each batch) it holds the shared lock every connection in write-ahead
-// mode holds, so that no writer ending folds its log into the file meanwhile,
-// and the mark that tells this engine's writers to leave the file unchanged (no
-// automatic write-back of the log). Between batches writers are free; the next
-// batch reads through a log that appeared, or the changed file anew.
+// The hold of a reader that reads a file as it stands (no log beside it), without
+// SQLite's locks. While marked (its opening, each batch) it holds a byte of the
+// shared lock every connection holds, so that no writer ending folds its log into
+// the file meanwhile, and the mark that this engine's writers take for writing
+// while they write their log back: a write-back waits for the batch, the batch
+// for a write-back under way. Between batches writers are free; the next batch
+// reads through a log that appeared, or the changed file anew.
 class SnapshotHold {
 public:
     explicit SnapshotHold(const QString& path);
@@ -86,10 +89,11 @@ public:
     SnapshotHold(const SnapshotHold&) = delete;
     SnapshotHold& operator=(const SnapshotHold&) = delete;
     bool held() const { return fd >= 0; }
-    // Takes (waiting up to 2 s for a writer folding its log) or lets go the hold.
+    // Takes (waiting up to 2 s for a writer folding or writing back its log) or lets go the hold.
     void mark(bool on);
     // Whether the file changed since it was opened or last seen (a writer on
-    // another of its names wrote its log back into it); seen() takes it as it is.
+    // another of its names, or one whose locks do not reach this program, wrote
+    // into it); seen() takes it as it is.
     bool changed() const;
     void seen();
 
@@ -99,10 +103,5 @@ private:
     struct timespec modified = {};
     off_t size = 0;
 };
-
-// For a writing connection: the log's pages are written back into the file
-// after a commit that leaves 1,000 of them in it, as SQLite does by itself,
-// but not while a reader of the file as it stands runs a batch.
-void writeBackAroundSnapshotReaders(sqlite3* db);
 
 } // namespace kvtsql

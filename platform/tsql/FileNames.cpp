@@ -1,61 +1,14 @@
-// A file's names: the real path of a name, and the marks writing connections hold
-// on the file for the name they opened it by.
+// A file's real path, its names and what its file system does with locks.
 #include "FileNames.h"
 
-#include "FileLocks.h"
-
-#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdint>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace kvtsql {
-namespace {
-
-// The marks' bytes lie past SQLite's lock bytes (from 1 GiB on, 512 of them) and
-// this engine's reader mark: a range of 2^28 bytes, one picked per name by a hash
-// of its real path, so that two names share a byte about once in 268 million.
-constexpr off_t kNamesFirst = off_t(0x50000000);
-constexpr off_t kNamesSize = off_t(1) << 28;
-
-off_t byteOfName(const QString& realPath)
-{
-    const QByteArray bytes = QFile::encodeName(realPath);
-    std::uint64_t h = 14695981039346656037ull;   // FNV-1a
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return kNamesFirst + off_t(h % std::uint64_t(kNamesSize));
-}
-
-bool lockByte(int fd, short type, off_t start, off_t length)
-{
-    struct flock l = {};
-    l.l_type = type;
-    l.l_whence = SEEK_SET;
-    l.l_start = start;
-    l.l_len = length;
-    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
-}
-
-// Whether another description holds a lock within [start, start + length).
-bool markedWithin(int fd, off_t start, off_t length)
-{
-    if (length <= 0) return false;
-    struct flock l = {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = start;
-    l.l_len = length;
-    return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
-}
-
-} // namespace
 
 QString realFilePath(const QString& path)
 {
@@ -63,28 +16,37 @@ QString realFilePath(const QString& path)
     return real.isEmpty() ? QFileInfo(path).absoluteFilePath() : real;
 }
 
-NameMark::NameMark(const QString& realPath) : byte(byteOfName(realPath))
+unsigned long nameCount(const QString& path)
 {
-    if (!descriptionLocksWork()) return;
-    // A description of its own: closing it releases nothing of SQLite's locks, which
-    // go through descriptions of their own (FileLocks).
-    fd = ::open(QFile::encodeName(realPath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && !lockByte(fd, F_RDLCK, byte, 1)) {
-        ::close(fd);
-        fd = -1;
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<unsigned long>(st.st_nlink) : 0;
+}
+
+bool mountedFile(const QString& path)
+{
+    struct statx sx = {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &sx) != 0) return false;
+    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+QString fileSystemWithoutSharedLocks(const QString& path)
+{
+    struct statfs fs;
+    if (::statfs(QFile::encodeName(path).constData(), &fs) != 0) return QString();
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546: return QStringLiteral("fuse");
+    case 0x6969: return QStringLiteral("nfs");
+    case 0xFF534D42: return QStringLiteral("cifs");
+    case 0xFE534D42: return QStringLiteral("smb2");
+    case 0x517B: return QStringLiteral("smb");
+    case 0x01021997: return QStringLiteral("9p");
+    case 0x00C36400: return QStringLiteral("ceph");
+    case 0x5346414F: return QStringLiteral("afs");
+    case 0x73757245: return QStringLiteral("coda");
+    case 0x0BD00BD0: return QStringLiteral("lustre");
+    case 0x47504653: return QStringLiteral("gpfs");
+    default: return QString();
     }
-}
-
-NameMark::~NameMark()
-{
-    if (fd >= 0) ::close(fd);
-}
-
-bool NameMark::otherNames() const
-{
-    if (fd < 0) return false;
-    return markedWithin(fd, kNamesFirst, byte - kNamesFirst)
-           || markedWithin(fd, byte + 1, kNamesFirst + kNamesSize - byte - 1);
 }
 
 } // namespace kvtsql

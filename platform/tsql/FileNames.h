@@ -1,16 +1,10 @@
-// The names of a database file. SQLite names the log after the path a file was
-// opened by (symbolic links resolved), so two programs on two names of one file
-// (hard links, a bind mount of the file or of its folder) would each keep a log of
-// their own over it and fold one over the other's commits. A writing connection
-// marks the name it opened the file by in a lock region of the file itself, which
-// every name shares: a program finding the file marked under another name opens
-// it read-only. The whole lock design is described in this folder's README
+// A database file's name and the file system it lies on: what decides whether
+// programs opening the file by this name all write through one log, whose locks
+// reach each of them. The whole design is described once in this folder's README
 // ("Several programs on one file").
 #pragma once
 
 #include <QString>
-
-#include <sys/types.h>
 
 namespace kvtsql {
 
@@ -19,22 +13,18 @@ namespace kvtsql {
 // resolved.
 QString realFilePath(const QString& path);
 
-// The mark of the name a writing connection opened its file by, held while the
-// connection is open. Marks are record locks (open file description locks) on
-// one byte per name, past the bytes SQLite locks: read locks, so every program on
-// one name holds the same byte at once.
-class NameMark {
-public:
-    explicit NameMark(const QString& realPath);
-    ~NameMark();
-    NameMark(const NameMark&) = delete;
-    NameMark& operator=(const NameMark&) = delete;
-    // Whether a program of this engine has the file open for writing under another name.
-    bool otherNames() const;
+// How many names (hard links) the file at path has (0 when it cannot be told).
+unsigned long nameCount(const QString& path);
 
-private:
-    int fd = -1;
-    off_t byte = 0;
-};
+// Whether the name is a mount of the file itself (a bind mount of the file, not
+// of a folder above it): the log beside this name is not the log beside the
+// file's own name. Mounts of a folder above show the folder's own log.
+bool mountedFile(const QString& path);
+
+// The type of the file system at path when its record locks may not reach every
+// program on this machine that reaches the file (a user-space file system such
+// as a FUSE mirror, a network file system: they keep locks to themselves or pass
+// them to a server the others do not ask); empty for a local file system.
+QString fileSystemWithoutSharedLocks(const QString& path);
 
 } // namespace kvtsql

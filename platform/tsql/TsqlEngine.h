@@ -117,12 +117,19 @@ public:
     // Creates a new database file (refused when the file exists), for the tools that
     // make account sets; ":memory:" gives a private database in memory.
     static std::unique_ptr<Connection> create(const QString& databaseFile);
+    // Brings a log kept aside ("<old name>-wal.moved-<n>", left by a program that had
+    // the set open when it was renamed, moved or replaced) into the set it belongs to,
+    // under the name the set has now: the log is put beside it and replayed as SQLite
+    // replays a log left by a crash, each transaction whole or not at all; the kept
+    // name is removed once done. Refused (4060, nothing changed) when a log or its
+    // index lies beside the set already (a program has it open) or the file is no log.
+    static void takeLog(const QString& log, const QString& databaseFile);
     bool readOnly() const;
     // Why a connection is read-only: the file, or its folder, may not be written, or
-    // the file has more than one name (hard links), or another program writes it
-    // under another name (a bind mount, a second link): programs on two names would
-    // each keep a log of their own.
-    enum class ReadOnlyCause { None, File, Folder, Names, OtherName };
+    // the file has more than one name (hard links), or the name is a mount of the
+    // file itself (programs on two names would each keep a log of their own), or
+    // its file system may keep record locks from other programs (FUSE, network).
+    enum class ReadOnlyCause { None, File, Folder, Names, SecondName, FileSystem };
     ReadOnlyCause readOnlyCause() const;
     // A storage setting as SQLite reports it ("journal_mode", "synchronous", "temp.page_size"), for diagnostics.
     QString pragma(const QString& name) const;

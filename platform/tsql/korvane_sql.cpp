@@ -33,13 +33,26 @@ int main(int argc, char** argv)
     QTextStream err(stderr);
     const QString usage = QStringLiteral(
         "usage: korvane-sql DBFILE < script.sql\n"
+        "       korvane-sql --take-log LOG DBFILE\n"
         "Runs a T-SQL script on the account set DBFILE, which must exist (korvane-newdb\n"
         "creates one). Batches are separated by lines holding only \"go\"; result sets\n"
         "print tab-separated, errors as \"Msg N, Level L: text\".\n"
         "Exit status: 0 when no batch raised an error of level 11 or more; 1 when one\n"
-        "did or DBFILE cannot be opened; 2 when the arguments are wrong.\n");
+        "did or DBFILE cannot be opened; 2 when the arguments are wrong.\n"
+        "--take-log brings a log kept aside (\"NAME-wal.moved-N\", left beside the old\n"
+        "name of a set renamed, moved or replaced while a program had it open) into the\n"
+        "set DBFILE, where it lies now; each saved transaction comes back whole.\n");
     if (args.size() == 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
         QTextStream(stdout) << usage;
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == QLatin1String("--take-log")) {
+        try {
+            Connection::takeLog(args[2], args[3]);
+        } catch (const SqlException& e) {
+            err << QString::fromUtf8(e.what()) << "\n";
+            return 1;
+        }
         return 0;
     }
     if (args.size() != 2 || args[1].startsWith(u'-')) {

@@ -48,10 +48,11 @@ TEST(ConflictCheck, GroupsNamedBySaveAreComparedByCountAndChecksum)
     connection.Execute(QStringLiteral("create table G (g nvarchar(20), v nvarchar(20), q decimal(28,8))\n"
                                       "declare @i int\nset @i=0\nwhile @i<700\nbegin\n"
                                       "insert G values ('k'+cast(@i as varchar(10)), 'v', 1)\nset @i=@i+1\nend\n"
-                                      "insert G values (N'规格%12', 'a', 1), (N'规格%12', 'b', 2), ('O''K', 'c', 3), ('5%1', 'd', 4)"));
+                                      "insert G values (N'规格%12', 'a', 1), (N'规格%12', 'b', 2), ('O''K', 'c', 3), ('5%1', 'd', 4),\n"
+                                      "('twin', 't', 1), ('twin', 't', 1)"));
     kvado::GroupsSnapshot loaded(QStringLiteral("G"), QString(), QStringLiteral("g"), QStringLiteral("v, q"));
     loaded.Take(&connection);
-    EXPECT_EQ(loaded.GroupCount(), 703);
+    EXPECT_EQ(loaded.GroupCount(), 704);
     const QString message = QStringLiteral("全局替代料[5%1]在您读取之后已被其他用户修改或删除!");
     const auto refused = [&](const QStringList& keys) {
         try {
@@ -66,7 +67,8 @@ TEST(ConflictCheck, GroupsNamedBySaveAreComparedByCountAndChecksum)
     QStringList all;
     for (int i = 0; i < 700; ++i)
         all << QStringLiteral("k%1").arg(i);
-    all << QStringLiteral("规格%12") << QStringLiteral("O'K") << QStringLiteral("5%1") << QStringLiteral("new");
+    all << QStringLiteral("规格%12") << QStringLiteral("O'K") << QStringLiteral("5%1") << QStringLiteral("new")
+        << QStringLiteral("twin");
     EXPECT_FALSE(refused(all)) << "nothing changed";
 
     struct Case {
@@ -81,6 +83,8 @@ TEST(ConflictCheck, GroupsNamedBySaveAreComparedByCountAndChecksum)
         {"delete G where g='O''K'", {QStringLiteral("O'K")}, true},
         {"insert G values ('new', 'x', 1)", {QStringLiteral("new")}, true},
         {"update G set v='D' where g='5%1'", all, true},
+        // two equal rows changed alike: their checksums must not cancel out
+        {"update G set q=2 where g='twin'", {QStringLiteral("twin")}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using kvado::EmptyText;
 using kvado::SqlLiteral;
 
@@ -61,6 +63,20 @@ QList<LiteralCase> literalCases()
 }
 
 } // namespace
+
+// No SQL number stands for NaN or an infinity: such a value is refused in words,
+// never written as some other number.
+TEST(SqlText, ANumberThatIsNotFiniteIsRefused)
+{
+    for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        try {
+            SqlLiteral(v);
+            ADD_FAILURE() << v << " became a literal";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("finite"))) << e.Message.toStdString();
+        }
+    }
+}
 
 TEST(SqlText, ValuesAsLiteralsReadBackAsThemselves)
 {

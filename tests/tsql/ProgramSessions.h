@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <utility>
+
 #include <unistd.h>
 
 namespace kvtsqltest {
@@ -61,6 +63,13 @@ public:
         return QString::fromUtf8(p.readLine()).trimmed();
     }
 
+    // Ends the program at once (SIGKILL), as a crash or a power cut would.
+    void kill()
+    {
+        p.kill();
+        p.waitForFinished(60000);
+    }
+
     // Ends the program as a user closes it: its connections close, the last first.
     int end()
     {
@@ -101,6 +110,15 @@ private:
 inline QString runTool(const QString& file, const QString& script)
 {
     return Tool(file, script).output();
+}
+
+// korvane-sql bringing a log kept aside into a set: its output and exit status.
+inline std::pair<QString, int> takeLog(const QString& log, const QString& file)
+{
+    QProcess p;
+    p.start(binDir() + "/korvane-sql", {QStringLiteral("--take-log"), log, file});
+    p.waitForFinished(120000);
+    return {QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()), p.exitCode()};
 }
 
 } // namespace kvtsqltest

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -66,37 +69,34 @@ protected:
 
 } // namespace
 
-// A bind mount of the single file is a second name with one link: a program
-// writing on either name makes the other one read-only, whichever came first,
-// and every committed row stays.
+// A bind mount of the single file is a second name with one link, whose log
+// would not be the file's own: a program on it never writes, whether it came first
+// or not; its reader is refused in words while a program writes on the file's own
+// name (it could not follow that program's log), and reads once nobody writes.
 TEST_F(FileNames, ABindMountedSecondNameIsSeen)
 {
     const QString refused = mountsRefused();
     if (!refused.isEmpty()) GTEST_SKIP() << refused.toStdString();
     const QString bound = dir.filePath(QStringLiteral("bound.kvdb"));
     bindMount(bound);
-    struct Case { const char* first; const char* second; };
-    for (const Case& c : {Case{"set", "bound"}, Case{"bound", "set"}}) {
-        SCOPED_TRACE(std::string(c.first) + " first");
-        const QString first = dir.filePath(QLatin1String(c.first) + ".kvdb");
-        const QString second = dir.filePath(QLatin1String(c.second) + ".kvdb");
-        ASSERT_EQ(runTool(file, "delete T"), "");
-        Session a(first);
-        ASSERT_EQ(a.send("open"), "opened 0");
-        ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
-        Session b(second);
-        ASSERT_EQ(b.send("open"), "opened 0");
-        EXPECT_EQ(b.send("exec 0 insert T values (2)"), "error 3906") << "the second name is read-only";
-        EXPECT_TRUE(runTool(second, "insert T values (3)").startsWith("Msg 3906"));
-        EXPECT_FALSE(QFileInfo::exists(second + "-wal")) << "no second log";
-        EXPECT_EQ(runTool(first, "insert T values (4)"), "") << "the first name is written by any program";
-        ASSERT_EQ(a.send("exec 0 insert T values (5)"), "ok");
-        EXPECT_EQ(a.end(), 0);
-        EXPECT_EQ(b.send("value 0 select count(*) from T"), "value 3") << "the reader sees what was written back";
-        EXPECT_EQ(b.end(), 0);
-        EXPECT_EQ(runTool(second, "insert T values (6)"), "") << "once the first name is left, the second is written";
-        EXPECT_TRUE(runTool(file, "select count(*) from T").contains("\n4\n"));
-    }
+    Session early(bound);
+    ASSERT_EQ(early.send("open"), "opened 0");
+    EXPECT_EQ(early.send("exec 0 insert T values (2)"), "error 3906") << "the mounted name is read-only, even alone";
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok") << "the file's own name writes";
+    EXPECT_EQ(early.send("value 0 select count(*) from T"), "error 9001") << "its reader is refused while the other writes";
+    const QString late = runTool(bound, "select count(*) from T");
+    EXPECT_TRUE(late.contains("under another name of the file")) << late.toStdString();
+    EXPECT_TRUE(runTool(bound, "insert T values (3)").contains("under another name of the file"));
+    EXPECT_FALSE(QFileInfo::exists(bound + "-wal")) << "no second log";
+    EXPECT_EQ(runTool(file, "insert T values (4)"), "") << "the file's own name is written by any program";
+    ASSERT_EQ(a.send("exec 0 insert T values (5)"), "ok");
+    EXPECT_EQ(a.end(), 0);
+    EXPECT_EQ(early.send("value 0 select count(*) from T"), "value 3") << "once nobody writes, it reads every save";
+    EXPECT_TRUE(runTool(bound, "insert T values (6)").startsWith("Msg 3906"));
+    EXPECT_EQ(early.end(), 0);
+    EXPECT_TRUE(runTool(file, "select count(*) from T").contains("\n3\n"));
 }
 
 // A symbolic link leads to its target's name: programs on the link and on the
@@ -143,8 +143,9 @@ TEST_F(FileNames, ASymbolicLinkIsTheNameItLeadsTo)
 // A reader through a read-only mount (a bind mount remounted read-only) of a set
 // that others write: the file changes, so it is no file that cannot change. The
 // reader reads through the writers' log where the mount shows it (a mount of the
-// folder), else what they wrote back (a mount of the file alone), and a writer
-// writing its log back never makes the reader take the sound set for damaged.
+// folder); through a mount of the file alone, which cannot show the log, it is
+// refused in words while they write, and reads what they saved once they ended.
+// A writer writing its log back never makes a reader take the sound set for damaged.
 TEST_F(FileNames, AReaderThroughAReadOnlyMountSeesWhatIsCommitted)
 {
     const QString refused = mountsRefused();
@@ -166,7 +167,7 @@ TEST_F(FileNames, AReaderThroughAReadOnlyMountSeesWhatIsCommitted)
     for (int i = 1; i <= 20; ++i) {
         ASSERT_EQ(writer.send("exec 0 insert T values (1)"), "ok");
         ASSERT_EQ(folderReader.send("value 0 select count(*) from T"), "value " + QString::number(i)) << "every commit is seen";
-        ASSERT_TRUE(fileReader.send("value 0 select count(*) from T").startsWith("value "));
+        ASSERT_EQ(fileReader.send("value 0 select count(*) from T"), "error 9001");
     }
     // rows enough for the writer to write its log back while the readers read
     ASSERT_EQ(writer.send("exec 0 create table W (t nvarchar(4000))"), "ok");
@@ -175,11 +176,63 @@ TEST_F(FileNames, AReaderThroughAReadOnlyMountSeesWhatIsCommitted)
                               "insert W values (replicate('x', 4000)) set @i = @i + 1 end"),
                   "ok");
         EXPECT_EQ(folderReader.send("value 0 select count(*) from W"), "value " + QString::number(600 * (round + 1)));
-        const QString seen = fileReader.send("value 0 select count(*) from T");
-        EXPECT_TRUE(seen == "value 20" || seen == "value 0") << seen.toStdString();
+        EXPECT_EQ(fileReader.send("value 0 select count(*) from T"), "error 9001");
     }
     EXPECT_EQ(folderReader.end(), 0);
     EXPECT_EQ(writer.end(), 0) << "the last connection with the log writes it back";
-    EXPECT_EQ(fileReader.send("value 0 select count(*) from W"), "value 1800") << "what was written back is seen";
+    EXPECT_EQ(fileReader.send("value 0 select count(*) from W"), "value 1800") << "what was saved is seen";
     EXPECT_EQ(fileReader.send("value 0 select count(*) from T"), "value 20");
+}
+
+// A user-space mirror of the set's folder (bindfs, a FUSE file system) keeps the
+// locks taken through it to itself: programs on the mirror and on the folder would
+// not see each other. A program on the mirror never writes; its reader is refused
+// in words while a program on the set's own name writes (its log shows through the
+// mirror), never shown a mixture nor told the sound set is damaged, and reads every
+// save once the writers ended.
+TEST_F(FileNames, AUserSpaceMirrorNeverWritesAndItsReaderNeverMixesSaves)
+{
+    const QString refused = mountsRefused();
+    if (!refused.isEmpty()) GTEST_SKIP() << refused.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+        GTEST_SKIP() << "bindfs is not installed (scripts/deps.sh installs it)";
+    QTemporaryDir mountPoint;
+    const QString mirror = mountPoint.path();
+    if (QProcess::execute(QStringLiteral("bindfs"), {dir.path(), mirror}) != 0)
+        GTEST_SKIP() << "a FUSE file system cannot be mounted here";
+    mounts << mirror;
+    const QString viaMirror = mirror + QStringLiteral("/set.kvdb");
+    Session reader(viaMirror);
+    ASSERT_EQ(reader.send("open"), "opened 0");
+    EXPECT_EQ(reader.send("exec 0 insert T values (1)"), "error 3906") << "the mirror never writes, even alone";
+    EXPECT_TRUE(runTool(viaMirror, "insert T values (1)").startsWith("Msg 3906"));
+    Session writer(file);
+    ASSERT_EQ(writer.send("open"), "opened 0");
+    ASSERT_EQ(writer.send("exec 0 insert T values (1) create table W (t nvarchar(4000))"), "ok");
+    EXPECT_EQ(reader.send("value 0 select count(*) from T"), "error 9001") << "refused while a program writes";
+    EXPECT_TRUE(runTool(viaMirror, "select count(*) from T").contains("may keep that program's locks"));
+    EXPECT_EQ(writer.end(), 0);
+    // (the mirror may show the log removed a moment late)
+    QString seen = reader.send("value 0 select count(*) from T");
+    for (int waited = 0; seen == "error 9001" && waited < 5000; waited += 100) {
+        QThread::msleep(100);
+        seen = reader.send("value 0 select count(*) from T");
+    }
+    EXPECT_EQ(seen, "value 1") << "once nobody writes, every save";
+    // writers that come, write their log back and go between and during its batches
+    for (int round = 1; round <= 3; ++round) {
+        kvtsqltest::Tool tool(file, "declare @i int set @i = 0 while @i < 600 begin "
+                                    "insert W values (replicate('x', 4000)) set @i = @i + 1 end");
+        QString seen;
+        do {
+            seen = reader.send("value 0 select count(*) from W");
+            EXPECT_TRUE(seen.startsWith("value ") || seen == "error 9001") << seen.toStdString();
+            EXPECT_NE(seen, "error 824");
+        } while (!tool.endsWithin(20));
+        EXPECT_EQ(tool.output(), "");
+        for (int waited = 0; (seen = reader.send("value 0 select count(*) from W")) == "error 9001" && waited < 5000; waited += 100)
+            QThread::msleep(100);
+        EXPECT_EQ(seen, "value " + QString::number(600 * round));
+    }
+    EXPECT_EQ(reader.end(), 0);
 }

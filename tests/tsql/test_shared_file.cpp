@@ -8,6 +8,8 @@
 #include "TsqlTestUtil.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +20,7 @@ namespace {
 
 using kvtsqltest::runTool;
 using kvtsqltest::Session;
+using kvtsqltest::takeLog;
 
 QString valuesIn(const QString& file)
 {
@@ -48,6 +51,16 @@ QString logIds(const QString& file)
         ids += QString::number(there ? qulonglong(st.st_ino) : 0) + u' ';
     }
     return ids;
+}
+
+// The logs kept aside beside the old name of a set ("<name>-wal.moved-<process>").
+QStringList keptLogs(const QString& file)
+{
+    const QFileInfo info(file);
+    QStringList found;
+    for (const QString& name : QDir(info.absolutePath()).entryList({info.fileName() + "-wal.moved-*"}, QDir::Files))
+        found << info.absolutePath() + u'/' + name;
+    return found;
 }
 
 class SharedFile : public ::testing::Test {
@@ -228,7 +241,9 @@ TEST_F(SharedFile, AProgramWhoseLogIsRemovedStopsWriting)
 // make): SQLite names the log after the name, so programs on two names would each
 // keep a log of their own over one file and fold one over the other's commits. A
 // file with more than one name opens read-only and says so; the program that had
-// it open before keeps writing into its one log, and nothing is lost.
+// it open before keeps writing into its one log, and nothing is lost. A reader on
+// the second name, which cannot see that log, is refused in words while the other
+// program writes, rather than shown what is written back of it.
 TEST_F(SharedFile, AFileWithTwoNamesNeverGetsTwoLogs)
 {
     Session a(file);
@@ -236,15 +251,20 @@ TEST_F(SharedFile, AFileWithTwoNamesNeverGetsTwoLogs)
     ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
     const QString second = dir.filePath(QStringLiteral("second.kvdb"));
     ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
-    Session b(second);
-    ASSERT_EQ(b.send("open"), "opened 0");
-    EXPECT_EQ(b.send("exec 0 insert T values (2)"), "error 3906") << "the second name is read-only";
-    EXPECT_TRUE(runTool(file, "insert T values (3)").startsWith("Msg 3906")) << "and so is the first one to a new program";
-    EXPECT_TRUE(runTool(second, "insert T values (4)").startsWith("Msg 3906"));
+    EXPECT_TRUE(runTool(file, "insert T values (3)").startsWith("Msg 3906")) << "the first name is read-only to a new program";
+    const QString refused = runTool(second, "select count(*) from T");
+    EXPECT_TRUE(refused.contains("under another name of the file")) << refused.toStdString();
     EXPECT_FALSE(QFileInfo::exists(second + "-wal")) << "no second log";
     ASSERT_EQ(a.send("exec 0 insert T values (5)"), "ok") << "the program that had it open before writes on";
     EXPECT_EQ(a.end(), 0);
+    Session b(second);
+    ASSERT_EQ(b.send("open"), "opened 0") << "once nobody writes, the second name reads";
+    EXPECT_EQ(b.send("exec 0 insert T values (2)"), "error 3906") << "the second name is read-only";
     EXPECT_EQ(b.send("value 0 select count(*) from T"), "value 2") << "the reader on the other name sees both writes";
+    Session c(file);
+    ASSERT_EQ(c.send("open"), "opened 0");
+    EXPECT_EQ(c.send("value 0 select count(*) from T"), "value 2") << "and so does the first, both read only";
+    EXPECT_EQ(c.end(), 0);
     EXPECT_EQ(b.end(), 0);
     ASSERT_TRUE(QFile::remove(second));
     EXPECT_EQ(runTool(file, "insert T values (6)"), "") << "one name again: written as before";
@@ -289,11 +309,107 @@ TEST_F(SharedFile, AProgramWhoseLogIndexIsCutSaysSoInsteadOfDying)
     EXPECT_EQ(valuesIn(file), values({1})) << "what it committed before is read from its log";
 }
 
+// The index cut while a batch reads it: the pages cut away read as zeros instead of
+// ending the program (SIGBUS); the batch answers 9001 instead of what it read, every
+// later one too, and nothing committed before is lost.
+TEST_F(SharedFile, AnIndexCutDuringABatchNeverEndsTheProgram)
+{
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(runTool(file, "delete T insert T values (1)"), "");
+        Session a(file);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+        a.post("value 0 declare @i int, @n int set @i = 0 set @n = 0 "
+               "while @i < 400000 begin select @n = count(*) from T set @i = @i + 1 end select @n");
+        QThread::msleep(300);
+        ASSERT_TRUE(QFile::resize(file + "-shm", 0));
+        EXPECT_EQ(a.answer(), "error 9001");
+        EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001") << "and every batch after it";
+        EXPECT_EQ(a.end(), 0) << "the program ends as it should";
+        EXPECT_EQ(valuesIn(file), values({1, 2})) << "what it committed before is read from its log";
+    }
+}
+
+// Programs killed at any moment while they save and the set is renamed under
+// them: the file holds each transaction whole or not at all (nothing is written
+// back into a renamed file), and the log left beside the old name holds every
+// save acknowledged, each whole, brought in by korvane-sql.
+TEST_F(SharedFile, KillsAroundARenameNeverTearOrLoseASave)
+{
+    const QString moved = dir.filePath(QStringLiteral("moved.kvdb"));
+    ASSERT_EQ(runTool(file, "create table R (k int primary key, v int) declare @i int set @i = 0 "
+                            "while @i < 3000 begin insert R values (@i, 0) set @i = @i + 1 end"),
+              "");
+    const QString pristine = dir.filePath(QStringLiteral("pristine.kvdb"));
+    kvtsql::Connection::open(file)->copyTo(pristine);
+    for (int kill = 0; kill < 12; ++kill) {
+        SCOPED_TRACE(kill);
+        for (const QString& f : {file, moved})
+            for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(f + QLatin1String(suffix));
+        for (const QString& kept : keptLogs(file)) QFile::remove(kept);
+        ASSERT_TRUE(QFile::copy(pristine, file));
+        Session a(file), b(file);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(b.send("open"), "opened 0");
+        int acknowledged = 0;
+        const int renameAt = 1 + kill % 4;
+        for (int v = 1; v <= 6; ++v) {
+            if (v == renameAt + 1)
+                ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(moved).constData()), 0);
+            Session& s = v % 2 ? a : b;
+            const QString answer = s.send(QStringLiteral("exec 0 update R set v = %1").arg(v));
+            if (answer == "ok") acknowledged = v;
+            else EXPECT_EQ(answer, "error 9001");
+        }
+        EXPECT_EQ(acknowledged, renameAt);
+        // a killed while its save is under way, b at once or after closing
+        a.post("exec 0 update R set v = 99");
+        QThread::usleep(1000 * (kill % 5));
+        a.kill();
+        if (kill % 2) b.kill();
+        else EXPECT_EQ(b.end(), 0);
+        const QString whole = runTool(moved, "select count(distinct v), min(v) from R");
+        EXPECT_TRUE(whole.startsWith("\t\n1\t")) << "no half transaction in the renamed file: " << whole.toStdString();
+        QString log = file + "-wal";
+        if (!QFileInfo::exists(log)) {
+            ASSERT_EQ(keptLogs(file).size(), 1);
+            log = keptLogs(file).first();
+        }
+        QFile::remove(file + "-shm");
+        // bringing it in, killed at any moment, is done again by the next opening
+        // or the next call, each transaction whole
+        const QString keptCopy = dir.filePath(QStringLiteral("kept-copy"));
+        QFile::remove(keptCopy);
+        ASSERT_TRUE(QFile::copy(log, keptCopy));
+        for (int attempt = 0; attempt < 3 && QFileInfo::exists(keptCopy); ++attempt) {
+            QProcess bring;
+            bring.start(kvtsqltest::binDir() + "/korvane-sql", {QStringLiteral("--take-log"), keptCopy, moved});
+            bring.waitForStarted(30000);
+            QThread::usleep(2000 * ((kill + attempt) % 7));
+            bring.kill();
+            bring.waitForFinished(30000);
+            const QString seen = runTool(moved, "select count(distinct v) from R");
+            EXPECT_TRUE(seen.startsWith("\n1\n")) << "a kill leaves each transaction whole: " << seen.toStdString();
+        }
+        if (QFileInfo::exists(keptCopy)) {
+            const auto [output, status] = takeLog(keptCopy, moved);
+            EXPECT_EQ(status, 0) << output.toStdString();
+        }
+        QFile::remove(log);
+        EXPECT_EQ(runTool(moved, "select count(distinct v), min(v) from R"),
+                  QStringLiteral("\t\n1\t%1\n(1 rows affected)\n").arg(acknowledged))
+            << "every acknowledged save, each whole";
+        EXPECT_TRUE(runTool(moved, "select count(*) from R where v <> 99").contains("3000"));
+    }
+}
+
 // A set renamed or moved while programs have it open (a user tidying his folder):
-// what they committed belongs to the file they hold, whatever it is called now.
-// They write on through their log, and closing writes it back into the file; a
-// name given back finds every save.
-TEST_F(SharedFile, ASetRenamedWhileOpenKeepsEverySave)
+// nothing more is saved into it (it answers 9001, in words), and nothing saved
+// before is lost. Its name given back, saving goes on; closed while away, its log
+// is kept beside the old name under a name of its own, and korvane-sql brings it
+// into the set where it lies now, each transaction whole.
+TEST_F(SharedFile, ASetRenamedWhileOpenRefusesSavesAndKeepsEveryOne)
 {
     const QString moved = dir.filePath(QStringLiteral("moved.kvdb"));
     auto rename = [](const QString& from, const QString& to) {
@@ -305,47 +421,57 @@ TEST_F(SharedFile, ASetRenamedWhileOpenKeepsEverySave)
         ASSERT_EQ(b.send("open"), "opened 0");
         ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
         ASSERT_TRUE(rename(file, moved));
-        EXPECT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-        EXPECT_EQ(b.send("exec 0 insert T values (3)"), "ok");
+        EXPECT_EQ(a.send("exec 0 insert T values (2)"), "error 9001");
+        EXPECT_EQ(b.send("exec 0 insert T values (3)"), "error 9001");
+        EXPECT_EQ(a.send("value 0 select count(*) from T"), "value 1") << "reading goes on";
+        ASSERT_TRUE(rename(moved, file));
+        EXPECT_EQ(b.send("exec 0 insert T values (4)"), "ok") << "its name given back, it saves again";
         EXPECT_EQ(b.end(), 0);
-        ASSERT_TRUE(rename(moved, file));
-        EXPECT_EQ(a.send("exec 0 insert T values (4)"), "ok");
+        EXPECT_EQ(a.send("exec 0 insert T values (5)"), "ok");
         EXPECT_EQ(a.end(), 0);
-        EXPECT_EQ(valuesIn(file), values({1, 2, 3, 4}));
+        EXPECT_EQ(valuesIn(file), values({1, 4, 5}));
+        EXPECT_TRUE(keptLogs(file).isEmpty());
     }
-    {   // closed while renamed: the saves are in the file under its new name
-        Session a(file);
+    {   // closed while renamed: the log is kept aside and brought in
+        Session a(file), b(file);
         ASSERT_EQ(a.send("open"), "opened 0");
-        ASSERT_EQ(a.send("exec 0 insert T values (5)"), "ok");
+        ASSERT_EQ(b.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (6)"), "ok");
+        ASSERT_EQ(b.send("exec 0 insert T values (7)"), "ok");
         ASSERT_TRUE(rename(file, moved));
-        EXPECT_EQ(a.send("exec 0 insert T values (6)"), "ok");
+        EXPECT_EQ(a.send("exec 0 insert T values (8)"), "error 9001");
         EXPECT_EQ(a.end(), 0);
-        EXPECT_EQ(QFileInfo(file + "-wal").size(), 0) << "nothing is left to replay under the old name";
-        EXPECT_EQ(valuesIn(moved), values({1, 2, 3, 4, 5, 6}));
-        // written to under the new name, then given the old one back: the old log
-        // replays nothing over it
-        EXPECT_EQ(runTool(moved, "delete T where a = 1"), "");
+        EXPECT_FALSE(QFileInfo::exists(file + "-wal")) << "nothing is left to replay under the old name";
+        const QStringList kept = keptLogs(file);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(b.send("exec 0 insert T values (9)"), "error 9001") << "the other program too";
+        EXPECT_EQ(b.end(), 0);
+        EXPECT_EQ(keptLogs(file), kept) << "one kept log for the set";
+        const auto [refused, refusedStatus] = takeLog(kept.first(), file);
+        EXPECT_EQ(refusedStatus, 1) << "no set under the old name";
+        const auto [output, status] = takeLog(kept.first(), moved);
+        EXPECT_EQ(status, 0) << output.toStdString();
+        EXPECT_EQ(valuesIn(moved), values({1, 4, 5, 6, 7}));
+        EXPECT_TRUE(keptLogs(file).isEmpty()) << "the kept log is gone once brought in";
         ASSERT_TRUE(rename(moved, file));
-        EXPECT_EQ(valuesIn(file), values({2, 3, 4, 5, 6}));
     }
-    {   // moved with its log and index to another folder: written back all the same
+    {   // moved with its log and index to another folder: kept all the same
         const QString other = dir.filePath(QStringLiteral("sub"));
         ASSERT_TRUE(QDir().mkdir(other));
         Session a(file);
         ASSERT_EQ(a.send("open"), "opened 0");
-        ASSERT_EQ(a.send("exec 0 insert T values (7)"), "ok");
+        ASSERT_EQ(a.send("exec 0 insert T values (10)"), "ok");
         for (const char* suffix : {"", "-wal", "-shm"})
             ASSERT_TRUE(rename(file + QLatin1String(suffix), other + "/shared.kvdb" + QLatin1String(suffix)));
+        EXPECT_EQ(a.send("exec 0 insert T values (11)"), "error 9001");
         EXPECT_EQ(a.end(), 0);
-        QFile::remove(other + "/shared.kvdb-wal");
-        QFile::remove(other + "/shared.kvdb-shm");
-        EXPECT_EQ(valuesIn(other + "/shared.kvdb"), values({2, 3, 4, 5, 6, 7}));
+        EXPECT_EQ(valuesIn(other + "/shared.kvdb"), values({1, 4, 5, 6, 7, 10})) << "its log went with it";
     }
 }
 
 // A backup renamed over a set whose own file was first renamed away: the program's
-// log is set aside from the backup, but only after its saves went into its own file.
-TEST_F(SharedFile, ASetReplacedUnderAProgramKeepsItsSavesInItsOwnFile)
+// log is set aside from the backup at once, and brought into its own file after.
+TEST_F(SharedFile, ASetReplacedUnderAProgramKeepsItsSavesForItsOwnFile)
 {
     const QString backup = dir.filePath(QStringLiteral("backup.kvdb")), old = dir.filePath(QStringLiteral("old.kvdb"));
     kvtsql::Connection::open(file)->copyTo(backup);
@@ -358,6 +484,10 @@ TEST_F(SharedFile, ASetReplacedUnderAProgramKeepsItsSavesInItsOwnFile)
     EXPECT_FALSE(QFileInfo::exists(file + "-wal"));
     EXPECT_EQ(a.end(), 0);
     EXPECT_EQ(valuesIn(file), values({}));
+    const QStringList kept = keptLogs(file);
+    ASSERT_EQ(kept.size(), 1);
+    const auto [output, status] = takeLog(kept.first(), old);
+    EXPECT_EQ(status, 0) << output.toStdString();
     EXPECT_EQ(valuesIn(old), values({1, 2})) << "the saves are in the file the program had open";
 }
 
@@ -365,7 +495,7 @@ TEST_F(SharedFile, ASetReplacedUnderAProgramKeepsItsSavesInItsOwnFile)
 // under its old name (a backup renamed or copied there, a new set made there): the
 // log and index beside the name are still the first program's. Another program
 // opening the name is refused instead of reading that log into the new file and
-// writing into it, and the first program's saves stay in its own file.
+// writing into it, and the first program's saves are kept for its own file.
 TEST_F(SharedFile, AFileUnderTheOldNameOfAnOpenSetNeverTakesItsLog)
 {
     enum class Put { RenamedOver, CopiedOver, MadeAnew };
@@ -398,9 +528,11 @@ TEST_F(SharedFile, AFileUnderTheOldNameOfAnOpenSetNeverTakesItsLog)
             }
             EXPECT_FALSE(QFileInfo::exists(set));
             EXPECT_EQ(logIds(set), logs) << "the program's log and index are left as they were";
-            EXPECT_EQ(a.send("exec 0 insert T values (2)"), "ok") << "nothing under the name: written on";
+            EXPECT_EQ(a.send("exec 0 insert T values (2)"), "error 9001") << "renamed away: nothing more is saved";
             EXPECT_EQ(a.end(), 0);
-            EXPECT_EQ(valuesIn(moved), values({1, 2}));
+            ASSERT_EQ(keptLogs(set).size(), 1);
+            EXPECT_EQ(takeLog(keptLogs(set).first(), moved).second, 0);
+            EXPECT_EQ(valuesIn(moved), values({1}));
             continue;
         }
         Session b(set);
@@ -408,6 +540,8 @@ TEST_F(SharedFile, AFileUnderTheOldNameOfAnOpenSetNeverTakesItsLog)
         EXPECT_TRUE(runTool(set, "create table Q (k int) insert T values (3)").contains("belongs to another file"));
         EXPECT_EQ(logIds(set), logs) << "the program's log and index are left as they were";
         EXPECT_EQ(a.end(), 0);
+        ASSERT_EQ(keptLogs(set).size(), 1) << "its log is kept aside as it closes";
+        EXPECT_EQ(takeLog(keptLogs(set).first(), moved).second, 0);
         EXPECT_EQ(valuesIn(moved), values({1})) << "the program's saves are in its own file";
         EXPECT_EQ(runTool(moved, "select count(*) from Q").left(4), "Msg ") << "and nothing of another program's";
         EXPECT_EQ(valuesIn(set), values({})) << "the file under the name as it was put there";
@@ -420,7 +554,7 @@ TEST_F(SharedFile, AFileUnderTheOldNameOfAnOpenSetNeverTakesItsLog)
 // A set whose file has no name left while a program has it open (removed, or moved
 // to another disk, which copies it there and removes it here): nothing written to
 // it could be kept, and its saves are refused instead of answered as done. Reading
-// goes on.
+// goes on, and what it saved before is kept for the copy.
 TEST_F(SharedFile, ASetWithNoNameLeftRefusesItsSaves)
 {
     Session a(file);
@@ -433,4 +567,10 @@ TEST_F(SharedFile, ASetWithNoNameLeftRefusesItsSaves)
     EXPECT_EQ(a.send("exec 0 insert T values (2)"), "error 9001");
     EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001") << "and every save after it";
     EXPECT_EQ(a.end(), 0);
+    // the copy was made while the save was in the log only: the log kept beside the
+    // old name brings it in
+    EXPECT_EQ(valuesIn(copy), values({}));
+    ASSERT_EQ(keptLogs(file).size(), 1);
+    EXPECT_EQ(takeLog(keptLogs(file).first(), copy).second, 0);
+    EXPECT_EQ(valuesIn(copy), values({1}));
 }
