@@ -31,6 +31,8 @@ const QString kGuard = QStringLiteral("\rif @@error<>0\rreturn\r");
 const QString kMainDemandKept = QStringLiteral("导入未执行完成, 方案的主需求保持不变。");
 // Said when the wizard's last run handed over no record at all.
 const QString kNothingImported = QStringLiteral("没有导入任何数据, 方案的主需求保持不变。");
+// Said when the run went to its end but every record it handed over was refused.
+const QString kEveryRowRefused = QStringLiteral("导入的各行均已放弃, 方案的主需求保持不变。");
 
 // The columns an insert of picked or imported rows names, in its order.
 const QString kInsertColumns = QStringLiteral(
@@ -807,10 +809,12 @@ bool TMRPMainFetch::ImportFromExternalData()
     // Every run of the wizard gathers its rows afresh: what a stopped run
     // gathered never joins a later one.
     bool begun = false;
-    int arrived = 0;   // records of the last run
-    const auto begin = [this, &begun, &arrived](int) {
+    int arrived = 0;    // records of the last run
+    int accepted = 0;   // of them, the ones written to the gathered rows
+    const auto begin = [this, &begun, &arrived, &accepted](int) {
         begun = true;
         arrived = 0;
+        accepted = 0;
         FImportSQL.clear();
         FPendingKeys.clear();
         FMergedLines = 0;
@@ -819,13 +823,22 @@ bool TMRPMainFetch::ImportFromExternalData()
     // Only an import that ran to its end replaces the main demand.
     if (!InfoApplication->ShowImportData(
             FImportFields,
-            [this, &arrived](const TVariantArray& ARecord, TMessageKind& AKind, QString& AText, int& AField) {
+            [this, &arrived, &accepted](const TVariantArray& ARecord, TMessageKind& AKind, QString& AText, int& AField) {
                 ++arrived;
                 ImportMainRecord(ARecord, AKind, AText, AField);
+                // A refused row comes back as a warning or an error.
+                if (AKind != mkWarning && AKind != mkError)
+                    ++accepted;
             },
             begin, TNotifyEvent())) {
         if (begun)
             ShowWarning(arrived > 0 ? kMainDemandKept : kNothingImported);
+        return false;
+    }
+    // A file none of whose rows could be used replaces nothing, whatever the
+    // write type: overwriting all with it would empty the main demand.
+    if (accepted == 0) {
+        ShowWarning(kEveryRowRefused);
         return false;
     }
     if (!FImportSQL.isEmpty()) {

@@ -230,8 +230,11 @@ namespace exportformats {
 bool isNumber(const QVariant& v)
 {
     switch (v.typeId()) {
+    case QMetaType::Double: case QMetaType::Float:
+        // not a number or infinite: no file format holds it as a number
+        return std::isfinite(v.toDouble());
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Short: case QMetaType::UShort:
     case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char: case QMetaType::UChar: case QMetaType::SChar:
         return true;
     default:

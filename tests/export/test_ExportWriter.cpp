@@ -3,6 +3,8 @@
 #include "XlsReadBack.h"
 
 #include <QDate>
+#include <cmath>
+#include <limits>
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
@@ -292,6 +294,40 @@ TEST(ExportWriter, NumberTextsNeverUseAnExponent)
     x->setCellValue(0, 0, -0.000001);
     x->commit();
     EXPECT_TRUE(ReadExported(dir.filePath("n.xml")).contains("<Data ss:Type=\"Number\">-0.000001</Data>"));
+}
+
+// A float that is no number (not a number, infinite) goes out as the text the
+// grid shows for it, never as a number cell: "nan" in a number cell makes the
+// workbook one that spreadsheet programs refuse to open.
+TEST(ExportWriter, AFloatThatIsNoNumberGoesOutAsText)
+{
+    QTemporaryDir dir;
+    const double odd[] = {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    auto x = ExportProvider::create(ExportXml, dir.filePath("odd.xml"));
+    x->setRange(4, 1);
+    for (int c = 0; c < 3; ++c)
+        x->setCellValue(c, 0, odd[c]);
+    x->setCellValue(3, 0, 2.5);
+    x->commit();
+    const QString xml = ReadExported(dir.filePath("odd.xml"));
+    EXPECT_EQ(xml.count(QStringLiteral("ss:Type=\"Number\"")), 1) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<Data ss:Type=\"String\">nan</Data>"))) << xml.toStdString();
+
+    auto h = ExportProvider::create(ExportHtml, dir.filePath("odd.html"));
+    h->setRange(1, 1);
+    h->setCellValue(0, 0, std::nan(""));
+    h->commit();
+    EXPECT_FALSE(ReadExported(dir.filePath("odd.html")).contains(QStringLiteral("sdval=\"nan\"")));
+
+    auto p = ExportProvider::create(ExportXls, dir.filePath("odd.xls"));
+    p->setRange(2, 1);
+    p->setCellValue(0, 0, std::nan(""));
+    p->setCellValue(1, 0, 2.5);
+    p->commit();
+    const XlsSheet sheet = ReadXlsSheet(dir.filePath("odd.xls"));
+    ASSERT_EQ(sheet.error, 0);
+    EXPECT_EQ(sheet.at(0, 0).toString(), "nan");
+    EXPECT_EQ(sheet.at(0, 1).toDouble(), 2.5);
 }
 
 // A text longer than an .xls cell holds is cut to the limit, and the workbook

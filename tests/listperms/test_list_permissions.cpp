@@ -469,7 +469,8 @@ TEST(ListPermissions, AnImportedRowFindsOnlyABillLineTheUserMaySee)
         h.fetch->FImportType = itImportSOorForcast;
         h.fetch->FImportWriteType = wtOverwriteAll;
         ScriptedMessageBoxes boxes;
-        EXPECT_TRUE(h.fetch->ImportFromExternalData()) << c.what;
+        // a file whose only row is refused keeps the main demand
+        EXPECT_EQ(h.fetch->ImportFromExternalData(), c.found) << c.what;
         EXPECT_EQ(gRefusal.isEmpty(), c.found) << c.what << ": " << gRefusal.toStdString();
         if (!c.found) {
             EXPECT_TRUE(gRefusal.startsWith(QStringLiteral("导入的需求单据不存在, 或不符合计划运算条件!"))) << c.what;

@@ -585,6 +585,48 @@ TEST(MainImport, AFailedReplaceKeepsTheEarlierRows)
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Schemes where SchIID=%1 and SchMpsRunTime is null").arg(s->SchemeIID)), 1);
 }
 
+// A file that is read to its end but whose every row the fetch refuses (no
+// quantity, an unknown item) replaces nothing under either write type: the
+// earlier rows and the scheme's state stay, and a box says so. One usable row
+// among the refused ones is enough to replace.
+TEST(MainImport, AFileWithNoUsableRowKeepsTheMainDemand)
+{
+    const QString refused = QStringLiteral("导入的各行均已放弃, 方案的主需求保持不变。");
+    for (const int writeType : {int(wtOverwriteAll), int(wtInsertOrUpdate)}) {
+        for (const bool oneUsable : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "write type " << writeType << (oneUsable ? ", one usable row" : ""));
+            TPlanScheme* s = importScheme(QStringLiteral("导入-全部放弃%1%2").arg(writeType).arg(oneUsable));
+            addKeptRow(s);
+            DemoLogin::instance().exec(
+                QStringLiteral("update QZ_MRP_Schemes set SchState=%1 where SchIID=%2").arg(int(psMainDemandReady)).arg(s->SchemeIID));
+            SchemeCommandsHarness h(s);
+            h.fetch->FImportType = itImportFreeNeed;
+            h.fetch->FImportWriteType = TMPSOverwriteType(writeType);
+            ImportWizard wizard;
+            gOptionalColumns = freeNeedOptionalColumns();
+            gRows = {record(s, QStringLiteral("ZERO"), 1, itemNo(QStringLiteral("IFG-1001")), periodDate(s, 2), 0),
+                     record(s, QStringLiteral("NOITEM"), 1, QStringLiteral("没有这个物料"), periodDate(s, 2), 4)};
+            if (oneUsable)
+                gRows << record(s, QStringLiteral("USED"), 1, itemNo(QStringLiteral("IFG-1001")), periodDate(s, 2), 3);
+            ScriptedMessageBoxes boxes;
+            EXPECT_EQ(h.fetch->ImportFromExternalData(), oneUsable);
+            EXPECT_EQ(gMessages.size(), 2) << gMessages.join(u'\n').toStdString();
+            QStringList shown;
+            for (const auto& b : boxes.shown)
+                shown << b.text;
+            EXPECT_EQ(shown, oneUsable ? QStringList() : QStringList{refused});
+            const QString rows = QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1 and ManBillNo='%2'");
+            EXPECT_EQ(count(rows.arg(s->SchemeIID).arg(QStringLiteral("KEEP-1"))),
+                      oneUsable && writeType == int(wtOverwriteAll) ? 0 : 1);
+            EXPECT_EQ(count(rows.arg(s->SchemeIID).arg(QStringLiteral("USED"))), oneUsable ? 1 : 0);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_Main where ManSchIID=%1").arg(s->SchemeIID)),
+                      oneUsable && writeType == int(wtInsertOrUpdate) ? 2 : 1);
+            EXPECT_EQ(count(QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=%1").arg(s->SchemeIID)),
+                      int(psMainDemandReady));
+        }
+    }
+}
+
 // The kept bill lookups belong to one login: a text kept under an earlier
 // login is never used after a new one.
 TEST(MainImport, KeptLookupsFollowTheLogin)

@@ -5,7 +5,8 @@
 # selection; a selection that matches nothing is refused. The build may be
 # partial (a Makefiles build of some targets): a program built must be named,
 # one not built yet may be, a script test never. The same for a small project
-# configured by each generator at hand and built by none.
+# configured by each generator at hand and built by none, also when several
+# runs ask at once.
 set -euo pipefail
 script="$1"
 build="$2"
@@ -90,5 +91,26 @@ for generator in "${generators[@]}"; do
     exit 1
   fi
 done
+
+# Four runs at once on a build configured without the query: each names both
+# programs (one configures, the others wait for its reply); then a reply that
+# cannot be read fails the run instead of naming no program.
+small="$tmp/build-together"
+cmake -S "$tmp" -B "$small" -G "Unix Makefiles" >/dev/null
+for j in 1 2 3 4; do
+  (bash "$script" "$small" >"$tmp/together.$j" 2>&1; echo $? >>"$tmp/together.$j") &
+done
+wait
+for j in 1 2 3 4; do
+  if [[ "$(cat "$tmp/together.$j")" != $'t_beta\nt_alpha\n0' ]]; then
+    echo "FAIL: run $j of four at once gave '$(cat "$tmp/together.$j")'" >&2
+    exit 1
+  fi
+done
+rm -f "$small"/.cmake/api/v1/reply/codemodel-v2-*.json
+if got="$(bash "$script" "$small" 2>/dev/null)"; then
+  echo "FAIL: an unreadable reply of the file API passed, naming '$got'" >&2
+  exit 1
+fi
 
 echo "ok: ${#kinds[@]} test programs, $(printf '%s' "$expected" | wc -l) built, 20 rounds alike"
