@@ -10,7 +10,7 @@
 #include "ColumnFilter.h"
 #include "untComponentPrint.h"
 #include "untGridExportLink.h"
-#include "untViewCommon.h"
+#include "untBandedViewSupport.h"
 
 #include <QHash>
 #include <QLocale>

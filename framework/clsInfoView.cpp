@@ -5,7 +5,7 @@
 #include "BandedView.h"
 #include "MessageBox.h"
 #include "UCommon.h"
-#include "untViewCommon.h"
+#include "untBandedViewSupport.h"
 
 #include <QApplication>
 #include <QLayout>

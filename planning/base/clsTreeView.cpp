@@ -8,7 +8,7 @@
 #include "untTLExportLink.h"
 #include "untCommonUI.h"
 #include "untComponentPrint.h"
-#include "untViewCommon.h"
+#include "untBandedViewSupport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "untMRPLevel.h"
-#include "untMRPLevelCommon.h"
+#include "untMRPLevelBillTypes.h"
 #include "untMRPCalendar.h"
 #include <QHash>
 #include <QStringList>

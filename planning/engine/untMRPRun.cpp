@@ -1,7 +1,7 @@
 // The MRP run: the SQL helpers every stage uses (counted for MRPRunStats), the
 // run log, TMRPRun::Execute (the stages in order), CleanUp and RunMRP. The
-// stages themselves live in the untMRPRun*.cpp files untMRPRunCommon.h lists.
-#include "untMRPRunCommon.h"
+// stages themselves live in the untMRPRun*.cpp files untMRPRunStages.h lists.
+#include "untMRPRunStages.h"
 
 #include "EscapeKey.h"
 #include "untMRPLevelSelects.h"
@@ -13,7 +13,7 @@
 #include <algorithm>
 
 using namespace untMRPUtils;
-using namespace untMRPRunCommon;
+using namespace untMRPRunStages;
 using untMRPLevelSelects::VariantToDateTime;
 
 namespace {
@@ -30,7 +30,7 @@ void NoteBatchTime(const QString& key, const QElapsedTimer& timer)
 
 } // namespace
 
-namespace untMRPRunCommon {
+namespace untMRPRunStages {
 
 bool RunSQL(TADOQuery* query, const QString& sql, bool aOpen, bool aReraise, bool aShow)
 {
@@ -108,7 +108,7 @@ void ExecBulk(TADOConnection* connection, const TMRPBulkStatement& st)
     tran.Commit();
 }
 
-} // namespace untMRPRunCommon
+} // namespace untMRPRunStages
 
 void AddRunLog(TMRPRunLog& ALog, TMessageKind AKind, const QString& AText, bool AIndent)
 {

@@ -1,7 +1,7 @@
 // The MRP run's balance statement (BuildBalanceSQL) and kit quantities
 // (TMRPRun::KitQuantities: per level from the highest code down, with
 // untMRPKit's statements and distributions).
-#include "untMRPRunCommon.h"
+#include "untMRPRunStages.h"
 
 #include "untMRPKit.h"
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 using namespace untMRPUtils;
-using namespace untMRPRunCommon;
+using namespace untMRPRunStages;
 
 QString BuildBalanceSQL()
 {

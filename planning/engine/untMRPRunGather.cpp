@@ -2,7 +2,7 @@
 // orders tied to it, free supplies of the run or of a level, open orders'
 // component lines, scrap, stock and safety stock, and the orders of material
 // demands that become supplies after the balance.
-#include "untMRPRunCommon.h"
+#include "untMRPRunStages.h"
 #include "DayNumbers.h"
 #include "untPermittedRows.h"
 
@@ -13,7 +13,7 @@
 #include <map>
 
 using namespace untMRPUtils;
-using namespace untMRPRunCommon;
+using namespace untMRPRunStages;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // its demands, supplies, adjustments and substitutes read into the level
 // planner, its results written in one transaction, and its bills exploded
 // into the demands of the level below.
-#include "untMRPRunCommon.h"
+#include "untMRPRunStages.h"
 
 #include "untMRPBom.h"
 #include "untMRPCalendar.h"
@@ -17,7 +17,7 @@
 #include <vector>
 
 using namespace untMRPUtils;
-using namespace untMRPRunCommon;
+using namespace untMRPRunStages;
 
 void TMRPRun::PlanLevel(int level, int levelCount)
 {

@@ -1,7 +1,7 @@
 // The MRP run's low-level codes (CalcLowLevelCodes): the item graph from bills,
 // order bills and substitutes in work tables, the codes in memory where they
 // can be (untMRPLowCodes) and in SQL steps otherwise, and the items of a loop.
-#include "untMRPRunCommon.h"
+#include "untMRPRunStages.h"
 
 #include "untMRPLowCodes.h"
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 using namespace untMRPUtils;
-using namespace untMRPRunCommon;
+using namespace untMRPRunStages;
 
 namespace {
 

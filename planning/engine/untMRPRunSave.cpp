@@ -1,14 +1,14 @@
 // The end of an MRP run: the warnings of planned supplies without a bill of
 // materials, and the save (old result out, new result in, state and run log in
 // one transaction, only while the scheme is as the run found it).
-#include "untMRPRunCommon.h"
+#include "untMRPRunStages.h"
 
 #include "untMRPLevelSelects.h"
 
 #include <QStringList>
 
 using namespace untMRPUtils;
-using namespace untMRPRunCommon;
+using namespace untMRPRunStages;
 using untMRPLevelSelects::VariantToDateTime;
 
 namespace {

@@ -1,11 +1,11 @@
 // The MRP run's work tables (CreateMRPWorkTables) and the balance's quantity
 // columns they share with the balance and the save.
-#include "untMRPRunCommon.h"
+#include "untMRPRunStages.h"
 
 #include <QStringList>
 
 using namespace untMRPUtils;
-using namespace untMRPRunCommon;
+using namespace untMRPRunStages;
 
 namespace {
 
@@ -19,7 +19,7 @@ QString Props(const QString& prefix)
 
 } // namespace
 
-const QString untMRPRunCommon::kBalanceQtyColumns = QStringLiteral(
+const QString untMRPRunStages::kBalanceQtyColumns = QStringLiteral(
     "BalForQty, BalSOQty, BalFreeQty, BalInvQty, BalPOQty, BalOOQty, BalMOQty, BalGInQty, BalRInQty, BalChkQty, BalPRQty, "
     "BalORQty, BalMRQty, BalSafeQty, BalOODQty, BalMODQty, BalGOutQty, BalROutQty, BalPOODQty, BalPMODQty, BalVirDQty, "
     "BalNetQty, BalQty, BalPPOQty, BalPOOQty, BalPMOQty, BalXQty, BalEndQty");

@@ -12,7 +12,7 @@
 #include "TsqlEngine.h"
 #include "WholeFile.h"
 #include "untGridExportLink.h"
-#include "untViewCommon.h"
+#include "untBandedViewSupport.h"
 
 #include <QDate>
 #include <QPrintPreviewWidget>

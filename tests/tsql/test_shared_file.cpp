@@ -355,8 +355,9 @@ TEST_F(SharedFile, KillsAroundARenameNeverTearOrLoseASave)
         int acknowledged = 0;
         const int renameAt = 1 + kill % 4;
         for (int v = 1; v <= 6; ++v) {
-            if (v == renameAt + 1)
+            if (v == renameAt + 1) {
                 ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(moved).constData()), 0);
+            }
             Session& s = v % 2 ? a : b;
             const QString answer = s.send(QStringLiteral("exec 0 update R set v = %1").arg(v));
             if (answer == "ok") acknowledged = v;

@@ -1,4 +1,4 @@
-#include "untViewCommon.h"
+#include "untBandedViewSupport.h"
 #include "SqlText.h"
 
 #include "ColumnFit.h"

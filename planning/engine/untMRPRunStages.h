@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace untMRPRunCommon {
+namespace untMRPRunStages {
 
 // Every SQL text of a run goes through here, so a run can tell how much it sent.
 bool RunSQL(TADOQuery* query, const QString& sql, bool aOpen, bool aReraise, bool aShow);
@@ -141,4 +141,4 @@ private:
     bool SaveResult(TDateTime runTime, const QString& startMpsRunTime, int startState);
 };
 
-} // namespace untMRPRunCommon
+} // namespace untMRPRunStages
