@@ -31,7 +31,11 @@ if [[ $# -gt 0 ]]; then
 fi
 build="${KORVANE_ASAN_DIR:-$root/build-asan}"
 bash "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=ON >/dev/null
+# A build folder configured before keeps its generator (CMake refuses to change it);
+# a new one is made with Ninja.
+generator=(-G Ninja)
+[[ -f "$build/CMakeCache.txt" ]] && generator=()
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=ON >/dev/null
 programs=$(bash "$root/scripts/test-programs.sh" "$build" "${select[@]}") || exit $?
 mapfile -t targets <<<"$programs"
 if [[ -n "$programs" ]]; then
