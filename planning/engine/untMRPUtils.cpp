@@ -283,13 +283,23 @@ double QtyUnit(int itmPutInteger, int itmDecimal)
     return itmPutInteger == 1 ? 1.0 : PowerOfTen(-EffectiveDecimals(itmDecimal));
 }
 
+namespace {
+// What binary arithmetic may have left a scaled value short of its true figure.
+double Nudge(double scaled)
+{
+    return std::min(kResidue + std::fabs(scaled) * 4e-15, 0.25);
+}
+} // namespace
+
 double RoundTo(double value, int decimals)
 {
     const double scale = PowerOfTen(decimals);
     const double v = value * scale;
     // The nudge lies far below the eight decimals that quantities carry, so it
-    // only lifts a half that binary arithmetic left just short of .5.
-    const double r = std::round(v + std::copysign(kResidue + std::fabs(v) * 4e-15, v));
+    // only lifts a half that binary arithmetic left just short of .5; it stays
+    // under a quarter of the last decimal, or millions counted to eight
+    // decimals would each gain one.
+    const double r = std::round(v + std::copysign(Nudge(v), v));
     return r / scale;
 }
 
@@ -297,7 +307,7 @@ double TruncTo(double value, int decimals)
 {
     const double scale = PowerOfTen(decimals);
     const double v = value * scale;
-    const double r = std::trunc(v + std::copysign(kResidue + std::fabs(v) * 4e-15, v));
+    const double r = std::trunc(v + std::copysign(Nudge(v), v));
     return r / scale;
 }
 

@@ -380,6 +380,39 @@ TEST_F(RunTest, EscDuringALevelStopsAfterTheQuestion)
     EXPECT_EQ(value("select SchState from QZ_MRP_Schemes where SchIID=1"), "2");
 }
 
+// A run stopped half way leaves nothing behind in the work tables it wrote
+// without a journal: the next run in the same program plans as a first one.
+TEST_F(RunTest, ARunAfterAnEscapedOnePlansAsTheFirst)
+{
+    const QString result = QStringLiteral(
+        "select SupItmID, SupBillType, SupQty, SupHints, convert(char(8),SupDate,112), convert(char(8),SupDrawDate,112) "
+        "from QZ_MRP_Supplies where SupSchIID=1 order by SupItmID, SupBillType, SupDate, SupQty");
+    const QString needs = QStringLiteral(
+        "select DmdItmID, DmdBillType, sum(DmdNeedQty), count(*) from QZ_MRP_Demands where DmdSchIID=1 "
+        "group by DmdItmID, DmdBillType order by DmdItmID, DmdBillType");
+    ASSERT_NO_FATAL_FAILURE(runDemo());
+    const QStringList first = rows(result), firstNeeds = rows(needs);
+    ASSERT_FALSE(first.isEmpty());
+    for (const char* level : {"运算第2层（共5层）物料需求计划...", "运算第4层（共5层）物料需求计划..."}) {
+        auto s = demo();
+        ScriptedMessageBoxes boxes;
+        boxes.answer({kvos::IDYES});
+        auto inner = collector();
+        QWidget target;
+        EXPECT_FALSE(s->RunMRP(false, false, false, [&](TMessageKind k, const QString& t, const QString& p,
+                                                         const QVariant& a, const QVariant& b, void* parent) {
+            if (t.endsWith(QString::fromUtf8(level)))
+                kvtest::pressEscape(&target);
+            return inner(k, t, p, a, b, parent);
+        })) << level;
+        // The previous result is kept.
+        EXPECT_EQ(rows(result), first) << level;
+        ASSERT_NO_FATAL_FAILURE(runDemo());
+        EXPECT_EQ(rows(result), first) << level;
+        EXPECT_EQ(rows(needs), firstNeeds) << level;
+    }
+}
+
 TEST_F(RunTest, ADroppedConnectionEndsTheRunWithoutRaising)
 {
     auto s = demo();
