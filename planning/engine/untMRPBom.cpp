@@ -262,21 +262,22 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
     return sql;
 }
 
-QString BuildComponentParentsSelectSQL(int afterDmdIID)
+QString BuildComponentParentsSelectSQL(int afterDmdIID, int upToDmdIID)
 {
     return QStringLiteral("select s.SupIID, s.SupQty, s.SupBillQty, s.SupHints, s.SupDate, s.SupDrawDate, s.SupLeadDays, "
                           "s.SupBillType, s.SupPDmdIID, pt.ItmFixLeadTime, pt.ItmVarLeadTime, pt.ItmVarLeadLot, "
                           "pt.ItmPutInteger, pi.ItmDecimal from #QZ_MRP_Supplies as s with(nolock) left join "
                           "QZ_MRP_ItemSetting as pt with(nolock) on s.SupItmID=pt.ItmID left join QZ_Base_ItemMaster as "
                           "pi with(nolock) on s.SupItmID=pi.ItmID where s.SupIID in (select DmdPSupIID from "
-                          "#QZ_MRP_Demands with(nolock) where DmdIID>%1 and DmdBillType in (%2, %3, %4))")
+                          "#QZ_MRP_Demands with(nolock) where DmdIID>%1 and DmdIID<=%5 and DmdBillType in (%2, %3, %4))")
         .arg(afterDmdIID)
         .arg(btPOOD)
         .arg(btPMOD)
-        .arg(btVirD);
+        .arg(btVirD)
+        .arg(upToDmdIID);
 }
 
-QString BuildComponentPiecesSelectSQL(int afterDmdIID)
+QString BuildComponentPiecesSelectSQL(int afterDmdIID, int upToDmdIID)
 {
     return QStringLiteral("select d.DmdIID, d.DmdQty, d.DmdPSupIID, b.BomBeginDate, b.BomEndDate, b.BomFixed, b.BomQty, "
                           "b.BomUQty, u.UntFactor, b.BomBaseQty, BomPercent=isnull(b.BomPercent,100), b.BomPrdOkRate, "
@@ -288,11 +289,12 @@ QString BuildComponentPiecesSelectSQL(int afterDmdIID)
                             "and b.BomRole=0 and d.DmdItmID=b.BomItmID and d.DmdItmProps=b.BomProps join "
                             "QZ_Base_ItemMaster as i with(nolock) on b.BomItmID=i.ItmID left join QZ_MRP_ItemSetting as "
                             "t with(nolock) on b.BomItmID=t.ItmID left join QZ_Base_Unit as u with(nolock) on "
-                            "b.BomUntID=u.UntID where d.DmdIID>%1 and d.DmdBillType in (%2, %3, %4)")
+                            "b.BomUntID=u.UntID where d.DmdIID>%1 and d.DmdIID<=%5 and d.DmdBillType in (%2, %3, %4)")
         .arg(afterDmdIID)
         .arg(btPOOD)
         .arg(btPMOD)
-        .arg(btVirD);
+        .arg(btVirD)
+        .arg(upToDmdIID);
 }
 
 QString BuildComponentQtyUpdateSQL()

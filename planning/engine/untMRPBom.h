@@ -63,13 +63,13 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
 // A level's component demands are planned at what the released orders of
 // their parent's pieces issue (untMRPSupplyPieces): every line of an exploded
 // bill is inserted first, whatever its dates. The first select opens the
-// parents of the demands the level's insert made (DmdIID above afterDmdIID),
-// once each: their pieces' figures and their item's lead time and rounding;
+// parents of the demands the level's insert made (DmdIID above afterDmdIID, up
+// to upToDmdIID: the demands are planned a part at a time), once each: their pieces' figures and their item's lead time and rounding;
 // the second those demands with their parent (DmdPSupIID), their BOM line
 // (quantities, unit factor, yield, loss text, in-effect dates) and the item's
 // rounding.
-QString BuildComponentParentsSelectSQL(int afterDmdIID);
-QString BuildComponentPiecesSelectSQL(int afterDmdIID);
+QString BuildComponentParentsSelectSQL(int afterDmdIID, int upToDmdIID);
+QString BuildComponentPiecesSelectSQL(int afterDmdIID, int upToDmdIID);
 // The prepared update of one demand's quantities (@DmdIID int, @DmdQty
 // decimal(28,8)) and the removal of a line no piece takes (@DmdIID int).
 QString BuildComponentQtyUpdateSQL();

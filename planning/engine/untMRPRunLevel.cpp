@@ -247,6 +247,16 @@ void TMRPRun::FinishLevel(int level, int levelCount)
 
 void TMRPRun::PlanComponentPieces(int lastDmdIID)
 {
+    // The new demands a part at a time (as a level is planned), so that what
+    // is read and kept for them stays within a part's rows.
+    const int lastNew = OpenCount(Q, QStringLiteral("select isnull(max(DmdIID),0) from #QZ_MRP_Demands with(nolock)"));
+    const int step = MRPLevelPartRows() > 0 ? MRPLevelPartRows() : std::max(1, lastNew - lastDmdIID);
+    for (int from = lastDmdIID; from < lastNew; from += step)
+        PlanComponentPiecesPart(from, std::min(lastNew, from + step));
+}
+
+void TMRPRun::PlanComponentPiecesPart(int afterDmdIID, int upToDmdIID)
+{
     using namespace untMRPSupplyPieces;
     // The parents of the component demands just made, once each, with their pieces.
     struct TParent {
@@ -258,7 +268,7 @@ void TMRPRun::PlanComponentPieces(int lastDmdIID)
         return f->IsNull() ? 0 : DateToDay(untMRPLevelSelects::VariantToDateTime(f->Value()));
     };
     auto num = [](TField* f, double empty) { return f->IsNull() ? empty : f->AsFloat(); };
-    RunSQL(SupQ.get(), untMRPBom::BuildComponentParentsSelectSQL(lastDmdIID), true, true, false);
+    RunSQL(SupQ.get(), untMRPBom::BuildComponentParentsSelectSQL(afterDmdIID, upToDmdIID), true, true, false);
     {
         TFields* f = SupQ->Fields();
         for (; !SupQ->Eof(); SupQ->Next()) {
@@ -282,7 +292,7 @@ void TMRPRun::PlanComponentPieces(int lastDmdIID)
     SupQ->Close();
     // The component demands just made are planned at what the released
     // orders of their parent's pieces will ask for them.
-    RunSQL(SupQ.get(), untMRPBom::BuildComponentPiecesSelectSQL(lastDmdIID), true, true, false);
+    RunSQL(SupQ.get(), untMRPBom::BuildComponentPiecesSelectSQL(afterDmdIID, upToDmdIID), true, true, false);
     TMRPBulkStatement update;
     update.ParamNames = QStringList{QStringLiteral("@DmdIID"), QStringLiteral("@DmdQty")};
     update.ParamTypes = QStringList{QStringLiteral("int"), QStringLiteral("decimal(28,8)")};

@@ -125,6 +125,7 @@ private:
     // lastDmdIID) planned piece by piece: quantities, lines no piece takes
     // removed, the pieces' needs kept for the component's level.
     void PlanComponentPieces(int lastDmdIID);
+    void PlanComponentPiecesPart(int afterDmdIID, int upToDmdIID);
     // The pieces' needs of the component demands exploded so far, by demand,
     // until the component's level reads them.
     std::unordered_map<int, std::vector<untMRPSupplyPieces::TComponentPiece>> ComponentPieces;
