@@ -191,7 +191,8 @@ TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double
     const double netX = ALine.BomFixed ? net : roundLoss(net * 100 / ALine.BomPrdOkRate);
     const double lossX = roundLoss(StepsLossQty(ADivide, ASteps, netX, 0));
     // Only the total is rounded, and up: never below what the order consumes.
-    r.Qty = CeilItemQty(netX + lossX, ALine.PutInteger ? 1 : 0, d);
+    r.Gross = netX + lossX;
+    r.Qty = CeilItemQty(r.Gross, ALine.PutInteger ? 1 : 0, d);
     // The figures a material list shows beside it, in the item's decimals.
     r.Net = RoundTo(net, d);
     r.NetX = RoundTo(netX, d);

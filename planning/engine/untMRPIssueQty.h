@@ -71,6 +71,7 @@ struct TIssueQty {
     double NetX = 0, LossX = 0, LossRateX = 0;   // before the yield is charged as loss
     double Net = 0, Loss = 0, LossRate = 0;      // the yield loss included in Loss
     double Qty = 0;
+    double Gross = 0;                    // net usage grossed by yield and loss, eight decimals, before rounding
 };
 
 // Why a line cannot be worked out; ibNone when it can.

@@ -190,9 +190,11 @@ TSupplyBOMQty CalcSupplyBOMSubQty(const TSupplyBOMQty& AComponent, double ARatio
     r.LossX = RoundTo(AComponent.LossX * ARatio, d);
     r.Net = RoundTo(AComponent.Net * ARatio, d);
     r.Loss = RoundTo(AComponent.Loss * ARatio, d);
-    r.Qty = r.Net + r.Loss;
-    if (APutInteger)
-        r.Qty = CeilQty(r.Qty);
+    // The quantity is the component's gross scaled, rounded up as the
+    // component's is: rounding the shown figures first could issue less than
+    // the substitute's share of the need.
+    r.Gross = AComponent.Gross * ARatio;
+    r.Qty = untMRPUtils::CeilItemQty(r.Gross, APutInteger ? 1 : 0, d);
     return r;
 }
 

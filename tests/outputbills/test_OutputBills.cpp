@@ -622,6 +622,21 @@ TEST(SupplyBOMQty, SubstitutesScaleTheComponentAndRoundUpTheSameWay)
     EXPECT_EQ(s.LossRate, c.LossRate);
 }
 
+TEST(SupplyBOMQty, ASubstitutesShareIsNeverRoundedBelowItsNeed)
+{
+    SetLossRateTypeForTest(false);
+    TSupplyBOMLine l;
+    l.BomQty = l.BomUQty = 1.33;
+    l.ItmDecimal = 2;
+    const TSupplyBOMQty c = CalcSupplyBOMQty(l, 1, false);
+    EXPECT_NEAR(c.Qty, 1.33, 1e-9);
+    // A third of 1.33 is 0.4433...: 0.45 at two decimals, not 0.44.
+    EXPECT_NEAR(CalcSupplyBOMSubQty(c, 1.0 / 3, false).Qty, 0.45, 1e-9);
+    // An exact share stays as it is.
+    EXPECT_NEAR(CalcSupplyBOMSubQty(c, 2, false).Qty, 2.66, 1e-9);
+    EXPECT_EQ(CalcSupplyBOMSubQty(c, 1.0 / 3, true).Qty, 1);
+}
+
 TEST(SupplyBOMQty, ZeroDivisorsAreRefusedWithTheItem)
 {
     TSupplyBOMLine base;
