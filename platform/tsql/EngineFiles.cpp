@@ -105,6 +105,31 @@ bool buildDatabaseFile(const QString& target, const std::function<bool(Connectio
     return true;
 }
 
+namespace {
+
+// A whole copy of the kept log beside the set, on disk before it is named: a
+// log on another disk (the set was moved to it) cannot be given a name here.
+bool copyWhole(const QByteArray& from, const QByteArray& to)
+{
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool whole = out >= 0;
+    char buffer[65536];
+    while (whole) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        whole = n > 0 && ::write(out, buffer, size_t(n)) == n;
+    }
+    whole = whole && ::fsync(out) == 0;
+    ::close(in);
+    if (out >= 0) ::close(out);
+    if (!whole && out >= 0) ::unlink(to.constData());
+    return whole;
+}
+
+} // namespace
+
 void Connection::takeLog(const QString& log, const QString& databaseFile)
 {
     if (!QFileInfo(databaseFile).isFile()) cannotMake(databaseFile, QStringLiteral("the file does not exist"));
@@ -114,32 +139,67 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
         cannotMake(databaseFile, QStringLiteral("a log lies beside it already: close every program that has it open (a log "
                                                 "left by a program that ended without closing is replayed by opening the set "
                                                 "once), then bring the kept log in"));
+    if (!QFileInfo(log).isFile()) {
+        const QFileInfo set(path);
+        const QStringList beside = QDir(set.absolutePath()).entryList({set.fileName() + QStringLiteral("-wal.moved-*")}, QDir::Files);
+        if (!beside.isEmpty())
+            cannotMake(databaseFile, QStringLiteral("there is no log \"%1\"; one kept beside the set, \"%2\", may be brought in")
+                                         .arg(log, set.absolutePath() + u'/' + beside.first()));
+        cannotMake(databaseFile, QStringLiteral("there is no log \"%1\": a log brought in once is no longer where it was "
+                                                "kept, and opening the set replays what it holds")
+                                     .arg(log));
+    }
     QFile kept(log);
     unsigned char magic[4] = {};
     if (!kept.open(QIODevice::ReadOnly) || kept.read(reinterpret_cast<char*>(magic), 4) != 4 || magic[0] != 0x37
         || magic[1] != 0x7f || magic[2] != 0x06 || (magic[3] & 0xfe) != 0x82)
         cannotMake(databaseFile, QStringLiteral("\"%1\" is no log of an account set").arg(log));
     kept.close();
-    // a second name of the kept log beside the set, never over a log that came meanwhile
-    if (::link(QFile::encodeName(log).constData(), wal.constData()) != 0)
+    // The kept log is moved beside the set, never copied there and kept too: once
+    // it lies beside the set it is gone from where it was kept, so no later call
+    // (after a kill, or a second time) brings the same saves back over newer ones.
+    // Never over a log that came meanwhile.
+    QByteArray from = QFile::encodeName(log);
+    auto cannotPlace = [&](int code) {
         cannotMake(databaseFile, QStringLiteral("the log \"%1\" cannot be put beside it: %2")
-                                     .arg(log, QString::fromLocal8Bit(std::strerror(errno))));
-    {
-        std::unique_ptr<Connection> replay;
-        try {
-            replay = open(databaseFile);
-        } catch (const SqlException&) {
-            ::unlink(wal.constData());
-            throw;
+                                     .arg(QFile::decodeName(from), QString::fromLocal8Bit(std::strerror(code))));
+    };
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, wal.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EXDEV) cannotPlace(errno);
+        // on another disk: a whole copy beside the set first, under a kept log's
+        // name (a kill leaves one of the two, each whole, for the next call), and
+        // the log kept there removed before the copy is named as the set's log
+        const QByteArray local = wal + ".moved-" + QByteArray::number(::getpid()) + "-in";
+        if (!copyWhole(from, local)) cannotPlace(errno);
+        const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
         }
-        if (replay->readOnly()) {
-            replay.reset();
-            ::unlink(wal.constData());
-            cannotMake(databaseFile, QStringLiteral("this user may not write it, nor the folder it lies in, or it has a second name"));
+        if (::unlink(from.constData()) != 0) {
+            const int code = errno;
+            ::unlink(local.constData());
+            cannotPlace(code);
         }
-        // opening replayed the log; the last program to close folds it into the file
+        from = local;
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, wal.constData(), RENAME_NOREPLACE) != 0) cannotPlace(errno);
     }
-    QFile::remove(log);
+    // a replay refused: the log goes back where it was kept
+    auto putBack = [&] { ::renameat2(AT_FDCWD, wal.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE); };
+    std::unique_ptr<Connection> replay;
+    try {
+        replay = open(databaseFile);
+    } catch (const SqlException&) {
+        putBack();
+        throw;
+    }
+    if (replay->readOnly()) {
+        replay.reset();
+        putBack();
+        cannotMake(databaseFile, QStringLiteral("this user may not write it, nor the folder it lies in, or it has a second name"));
+    }
+    // opening replayed the log; the last program to close folds it into the file
 }
 
 } // namespace kvtsql
