@@ -62,6 +62,15 @@ SqlError unavailable(const QString& message)
 
 QString notAnAccountSet() { return QStringLiteral("the file is not an account set"); }
 
+// Another program writes the file through a log this connection cannot follow
+// (under another of its names, or across a file system that keeps its locks):
+// opening is refused as a log not available, which the login tells apart from a
+// file that is no account set.
+[[noreturn]] void writtenElsewhere(const QString& file, const QString& reason)
+{
+    throw SqlException({unavailable(QStringLiteral("Database \"%1\" cannot be opened now: %2.").arg(file, reason))});
+}
+
 // Whether another program has the file open under another of its names (an old
 // name it was renamed or moved from, a second link, a mount of the file itself)
 // and writes it through a log this name does not show: its saves are not in the
@@ -170,7 +179,7 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
                                            .arg(databaseFile))});
     if (d.readOnly) d.openReader();
     else if (const QString refused = memory || create ? QString() : underAnotherName(d.path); !refused.isEmpty())
-        cannotOpen(databaseFile, refused);
+        writtenElsewhere(databaseFile, refused);
     else d.openHandle(create ? Impl::OpenMode::Create : Impl::OpenMode::Write);
     d.ctx.table = [&d](const QString& name) { return d.tableInfo(name); };
     d.ctx.variable = [&d](const QString& name) -> const Variable* {
@@ -214,7 +223,7 @@ void Connection::Impl::openReader()
     snapshot = std::make_unique<SnapshotHold>(path);
     if (!snapshot->held()) heldByAnotherProgram(file);
     const QString refused = readerRefusal();
-    if (!refused.isEmpty()) cannotOpen(file, refused);
+    if (!refused.isEmpty()) writtenElsewhere(file, refused);
     const bool logBeside = QFileInfo::exists(path + QStringLiteral("-wal"));
     if (logBeside && !QFileInfo::exists(path + QStringLiteral("-shm")))
         // A log without its index (a writer's crash, the index removed): a reader makes
