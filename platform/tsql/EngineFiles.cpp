@@ -108,23 +108,46 @@ bool buildDatabaseFile(const QString& target, const std::function<bool(Connectio
 namespace {
 
 // A whole copy of the kept log beside the set, on disk before it is named: a
-// log on another disk (the set was moved to it) cannot be given a name here.
-bool copyWhole(const QByteArray& from, const QByteArray& to)
+// log on another disk (the set was moved to it) cannot be given a name here. It
+// is written under a name of its own and named "<set>-wal.moved-<process>-in" only
+// when whole; a copy left whole by a call killed before is used again, so no
+// second copy of the same log is left to be brought in later over newer saves.
+QByteArray copyBeside(const QByteArray& from, const QString& set)
 {
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    bool whole = out >= 0;
-    char buffer[65536];
-    while (whole) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        whole = n > 0 && ::write(out, buffer, size_t(n)) == n;
+    QFile source(QFile::decodeName(from));
+    if (!source.open(QIODevice::ReadOnly)) return {};
+    const QByteArray content = source.readAll();
+    const QFileInfo info(set);
+    const QDir folder(info.absolutePath());
+    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral("-wal.moved-*-in")}, QDir::Files)) {
+        QFile earlier(folder.filePath(name));
+        if (earlier.size() == content.size() && earlier.open(QIODevice::ReadOnly) && earlier.readAll() == content)
+            return QFile::encodeName(folder.filePath(name));
     }
-    whole = whole && ::fsync(out) == 0;
-    ::close(in);
-    if (out >= 0) ::close(out);
-    if (!whole && out >= 0) ::unlink(to.constData());
+    const QByteArray wal = QFile::encodeName(set + QStringLiteral("-wal"));
+    const QByteArray building = wal + ".taking-" + QByteArray::number(::getpid());
+    const QByteArray whole = wal + ".moved-" + QByteArray::number(::getpid()) + "-in";
+    const int out = ::open(building.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return {};
+    bool written = true;
+    for (qsizetype done = 0; written && done < content.size();) {
+        const ssize_t n = ::write(out, content.constData() + done, size_t(content.size() - done));
+        written = n > 0;
+        done += written ? n : 0;
+    }
+    written = written && ::fsync(out) == 0;
+    ::close(out);
+    if (!written || ::renameat2(AT_FDCWD, building.constData(), AT_FDCWD, whole.constData(), RENAME_NOREPLACE) != 0) {
+        const int code = errno;
+        ::unlink(building.constData());
+        errno = code;
+        return {};
+    }
+    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return whole;
 }
 
@@ -169,14 +192,8 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
         // on another disk: a whole copy beside the set first, under a kept log's
         // name (a kill leaves one of the two, each whole, for the next call), and
         // the log kept there removed before the copy is named as the set's log
-        const QByteArray local = wal + ".moved-" + QByteArray::number(::getpid()) + "-in";
-        if (!copyWhole(from, local)) cannotPlace(errno);
-        const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        const QByteArray local = copyBeside(from, path);
+        if (local.isEmpty()) cannotPlace(errno);
         if (::unlink(from.constData()) != 0) {
             const int code = errno;
             ::unlink(local.constData());

@@ -646,11 +646,13 @@ TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
     }
     const QStringList kept = keptLogs(file);
     ASSERT_EQ(kept.size(), 1);
+    // a whole copy a call killed before left beside the set is the one brought in
+    ASSERT_TRUE(QFile::copy(kept.first(), moved + QStringLiteral("-wal.moved-1-in")));
     const auto [output, status] = takeLog(kept.first(), moved);
     EXPECT_EQ(status, 0) << output.toStdString();
     EXPECT_EQ(valuesIn(moved), values({1, 2}));
     EXPECT_TRUE(keptLogs(file).isEmpty()) << "the kept log is gone once brought in";
-    EXPECT_TRUE(keptLogs(moved).isEmpty()) << "and so is its copy";
+    EXPECT_TRUE(keptLogs(moved).isEmpty()) << "and so is its copy: no second one to bring in later";
 }
 
 // A set renamed while a program has it open, then opened under its new name by
