@@ -182,7 +182,8 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
     // it lies beside the set it is gone from where it was kept, so no later call
     // (after a kill, or a second time) brings the same saves back over newer ones.
     // Never over a log that came meanwhile.
-    QByteArray from = QFile::encodeName(log);
+    // the kept log itself, not a symbolic link to it that would be moved instead
+    QByteArray from = QFile::encodeName(QFileInfo(log).canonicalFilePath());
     auto cannotPlace = [&](int code) {
         cannotMake(databaseFile, QStringLiteral("the log \"%1\" cannot be put beside it: %2")
                                      .arg(QFile::decodeName(from), QString::fromLocal8Bit(std::strerror(code))));

@@ -452,10 +452,14 @@ TEST_F(SharedFile, ASetRenamedWhileOpenRefusesSavesAndKeepsEveryOne)
         EXPECT_EQ(keptLogs(file), kept) << "one kept log for the set";
         const auto [refused, refusedStatus] = takeLog(kept.first(), file);
         EXPECT_EQ(refusedStatus, 1) << "no set under the old name";
-        const auto [output, status] = takeLog(kept.first(), moved);
+        // named through a symbolic link: the log itself is brought in, and gone from where it was kept
+        const QString link = dir.filePath(QStringLiteral("kept-link"));
+        ASSERT_TRUE(QFile::link(kept.first(), link));
+        const auto [output, status] = takeLog(link, moved);
         EXPECT_EQ(status, 0) << output.toStdString();
         EXPECT_EQ(valuesIn(moved), values({1, 4, 5, 6, 7}));
         EXPECT_TRUE(keptLogs(file).isEmpty()) << "the kept log is gone once brought in";
+        QFile::remove(link);
         ASSERT_TRUE(rename(moved, file));
     }
     {   // moved with its log and index to another folder: kept all the same
