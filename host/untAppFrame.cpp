@@ -339,6 +339,14 @@ bool SystemLogin()
                       + QStringLiteral("\r\r原因: ") + reason);
             return fail();
         }
+        if (databaseRaised(9001)) {
+            ShowError(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"正被其他程序通过另一个路径使用(账套在打开时被改名、移动或替换, "
+                                                   "或通过链接、挂载点、网络路径打开), 无法登录! 已保存的修改不会丢失: "
+                                                   "请关闭其他正在使用该账套的程序后重新登录, 或通过该程序使用的路径登录。"),
+                                    {app->LoginInfo.DBAlias})
+                      + QStringLiteral("\r\r原因: ") + reason);
+            return fail();
+        }
         if (databaseRaised(1105)) {
             ShowError(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"所在的磁盘已满, 无法登录! "
                                                    "请删除不需要的文件以增加可用磁盘空间后重新登录。"),

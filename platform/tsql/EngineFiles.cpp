@@ -105,6 +105,54 @@ bool buildDatabaseFile(const QString& target, const std::function<bool(Connectio
     return true;
 }
 
+namespace {
+
+// A whole copy of the kept log beside the set, on disk before it is named: a
+// log on another disk (the set was moved to it) cannot be given a name here. It
+// is written under a name of its own and named "<set>-wal.moved-<process>-in" only
+// when whole; a copy left whole by a call killed before is used again, so no
+// second copy of the same log is left to be brought in later over newer saves.
+QByteArray copyBeside(const QByteArray& from, const QString& set)
+{
+    QFile source(QFile::decodeName(from));
+    if (!source.open(QIODevice::ReadOnly)) return {};
+    const QByteArray content = source.readAll();
+    const QFileInfo info(set);
+    const QDir folder(info.absolutePath());
+    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral("-wal.moved-*-in")}, QDir::Files)) {
+        QFile earlier(folder.filePath(name));
+        if (earlier.size() == content.size() && earlier.open(QIODevice::ReadOnly) && earlier.readAll() == content)
+            return QFile::encodeName(folder.filePath(name));
+    }
+    const QByteArray wal = QFile::encodeName(set + QStringLiteral("-wal"));
+    const QByteArray building = wal + ".taking-" + QByteArray::number(::getpid());
+    const QByteArray whole = wal + ".moved-" + QByteArray::number(::getpid()) + "-in";
+    const int out = ::open(building.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return {};
+    bool written = true;
+    for (qsizetype done = 0; written && done < content.size();) {
+        const ssize_t n = ::write(out, content.constData() + done, size_t(content.size() - done));
+        written = n > 0;
+        done += written ? n : 0;
+    }
+    written = written && ::fsync(out) == 0;
+    ::close(out);
+    if (!written || ::renameat2(AT_FDCWD, building.constData(), AT_FDCWD, whole.constData(), RENAME_NOREPLACE) != 0) {
+        const int code = errno;
+        ::unlink(building.constData());
+        errno = code;
+        return {};
+    }
+    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return whole;
+}
+
+} // namespace
+
 void Connection::takeLog(const QString& log, const QString& databaseFile)
 {
     if (!QFileInfo(databaseFile).isFile()) cannotMake(databaseFile, QStringLiteral("the file does not exist"));
@@ -114,32 +162,62 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
         cannotMake(databaseFile, QStringLiteral("a log lies beside it already: close every program that has it open (a log "
                                                 "left by a program that ended without closing is replayed by opening the set "
                                                 "once), then bring the kept log in"));
+    if (!QFileInfo(log).isFile()) {
+        const QFileInfo set(path);
+        const QStringList beside = QDir(set.absolutePath()).entryList({set.fileName() + QStringLiteral("-wal.moved-*")}, QDir::Files);
+        if (!beside.isEmpty())
+            cannotMake(databaseFile, QStringLiteral("there is no log \"%1\"; one kept beside the set, \"%2\", may be brought in")
+                                         .arg(log, set.absolutePath() + u'/' + beside.first()));
+        cannotMake(databaseFile, QStringLiteral("there is no log \"%1\": a log brought in once is no longer where it was "
+                                                "kept, and opening the set replays what it holds")
+                                     .arg(log));
+    }
     QFile kept(log);
     unsigned char magic[4] = {};
     if (!kept.open(QIODevice::ReadOnly) || kept.read(reinterpret_cast<char*>(magic), 4) != 4 || magic[0] != 0x37
         || magic[1] != 0x7f || magic[2] != 0x06 || (magic[3] & 0xfe) != 0x82)
         cannotMake(databaseFile, QStringLiteral("\"%1\" is no log of an account set").arg(log));
     kept.close();
-    // a second name of the kept log beside the set, never over a log that came meanwhile
-    if (::link(QFile::encodeName(log).constData(), wal.constData()) != 0)
+    // The kept log is moved beside the set, never copied there and kept too: once
+    // it lies beside the set it is gone from where it was kept, so no later call
+    // (after a kill, or a second time) brings the same saves back over newer ones.
+    // Never over a log that came meanwhile.
+    // the kept log itself, not a symbolic link to it that would be moved instead
+    QByteArray from = QFile::encodeName(QFileInfo(log).canonicalFilePath());
+    auto cannotPlace = [&](int code) {
         cannotMake(databaseFile, QStringLiteral("the log \"%1\" cannot be put beside it: %2")
-                                     .arg(log, QString::fromLocal8Bit(std::strerror(errno))));
-    {
-        std::unique_ptr<Connection> replay;
-        try {
-            replay = open(databaseFile);
-        } catch (const SqlException&) {
-            ::unlink(wal.constData());
-            throw;
+                                     .arg(QFile::decodeName(from), QString::fromLocal8Bit(std::strerror(code))));
+    };
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, wal.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EXDEV) cannotPlace(errno);
+        // on another disk: a whole copy beside the set first, under a kept log's
+        // name (a kill leaves one of the two, each whole, for the next call), and
+        // the log kept there removed before the copy is named as the set's log
+        const QByteArray local = copyBeside(from, path);
+        if (local.isEmpty()) cannotPlace(errno);
+        if (::unlink(from.constData()) != 0) {
+            const int code = errno;
+            ::unlink(local.constData());
+            cannotPlace(code);
         }
-        if (replay->readOnly()) {
-            replay.reset();
-            ::unlink(wal.constData());
-            cannotMake(databaseFile, QStringLiteral("this user may not write it, nor the folder it lies in, or it has a second name"));
-        }
-        // opening replayed the log; the last program to close folds it into the file
+        from = local;
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, wal.constData(), RENAME_NOREPLACE) != 0) cannotPlace(errno);
     }
-    QFile::remove(log);
+    // a replay refused: the log goes back where it was kept
+    auto putBack = [&] { ::renameat2(AT_FDCWD, wal.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE); };
+    std::unique_ptr<Connection> replay;
+    try {
+        replay = open(databaseFile);
+    } catch (const SqlException&) {
+        putBack();
+        throw;
+    }
+    if (replay->readOnly()) {
+        replay.reset();
+        putBack();
+        cannotMake(databaseFile, QStringLiteral("this user may not write it, nor the folder it lies in, or it has a second name"));
+    }
+    // opening replayed the log; the last program to close folds it into the file
 }
 
 } // namespace kvtsql

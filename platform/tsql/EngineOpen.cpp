@@ -62,6 +62,35 @@ SqlError unavailable(const QString& message)
 
 QString notAnAccountSet() { return QStringLiteral("the file is not an account set"); }
 
+// Another program writes the file through a log this connection cannot follow
+// (under another of its names, or across a file system that keeps its locks):
+// opening is refused as a log not available, which the login tells apart from a
+// file that is no account set.
+[[noreturn]] void writtenElsewhere(const QString& file, const QString& reason)
+{
+    throw SqlException({unavailable(QStringLiteral("Database \"%1\" cannot be opened now: %2.").arg(file, reason))});
+}
+
+// Whether another program has the file open under another of its names (an old
+// name it was renamed or moved from, a second link, a mount of the file itself)
+// and writes it through a log this name does not show: its saves are not in the
+// file yet, so a connection here would read without them and, writing, start a
+// second log of the file. A program on this name makes its log before anything
+// else; one opening or ending just now is waited for.
+QString underAnotherName(const QString& path)
+{
+    const QString wal = path + QStringLiteral("-wal");
+    for (int waited = 0; !QFileInfo::exists(wal) && connectedElsewhere(path); waited += 20) {
+        if (waited >= 1000)
+            return QStringLiteral("another program has it open under another name of the file (the name it had before "
+                                  "it was renamed or moved, a second link, or a mount of the file itself) and writes it "
+                                  "through a log this name does not show: close that program first (its saves are kept), "
+                                  "or open it by the name that program uses");
+        QThread::msleep(20);
+    }
+    return QString();
+}
+
 // Another program keeps the file for itself alone (a program in exclusive locking
 // mode): SQL Server's error for a database only one user may have open.
 [[noreturn]] void heldByAnotherProgram(const QString& file)
@@ -149,6 +178,8 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
                                    "through that log. Close that program first, then open the database again.")
                                            .arg(databaseFile))});
     if (d.readOnly) d.openReader();
+    else if (const QString refused = memory || create ? QString() : underAnotherName(d.path); !refused.isEmpty())
+        writtenElsewhere(databaseFile, refused);
     else d.openHandle(create ? Impl::OpenMode::Create : Impl::OpenMode::Write);
     d.ctx.table = [&d](const QString& name) { return d.tableInfo(name); };
     d.ctx.variable = [&d](const QString& name) -> const Variable* {
@@ -192,7 +223,7 @@ void Connection::Impl::openReader()
     snapshot = std::make_unique<SnapshotHold>(path);
     if (!snapshot->held()) heldByAnotherProgram(file);
     const QString refused = readerRefusal();
-    if (!refused.isEmpty()) cannotOpen(file, refused);
+    if (!refused.isEmpty()) writtenElsewhere(file, refused);
     const bool logBeside = QFileInfo::exists(path + QStringLiteral("-wal"));
     if (logBeside && !QFileInfo::exists(path + QStringLiteral("-shm")))
         // A log without its index (a writer's crash, the index removed): a reader makes
@@ -215,16 +246,7 @@ QString Connection::Impl::readerRefusal() const
                               "could mix two saves: open it where it lies, on that machine's own disk")
             .arg(wal, fileSystem);
     }
-    // A writer on this name makes its log before anything else; one opening or
-    // ending just now is waited for.
-    for (int waited = 0; !QFileInfo::exists(wal) && connectedElsewhere(path); waited += 20) {
-        if (waited >= 1000)
-            return QStringLiteral("another program has it open under another name of the file (a second link, or a "
-                                  "mount of the file itself) and writes it through a log this name does not show: "
-                                  "open it by the name that program uses");
-        QThread::msleep(20);
-    }
-    return QString();
+    return underAnotherName(path);
 }
 
 void Connection::Impl::refreshSnapshot(bool batchStarts)

@@ -275,6 +275,38 @@ TEST_F(LoginTest, AnAccountSetHeldByAnotherProgramAloneIsSaidAsSuch)
     EXPECT_TRUE(SystemLogin()) << "once the other program has let it go";
 }
 
+// The account set renamed while another program has it open: that program's
+// saves are still in its log beside the old name, so the login under the new
+// name is refused, saying so, instead of calling the set badly installed.
+TEST_F(LoginTest, ALoginToASetAnotherProgramHasOpenUnderItsOldNameSaysSo)
+{
+    QProcess other;
+    other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kv-sql-session"), {dbFile});
+    ASSERT_TRUE(other.waitForStarted(30000));
+    auto send = [&](const char* command) {
+        other.write(QByteArray(command) + '\n');
+        other.waitForBytesWritten(30000);
+        while (!other.canReadLine())
+            if (!other.waitForReadyRead(30000)) return QString();
+        return QString::fromUtf8(other.readLine()).trimmed();
+    };
+    ASSERT_EQ(send("open"), "opened 0");
+    ASSERT_EQ(send("exec 0 select 1"), "ok");
+    const QString renamed = dbFile + QStringLiteral(".renamed");
+    ASSERT_TRUE(QFile::rename(dbFile, renamed));
+    dbFile = renamed;
+    writeSilentLogin("plan01");
+    ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(SystemLogin());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("您连接的ERP账套\"演示账套\"正被其他程序通过另一个路径使用"))
+        << boxes.shown[0].text.toStdString();
+    other.closeWriteChannel();
+    other.waitForFinished(30000);
+    boxes.shown.clear();
+    EXPECT_TRUE(SystemLogin()) << "once the other program has closed it";
+}
+
 // The account set's disk full: even opening it to read fails, and the login says
 // the disk is full, not that the set was not set up.
 TEST_F(LoginTest, ALoginToASetOnAFullDiskSaysTheDiskIsFull)

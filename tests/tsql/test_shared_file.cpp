@@ -221,8 +221,8 @@ TEST_F(SharedFile, ProgramsWithOrdinaryLocksAndOursExcludeEachOther)
 }
 
 // A program whose log another program removed (by hand, or one that ignores the
-// locks) stops writing and says so, and its ending writes nothing back over what
-// others have committed since.
+// locks) stops writing and says so; no other program opens the file while it has
+// it open, and its ending writes nothing back.
 TEST_F(SharedFile, AProgramWhoseLogIsRemovedStopsWriting)
 {
     Session a(file);
@@ -230,11 +230,13 @@ TEST_F(SharedFile, AProgramWhoseLogIsRemovedStopsWriting)
     ASSERT_EQ(a.send("open"), "opened 1");
     ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
     ASSERT_TRUE(QFile::remove(file + "-wal") && QFile::remove(file + "-shm"));
-    EXPECT_EQ(runTool(file, "insert T values (2)"), "") << "another program writes into a new log";
+    EXPECT_TRUE(runTool(file, "insert T values (2)").contains("another name"))
+        << "another program is refused while the first one has the file open without a log beside it";
     EXPECT_EQ(a.send("exec 1 insert T values (3)"), "error 9001");
     EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001") << "every connection of the program";
     EXPECT_EQ(a.end(), 0);
-    EXPECT_EQ(valuesIn(file), values({2})) << "the other program's write survives the first one ending";
+    EXPECT_EQ(runTool(file, "insert T values (2)"), "") << "once it has ended, another program writes into a new log";
+    EXPECT_EQ(valuesIn(file), values({2})) << "and the first one's ending wrote nothing back";
 }
 
 // Two names of one file (a hard link, as backup tools that keep snapshots by links
@@ -450,10 +452,14 @@ TEST_F(SharedFile, ASetRenamedWhileOpenRefusesSavesAndKeepsEveryOne)
         EXPECT_EQ(keptLogs(file), kept) << "one kept log for the set";
         const auto [refused, refusedStatus] = takeLog(kept.first(), file);
         EXPECT_EQ(refusedStatus, 1) << "no set under the old name";
-        const auto [output, status] = takeLog(kept.first(), moved);
+        // named through a symbolic link: the log itself is brought in, and gone from where it was kept
+        const QString link = dir.filePath(QStringLiteral("kept-link"));
+        ASSERT_TRUE(QFile::link(kept.first(), link));
+        const auto [output, status] = takeLog(link, moved);
         EXPECT_EQ(status, 0) << output.toStdString();
         EXPECT_EQ(valuesIn(moved), values({1, 4, 5, 6, 7}));
         EXPECT_TRUE(keptLogs(file).isEmpty()) << "the kept log is gone once brought in";
+        QFile::remove(link);
         ASSERT_TRUE(rename(moved, file));
     }
     {   // moved with its log and index to another folder: kept all the same
@@ -574,4 +580,105 @@ TEST_F(SharedFile, ASetWithNoNameLeftRefusesItsSaves)
     ASSERT_EQ(keptLogs(file).size(), 1);
     EXPECT_EQ(takeLog(keptLogs(file).first(), copy).second, 0);
     EXPECT_EQ(valuesIn(copy), values({1}));
+}
+
+// A kept log brought in is gone from where it was kept at once: a kill at any
+// moment of bringing it in, then saves, then the same command again never puts
+// the old saves back over the newer ones.
+TEST_F(SharedFile, AKeptLogBroughtInNeverComesBackOverLaterSaves)
+{
+    const QString moved = dir.filePath(QStringLiteral("moved.kvdb"));
+    for (int kill = 0; kill < 12; ++kill) {
+        const QString keptCopy = dir.filePath(QStringLiteral("kept"));
+        {
+            Session a(file);
+            ASSERT_EQ(a.send("open"), "opened 0");
+            ASSERT_EQ(a.send(QStringLiteral("exec 0 update T set a = %1").arg(kill * 10)), "ok");
+            if (kill == 0) ASSERT_EQ(a.send("exec 0 insert T values (0)"), "ok");
+            ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(moved).constData()), 0);
+            EXPECT_EQ(a.end(), 0);
+        }
+        const QStringList kept = keptLogs(file);
+        ASSERT_EQ(kept.size(), 1);
+        QProcess bring;
+        bring.start(kvtsqltest::binDir() + "/korvane-sql", {QStringLiteral("--take-log"), kept.first(), moved});
+        bring.waitForStarted(30000);
+        QThread::usleep(1500 * (kill % 8));
+        bring.kill();
+        bring.waitForFinished(30000);
+        // still kept means not yet brought in: nothing of it beside the set or in it
+        if (QFileInfo::exists(kept.first())) {
+            EXPECT_FALSE(QFileInfo::exists(moved + "-wal")) << "kill " << kill;
+            EXPECT_NE(valuesIn(moved), values({kill * 10})) << "kill " << kill;
+        }
+        // the next opening replays what lies beside the set; the command again
+        // brings in what is still kept; a newer save follows
+        runTool(moved, QStringLiteral("select count(*) from T"));
+        if (QFileInfo::exists(kept.first())) {
+            const auto [output, status] = takeLog(kept.first(), moved);
+            EXPECT_EQ(status, 0) << output.toStdString();
+        }
+        EXPECT_EQ(valuesIn(moved), values({kill * 10})) << "kill " << kill;
+        EXPECT_EQ(runTool(moved, QStringLiteral("update T set a = a + 1")), QString());
+        const auto [again, againStatus] = takeLog(kept.first(), moved);
+        EXPECT_EQ(againStatus, 1) << "a second time finds nothing to bring";
+        EXPECT_EQ(valuesIn(moved), values({kill * 10 + 1})) << "kill " << kill;
+        ASSERT_EQ(::rename(QFile::encodeName(moved).constData(), QFile::encodeName(file).constData()), 0);
+    }
+}
+
+// A set moved to another disk while open: its log is kept on the old disk, and
+// korvane-sql brings it across into the set where it lies now.
+TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
+    struct stat here, there;
+    if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to move the set to";
+    const QString moved = other.filePath(QStringLiteral("moved.kvdb"));
+    {
+        Session a(file);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
+        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+        // what a file manager's move to another disk does: a copy, then the old name removed
+        ASSERT_TRUE(QFile::copy(file, moved));
+        ASSERT_TRUE(QFile::remove(file));
+        EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001");
+        EXPECT_EQ(a.end(), 0);
+    }
+    const QStringList kept = keptLogs(file);
+    ASSERT_EQ(kept.size(), 1);
+    // a whole copy a call killed before left beside the set is the one brought in
+    ASSERT_TRUE(QFile::copy(kept.first(), moved + QStringLiteral("-wal.moved-1-in")));
+    const auto [output, status] = takeLog(kept.first(), moved);
+    EXPECT_EQ(status, 0) << output.toStdString();
+    EXPECT_EQ(valuesIn(moved), values({1, 2}));
+    EXPECT_TRUE(keptLogs(file).isEmpty()) << "the kept log is gone once brought in";
+    EXPECT_TRUE(keptLogs(moved).isEmpty()) << "and so is its copy: no second one to bring in later";
+}
+
+// A set renamed while a program has it open, then opened under its new name by
+// a second program: the first one's saves are still in its log beside the old
+// name, so the second is refused in words (it would read without them and start
+// a second log of the file) until the first has closed; then they are brought in.
+TEST_F(SharedFile, ARenamedSetIsNotOpenedUnderItsNewNameWhileItsOldOneWrites)
+{
+    const QString moved = dir.filePath(QStringLiteral("moved.kvdb"));
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
+    ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(moved).constData()), 0);
+    const QString refused = runTool(moved, QStringLiteral("insert T values (2)"));
+    EXPECT_TRUE(refused.contains("another name")) << refused.toStdString();
+    EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001");
+    EXPECT_EQ(a.end(), 0);
+    const QStringList kept = keptLogs(file);
+    ASSERT_EQ(kept.size(), 1);
+    const auto [output, status] = takeLog(kept.first(), moved);
+    EXPECT_EQ(status, 0) << output.toStdString();
+    EXPECT_EQ(valuesIn(moved), values({1})) << "the acknowledged save, and nothing written without it";
+    EXPECT_EQ(runTool(moved, QStringLiteral("insert T values (2)")), QString()) << "saving goes on";
+    EXPECT_EQ(valuesIn(moved), values({1, 2}));
 }
