@@ -230,9 +230,13 @@ TEST_F(FileNames, AUserSpaceMirrorNeverWritesAndItsReaderNeverMixesSaves)
             EXPECT_NE(seen, "error 824");
         } while (!tool.endsWithin(20));
         EXPECT_EQ(tool.output(), "");
-        for (int waited = 0; (seen = reader.send("value 0 select count(*) from W")) == "error 9001" && waited < 5000; waited += 100)
+        // (the mirror may show the log removed, and the file's new size and
+        // time, up to its attribute cache's time late: until then the reader
+        // is refused or reads the last whole save it can see)
+        const QString expected = "value " + QString::number(600 * round);
+        for (int waited = 0; (seen = reader.send("value 0 select count(*) from W")) != expected && waited < 5000; waited += 100)
             QThread::msleep(100);
-        EXPECT_EQ(seen, "value " + QString::number(600 * round));
+        EXPECT_EQ(seen, expected);
     }
     EXPECT_EQ(reader.end(), 0);
 }

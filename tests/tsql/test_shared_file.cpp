@@ -594,7 +594,9 @@ TEST_F(SharedFile, AKeptLogBroughtInNeverComesBackOverLaterSaves)
             Session a(file);
             ASSERT_EQ(a.send("open"), "opened 0");
             ASSERT_EQ(a.send(QStringLiteral("exec 0 update T set a = %1").arg(kill * 10)), "ok");
-            if (kill == 0) ASSERT_EQ(a.send("exec 0 insert T values (0)"), "ok");
+            if (kill == 0) {
+                ASSERT_EQ(a.send("exec 0 insert T values (0)"), "ok");
+            }
             ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(moved).constData()), 0);
             EXPECT_EQ(a.end(), 0);
         }
