@@ -1,6 +1,7 @@
 // Start-up and login through the real ERP integration library, loaded by name
 // from a program folder of the test's own with its ERPaccess.cfg.
 #include "../files/SmallDisk.h"
+#include "../tsql/ProgramSessions.h"
 #include "AsNobody.h"
 #include "NewAccountSet.h"
 #include "TsqlEngine.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -251,26 +251,16 @@ TEST_F(LoginTest, AccountSetWithoutTheSystemTables)
 // lock time-out for it, instead of calling the set badly installed.
 TEST_F(LoginTest, AnAccountSetHeldByAnotherProgramAloneIsSaidAsSuch)
 {
-    QProcess other;
-    other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kv-stock-session"), {dbFile});
-    ASSERT_TRUE(other.waitForStarted(30000));
-    auto send = [&](const char* command) {
-        other.write(QByteArray(command) + '\n');
-        other.waitForBytesWritten(30000);
-        while (!other.canReadLine())
-            if (!other.waitForReadyRead(30000)) return QString();
-        return QString::fromUtf8(other.readLine()).trimmed();
-    };
-    ASSERT_EQ(send("open"), "opened 0");
-    ASSERT_EQ(send("exec 0 pragma locking_mode=exclusive; begin exclusive; commit;"), "ok");
+    kvtsqltest::Session other(dbFile, QStringLiteral("kv-stock-session"));
+    ASSERT_EQ(other.send("open"), "opened 0");
+    ASSERT_EQ(other.send("exec 0 pragma locking_mode=exclusive; begin exclusive; commit;"), "ok");
     writeSilentLogin("plan01");
     ScriptedMessageBoxes boxes;
     EXPECT_FALSE(SystemLogin());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.startsWith("您连接的ERP账套\"演示账套\"正被其他程序独占使用, 无法登录!"))
         << boxes.shown[0].text.toStdString();
-    other.closeWriteChannel();
-    other.waitForFinished(30000);
+    other.end();
     boxes.shown.clear();
     EXPECT_TRUE(SystemLogin()) << "once the other program has let it go";
 }
@@ -280,18 +270,9 @@ TEST_F(LoginTest, AnAccountSetHeldByAnotherProgramAloneIsSaidAsSuch)
 // name is refused, saying so, instead of calling the set badly installed.
 TEST_F(LoginTest, ALoginToASetAnotherProgramHasOpenUnderItsOldNameSaysSo)
 {
-    QProcess other;
-    other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kv-sql-session"), {dbFile});
-    ASSERT_TRUE(other.waitForStarted(30000));
-    auto send = [&](const char* command) {
-        other.write(QByteArray(command) + '\n');
-        other.waitForBytesWritten(30000);
-        while (!other.canReadLine())
-            if (!other.waitForReadyRead(30000)) return QString();
-        return QString::fromUtf8(other.readLine()).trimmed();
-    };
-    ASSERT_EQ(send("open"), "opened 0");
-    ASSERT_EQ(send("exec 0 select 1"), "ok");
+    kvtsqltest::Session other(dbFile, QStringLiteral("kv-sql-session"));
+    ASSERT_EQ(other.send("open"), "opened 0");
+    ASSERT_EQ(other.send("exec 0 select 1"), "ok");
     const QString renamed = dbFile + QStringLiteral(".renamed");
     ASSERT_TRUE(QFile::rename(dbFile, renamed));
     dbFile = renamed;
@@ -301,8 +282,7 @@ TEST_F(LoginTest, ALoginToASetAnotherProgramHasOpenUnderItsOldNameSaysSo)
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.startsWith("您连接的ERP账套\"演示账套\"正被其他程序通过另一个路径使用"))
         << boxes.shown[0].text.toStdString();
-    other.closeWriteChannel();
-    other.waitForFinished(30000);
+    other.end();
     boxes.shown.clear();
     EXPECT_TRUE(SystemLogin()) << "once the other program has closed it";
 }
