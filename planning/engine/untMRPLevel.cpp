@@ -20,11 +20,6 @@ namespace {
 constexpr int btFirstRequest = 34;
 constexpr int btFirstPlanned = 42;
 
-bool IsMainDemand(int billType)
-{
-    return billType == 2 || billType == 4 || billType == 8 || billType == 12;
-}
-
 // The text without its trailing blanks, as a view (no copy).
 QStringView RTrimmedView(const QString& s)
 {

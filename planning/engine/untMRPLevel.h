@@ -283,11 +283,9 @@ private:
         QString Key;
         int Head = -1; // demand index
         std::map<int, double> QtyByPeriod;
-        // Per period, the earliest day a quantity is needed on that the
-        // parent's pre-lead time moved: a piece is due on it, not on the
-        // period's first day nor on the unmoved date of the head demand.
-        std::map<int, std::int64_t> PreLeadDay;
-        std::set<int> PlainPeriods;   // periods holding a quantity dated as it comes
+        // Per period, the earliest day its planned quantity is needed on:
+        // the supply is due on that of its first period.
+        std::map<int, std::int64_t> NeedDay;
         double LotTotal = 0;
         double DemandTotal = 0;
         TMRPPlanAdjustRec Adj;

@@ -422,16 +422,17 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
         // substitute's ratio or the yield left behind.
         p = CeilItemQty(p, it.ItmPutInteger, it.ItmDecimal);
         bucket.QtyByPeriod[period] += p;
-        // A component is needed on the moved day itself, of a planned parent as
-        // of an open order (whose line is dated when the order starts), so a
-        // plan released as planned keeps its components' dates.
-        if (dmd.DmdPreLeadTime > 0) {
-            const auto moved = bucket.PreLeadDay.find(period);
-            if (moved == bucket.PreLeadDay.end() || day < moved->second)
-                bucket.PreLeadDay[period] = day;
-        } else {
-            bucket.PlainPeriods.insert(period);
-        }
+        // The quantity is needed on the detail's day: a component's when the
+        // piece of its parent that issues it starts, less the parent's
+        // pre-lead time (of a planned parent as of an open order, whose line
+        // is dated when the order starts), so a plan released as planned keeps
+        // its components' dates. A main demand's quantity of a later period
+        // has no day of its own: it is needed when that period's piece is due.
+        std::int64_t need = day;
+        if (period > 0 && period != dmd.DmdPeriod && IsMainDemand(FDemandExtra[size_t(dmdIndex)].DmdBillType))
+            need = untMRPSupplyPieces::PeriodPieceDueDay(FOptions.MpsPeriods, FOptions.Holidays, period);
+        if (const auto [at, fresh] = bucket.NeedDay.try_emplace(period, need); !fresh && need < at->second)
+            at->second = need;
         bucket.LotTotal += p;
         bucket.DemandTotal += n;
         bucket.AddServed(dmd.DmdIID, period, n);
@@ -454,7 +455,6 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
 void TMRPLevelPlanner::InsertBuckets(int itmIndex, std::vector<TBucket>& buckets, TMRPSQLBatch& batch)
 {
     const TMRPItemSumRec& it = Items[itmIndex];
-    const TPlanPeriods& periods = FOptions.MpsPeriods;
     std::vector<int> order(buckets.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -476,17 +476,10 @@ void TMRPLevelPlanner::InsertBuckets(int itmIndex, std::vector<TBucket>& buckets
         // Each period's piece takes the lead time of its own quantity; the
         // supply's start and lead days are those of its first piece.
         const int lead = CalcVarLeadTime(it.ItmFixLeadTime, it.ItmVarLeadTime, it.ItmVarLeadLot, firstQty);
-        // A first piece in a later period than its head demand is due as its
-        // released order will be: on the period's first working day.
-        std::int64_t needDay;
-        if (head.DmdPeriod == firstPeriod)
-            needDay = DateToDay(head.DmdDate);
-        else if (firstPeriod == 0)
-            needDay = DateToDay(periods[0].DateEnd);
-        else
-            needDay = untMRPSupplyPieces::PeriodPieceDueDay(periods, FOptions.Holidays, firstPeriod);
-        if (const auto moved = bk.PreLeadDay.find(firstPeriod); moved != bk.PreLeadDay.end())
-            needDay = bk.PlainPeriods.count(firstPeriod) ? std::min(needDay, moved->second) : moved->second;
+        // The supply is due when its first period first needs it; the release
+        // dates the order of that period by it (later periods' orders on their
+        // period's piece day).
+        const std::int64_t needDay = bk.NeedDay.at(firstPeriod);
         const std::int64_t startDay = DateToDay(ShiftWorkDays(FOptions.Holidays, lead, needDay));
 
         const QString phints = BuildHints(bk.QtyByPeriod);

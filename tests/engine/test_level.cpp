@@ -909,6 +909,53 @@ TEST(LotRule, PreLeadTimeMovesThePlannedDate)
     EXPECT_EQ(l.P.PlannedSupplies[0].SupPeriod, 2);
 }
 
+TEST(LotRule, DueOnTheFirstNeedItsFirstPeriodCovers)
+{
+    // A component of a parent due Wed 04-10 (week 2, started Mon 04-08) in
+    // three pieces of 5: its own week's starts 04-08, week 3's (three days'
+    // lead before Mon 04-15) Wed 04-10, week 4's (one day before Mon 04-22)
+    // Fri 04-19. Stock takes the earliest needs; the planned supply is due on
+    // the first need it covers, whichever demand heads it.
+    auto c = Demand("C", 15, Day(2024, 4, 8), 94);
+    c.HasParent = true;
+    c.SupBillType = 42;
+    c.SupBillQty = 60;
+    c.SupDate = static_cast<double>(Day(2024, 4, 10));
+    c.SupLeadDays = 2;
+    c.DmdPieces = {{2, 5, 2, Day(2024, 4, 10)}, {3, 5, 3, Day(2024, 4, 15)}, {4, 5, 1, Day(2024, 4, 22)}};
+    const struct {
+        double stock;
+        std::int64_t due;
+        int period;
+    } cases[] = {
+        {0, Day(2024, 4, 8), 2},   // the own week's piece, on the parent's start
+        {5, Day(2024, 4, 10), 2},  // week 3's piece starts in week 2: when it starts
+        {10, Day(2024, 4, 19), 3}, // week 4's starts Friday of week 3, not on its Monday
+    };
+    for (const auto& k : cases) {
+        Level l;
+        std::vector<TMRPLevelSupplyRow> stock;
+        if (k.stock > 0)
+            stock.push_back(Supply("C", 16, k.stock));
+        l.Net({c}, stock);
+        ASSERT_EQ(l.P.PlannedSupplies.size(), 1u) << k.stock;
+        EXPECT_EQ(l.P.PlannedSupplies[0].SupDate, k.due) << k.stock;
+        EXPECT_EQ(l.P.PlannedSupplies[0].SupPeriod, k.period) << k.stock;
+    }
+
+    // A main demand's quantity of a later week has no day of its own: it is
+    // due on the week's first working day, not on the holiday Monday it begins with.
+    auto o = Options();
+    o.Holidays.insert(std::lower_bound(o.Holidays.begin(), o.Holidays.end(), Day(2024, 4, 15)), Day(2024, 4, 15));
+    auto m = Demand("X", 10, Day(2024, 4, 24), 8); // week 4
+    m.DmdHints = "03=10";
+    Level l(o);
+    l.Net({m}, {});
+    ASSERT_EQ(l.P.PlannedSupplies.size(), 1u);
+    EXPECT_EQ(l.P.PlannedSupplies[0].SupPeriod, 3);
+    EXPECT_EQ(l.P.PlannedSupplies[0].SupDate, Day(2024, 4, 16));
+}
+
 TEST(LevelRebalance, SubstituteAllotmentsStay)
 {
     // The order line's requisition and a substitute's stock, both tied to the
