@@ -4,6 +4,7 @@
 // a whole copy of the file through SQLite, and the catalog of tables the
 // translator types its statements from (read under the transaction's lock rule).
 #include "EngineImpl.h"
+#include "LogMarks.h"
 #include "WorkJournals.h"
 
 #include <QFile>
@@ -324,6 +325,12 @@ void Connection::Impl::openHandle(OpenMode mode)
     } else {
         flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     }
+    // SQLite replays a log it finds beside the name into the file: never one that is
+    // not this file's (left by a program ended after its set was renamed away, or
+    // before a backup was put here), LogMarks.h
+    if (!memory && mode != OpenMode::AsItStands)
+        if (const QString refused = foreignLogRefusal(databaseFile, create ? databaseFile : this->path); !refused.isEmpty())
+            writtenElsewhere(databaseFile, refused);
     // the default file system, the journals of work tables and statements held in memory up to their budget
     int rc = sqlite3_open_v2(name.constData(), &db, flags, workJournalsVfs());
     if (rc != SQLITE_OK) {
@@ -355,6 +362,10 @@ void Connection::Impl::openHandle(OpenMode mode)
                 && full.number == 1105) {
                 sqlite3_free(err);
                 throw SqlException(full.number, full.message);
+            }
+            if (mappingRefusedError(code, databaseFile, full)) {
+                sqlite3_free(err);
+                throw SqlException({full});
             }
             if ((code & 0xff) == SQLITE_BUSY) {
                 sqlite3_free(err);

@@ -63,6 +63,10 @@ bool holdLostError(sqlite3* db, int resultCode, SqlError& error);
 // 9001) and its closing touches nothing of the index.
 bool logIndexCut(sqlite3* db, SqlError& error);
 
+// The error of a log index's region refused its mapping because the guard's
+// table of regions is full (false for any other failure).
+bool mappingRefusedError(int resultCode, const QString& file, SqlError& error);
+
 // Whether the log's index beside path is in use by a program (of any kind) that
 // has not the file at path open: the log of another file, left beside this name by
 // a program that has it open under another name now (renamed or moved away, and a

@@ -13,6 +13,9 @@
 // the beginning): the file then goes, and the memory with it.
 #include "WorkJournals.h"
 
+#include "FileLocks.h"
+#include "LogMarks.h"
+
 #include <QtGlobal>
 
 #include <sqlite3.h>
@@ -25,6 +28,10 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvtsql {
 
@@ -276,15 +283,77 @@ struct Counted {
     sqlite3_file base;   // first: SQLite's view of the file
     FileKind kind;
     sqlite3_file* real;
+    int markFd;        // a database that may be written: a descriptor of it to mark its log's generations by
+    Counted* file;     // a log: its database's entry (closed after the log)
 };
 
 sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<Counted*>(f)->real; }
 
+// The databases open for writing, by the name SQLite opened them by: a log's
+// name is held in the same allocation, and sqlite3_filename_database gives it.
+std::mutex databasesGuard;
+std::map<const char*, Counted*> databases;
+
+// A log's header goes out (SQLite writes its 32 bytes at the log's beginning at
+// the first commit after the log was made or started again): the file is marked
+// first as the base of the new generation, after the one the log held until now
+// (wholly in the file, or SQLite would not start the log again), and the mark is
+// on disk before the header is (LogMarks.h).
+int markBeforeHeader(Counted* log, const void* data)
+{
+    const std::optional<LogSalts> next = headerSalts(static_cast<const unsigned char*>(data));
+    if (!next || !log->file || log->file->markFd < 0) return SQLITE_OK;
+    unsigned char current[32];
+    std::optional<LogSalts> before;
+    if (log->real->pMethods->xRead(log->real, current, sizeof current, 0) == SQLITE_OK) before = headerSalts(current);
+    if (before && *before == *next) return SQLITE_OK;
+    return markLogGeneration(log->file->markFd, *next, before) ? SQLITE_OK : SQLITE_IOERR_WRITE;
+}
+
 int countedWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
 {
-    const int rc = realOf(f)->pMethods->xWrite(realOf(f), data, amount, offset);
-    if (rc == SQLITE_OK) count(reinterpret_cast<Counted*>(f)->kind, amount);
+    auto* c = reinterpret_cast<Counted*>(f);
+    if (c->kind == FileKind::Log && offset == 0 && amount == 32)
+        if (const int marked = markBeforeHeader(c, data); marked != SQLITE_OK) return marked;
+    const int rc = c->real->pMethods->xWrite(c->real, data, amount, offset);
+    if (rc == SQLITE_OK) count(c->kind, amount);
     return rc;
+}
+
+// A descriptor of the database SQLite just opened as name, checked to be the same
+// file (-1 where none is kept: nothing is marked then).
+int markDescriptor(sqlite3_filename name, sqlite3_file* real)
+{
+    if (!name || !descriptionLocksWork()) return -1;
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int moved = 1;
+    struct stat mine, named;
+    if (real->pMethods->xFileControl(real, SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved
+        || ::fstat(fd, &mine) != 0 || ::stat(name, &named) != 0 || mine.st_dev != named.st_dev
+        || mine.st_ino != named.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int countedClose(sqlite3_file* f)
+{
+    auto* c = reinterpret_cast<Counted*>(f);
+    if (c->markFd >= 0) {
+        {
+            const std::lock_guard<std::mutex> lock(databasesGuard);
+            for (auto it = databases.begin(); it != databases.end(); ++it)
+                if (it->second == c) {
+                    databases.erase(it);
+                    break;
+                }
+        }
+        ::close(c->markFd);
+        c->markFd = -1;
+    }
+    return c->real->pMethods->xClose(c->real);
 }
 
 // The methods of a counted file: the real file's own, each called on it, the
@@ -298,7 +367,7 @@ const sqlite3_io_methods* countedMethods(const sqlite3_io_methods* real)
     sqlite3_io_methods*& m = made[real];
     if (m) return m;
     m = new sqlite3_io_methods(*real);
-    m->xClose = [](sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); };
+    m->xClose = countedClose;
     m->xRead = [](sqlite3_file* f, void* d, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), d, n, o); };
     m->xWrite = countedWrite;
     m->xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return realOf(f)->pMethods->xTruncate(realOf(f), n); };
@@ -338,10 +407,24 @@ int openCounted(WorkVfs* w, sqlite3_filename name, sqlite3_file* file, int flags
     auto* c = reinterpret_cast<Counted*>(file);
     c->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + w->realOffset);
     c->kind = kindOfOpening(flags);
+    c->markFd = -1;
+    c->file = nullptr;
     std::memset(c->real, 0, size_t(w->under->szOsFile));
     const int rc = w->under->xOpen(w->under, name, c->real, flags, outFlags);
     // a file the default file system did not open is closed by nobody
     c->base.pMethods = c->real->pMethods ? countedMethods(c->real->pMethods) : nullptr;
+    if (rc != SQLITE_OK || !c->base.pMethods) return rc;
+    if (c->kind == FileKind::Main && (flags & SQLITE_OPEN_READWRITE)) {
+        c->markFd = markDescriptor(name, c->real);
+        if (c->markFd >= 0) {
+            const std::lock_guard<std::mutex> lock(databasesGuard);
+            databases[name] = c;
+        }
+    } else if (c->kind == FileKind::Log && name) {
+        const std::lock_guard<std::mutex> lock(databasesGuard);
+        auto it = databases.find(sqlite3_filename_database(name));
+        if (it != databases.end()) c->file = it->second;
+    }
     return rc;
 }
 
