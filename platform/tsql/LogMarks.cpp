@@ -11,9 +11,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -53,12 +55,48 @@ bool validHeader(const unsigned char* h, bool& bigEndianWords, int& pageSize, qu
 
 enum class Mark { Kept, None, NotKept };
 
+// The mark as it stands on the file: the log's generation and the one before,
+// whether a write-back into the file is under way, and the file's size and time
+// of change as the last write-back (or the mark) left them.
+constexpr int markSize = 33;
+constexpr unsigned char hasBefore = 1, writingBack = 2;
+
 struct FileMark {
     Mark state = Mark::NotKept;
     LogSalts current;
     std::optional<LogSalts> before;
+    bool writing = false;
+    qint64 size = 0, modified = 0;
+
     bool holds(const LogSalts& s) const { return state == Mark::Kept && (current == s || (before && *before == s)); }
+    void read(const unsigned char* v)
+    {
+        state = Mark::Kept;
+        std::memcpy(current.bytes, v, 8);
+        if (v[16] & hasBefore) {
+            before.emplace();
+            std::memcpy(before->bytes, v + 8, 8);
+        }
+        writing = v[16] & writingBack;
+        std::memcpy(&size, v + 17, 8);
+        std::memcpy(&modified, v + 25, 8);
+    }
+    void write(unsigned char* v) const
+    {
+        std::memset(v, 0, markSize);
+        std::memcpy(v, current.bytes, 8);
+        if (before) std::memcpy(v + 8, before->bytes, 8);
+        v[16] = (before ? hasBefore : 0) | (writing ? writingBack : 0);
+        std::memcpy(v + 17, &size, 8);
+        std::memcpy(v + 25, &modified, 8);
+    }
 };
+
+void stamp(const struct stat& st, qint64& size, qint64& modified)
+{
+    size = st.st_size;
+    modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 // Where no description locks work the engine keeps SQLite's own locks, which any
 // descriptor this layer closed would drop: nothing is marked there, nor asked.
@@ -66,15 +104,10 @@ FileMark markOf(const QByteArray& path)
 {
     FileMark m;
     if (!descriptionLocksWork()) return m;
-    unsigned char value[16];
+    unsigned char value[markSize];
     const ssize_t n = ::getxattr(path.constData(), markName, value, sizeof value);
-    if (n == 8 || n == 16) {
-        m.state = Mark::Kept;
-        std::memcpy(m.current.bytes, value, 8);
-        if (n == 16) {
-            m.before.emplace();
-            std::memcpy(m.before->bytes, value + 8, 8);
-        }
+    if (n == markSize) {
+        m.read(value);
         return m;
     }
     if (n >= 0 || errno == ENODATA) {
@@ -86,6 +119,50 @@ FileMark markOf(const QByteArray& path)
                                                                                                          : Mark::NotKept;
     }
     return m;
+}
+
+// Whether the mark holds the log's generation and the file is as the mark left it:
+// changed since by nothing but a write-back of that log (a file copied over it in
+// place keeps its name's mark, but not its size and time).
+bool belongs(const FileMark& mark, const LogSalts& log, const QByteArray& path)
+{
+    if (!mark.holds(log)) return false;
+    if (mark.writing) return true;
+    struct stat st;
+    qint64 size = 0, modified = 0;
+    if (::stat(path.constData(), &st) == 0) stamp(st, size, modified);
+    return size == mark.size && modified == mark.modified;
+}
+
+// Changes the mark of the file open as fd (read and written again under a lock of
+// its own, beyond SQLite's lock bytes, so that programs marking the one file at once
+// keep each other's part), and makes it durable when asked. False, errno set, when
+// it could not be changed; true where the file system keeps no marks.
+constexpr off_t kMarkLock = 0x40000000 + 1025;
+
+bool changeMark(int fd, bool durable, const std::function<bool(FileMark&)>& change)
+{
+    struct flock l = {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = kMarkLock;
+    l.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLKW, &l) != 0) return false;
+    FileMark mark;
+    unsigned char value[markSize];
+    const ssize_t n = ::fgetxattr(fd, markName, value, sizeof value);
+    if (n == markSize) mark.read(value);
+    else mark.state = n < 0 && errno == ENOTSUP ? Mark::NotKept : Mark::None;
+    bool ok = true;
+    if (mark.state != Mark::NotKept && change(mark)) {
+        mark.write(value);
+        ok = ::fsetxattr(fd, markName, value, markSize, 0) == 0 ? !durable || ::fsync(fd) == 0 : errno == ENOTSUP;
+    }
+    const int code = errno;
+    l.l_type = F_UNLCK;
+    ::fcntl(fd, F_OFD_SETLK, &l);
+    errno = code;
+    return ok;
 }
 
 // Whether a program connected to the file at path uses the log beside it: every
@@ -150,11 +227,27 @@ std::optional<LogSalts> logGeneration(const QByteArray& walPath)
 
 bool markLogGeneration(int fd, const LogSalts& newSalts, const std::optional<LogSalts>& before)
 {
-    unsigned char value[16];
-    std::memcpy(value, newSalts.bytes, 8);
-    if (before) std::memcpy(value + 8, before->bytes, 8);
-    if (::fsetxattr(fd, markName, value, before ? 16 : 8, 0) != 0) return errno == ENOTSUP;
-    return ::fsync(fd) == 0;
+    return changeMark(fd, true, [&](FileMark& m) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) return false;
+        m.state = Mark::Kept;
+        m.current = newSalts;
+        m.before = before;
+        m.writing = false;
+        stamp(st, m.size, m.modified);
+        return true;
+    });
+}
+
+bool markWriteBack(int fd, bool underWay)
+{
+    return changeMark(fd, !underWay, [&](FileMark& m) {
+        if (m.state != Mark::Kept) return false;
+        m.writing = underWay;
+        struct stat st;
+        if (!underWay && ::fstat(fd, &st) == 0) stamp(st, m.size, m.modified);
+        return true;
+    });
 }
 
 QString foreignLogRefusal(const QString& file, const QString& path)
@@ -165,7 +258,7 @@ QString foreignLogRefusal(const QString& file, const QString& path)
         const std::optional<LogSalts> log = logGeneration(wal);
         if (!log) return QString();
         const FileMark mark = markOf(name);
-        if (mark.state == Mark::NotKept || mark.holds(*log) || logInUse(name)) return QString();
+        if (mark.state == Mark::NotKept || belongs(mark, *log, name) || logInUse(name)) return QString();
         if (look < 5) {
             QThread::msleep(20);
             continue;
@@ -177,7 +270,7 @@ QString foreignLogRefusal(const QString& file, const QString& path)
                   .arg(logName)
             : QStringLiteral("the log \"%1\" beside it belongs to another file or to an earlier state of this one (a "
                              "program that had a set under this name was ended after the set was renamed or moved, "
-                             "or before a backup was put here)")
+                             "or before a backup was put here or copied over it)")
                   .arg(logName);
         return QStringLiteral("%1, and replaying it could write another file's pages into this one. Nothing was "
                               "changed. Move the log away (and remove its index \"%2-shm\"): if it is this set's, "
@@ -193,15 +286,16 @@ void adoptKeptLog(const QString& log, const QString& file, const QString& path)
     if (!generation) return;   // it replays nothing
     const QByteArray name = QFile::encodeName(path);
     const FileMark mark = markOf(name);
-    if (mark.state == Mark::NotKept || mark.holds(*generation)) return;
+    if (mark.state == Mark::NotKept || belongs(mark, *generation, name)) return;
     if (mark.state == Mark::Kept)
         throw SqlException(4060, QStringLiteral("Cannot open database \"%1\": the log \"%2\" is not this set's: the set "
-                                                "was written through another log since (or the log is another set's), "
-                                                "and bringing it in would put older or foreign pages over its saves. "
+                                                "was written through another log since, or another file was copied over "
+                                                "it (or the log is another set's), and bringing it in would put older or "
+                                                "foreign pages over its saves. "
                                                 "Nothing was changed.")
                                      .arg(file, log));
     // an unmarked set (a copy made without its marks): the user named both
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
     const bool marked = fd >= 0 && markLogGeneration(fd, *generation, std::nullopt);
     const int code = errno;
     if (fd >= 0) ::close(fd);

@@ -7,7 +7,10 @@
 // goes out, the file layer (WorkJournals) records them on the file itself, with
 // those of the generation the log held until then (already wholly in the file),
 // as the extended attribute "user.korvane.log", on disk before the header is.
-// A log whose salts are neither is not this file's to replay. Marks travel with
+// A log whose salts are neither is not this file's to replay. The mark also holds
+// the file's size and time of change as the last write-back of the log into it
+// left them: a backup copied over the file in place keeps the name's mark, but
+// not those. Marks travel with
 // the file on a rename and with `mv` or `cp -a` to another disk; a plain copy
 // drops them. File systems that keep no user attributes keep no marks, and there
 // a log beside a replaced file cannot be told from the file's own.
@@ -34,11 +37,17 @@ std::optional<LogSalts> logGeneration(const QByteArray& walPath);
 // The salts of a valid log header (32 bytes), whatever follows it.
 std::optional<LogSalts> headerSalts(const unsigned char* header);
 
-// Records on the file open as fd that its log starts the generation newSalts,
-// after the generation before (none for a log made anew), and makes it durable.
-// False, errno set, when it could not be recorded; true where the file system
-// keeps no marks.
+// Records on the file open (read-write) as fd that its log starts the generation
+// newSalts, after the generation before (none for a log made anew), with the
+// file's size and time of change, and makes it durable. False, errno set, when it
+// could not be recorded; true where the file system keeps no marks.
 bool markLogGeneration(int fd, const LogSalts& newSalts, const std::optional<LogSalts>& before);
+
+// Records that the log is being written back into the file (underWay), or that a
+// write-back ended (the file synced): then the file's size and time of change
+// as it left them, durably. A file changed otherwise (a backup copied over it in
+// place, which keeps the name's mark) no longer takes the log.
+bool markWriteBack(int fd, bool underWay);
 
 // Why the log beside the file at path may not be replayed into it (empty when it
 // may): its salts are neither of the file's marks, or the file has no mark while

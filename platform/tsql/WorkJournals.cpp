@@ -284,6 +284,7 @@ struct Counted {
     FileKind kind;
     sqlite3_file* real;
     int markFd;        // a database that may be written: a descriptor of it to mark its log's generations by
+    bool writingBack;  // such a database: written since its last sync (a write-back of its log under way)
     Counted* file;     // a log: its database's entry (closed after the log)
 };
 
@@ -310,11 +311,40 @@ int markBeforeHeader(Counted* log, const void* data)
     return markLogGeneration(log->file->markFd, *next, before) ? SQLITE_OK : SQLITE_IOERR_WRITE;
 }
 
+// SQLite writes a database in write-ahead mode only to write its log back into it,
+// and syncs it as the write-back ends: the mark says a write-back is under way
+// from the first write, and records the file as the write-back left it once synced.
+int markWriting(Counted* c)
+{
+    if (c->kind != FileKind::Main || c->markFd < 0 || c->writingBack) return SQLITE_OK;
+    if (!markWriteBack(c->markFd, true)) return SQLITE_IOERR_WRITE;
+    c->writingBack = true;
+    return SQLITE_OK;
+}
+
+int countedSync(sqlite3_file* f, int flags)
+{
+    auto* c = reinterpret_cast<Counted*>(f);
+    const int rc = c->real->pMethods->xSync(c->real, flags);
+    if (rc != SQLITE_OK || !c->writingBack) return rc;
+    if (!markWriteBack(c->markFd, false)) return SQLITE_IOERR_FSYNC;
+    c->writingBack = false;
+    return SQLITE_OK;
+}
+
+int countedTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    auto* c = reinterpret_cast<Counted*>(f);
+    if (const int marked = markWriting(c); marked != SQLITE_OK) return marked;
+    return c->real->pMethods->xTruncate(c->real, size);
+}
+
 int countedWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
 {
     auto* c = reinterpret_cast<Counted*>(f);
     if (c->kind == FileKind::Log && offset == 0 && amount == 32)
         if (const int marked = markBeforeHeader(c, data); marked != SQLITE_OK) return marked;
+    if (const int marked = markWriting(c); marked != SQLITE_OK) return marked;
     const int rc = c->real->pMethods->xWrite(c->real, data, amount, offset);
     if (rc == SQLITE_OK) count(c->kind, amount);
     return rc;
@@ -325,7 +355,7 @@ int countedWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 of
 int markDescriptor(sqlite3_filename name, sqlite3_file* real)
 {
     if (!name || !descriptionLocksWork()) return -1;
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name, O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
     int moved = 1;
     struct stat mine, named;
@@ -370,8 +400,8 @@ const sqlite3_io_methods* countedMethods(const sqlite3_io_methods* real)
     m->xClose = countedClose;
     m->xRead = [](sqlite3_file* f, void* d, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), d, n, o); };
     m->xWrite = countedWrite;
-    m->xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return realOf(f)->pMethods->xTruncate(realOf(f), n); };
-    m->xSync = [](sqlite3_file* f, int fl) { return realOf(f)->pMethods->xSync(realOf(f), fl); };
+    m->xTruncate = countedTruncate;
+    m->xSync = countedSync;
     m->xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return realOf(f)->pMethods->xFileSize(realOf(f), n); };
     m->xLock = [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); };
     m->xUnlock = [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); };
@@ -408,6 +438,7 @@ int openCounted(WorkVfs* w, sqlite3_filename name, sqlite3_file* file, int flags
     c->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + w->realOffset);
     c->kind = kindOfOpening(flags);
     c->markFd = -1;
+    c->writingBack = false;
     c->file = nullptr;
     std::memset(c->real, 0, size_t(w->under->szOsFile));
     const int rc = w->under->xOpen(w->under, name, c->real, flags, outFlags);
