@@ -1,6 +1,7 @@
 // The journals of work tables and statements: in memory up to a budget, then in
 // a temporary file (see WorkJournals.h); every other file is the default file
-// system's, behind a header that counts its writes by kind (Counted).
+// system's, behind a header that counts its writes by kind (Counted) and marks a
+// database with its log's generations (LogMarks.h).
 //
 // SQLite keeps the first 64 KiB of such a journal in memory itself and opens a
 // file for the rest through the connection's file system; that opening arrives
