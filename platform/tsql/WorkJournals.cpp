@@ -308,7 +308,9 @@ int markBeforeHeader(Counted* log, const void* data)
     unsigned char current[32];
     std::optional<LogSalts> before;
     if (log->real->pMethods->xRead(log->real, current, sizeof current, 0) == SQLITE_OK) before = headerSalts(current);
-    if (before && *before == *next) return SQLITE_OK;
+    // a header written again over its own generation (a log whose frames SQLite
+    // found none of) has no generation before it
+    if (before && *before == *next) before.reset();
     return markLogGeneration(log->file->markFd, *next, before) ? SQLITE_OK : SQLITE_IOERR_WRITE;
 }
 
