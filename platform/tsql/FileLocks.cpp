@@ -470,24 +470,31 @@ void beforeClose(sqlite3* db)
     setAsideLog(db, false);
 }
 
-bool logOfAnotherFile(const QString& path)
+LogUse logUse(const QString& path)
 {
+    LogUse use;
     const QByteArray base = QFile::encodeName(path);
     const int shm = ::open((base + "-shm").constData(), O_RDONLY | O_CLOEXEC);
-    if (shm < 0) return false;
+    if (shm < 0) return use;
     // every connection mapping the index holds a read lock on one of its lock bytes
     // (120 to 135 in SQLite's unix layer) as long as it maps it
-    const bool used = lockedWithin(shm, 120, 16);
+    use.mapped = lockedWithin(shm, 120, 16);
     ::close(shm);
-    if (!used) return false;
+    if (!use.mapped) return use;
     // and every connection of the file, in write-ahead mode, holds the file's shared
     // lock (or, ending, its lock for itself alone) from before it maps the index
     // until after it let it go
     const int file = ::open(base.constData(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return true;
-    const bool held = lockedWithin(file, 0x40000000, 512);
+    if (file < 0) return use;
+    use.connected = lockedWithin(file, 0x40000000, 512);
     ::close(file);
-    return !held;
+    return use;
+}
+
+bool logOfAnotherFile(const QString& path)
+{
+    const LogUse use = logUse(path);
+    return use.mapped && !use.connected;
 }
 
 namespace {

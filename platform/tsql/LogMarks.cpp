@@ -165,24 +165,6 @@ bool changeMark(int fd, bool durable, const std::function<bool(FileMark&)>& chan
     return ok;
 }
 
-// Whether a program connected to the file at path uses the log beside it: every
-// connection mapping the index holds one of its lock bytes, and every connection
-// of the file its shared lock on the file (a log of another file's program, whose
-// file is no longer under this name, is refused before, logOfAnotherFile).
-bool logInUse(const QByteArray& path)
-{
-    const int shm = ::open((path + "-shm").constData(), O_RDONLY | O_CLOEXEC);
-    if (shm < 0) return false;
-    const bool mapped = lockedWithin(shm, 120, 16);
-    ::close(shm);
-    if (!mapped) return false;
-    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return false;
-    const bool connected = lockedWithin(file, 0x40000000, 512);
-    ::close(file);
-    return connected;
-}
-
 } // namespace
 
 bool LogSalts::operator==(const LogSalts& o) const { return std::memcmp(bytes, o.bytes, sizeof bytes) == 0; }
@@ -258,7 +240,11 @@ QString foreignLogRefusal(const QString& file, const QString& path)
         const std::optional<LogSalts> log = logGeneration(wal);
         if (!log) return QString();
         const FileMark mark = markOf(name);
-        if (mark.state == Mark::NotKept || belongs(mark, *log, name) || logInUse(name)) return QString();
+        if (mark.state == Mark::NotKept || belongs(mark, *log, name)) return QString();
+        // a log a program connected to this file uses is that program's own (a log
+        // of another file's program, whose file is no longer under this name, is
+        // refused before: logOfAnotherFile)
+        if (const LogUse use = logUse(path); use.mapped && use.connected) return QString();
         if (look < 5) {
             QThread::msleep(20);
             continue;
