@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -296,6 +297,15 @@ sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<Counted*>(f)->re
 std::mutex databasesGuard;
 std::map<const char*, Counted*> databases;
 
+// The tests' kill between a mark and its header: KORVANE_TEST_END_AFTER_LOG_MARK=n
+// ends the process at once (SIGKILL) after its n-th mark of a log's generation.
+void endsAfterMark()
+{
+    static const int at = qEnvironmentVariableIntValue("KORVANE_TEST_END_AFTER_LOG_MARK");
+    static std::atomic<int> marks{0};
+    if (at > 0 && ++marks == at) ::raise(SIGKILL);
+}
+
 // A log's header goes out (SQLite writes its 32 bytes at the log's beginning at
 // the first commit after the log was made or started again): the file is marked
 // first as the base of the new generation, after the one the log held until now
@@ -311,7 +321,9 @@ int markBeforeHeader(Counted* log, const void* data)
     // a header written again over its own generation (a log whose frames SQLite
     // found none of) has no generation before it
     if (before && *before == *next) before.reset();
-    return markLogGeneration(log->file->markFd, *next, before) ? SQLITE_OK : SQLITE_IOERR_WRITE;
+    if (!markLogGeneration(log->file->markFd, *next, before)) return SQLITE_IOERR_WRITE;
+    endsAfterMark();
+    return SQLITE_OK;
 }
 
 // SQLite writes a database in write-ahead mode only to write its log back into it,

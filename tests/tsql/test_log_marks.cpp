@@ -3,7 +3,6 @@
 // place under that name, nor brought by korvane-sql into a set it is not of;
 // and a set moved with its log (mv, to another folder or disk) still takes it.
 // The programs are real processes, killed as a crash would end them.
-#include "LogMarks.h"
 #include "ProgramSessions.h"
 #include "TsqlTestUtil.h"
 
@@ -15,9 +14,7 @@
 
 #include <iostream>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -248,31 +245,34 @@ TEST_F(LogMarks, AKeptLogIsBroughtOnlyIntoItsOwnSet)
 }
 
 // A program killed after its file was marked with a new generation of the log and
-// before the log's header went out: the log still holds the generation before
-// (wholly in the file already), or is new and empty; the set opens with every save.
+// before the log's header went out (the kill is the file layer's, at the n-th mark):
+// the log still holds the generation before (wholly in the file already), or is
+// new and empty; the set opens with every save and is written on.
 TEST_F(LogMarks, AKillBetweenTheMarkAndTheLogsHeaderLosesNothing)
 {
-    killedAfterSaving(set, {2, 3});
-    const std::optional<kvtsql::LogSalts> current = kvtsql::logGeneration(QFile::encodeName(set + "-wal"));
-    ASSERT_TRUE(current);
-    const QByteArray name = QFile::encodeName(set);
-    auto markNext = [&](const std::optional<kvtsql::LogSalts>& before) {
-        kvtsql::LogSalts next;
-        for (int i = 0; i < 8; ++i) next.bytes[i] = static_cast<unsigned char>(current->bytes[i] ^ 0x5a);
-        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        EXPECT_TRUE(kvtsql::markLogGeneration(fd, next, before));
-        ::close(fd);
+    auto killedAtMark = [&](int mark, const QString& script) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVANE_TEST_END_AFTER_LOG_MARK"), QString::number(mark));
+        p.setProcessEnvironment(env);
+        p.start(kvtsqltest::binDir() + "/korvane-sql", {set});
+        p.write(script.toUtf8());
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(set + "-wal"));
     };
-    // the log started again: marked after the generation it holds
-    markNext(current);
-    EXPECT_EQ(valuesIn(set), values({1, 2, 3}));
-    // a log made anew: marked with no generation before, nothing in it yet
-    QFile fresh(set + "-wal");
-    ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
-    fresh.close();
-    markNext(std::nullopt);
-    EXPECT_EQ(valuesIn(set), values({1, 2, 3})) << "the empty log replays nothing";
-    EXPECT_EQ(runTool(set, "insert T values (4)"), "") << "and the set is written on";
-    EXPECT_EQ(valuesIn(set), values({1, 2, 3, 4}));
+    // the first commit marks a log made anew, and the program ends before its header
+    killedAtMark(1, QStringLiteral("insert T values (2)"));
+    EXPECT_EQ(valuesIn(set), values({1})) << "the empty log replays nothing";
+    // saves enough to be written back and the log started again at the next commit:
+    // the program ends between that mark and the header
+    killedAtMark(2, QStringLiteral("create table B (t nvarchar(4000)) declare @i int set @i = 0 "
+                                   "while @i < 3000 begin insert B values (replicate('x', 4000)) set @i = @i + 1 end"));
+    const QString saved = runTool(set, QStringLiteral("select count(*) from B"));
+    EXPECT_FALSE(saved.startsWith("Msg")) << saved.toStdString();
+    EXPECT_FALSE(saved.startsWith("\n0\n")) << "every save before the kill: " << saved.toStdString();
+    EXPECT_FALSE(saved.startsWith("\n3000\n")) << "the program ended before its last save: " << saved.toStdString();
+    EXPECT_EQ(runTool(set, "insert T values (3)"), "") << "and the set is written on";
+    EXPECT_EQ(valuesIn(set), values({1, 3}));
 }
