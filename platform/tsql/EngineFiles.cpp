@@ -2,6 +2,7 @@
 // their own beside their target and take the target's name only when complete;
 // a log kept aside is brought back into its set.
 #include "EngineImpl.h"
+#include "LogMarks.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,9 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
         || magic[1] != 0x7f || magic[2] != 0x06 || (magic[3] & 0xfe) != 0x82)
         cannotMake(databaseFile, QStringLiteral("\"%1\" is no log of an account set").arg(log));
     kept.close();
+    // only into the set it belongs to: its file's mark names the log's generation,
+    // and a file without a mark takes it (the user named both)
+    adoptKeptLog(log, databaseFile, path);
     // The kept log is moved beside the set, never copied there and kept too: once
     // it lies beside the set it is gone from where it was kept, so no later call
     // (after a kill, or a second time) brings the same saves back over newer ones.

@@ -99,8 +99,9 @@ struct Connection::Impl {
     // writer's log from then on, its work tables kept.
     void refreshSnapshot(bool batchStarts);
     // Why a reader may not read the file now (empty when it may): another program
-    // writes it through a log this reader cannot follow soundly.
-    QString readerRefusal() const;
+    // writes it through a log this reader cannot follow soundly. logBeside: the one
+    // look at the log that also decides how the reader reads.
+    QString readerRefusal(bool logBeside) const;
     // The error a batch that ran gives instead of its results when what it read may
     // be unsound: the log's index cut under it, or the file it read as it stands
     // changed meanwhile.

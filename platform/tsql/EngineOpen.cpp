@@ -4,6 +4,7 @@
 // a whole copy of the file through SQLite, and the catalog of tables the
 // translator types its statements from (read under the transaction's lock rule).
 #include "EngineImpl.h"
+#include "LogMarks.h"
 #include "WorkJournals.h"
 
 #include <QFile>
@@ -222,9 +223,10 @@ void Connection::Impl::openReader()
     // SQLite, by this user, beside the file, and its owner could no longer write.
     snapshot = std::make_unique<SnapshotHold>(path);
     if (!snapshot->held()) heldByAnotherProgram(file);
-    const QString refused = readerRefusal();
-    if (!refused.isEmpty()) writtenElsewhere(file, refused);
+    // one look at the log decides both whether the reader is refused and how it reads
     const bool logBeside = QFileInfo::exists(path + QStringLiteral("-wal"));
+    const QString refused = readerRefusal(logBeside);
+    if (!refused.isEmpty()) writtenElsewhere(file, refused);
     if (logBeside && !QFileInfo::exists(path + QStringLiteral("-shm")))
         // A log without its index (a writer's crash, the index removed): a reader makes
         // nothing beside the file, and the log's transactions may not be in the file yet.
@@ -235,12 +237,12 @@ void Connection::Impl::openReader()
     else snapshot->mark(false);
 }
 
-QString Connection::Impl::readerRefusal() const
+QString Connection::Impl::readerRefusal(bool logBeside) const
 {
     const QString wal = path + QStringLiteral("-wal");
     const QString fileSystem = fileSystemWithoutSharedLocks(path);
     if (!fileSystem.isEmpty()) {
-        if (!QFileInfo::exists(wal)) return QString();
+        if (!logBeside) return QString();
         return QStringLiteral("another program writes it (its log \"%1\" lies beside it), and the file system \"%2\" it "
                               "is reached through here may keep that program's locks from this one, so what is read "
                               "could mix two saves: open it where it lies, on that machine's own disk")
@@ -258,7 +260,8 @@ void Connection::Impl::refreshSnapshot(bool batchStarts)
     }
     snapshot->mark(true);
     if (trancount > 0) return;   // a transaction keeps reading what it began with
-    const QString refused = readerRefusal();
+    const bool logBeside = QFileInfo::exists(path + QStringLiteral("-wal"));
+    const QString refused = readerRefusal(logBeside);
     if (!refused.isEmpty()) {
         snapshotRefused = unavailable(QStringLiteral("Database \"%1\" cannot be read now: %2.").arg(file, refused));
         return;
@@ -266,7 +269,6 @@ void Connection::Impl::refreshSnapshot(bool batchStarts)
     // A writer started: from now on this connection reads through its log. A file
     // changed meanwhile (a writer on another of its names wrote its log back) is read
     // anew. The work tables go along; the pages read so far do not.
-    const bool logBeside = QFileInfo::exists(path + QStringLiteral("-wal"));
     if (!logBeside && !snapshot->changed()) return;
     sqlite3* before = db;
     clearPrepared();
@@ -324,6 +326,12 @@ void Connection::Impl::openHandle(OpenMode mode)
     } else {
         flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     }
+    // SQLite replays a log it finds beside the name into the file: never one that is
+    // not this file's (left by a program ended after its set was renamed away, or
+    // before a backup was put here), LogMarks.h
+    if (!memory && mode != OpenMode::AsItStands)
+        if (const QString refused = foreignLogRefusal(databaseFile, create ? databaseFile : this->path); !refused.isEmpty())
+            writtenElsewhere(databaseFile, refused);
     // the default file system, the journals of work tables and statements held in memory up to their budget
     int rc = sqlite3_open_v2(name.constData(), &db, flags, workJournalsVfs());
     if (rc != SQLITE_OK) {
@@ -355,6 +363,10 @@ void Connection::Impl::openHandle(OpenMode mode)
                 && full.number == 1105) {
                 sqlite3_free(err);
                 throw SqlException(full.number, full.message);
+            }
+            if (mappingRefusedError(code, databaseFile, full)) {
+                sqlite3_free(err);
+                throw SqlException({full});
             }
             if ((code & 0xff) == SQLITE_BUSY) {
                 sqlite3_free(err);

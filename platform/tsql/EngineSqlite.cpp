@@ -38,7 +38,7 @@ SqlError Connection::Impl::sqliteError(int rc, const QString& context)
     default:
         break;
     }
-    if (holdLostError(db, code, e)) return e;
+    if (holdLostError(db, code, e) || mappingRefusedError(code, file, e)) return e;
     if (lockError(code, trancount > 0 && !sqlite3_get_autocommit(db), e.number, e.severity, e.message)) return e;
     if (resourceError(code, file, e)) return e;
     if ((code & 0xff) == SQLITE_READONLY) {

@@ -260,15 +260,19 @@ bool logReplacedLocked(const std::string& base)
 // The log index's regions SQLite maps (MAP_SHARED), kept where the handler of
 // SIGBUS reads them without a lock: another program cutting the index file makes
 // every read of a cut page a SIGBUS. The handler maps private zero pages over the
-// region and marks it cut; the connection then answers 9001 (logIndexCut).
+// region and marks it cut; the connection then answers 9001 (logIndexCut). A
+// region that finds no place in the table is refused as mapped at all (SQLite
+// answers an error, worded by mappingRefusedError): never an unguarded one.
 struct Mapping {
     std::atomic<std::uintptr_t> start{0};
     std::atomic<std::size_t> length{0};
     std::atomic<int> fd{-1};
     std::atomic<bool> cut{false};
 };
-Mapping mappings[256];
+constexpr int kMappings = 256;
+Mapping mappings[kMappings];
 std::mutex mappingsGuard;
+std::atomic<bool> mappingRefused{false};
 struct sigaction previousBusAction;
 
 using MmapCall = void* (*)(void*, size_t, int, int, int, off_t);
@@ -279,7 +283,8 @@ MunmapCall sqliteMunmap = nullptr;
 void* guardedMmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
 {
     void* p = sqliteMmap(address, length, protection, flags, fd, offset);
-    if (p != MAP_FAILED && (flags & MAP_SHARED)) {
+    if (p == MAP_FAILED || !(flags & MAP_SHARED)) return p;
+    {
         std::lock_guard<std::mutex> lock(mappingsGuard);
         for (Mapping& m : mappings)
             if (m.start.load() == 0) {
@@ -287,10 +292,13 @@ void* guardedMmap(void* address, size_t length, int protection, int flags, int f
                 m.fd.store(fd);
                 m.cut.store(false);
                 m.start.store(reinterpret_cast<std::uintptr_t>(p));
-                break;
+                return p;
             }
     }
-    return p;
+    sqliteMunmap(p, length);
+    mappingRefused.store(true);
+    errno = ENOMEM;
+    return MAP_FAILED;
 }
 
 int guardedMunmap(void* address, size_t length)
@@ -306,7 +314,33 @@ int guardedMunmap(void* address, size_t length)
     return sqliteMunmap(address, length);
 }
 
-void onBusError(int, siginfo_t* info, void*)
+// A SIGBUS outside the index's regions is the handler's before ours, called as
+// the kernel would have called it, and ours stays: a later cut of an index is
+// still caught. The default action (or a fault ignored, which would only come
+// again) ends the process as the signal would have.
+void passOn(int signal, siginfo_t* info, void* context)
+{
+    const struct sigaction& before = previousBusAction;
+    if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction) {
+        before.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+        before.sa_handler(signal);
+        return;
+    }
+    const bool sent = info->si_code <= 0;   // by kill() or raise(), not by a fault
+    if (sent && !(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) return;
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(SIGBUS, &fallback, nullptr);
+    // a fault is made again as the handler returns; a sent signal is sent again,
+    // delivered once the handler returns
+    if (sent) ::raise(SIGBUS);
+}
+
+void onBusError(int signal, siginfo_t* info, void* context)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     for (Mapping& m : mappings) {
@@ -318,8 +352,7 @@ void onBusError(int, siginfo_t* info, void*)
         m.cut.store(true);
         return;   // the read or write is made again, on the zero pages
     }
-    // not a mapping of ours: the fault is made again under the action before ours
-    ::sigaction(SIGBUS, &previousBusAction, nullptr);
+    passOn(signal, info, context);
 }
 
 // Whether the guard found the log index of the database at base cut. Under guard.
@@ -437,24 +470,31 @@ void beforeClose(sqlite3* db)
     setAsideLog(db, false);
 }
 
-bool logOfAnotherFile(const QString& path)
+LogUse logUse(const QString& path)
 {
+    LogUse use;
     const QByteArray base = QFile::encodeName(path);
     const int shm = ::open((base + "-shm").constData(), O_RDONLY | O_CLOEXEC);
-    if (shm < 0) return false;
+    if (shm < 0) return use;
     // every connection mapping the index holds a read lock on one of its lock bytes
     // (120 to 135 in SQLite's unix layer) as long as it maps it
-    const bool used = lockedWithin(shm, 120, 16);
+    use.mapped = lockedWithin(shm, 120, 16);
     ::close(shm);
-    if (!used) return false;
+    if (!use.mapped) return use;
     // and every connection of the file, in write-ahead mode, holds the file's shared
     // lock (or, ending, its lock for itself alone) from before it maps the index
     // until after it let it go
     const int file = ::open(base.constData(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return true;
-    const bool held = lockedWithin(file, 0x40000000, 512);
+    if (file < 0) return use;
+    use.connected = lockedWithin(file, 0x40000000, 512);
     ::close(file);
-    return !held;
+    return use;
+}
+
+bool logOfAnotherFile(const QString& path)
+{
+    const LogUse use = logUse(path);
+    return use.mapped && !use.connected;
 }
 
 namespace {
@@ -594,6 +634,20 @@ bool logIndexCut(sqlite3* db, SqlError& error)
                                    "is not shown; everything saved before is kept in the log. Close the program and open "
                                    "the database again.")
                         .arg(QString::fromUtf8(name));
+    return true;
+}
+
+bool mappingRefusedError(int resultCode, const QString& file, SqlError& error)
+{
+    if (resultCode != SQLITE_IOERR_SHMMAP || !mappingRefused.load()) return false;
+    error.number = 9001;
+    error.severity = 21;
+    error.message = QStringLiteral("The log's index of database \"%1\" cannot be mapped: this program maps %2 regions of "
+                                   "logs' indexes already, as many as it guards against another program cutting them. "
+                                   "Nothing was read or written; close account sets this program does not need, or "
+                                   "write their logs back, and try again.")
+                        .arg(file)
+                        .arg(kMappings);
     return true;
 }
 

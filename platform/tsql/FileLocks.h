@@ -63,6 +63,19 @@ bool holdLostError(sqlite3* db, int resultCode, SqlError& error);
 // 9001) and its closing touches nothing of the index.
 bool logIndexCut(sqlite3* db, SqlError& error);
 
+// The error of a log index's region refused its mapping because the guard's
+// table of regions is full (false for any other failure).
+bool mappingRefusedError(int resultCode, const QString& file, SqlError& error);
+
+// Who uses the log's index beside path: whether a connection (of any program)
+// maps it, and whether a connection of SQLite holds its shared lock on the file
+// at path (one of the programs mapping the index has this file open).
+struct LogUse {
+    bool mapped = false;
+    bool connected = false;
+};
+LogUse logUse(const QString& path);
+
 // Whether the log's index beside path is in use by a program (of any kind) that
 // has not the file at path open: the log of another file, left beside this name by
 // a program that has it open under another name now (renamed or moved away, and a

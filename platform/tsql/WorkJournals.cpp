@@ -1,6 +1,7 @@
 // The journals of work tables and statements: in memory up to a budget, then in
 // a temporary file (see WorkJournals.h); every other file is the default file
-// system's, behind a header that counts its writes by kind (Counted).
+// system's, behind a header that counts its writes by kind (Counted) and marks a
+// database with its log's generations (LogMarks.h).
 //
 // SQLite keeps the first 64 KiB of such a journal in memory itself and opens a
 // file for the rest through the connection's file system; that opening arrives
@@ -12,6 +13,9 @@
 // writes its beginning again (a statement's journal, whose records always start at
 // the beginning): the file then goes, and the memory with it.
 #include "WorkJournals.h"
+
+#include "FileLocks.h"
+#include "LogMarks.h"
 
 #include <QtGlobal>
 
@@ -25,6 +29,11 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvtsql {
 
@@ -276,15 +285,120 @@ struct Counted {
     sqlite3_file base;   // first: SQLite's view of the file
     FileKind kind;
     sqlite3_file* real;
+    int markFd;        // a database that may be written: a descriptor of it to mark its log's generations by
+    bool writingBack;  // such a database: written since its last sync (a write-back of its log under way)
+    Counted* file;     // a log: its database's entry (closed after the log)
 };
 
 sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<Counted*>(f)->real; }
 
+// The databases open for writing, by the name SQLite opened them by: a log's
+// name is held in the same allocation, and sqlite3_filename_database gives it.
+std::mutex databasesGuard;
+std::map<const char*, Counted*> databases;
+
+// The tests' kill between a mark and its header: KORVANE_TEST_END_AFTER_LOG_MARK=n
+// ends the process at once (SIGKILL) after its n-th mark of a log's generation.
+void endsAfterMark()
+{
+    static const int at = qEnvironmentVariableIntValue("KORVANE_TEST_END_AFTER_LOG_MARK");
+    static std::atomic<int> marks{0};
+    if (at > 0 && ++marks == at) ::raise(SIGKILL);
+}
+
+// A log's header goes out (SQLite writes its 32 bytes at the log's beginning at
+// the first commit after the log was made or started again): the file is marked
+// first as the base of the new generation, after the one the log held until now
+// (wholly in the file, or SQLite would not start the log again), and the mark is
+// on disk before the header is (LogMarks.h).
+int markBeforeHeader(Counted* log, const void* data)
+{
+    const std::optional<LogSalts> next = headerSalts(static_cast<const unsigned char*>(data));
+    if (!next || !log->file || log->file->markFd < 0) return SQLITE_OK;
+    unsigned char current[32];
+    std::optional<LogSalts> before;
+    if (log->real->pMethods->xRead(log->real, current, sizeof current, 0) == SQLITE_OK) before = headerSalts(current);
+    // a header written again over its own generation (a log whose frames SQLite
+    // found none of) has no generation before it
+    if (before && *before == *next) before.reset();
+    if (!markLogGeneration(log->file->markFd, *next, before)) return SQLITE_IOERR_WRITE;
+    endsAfterMark();
+    return SQLITE_OK;
+}
+
+// SQLite writes a database in write-ahead mode only to write its log back into it,
+// and syncs it as the write-back ends: the mark says a write-back is under way
+// from the first write, and records the file as the write-back left it once synced.
+int markWriting(Counted* c)
+{
+    if (c->kind != FileKind::Main || c->markFd < 0 || c->writingBack) return SQLITE_OK;
+    if (!markWriteBack(c->markFd, true)) return SQLITE_IOERR_WRITE;
+    c->writingBack = true;
+    return SQLITE_OK;
+}
+
+int countedSync(sqlite3_file* f, int flags)
+{
+    auto* c = reinterpret_cast<Counted*>(f);
+    const int rc = c->real->pMethods->xSync(c->real, flags);
+    if (rc != SQLITE_OK || !c->writingBack) return rc;
+    if (!markWriteBack(c->markFd, false)) return SQLITE_IOERR_FSYNC;
+    c->writingBack = false;
+    return SQLITE_OK;
+}
+
+int countedTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    auto* c = reinterpret_cast<Counted*>(f);
+    if (const int marked = markWriting(c); marked != SQLITE_OK) return marked;
+    return c->real->pMethods->xTruncate(c->real, size);
+}
+
 int countedWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
 {
-    const int rc = realOf(f)->pMethods->xWrite(realOf(f), data, amount, offset);
-    if (rc == SQLITE_OK) count(reinterpret_cast<Counted*>(f)->kind, amount);
+    auto* c = reinterpret_cast<Counted*>(f);
+    if (c->kind == FileKind::Log && offset == 0 && amount == 32)
+        if (const int marked = markBeforeHeader(c, data); marked != SQLITE_OK) return marked;
+    if (const int marked = markWriting(c); marked != SQLITE_OK) return marked;
+    const int rc = c->real->pMethods->xWrite(c->real, data, amount, offset);
+    if (rc == SQLITE_OK) count(c->kind, amount);
     return rc;
+}
+
+// A descriptor of the database SQLite just opened as name, checked to be the same
+// file (-1 where none is kept: nothing is marked then).
+int markDescriptor(sqlite3_filename name, sqlite3_file* real)
+{
+    if (!name || !descriptionLocksWork()) return -1;
+    const int fd = ::open(name, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int moved = 1;
+    struct stat mine, named;
+    if (real->pMethods->xFileControl(real, SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved
+        || ::fstat(fd, &mine) != 0 || ::stat(name, &named) != 0 || mine.st_dev != named.st_dev
+        || mine.st_ino != named.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int countedClose(sqlite3_file* f)
+{
+    auto* c = reinterpret_cast<Counted*>(f);
+    if (c->markFd >= 0) {
+        {
+            const std::lock_guard<std::mutex> lock(databasesGuard);
+            for (auto it = databases.begin(); it != databases.end(); ++it)
+                if (it->second == c) {
+                    databases.erase(it);
+                    break;
+                }
+        }
+        ::close(c->markFd);
+        c->markFd = -1;
+    }
+    return c->real->pMethods->xClose(c->real);
 }
 
 // The methods of a counted file: the real file's own, each called on it, the
@@ -298,11 +412,11 @@ const sqlite3_io_methods* countedMethods(const sqlite3_io_methods* real)
     sqlite3_io_methods*& m = made[real];
     if (m) return m;
     m = new sqlite3_io_methods(*real);
-    m->xClose = [](sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); };
+    m->xClose = countedClose;
     m->xRead = [](sqlite3_file* f, void* d, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), d, n, o); };
     m->xWrite = countedWrite;
-    m->xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return realOf(f)->pMethods->xTruncate(realOf(f), n); };
-    m->xSync = [](sqlite3_file* f, int fl) { return realOf(f)->pMethods->xSync(realOf(f), fl); };
+    m->xTruncate = countedTruncate;
+    m->xSync = countedSync;
     m->xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return realOf(f)->pMethods->xFileSize(realOf(f), n); };
     m->xLock = [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); };
     m->xUnlock = [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); };
@@ -338,10 +452,25 @@ int openCounted(WorkVfs* w, sqlite3_filename name, sqlite3_file* file, int flags
     auto* c = reinterpret_cast<Counted*>(file);
     c->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + w->realOffset);
     c->kind = kindOfOpening(flags);
+    c->markFd = -1;
+    c->writingBack = false;
+    c->file = nullptr;
     std::memset(c->real, 0, size_t(w->under->szOsFile));
     const int rc = w->under->xOpen(w->under, name, c->real, flags, outFlags);
     // a file the default file system did not open is closed by nobody
     c->base.pMethods = c->real->pMethods ? countedMethods(c->real->pMethods) : nullptr;
+    if (rc != SQLITE_OK || !c->base.pMethods) return rc;
+    if (c->kind == FileKind::Main && (flags & SQLITE_OPEN_READWRITE)) {
+        c->markFd = markDescriptor(name, c->real);
+        if (c->markFd >= 0) {
+            const std::lock_guard<std::mutex> lock(databasesGuard);
+            databases[name] = c;
+        }
+    } else if (c->kind == FileKind::Log && name) {
+        const std::lock_guard<std::mutex> lock(databasesGuard);
+        auto it = databases.find(sqlite3_filename_database(name));
+        if (it != databases.end()) c->file = it->second;
+    }
     return rc;
 }
 

@@ -7,7 +7,9 @@
 // the journal); as soon as it starts anew (the transaction or statement ended)
 // that file goes and the journal is held in memory again. Every other file is
 // the default file system's own, and the bytes written to each kind of file
-// are counted for the process (fileTraffic, TsqlEngine.h).
+// are counted for the process (fileTraffic, TsqlEngine.h). A database is marked
+// with its log's generation before the log's header goes out, and as a write-back
+// of the log into it begins and ends (LogMarks.h).
 
 #include "TsqlEngine.h"
 

@@ -1,0 +1,294 @@
+// Reading a log's generation as SQLite would judge it, and the file's mark of
+// the generations it is the base of (see LogMarks.h).
+#include "LogMarks.h"
+
+#include "FileLocks.h"
+#include "TsqlEngine.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace kvtsql {
+
+namespace {
+
+const char* const markName = "user.korvane.log";
+constexpr int headerSize = 32;
+constexpr int frameHeaderSize = 24;
+
+quint32 bigEndian(const unsigned char* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+quint32 littleEndian(const unsigned char* p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
+
+// SQLite's checksum of a log: over pairs of 32-bit words, in the byte order its
+// header's magic names, carried on from the seeds.
+void checksum(bool bigEndianWords, const unsigned char* data, int size, quint32& s1, quint32& s2)
+{
+    for (int i = 0; i + 8 <= size; i += 8) {
+        s1 += (bigEndianWords ? bigEndian(data + i) : littleEndian(data + i)) + s2;
+        s2 += (bigEndianWords ? bigEndian(data + i + 4) : littleEndian(data + i + 4)) + s1;
+    }
+}
+
+bool validHeader(const unsigned char* h, bool& bigEndianWords, int& pageSize, quint32& s1, quint32& s2)
+{
+    const quint32 magic = bigEndian(h);
+    if ((magic & 0xfffffffe) != 0x377f0682 || bigEndian(h + 4) != 3007000) return false;
+    const quint32 size = bigEndian(h + 8);
+    pageSize = size == 1 ? 65536 : int(size);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return false;
+    bigEndianWords = magic & 1;
+    s1 = s2 = 0;
+    checksum(bigEndianWords, h, 24, s1, s2);
+    return s1 == bigEndian(h + 24) && s2 == bigEndian(h + 28);
+}
+
+enum class Mark { Kept, None, NotKept };
+
+// The mark as it stands on the file: the log's generation and the one before,
+// whether a write-back into the file is under way, and the file's size and time
+// of change as the last write-back (or the mark) left them.
+constexpr int markSize = 33;
+constexpr unsigned char hasBefore = 1, writingBack = 2;
+
+struct FileMark {
+    Mark state = Mark::NotKept;
+    LogSalts current;
+    std::optional<LogSalts> before;
+    bool writing = false;
+    qint64 size = 0, modified = 0;
+
+    bool holds(const LogSalts& s) const { return state == Mark::Kept && (current == s || (before && *before == s)); }
+    void read(const unsigned char* v)
+    {
+        state = Mark::Kept;
+        std::memcpy(current.bytes, v, 8);
+        if (v[16] & hasBefore) {
+            before.emplace();
+            std::memcpy(before->bytes, v + 8, 8);
+        }
+        writing = v[16] & writingBack;
+        std::memcpy(&size, v + 17, 8);
+        std::memcpy(&modified, v + 25, 8);
+    }
+    void write(unsigned char* v) const
+    {
+        std::memset(v, 0, markSize);
+        std::memcpy(v, current.bytes, 8);
+        if (before) std::memcpy(v + 8, before->bytes, 8);
+        v[16] = (before ? hasBefore : 0) | (writing ? writingBack : 0);
+        std::memcpy(v + 17, &size, 8);
+        std::memcpy(v + 25, &modified, 8);
+    }
+};
+
+void stamp(const struct stat& st, qint64& size, qint64& modified)
+{
+    size = st.st_size;
+    modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Where no description locks work the engine keeps SQLite's own locks, which any
+// descriptor this layer closed would drop: nothing is marked there, nor asked.
+FileMark markOf(const QByteArray& path)
+{
+    FileMark m;
+    if (!descriptionLocksWork()) return m;
+    unsigned char value[markSize];
+    const ssize_t n = ::getxattr(path.constData(), markName, value, sizeof value);
+    if (n == markSize) {
+        m.read(value);
+        return m;
+    }
+    if (n >= 0 || errno == ENODATA) {
+        m.state = Mark::None;
+    } else if (errno == ENOENT) {
+        // a file about to be made: whether its folder's file system keeps marks
+        const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+        m.state = ::getxattr(folder.constData(), markName, value, sizeof value) >= 0 || errno == ENODATA ? Mark::None
+                                                                                                         : Mark::NotKept;
+    }
+    return m;
+}
+
+// Whether the mark holds the log's generation and the file is as the mark left it:
+// changed since by nothing but a write-back of that log (a file copied over it in
+// place keeps its name's mark, but not its size and time).
+bool belongs(const FileMark& mark, const LogSalts& log, const QByteArray& path)
+{
+    if (!mark.holds(log)) return false;
+    if (mark.writing) return true;
+    struct stat st;
+    qint64 size = 0, modified = 0;
+    if (::stat(path.constData(), &st) == 0) stamp(st, size, modified);
+    return size == mark.size && modified == mark.modified;
+}
+
+// Changes the mark of the file open as fd (read and written again under a lock of
+// its own, beyond SQLite's lock bytes, so that programs marking the one file at once
+// keep each other's part), and makes it durable when asked. False, errno set, when
+// it could not be changed; true where the file system keeps no marks.
+constexpr off_t kMarkLock = 0x40000000 + 1025;
+
+bool changeMark(int fd, bool durable, const std::function<bool(FileMark&)>& change)
+{
+    struct flock l = {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = kMarkLock;
+    l.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLKW, &l) != 0) return false;
+    FileMark mark;
+    unsigned char value[markSize];
+    const ssize_t n = ::fgetxattr(fd, markName, value, sizeof value);
+    if (n == markSize) mark.read(value);
+    else mark.state = n < 0 && errno == ENOTSUP ? Mark::NotKept : Mark::None;
+    bool ok = true;
+    if (mark.state != Mark::NotKept && change(mark)) {
+        mark.write(value);
+        ok = ::fsetxattr(fd, markName, value, markSize, 0) == 0 ? !durable || ::fsync(fd) == 0 : errno == ENOTSUP;
+    }
+    const int code = errno;
+    l.l_type = F_UNLCK;
+    ::fcntl(fd, F_OFD_SETLK, &l);
+    errno = code;
+    return ok;
+}
+
+} // namespace
+
+bool LogSalts::operator==(const LogSalts& o) const { return std::memcmp(bytes, o.bytes, sizeof bytes) == 0; }
+
+std::optional<LogSalts> headerSalts(const unsigned char* header)
+{
+    bool big;
+    int pageSize;
+    quint32 s1, s2;
+    if (!validHeader(header, big, pageSize, s1, s2)) return std::nullopt;
+    LogSalts salts;
+    std::memcpy(salts.bytes, header + 16, 8);
+    return salts;
+}
+
+std::optional<LogSalts> logGeneration(const QByteArray& walPath)
+{
+    const int fd = ::open(walPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    unsigned char header[headerSize];
+    bool big = false;
+    int pageSize = 0;
+    quint32 s1 = 0, s2 = 0;
+    std::optional<LogSalts> found;
+    if (::pread(fd, header, headerSize, 0) == headerSize && validHeader(header, big, pageSize, s1, s2)) {
+        // SQLite replays the frames that follow a valid header as long as each
+        // carries its salts and a checksum continuing the one before: the first tells
+        std::vector<unsigned char> frame(size_t(frameHeaderSize + pageSize));
+        if (::pread(fd, frame.data(), frame.size(), headerSize) == ssize_t(frame.size()) && bigEndian(frame.data()) != 0
+            && std::memcmp(frame.data() + 8, header + 16, 8) == 0) {
+            checksum(big, frame.data(), 8, s1, s2);
+            checksum(big, frame.data() + frameHeaderSize, pageSize, s1, s2);
+            if (s1 == bigEndian(frame.data() + 16) && s2 == bigEndian(frame.data() + 20)) {
+                found.emplace();
+                std::memcpy(found->bytes, header + 16, 8);
+            }
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+bool markLogGeneration(int fd, const LogSalts& newSalts, const std::optional<LogSalts>& before)
+{
+    return changeMark(fd, true, [&](FileMark& m) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) return false;
+        m.state = Mark::Kept;
+        m.current = newSalts;
+        m.before = before;
+        m.writing = false;
+        stamp(st, m.size, m.modified);
+        return true;
+    });
+}
+
+bool markWriteBack(int fd, bool underWay)
+{
+    return changeMark(fd, !underWay, [&](FileMark& m) {
+        if (m.state != Mark::Kept) return false;
+        m.writing = underWay;
+        struct stat st;
+        if (!underWay && ::fstat(fd, &st) == 0) stamp(st, m.size, m.modified);
+        return true;
+    });
+}
+
+QString foreignLogRefusal(const QString& file, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path), wal = name + "-wal";
+    // a program just writing a log's new header, or just ending, is given a moment
+    for (int look = 0;; ++look) {
+        const std::optional<LogSalts> log = logGeneration(wal);
+        if (!log) return QString();
+        const FileMark mark = markOf(name);
+        if (mark.state == Mark::NotKept || belongs(mark, *log, name)) return QString();
+        // a log a program connected to this file uses is that program's own (a log
+        // of another file's program, whose file is no longer under this name, is
+        // refused before: logOfAnotherFile)
+        if (const LogUse use = logUse(path); use.mapped && use.connected) return QString();
+        if (look < 5) {
+            QThread::msleep(20);
+            continue;
+        }
+        const QString logName = QFile::decodeName(wal);
+        const QString whose = mark.state == Mark::None
+            ? QStringLiteral("the file carries no mark of the log it goes with (it was copied without its marks, or "
+                             "last written by an earlier version), so the log \"%1\" beside it may be another file's")
+                  .arg(logName)
+            : QStringLiteral("the log \"%1\" beside it belongs to another file or to an earlier state of this one (a "
+                             "program that had a set under this name was ended after the set was renamed or moved, "
+                             "or before a backup was put here or copied over it)")
+                  .arg(logName);
+        return QStringLiteral("%1, and replaying it could write another file's pages into this one. Nothing was "
+                              "changed. Move the log away (and remove its index \"%2-shm\"): if it is this set's, "
+                              "bring it in with \"korvane-sql --take-log LOG %2\"; if \"%2\" is a backup meant to "
+                              "replace the set, keep the log aside (the saves it holds stay in it)")
+            .arg(whose, file);
+    }
+}
+
+void adoptKeptLog(const QString& log, const QString& file, const QString& path)
+{
+    const std::optional<LogSalts> generation = logGeneration(QFile::encodeName(log));
+    if (!generation) return;   // it replays nothing
+    const QByteArray name = QFile::encodeName(path);
+    const FileMark mark = markOf(name);
+    if (mark.state == Mark::NotKept || belongs(mark, *generation, name)) return;
+    if (mark.state == Mark::Kept)
+        throw SqlException(4060, QStringLiteral("Cannot open database \"%1\": the log \"%2\" is not this set's: the set "
+                                                "was written through another log since, or another file was copied over "
+                                                "it (or the log is another set's), and bringing it in would put older or "
+                                                "foreign pages over its saves. "
+                                                "Nothing was changed.")
+                                     .arg(file, log));
+    // an unmarked set (a copy made without its marks): the user named both
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    const bool marked = fd >= 0 && markLogGeneration(fd, *generation, std::nullopt);
+    const int code = errno;
+    if (fd >= 0) ::close(fd);
+    if (!marked)
+        throw SqlException(4060, QStringLiteral("Cannot open database \"%1\": it cannot be marked as the base of the log "
+                                                "\"%2\" (%3). Nothing was changed.")
+                                     .arg(file, log, QString::fromLocal8Bit(std::strerror(code))));
+}
+
+} // namespace kvtsql

@@ -1,0 +1,63 @@
+// The mark that ties an account set's file to the generations of its log.
+//
+// SQLite's log names no file: a log left beside a name (a program killed while
+// its set was renamed away, or killed before a backup was restored under the
+// name) would be replayed into whatever file lies there next. The log's header
+// carries two salts that change whenever the log starts again; before a header
+// goes out, the file layer (WorkJournals) records them on the file itself, with
+// those of the generation the log held until then (already wholly in the file),
+// as the extended attribute "user.korvane.log", on disk before the header is.
+// A log whose salts are neither is not this file's to replay. The mark also holds
+// the file's size and time of change as the last write-back of the log into it
+// left them: a backup copied over the file in place keeps the name's mark, but
+// not those. Marks travel with
+// the file on a rename and with `mv` or `cp -a` to another disk; a plain copy
+// drops them. File systems that keep no user attributes keep no marks, and there
+// a log beside a replaced file cannot be told from the file's own.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kvtsql {
+
+// The two salts of a log's header, as they stand in it.
+struct LogSalts {
+    unsigned char bytes[8] = {};
+    bool operator==(const LogSalts& o) const;
+};
+
+// The generation of the log at walPath when it holds at least one frame SQLite
+// would replay (a valid header and a valid first frame of the same salts); none
+// for a log that replays nothing, or no log.
+std::optional<LogSalts> logGeneration(const QByteArray& walPath);
+
+// The salts of a valid log header (32 bytes), whatever follows it.
+std::optional<LogSalts> headerSalts(const unsigned char* header);
+
+// Records on the file open (read-write) as fd that its log starts the generation
+// newSalts, after the generation before (none for a log made anew), with the
+// file's size and time of change, and makes it durable. False, errno set, when it
+// could not be recorded; true where the file system keeps no marks.
+bool markLogGeneration(int fd, const LogSalts& newSalts, const std::optional<LogSalts>& before);
+
+// Records that the log is being written back into the file (underWay), or that a
+// write-back ended (the file synced): then the file's size and time of change
+// as it left them, durably. A file changed otherwise (a backup copied over it in
+// place, which keeps the name's mark) no longer takes the log.
+bool markWriteBack(int fd, bool underWay);
+
+// Why the log beside the file at path may not be replayed into it (empty when it
+// may): its salts are neither of the file's marks, or the file has no mark while
+// its file system keeps them. A log in use by a program that has this file open
+// is that program's own and is not asked. file is the name the user gave.
+QString foreignLogRefusal(const QString& file, const QString& path);
+
+// For bringing in a log kept aside (takeLog): refused in words when the log's
+// generation differs from the mark of the file at path; an unmarked file takes
+// the log's generation as its mark (the user named both).
+void adoptKeptLog(const QString& log, const QString& file, const QString& path);
+
+} // namespace kvtsql

@@ -1,0 +1,278 @@
+// A log left beside a name (its program killed) is replayed only into the file it
+// belongs to: never into a new set, a backup renamed, copied or copied over in
+// place under that name, nor brought by korvane-sql into a set it is not of;
+// and a set moved with its log (mv, to another folder or disk) still takes it.
+// The programs are real processes, killed as a crash would end them.
+#include "ProgramSessions.h"
+#include "TsqlTestUtil.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <iostream>
+
+#include <sys/stat.h>
+
+namespace {
+
+using kvtsqltest::runTool;
+using kvtsqltest::Session;
+using kvtsqltest::takeLog;
+
+QString valuesIn(const QString& file) { return runTool(file, QStringLiteral("select a from T order by a")); }
+
+QString values(std::initializer_list<int> list)
+{
+    QString out = QStringLiteral("a\n");
+    for (int v : list) out += QString::number(v) + u'\n';
+    return out + QStringLiteral("(%1 rows affected)\n").arg(list.size());
+}
+
+// What a file holds (empty when it is not there).
+QByteArray digest(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex() : QByteArray();
+}
+
+// A shell command on files, as a user types it (cp, cp -a, mv).
+void shell(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << program.toStdString() << ' ' << args.join(u' ').toStdString() << ": "
+                               << p.readAllStandardError().toStdString();
+}
+
+bool rename(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A program that saves the values on the set and is killed: its log is left beside the name.
+void killedAfterSaving(const QString& set, std::initializer_list<int> saved, const QString& renameTo = QString())
+{
+    Session a(set);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    for (int v : saved) ASSERT_EQ(a.send(QStringLiteral("exec 0 insert T values (%1)").arg(v)), "ok");
+    if (!renameTo.isEmpty()) {
+        ASSERT_TRUE(rename(set, renameTo));
+    }
+    a.kill();
+    ASSERT_TRUE(QFileInfo::exists(set + "-wal"));
+}
+
+class LogMarks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        set = dir.filePath(QStringLiteral("set.kvdb"));
+        kvtsql::Connection::create(set)->execute(QStringLiteral("create table T (a int)"));
+        ASSERT_EQ(runTool(set, "insert T values (1)"), "") << "the set was written through a log once";
+    }
+
+    // Opening the set is refused in words, and neither the file nor its log is touched.
+    void expectRefused(const QString& file)
+    {
+        const QByteArray before = digest(file), log = digest(file + "-wal");
+        const QString refused = runTool(file, QStringLiteral("select count(*) from T"));
+        EXPECT_TRUE(refused.contains("Nothing was changed") && refused.contains("--take-log")) << refused.toStdString();
+        Session b(file);
+        EXPECT_EQ(b.send("open"), "error 9001");
+        EXPECT_EQ(digest(file), before) << "the file as it was put there";
+        EXPECT_EQ(digest(file + "-wal"), log) << "the log as it was left";
+    }
+
+    QTemporaryDir dir;
+    QString set;
+};
+
+} // namespace
+
+// A set renamed away while its program saves, the program killed: what is put
+// under the old name next never takes the log left there, and the log brought
+// into the renamed set gives back every save.
+TEST_F(LogMarks, AFileUnderTheNameOfAKilledProgramsSetNeverTakesItsLog)
+{
+    enum class Put { MadeAnew, BackupRenamed, BackupCopied, BackupCopiedWithMarks };
+    const struct {
+        const char* name;
+        Put put;
+    } cases[] = {{"a new set", Put::MadeAnew},
+                 {"a backup renamed there", Put::BackupRenamed},
+                 {"a backup copied there", Put::BackupCopied},
+                 {"a backup copied there with its marks", Put::BackupCopiedWithMarks}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sub = dir.filePath(QString::number(int(c.put)));
+        ASSERT_TRUE(QDir().mkdir(sub));
+        const QString file = sub + "/set.kvdb", moved = sub + "/moved.kvdb", backup = sub + "/backup.kvdb";
+        shell("cp", {"-a", set, file});
+        // a backup of the set's earlier state, with the marks it had then
+        shell("cp", {"-a", file, backup});
+        killedAfterSaving(file, {2, 3}, moved);
+        if (c.put == Put::MadeAnew) {
+            try {
+                kvtsql::Connection::create(file);
+                ADD_FAILURE() << "a new set was made over another file's log";
+            } catch (const kvtsql::SqlException& e) {
+                EXPECT_EQ(e.errors.first().number, 9001) << e.what();
+            }
+            EXPECT_FALSE(QFileInfo::exists(file));
+        } else {
+            if (c.put == Put::BackupRenamed) {
+                ASSERT_TRUE(rename(backup, file));
+            } else {
+                shell("cp", c.put == Put::BackupCopied ? QStringList{backup, file} : QStringList{"-a", backup, file});
+            }
+            expectRefused(file);
+            if (c.put == Put::BackupCopiedWithMarks) {
+                // the marked backup is not the set the log is of
+                const auto [output, status] = takeLog(file + "-wal", backup);
+                EXPECT_EQ(status, 1) << output.toStdString();
+                EXPECT_TRUE(QFileInfo::exists(file + "-wal")) << "the log is left where it was";
+            }
+        }
+        // the user moves the log away and brings it into the set it is of
+        const QString kept = sub + "/kept-wal";
+        ASSERT_TRUE(rename(file + "-wal", kept));
+        QFile::remove(file + "-shm");
+        const auto [output, status] = takeLog(kept, moved);
+        EXPECT_EQ(status, 0) << output.toStdString();
+        EXPECT_EQ(valuesIn(moved), values({1, 2, 3}));
+        if (c.put != Put::MadeAnew) {
+            EXPECT_EQ(valuesIn(file), values({1})) << "the backup as it was made";
+        }
+    }
+}
+
+// A program killed, then the set restored from a backup (copied over it in place
+// or anew, with or without its marks): the log left by the killed program is never
+// replayed over the backup; moved away, the backup opens as it was made.
+TEST_F(LogMarks, ABackupRestoredAfterACrashNeverTakesTheCrashedLog)
+{
+    const QString plain = dir.filePath(QStringLiteral("plain.kvdb")), marked = dir.filePath(QStringLiteral("marked.kvdb"));
+    shell("cp", {set, plain});
+    shell("cp", {"-a", set, marked});
+    const struct {
+        const char* name;
+        bool removeFirst;
+        QStringList copy;
+    } cases[] = {{"cp over the set", false, {plain, set}},
+                 {"cp -a over the set", false, {"-a", marked, set}},
+                 {"cp after rm", true, {plain, set}},
+                 {"cp -a after rm", true, {"-a", marked, set}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(runTool(set, "delete T insert T values (1)"), "");
+        killedAfterSaving(set, {4, 5});
+        if (c.removeFirst) {
+            ASSERT_TRUE(QFile::remove(set));
+        }
+        shell("cp", c.copy);
+        expectRefused(set);
+        QFile::remove(set + "-wal");
+        QFile::remove(set + "-shm");
+        EXPECT_EQ(valuesIn(set), values({1})) << "the backup as it was made";
+    }
+}
+
+// A set whose program was killed, moved with its log by mv to another folder or
+// another disk (mv keeps the marks): its saves are replayed where it lies now.
+TEST_F(LogMarks, ASetMovedWithItsLogTakesItWhereItLiesNow)
+{
+    QTemporaryDir otherDisk(QStringLiteral("/dev/shm/kv-marks-XXXXXX"));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    struct stat here, there;
+    const bool secondDisk = otherDisk.isValid() && ::stat(QFile::encodeName(dir.path()).constData(), &here) == 0
+                            && ::stat(QFile::encodeName(otherDisk.path()).constData(), &there) == 0
+                            && here.st_dev != there.st_dev;
+    int saved = 10;
+    for (const QString& to : {folder, otherDisk.path()}) {
+        SCOPED_TRACE(to.toStdString());
+        if (to == otherDisk.path() && !secondDisk) {
+            std::cout << "no second file system to move the set to\n";
+            continue;
+        }
+        ASSERT_EQ(runTool(set, "delete T"), "");
+        killedAfterSaving(set, {saved, saved + 1});
+        shell("mv", {set, set + "-wal", set + "-shm", to});
+        set = to + "/set.kvdb";
+        EXPECT_EQ(valuesIn(set), values({saved, saved + 1}));
+        saved += 10;
+    }
+}
+
+// korvane-sql brings a kept log only into the set it is of: into the right one,
+// into a copy made without marks (the user named it), never into another set.
+TEST_F(LogMarks, AKeptLogIsBroughtOnlyIntoItsOwnSet)
+{
+    const QString moved = dir.filePath(QStringLiteral("moved.kvdb")), other = dir.filePath(QStringLiteral("other.kvdb"));
+    const QString unmarked = dir.filePath(QStringLiteral("unmarked.kvdb")), kept = dir.filePath(QStringLiteral("kept-wal"));
+    shell("cp", {"-a", set, other});
+    ASSERT_EQ(runTool(other, "insert T values (7)"), "") << "another set, written on its own";
+    const struct {
+        const char* name;
+        QString into;
+        int status;
+        QString after;
+    } cases[] = {{"another set", other, 1, values({1, 7})},
+                 {"a copy without marks", unmarked, 0, values({1, 2})},
+                 {"its own set", moved, 0, values({1, 2})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : {moved, unmarked, kept}) QFile::remove(f);
+        ASSERT_EQ(runTool(set, "delete T insert T values (1)"), "");
+        killedAfterSaving(set, {2}, moved);
+        shell("cp", {moved, unmarked});
+        ASSERT_TRUE(rename(set + "-wal", kept));
+        QFile::remove(set + "-shm");
+        const QByteArray before = digest(c.into);
+        const auto [output, status] = takeLog(kept, c.into);
+        EXPECT_EQ(status, c.status) << output.toStdString();
+        if (c.status != 0) {
+            EXPECT_TRUE(QFileInfo::exists(kept)) << "the log is left where it was kept";
+            EXPECT_EQ(digest(c.into), before) << "and the set as it was";
+        }
+        EXPECT_EQ(valuesIn(c.into), c.after);
+        ASSERT_TRUE(rename(moved, set));
+    }
+}
+
+// A program killed after its file was marked with a new generation of the log and
+// before the log's header went out (the kill is the file layer's, at the n-th mark):
+// the log still holds the generation before (wholly in the file already), or is
+// new and empty; the set opens with every save and is written on.
+TEST_F(LogMarks, AKillBetweenTheMarkAndTheLogsHeaderLosesNothing)
+{
+    auto killedAtMark = [&](int mark, const QString& script) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVANE_TEST_END_AFTER_LOG_MARK"), QString::number(mark));
+        p.setProcessEnvironment(env);
+        p.start(kvtsqltest::binDir() + "/korvane-sql", {set});
+        p.write(script.toUtf8());
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(set + "-wal"));
+    };
+    // the first commit marks a log made anew, and the program ends before its header
+    killedAtMark(1, QStringLiteral("insert T values (2)"));
+    EXPECT_EQ(valuesIn(set), values({1})) << "the empty log replays nothing";
+    // saves enough to be written back and the log started again at the next commit:
+    // the program ends between that mark and the header
+    killedAtMark(2, QStringLiteral("create table B (t nvarchar(4000)) declare @i int set @i = 0 "
+                                   "while @i < 3000 begin insert B values (replicate('x', 4000)) set @i = @i + 1 end"));
+    const QString saved = runTool(set, QStringLiteral("select count(*) from B"));
+    EXPECT_FALSE(saved.startsWith("Msg")) << saved.toStdString();
+    EXPECT_FALSE(saved.startsWith("\n0\n")) << "every save before the kill: " << saved.toStdString();
+    EXPECT_FALSE(saved.startsWith("\n3000\n")) << "the program ended before its last save: " << saved.toStdString();
+    EXPECT_EQ(runTool(set, "insert T values (3)"), "") << "and the set is written on";
+    EXPECT_EQ(valuesIn(set), values({1, 3}));
+}
