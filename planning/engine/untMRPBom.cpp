@@ -269,11 +269,8 @@ QString BuildComponentParentsSelectSQL(int afterDmdIID, int upToDmdIID)
                           "pt.ItmPutInteger, pi.ItmDecimal from #QZ_MRP_Supplies as s with(nolock) left join "
                           "QZ_MRP_ItemSetting as pt with(nolock) on s.SupItmID=pt.ItmID left join QZ_Base_ItemMaster as "
                           "pi with(nolock) on s.SupItmID=pi.ItmID where s.SupIID in (select DmdPSupIID from "
-                          "#QZ_MRP_Demands with(nolock) where DmdIID>%1 and DmdIID<=%5 and DmdBillType in (%2, %3, %4))")
+                          "#QZ_MRP_Demands with(nolock) where DmdIID>%1 and DmdIID<=%2)")
         .arg(afterDmdIID)
-        .arg(btPOOD)
-        .arg(btPMOD)
-        .arg(btVirD)
         .arg(upToDmdIID);
 }
 
@@ -289,11 +286,8 @@ QString BuildComponentPiecesSelectSQL(int afterDmdIID, int upToDmdIID)
                             "and b.BomRole=0 and d.DmdItmID=b.BomItmID and d.DmdItmProps=b.BomProps join "
                             "QZ_Base_ItemMaster as i with(nolock) on b.BomItmID=i.ItmID left join QZ_MRP_ItemSetting as "
                             "t with(nolock) on b.BomItmID=t.ItmID left join QZ_Base_Unit as u with(nolock) on "
-                            "b.BomUntID=u.UntID where d.DmdIID>%1 and d.DmdIID<=%5 and d.DmdBillType in (%2, %3, %4)")
+                            "b.BomUntID=u.UntID where d.DmdIID>%1 and d.DmdIID<=%2")
         .arg(afterDmdIID)
-        .arg(btPOOD)
-        .arg(btPMOD)
-        .arg(btVirD)
         .arg(upToDmdIID);
 }
 

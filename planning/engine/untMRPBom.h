@@ -64,7 +64,11 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
 // their parent's pieces issue (untMRPSupplyPieces): every line of an exploded
 // bill is inserted first, whatever its dates. The first select opens the
 // parents of the demands the level's insert made (DmdIID above afterDmdIID, up
-// to upToDmdIID: the demands are planned a part at a time), once each: their pieces' figures and their item's lead time and rounding;
+// to upToDmdIID: the demands are planned a part at a time), once each: their
+// pieces' figures and their item's lead time and rounding. Every demand of
+// that range is a component line the insert made, so both selects find the
+// part by its range of keys alone, never by reading every component line of
+// the earlier levels;
 // the second those demands with their parent (DmdPSupIID), their BOM line
 // (quantities, unit factor, yield, loss text, in-effect dates) and the item's
 // rounding.

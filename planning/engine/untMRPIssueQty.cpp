@@ -3,7 +3,6 @@
 
 #include <QLocale>
 #include <QStringList>
-#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -17,10 +16,14 @@ double roundLoss(double AValue)
 {
     if (!std::isfinite(AValue))
         return AValue;
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(AValue * 1e8) / 1e8;
-    std::fesetround(mode);
+    // A half exactly between two neighbours goes to the even one whatever the
+    // floating-point rounding mode is (halving is exact, so the rounded half of
+    // a tie n + 1/2 is the even neighbour's half).
+    const double scaled = AValue * 1e8;
+    double whole = std::round(scaled);
+    if (std::fabs(whole - scaled) == 0.5)
+        whole = 2.0 * std::round(scaled / 2.0);
+    const double r = whole / 1e8;
     return r == 0 ? 0.0 : r;
 }
 

@@ -43,10 +43,13 @@ QString BuildSupplyKitFromComponentsSQL(int level)
 
 QString BuildOrdersWithoutComponentsKitSQL(int level)
 {
+    // The bill type is read from the rows of the level's items (isnull keeps
+    // it off the index of bill types, through which every level would visit
+    // the open orders of all levels: after a large release most of the table).
     return QStringLiteral("update s set SupDSetQty=SupQty, SupDSetRate=100 from #QZ_MRP_Supplies as s join "
                           "#QZ_MRP_ItemLowestCode as l with(nolock) on s.SupItmID=l.ItmID where LowestCode=%1 and "
-                          "s.SupBillType in (22, 24) and s.SupQty>0 and not exists (select 1 from #QZ_MRP_Demands as d "
-                          "with(nolock) where d.DmdPSupIID=s.SupIID)")
+                          "isnull(s.SupBillType,0) in (22, 24) and s.SupQty>0 and not exists (select 1 from "
+                          "#QZ_MRP_Demands as d with(nolock) where d.DmdPSupIID=s.SupIID)")
         .arg(level);
 }
 
@@ -83,13 +86,17 @@ QStringList BuildDemandKitSQL(int level, int careItemSuites)
                               .arg(x);
         return QStringLiteral("(case when %1<0 then 0 else %1 end)").arg(c);
     };
+    // Each statement reads the rows of the level's items; the open orders'
+    // lines are picked among them by their bill type (isnull keeps the type
+    // off its index, through which every level would visit the lines of all
+    // open orders: after a large release most of the table).
     QStringList sql;
     sql << QStringLiteral("update d set DmdASetQty=%1, DmdASetRate=round((%1)*100/DmdNeedQty, 2)").arg(k.A) + from
                + QStringLiteral(" and DmdBillType<82 and DmdNeedQty>0");
     sql << QStringLiteral("update d set DmdASetQty=")
                + cut(QStringLiteral("isnull(SupQty,0)-(isnull(DmdNeedQty,0)-(%1))*isnull(SupBillQty,0)/DmdBillQty")
                          .arg(k.A))
-               + from + QStringLiteral(" and DmdBillType in (82, 84) and DmdBillQty>0");
+               + from + QStringLiteral(" and isnull(DmdBillType,0) in (82, 84) and DmdBillQty>0");
     sql << QStringLiteral("update d set DmdASetQty=") + cut(QStringLiteral("(%1)*isnull(SupQty,0)/DmdNeedQty").arg(k.A))
                + from + QStringLiteral(" and DmdBillType>84 and DmdNeedQty>0 and (%1)").arg(k.C);
     // Most component lines have no kit quantity yet: their rate is 0 without the decimal work.

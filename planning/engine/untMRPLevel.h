@@ -270,9 +270,6 @@ private:
         int SupPDmdIID = 0;
         std::vector<untMRPSupplyPieces::TComponentPiece> DmdPieces;
         int DmdBomType = 0;
-        // What the pieces of the parent that the line is not in effect for
-        // would have needed: taken off the demand's need when it is written.
-        double DroppedQty = 0;
         QString DmdOrigItmID;
         QString ItmMODeptID, ItmPOSuppID, ItmOOSuppID;
         // The item's party for a planned supply of the given type.

@@ -153,7 +153,6 @@ void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
 {
     for (size_t i = 0; i < Demands.size(); ++i) {
         const TMRPDemandRec& d = Demands[i];
-        const double dropped = FDemandExtra[i].DroppedQty;
         const QString day = DateText(DateToDay(d.DmdDate));
         if (FBulk) {
             FBulk->Demands.Rows.append({IntValue(d.DmdPeriod), TextValue(day), QtyValue(d.DmdInvQty),
@@ -162,7 +161,7 @@ void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
                                         QtyValue(d.DmdChkQty), QtyValue(d.DmdPChkQty), QtyValue(d.DmdReplQty),
                                         QtyValue(d.DmdPPPQty1), QtyValue(d.DmdPPPQty2), IntValue(d.DmdPDmdIID1),
                                         TextValue(d.DmdPDmdIID2), QtyValue(d.DmdQty), TextValue(d.DmdHints),
-                                        QtyValue(dropped), IntValue(d.DmdIID)});
+                                        IntValue(d.DmdIID)});
             PassBulkRows(FBulk->Demands);
             continue;
         }
@@ -178,11 +177,6 @@ void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
                              SQLQty(d.DmdPPPQty2), QString::number(d.DmdPDmdIID1), SQLText(d.DmdPDmdIID2),
                              SQLQty(d.DmdQty), SQLText(d.DmdHints))
                         .arg(d.DmdIID));
-        if (dropped > 0)
-            batch.Add(QStringLiteral("update #QZ_MRP_Demands set DmdNeedQty=DmdNeedQty-%1, DmdBillQty=DmdBillQty-%1 "
-                                     "where DmdIID=%2\r\n")
-                          .arg(SQLQty(dropped))
-                          .arg(d.DmdIID));
     }
 }
 
@@ -691,16 +685,12 @@ void TMRPLevelPlanner::RunBulk(const std::vector<TMRPLevelDemandRow>& demands,
         set += QStringLiteral(", %1=@%1").arg(q);
     }
     writes.Demands.ParamNames << QStringLiteral("@DmdPDmdIID1") << QStringLiteral("@DmdPDmdIID2")
-                              << QStringLiteral("@DmdQty") << QStringLiteral("@DmdHints") << QStringLiteral("@DmdDropQty")
-                              << QStringLiteral("@DmdIID");
+                              << QStringLiteral("@DmdQty") << QStringLiteral("@DmdHints") << QStringLiteral("@DmdIID");
     writes.Demands.ParamTypes << QStringLiteral("int") << QStringLiteral("nvarchar(max)")
-                              << QStringLiteral("decimal(28,8)") << QStringLiteral("nvarchar(max)")
-                              << QStringLiteral("decimal(28,8)") << QStringLiteral("int");
-    // A component line in effect for only some pieces of its parent needs only theirs.
+                              << QStringLiteral("decimal(28,8)") << QStringLiteral("nvarchar(max)") << QStringLiteral("int");
     writes.Demands.Statement = QStringLiteral("update #QZ_MRP_Demands set ") + set +
                                QStringLiteral(", DmdPDmdIID1=@DmdPDmdIID1, DmdPDmdIID2=@DmdPDmdIID2, DmdQty=@DmdQty, "
-                                              "DmdHints=@DmdHints, DmdNeedQty=DmdNeedQty-@DmdDropQty, "
-                                              "DmdBillQty=DmdBillQty-@DmdDropQty where DmdIID=@DmdIID");
+                                              "DmdHints=@DmdHints where DmdIID=@DmdIID");
     FBulk = &writes;
     FBulkExecutor = &executor;
     try {

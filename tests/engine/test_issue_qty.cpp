@@ -69,6 +69,23 @@ TEST(IssueQty, HandWorkedLines)
     }
 }
 
+TEST(IssueQty, ALossExactlyHalfwayOnTheEighthDecimalGoesToTheEvenNeighbour)
+{
+    // Half of each quantity lies exactly halfway between two eighth decimals.
+    const struct {
+        double qty, loss;
+    } cases[] = {
+        {5e-8, 2e-8},                 // 2.5 → 2
+        {2.7e-7, 1.4e-7},             // 13.5 → 14
+        {1.3e-7, 6e-8},               // 6.5 → 6
+        {24.69135781, 12.3456789},    // ...890.5 → ...890
+        {24.69135783, 12.34567892},   // ...891.5 → ...892
+        {-5e-8, -2e-8},               // -2.5 → -2
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(StepLossQty(false, c.qty, 50), c.loss) << "half of " << c.qty;
+}
+
 TEST(IssueQty, LinesThatCannotBeWorkedOutAreNamed)
 {
     TIssueLine line;

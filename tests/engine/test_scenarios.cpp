@@ -70,10 +70,11 @@ QString scriptText(const QString& path)
     return out.join(QLatin1Char('\n'));
 }
 
-bool hasKitLines(const QString& text)
+// True when the expected plan holds lines of the given kind ("kit", "need").
+bool hasLines(const QString& text, const QString& kind)
 {
     for (const QString& line : significantLines(text))
-        if (line.startsWith(QLatin1String("kit ")))
+        if (line.startsWith(kind + QLatin1Char(' ')))
             return true;
     return false;
 }
@@ -200,6 +201,24 @@ protected:
         return out;
     }
 
+    // The needs of the component lines of planned supplies (bill types 92,
+    // 94, 96): "need", item, bill type, bill number and line, date, need and
+    // bill quantity.
+    QString componentNeeds(int iid)
+    {
+        QString out = QStringLiteral("# need  item  type  bill  date  need  bill quantity\n");
+        for (const QString& r : rows(QStringLiteral(
+                 "select i.ItmNo, DmdBillType, DmdBillNo, DmdBillEntry, convert(char(10),DmdDate,120), DmdNeedQty, "
+                 "DmdBillQty from QZ_MRP_Demands join QZ_Base_ItemMaster as i on DmdItmID=i.ItmID where DmdSchIID=%1 "
+                 "and DmdBillType in (92, 94, 96) order by 1, 2, 3, 4, 5, 6")
+                                        .arg(iid))) {
+            const QStringList c = r.split(QLatin1Char('|'));
+            out += QStringLiteral("need %1 %2 %3/%4 %5 %6 %7\n")
+                       .arg(c[0], c[1], c[2], c[3], c[4], qtyText(c[5]), qtyText(c[6]));
+        }
+        return out;
+    }
+
     // The kit figures of the main demands (bill types up to 12) and of the
     // open orders (22, 24): "kit", item, bill type, bill number and line,
     // quantity, kit-complete quantity.
@@ -255,8 +274,10 @@ TEST_P(ScenarioTest, GivesTheExpectedPlan)
 
     const QString expectedFile = base + QStringLiteral(".expected");
     QString actual = plannedSupplies(iid);
-    if (hasKitLines(readText(expectedFile)))
+    if (hasLines(readText(expectedFile), QStringLiteral("kit")))
         actual += kitFigures(iid);
+    if (hasLines(readText(expectedFile), QStringLiteral("need")))
+        actual += componentNeeds(iid);
     if (qEnvironmentVariableIntValue("KV_SCENARIO_WRITE") == 1) {
         QString header;
         for (const QString& l : readText(expectedFile).split(QLatin1Char('\n')))
