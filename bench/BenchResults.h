@@ -254,24 +254,31 @@ inline bool saveResults(int iid, const QString& AFile, bool AWithRunLog = true)
 }
 
 // The ALines SQL batches of the MRP runs since the counters were cleared
-// that took longest in all (with MRPRunStats().Profile set before the runs).
+// that took longest in all, and the ALines that wrote most to the files
+// MRPRunStats().WrittenBytes counts (with MRPRunStats().Profile set before the runs).
 inline void printProfile(int ALines)
 {
     if (ALines <= 0)
         return;
-    {
-        using Entry = std::pair<QString, TMRPRunStats::TBatchTime>;
-        std::vector<Entry> top;
-        for (auto it = MRPRunStats().BatchTimes.cbegin(); it != MRPRunStats().BatchTimes.cend(); ++it)
-            top.emplace_back(it.key(), it.value());
-        std::sort(top.begin(), top.end(),
-                  [](const Entry& a, const Entry& b) { return a.second.Nanoseconds > b.second.Nanoseconds; });
+    using Entry = std::pair<QString, TMRPRunStats::TBatchTime>;
+    std::vector<Entry> all;
+    for (auto it = MRPRunStats().BatchTimes.cbegin(); it != MRPRunStats().BatchTimes.cend(); ++it)
+        all.emplace_back(it.key(), it.value());
+    auto print = [&](const char* title, auto longer) {
+        std::vector<Entry> top = all;
+        std::sort(top.begin(), top.end(), longer);
         if (top.size() > size_t(ALines))
             top.resize(size_t(ALines));
+        std::printf("  %s\n", title);
         for (const Entry& e : top)
-            std::printf("  %7.3f s %6lld x  %s\n", e.second.Nanoseconds / 1e9, static_cast<long long>(e.second.Count),
+            std::printf("  %7.3f s %6lld x %8.0f MB  %s\n", e.second.Nanoseconds / 1e9,
+                        static_cast<long long>(e.second.Count), e.second.Written / 1e6,
                         qPrintable(QString(e.first).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified()));
-    }
+    };
+    print("the slowest batches (time, calls, bytes written to the work tables' file, text):",
+          [](const Entry& a, const Entry& b) { return a.second.Nanoseconds > b.second.Nanoseconds; });
+    print("the batches that wrote most to the work tables' file:",
+          [](const Entry& a, const Entry& b) { return a.second.Written > b.second.Written; });
 }
 
 } // namespace kvbench

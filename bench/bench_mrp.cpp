@@ -124,6 +124,7 @@ bool runOnce(TPlanScheme& scheme, int iid)
     scheme.Load(iid);
     MRPRunStats() = TMRPRunStats();
     MRPRunStats().Profile = gProfileLines > 0;
+    MRPRunStats().WrittenBytes = [] { return kvtsql::fileTraffic().workTables; };
     QElapsedTimer stage;
     QString current;
     kvbench::DiskTraffic stageStart = kvbench::diskTraffic();
@@ -197,8 +198,9 @@ int main(int argc, char** argv)
     options.Add(QStringLiteral("runs"),
                 QStringLiteral("run MRP N times on the scheme, each after the one before (a re-run replaces a result)"),
                 QStringLiteral("N"), QStringLiteral("1"));
-    options.Add(QStringLiteral("profile"), QStringLiteral("list the N SQL batches that took longest"), QStringLiteral("N"),
-                QStringLiteral("0"));
+    options.Add(QStringLiteral("profile"),
+                QStringLiteral("list the N SQL batches that took longest and the N that wrote most to the work tables"),
+                QStringLiteral("N"), QStringLiteral("0"));
     options.Process(app);
     gSaveFile = options.Value(QStringLiteral("save"));
     gCompareFile = options.Value(QStringLiteral("compare"));

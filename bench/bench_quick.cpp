@@ -123,6 +123,7 @@ int benchLines(const Settings& AOptions, int ALines, const QString& ASaveFile, c
     });
     MRPRunStats() = TMRPRunStats();
     MRPRunStats().Profile = AOptions.profile > 0;
+    MRPRunStats().WrittenBytes = [] { return kvtsql::fileTraffic().workTables; };
     IInfoFramePtr frame;
     try {
         frame = CreateInfoFrame<TMRPminiFrame>(InfoApplication->GetInfoObjectDef(QStringLiteral("QZ_MRP.MRPmini")));

@@ -248,11 +248,15 @@ struct TMRPRunStats {
     qint64 Chars = 0;
     qint64 BulkRows = 0;
     // With Profile set, the time of every batch is added up under the
-    // batch's opening text (digits left out), for benchmarks.
+    // batch's opening text (digits left out), for benchmarks; with
+    // WrittenBytes set too, the bytes it counts (a benchmark's choice of
+    // files) that each batch wrote.
     bool Profile = false;
+    std::function<qint64()> WrittenBytes;
     struct TBatchTime {
         qint64 Count = 0;
         qint64 Nanoseconds = 0;
+        qint64 Written = 0;
     };
     QHash<QString, TBatchTime> BatchTimes;
 };

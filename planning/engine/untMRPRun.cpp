@@ -20,12 +20,19 @@ namespace {
 
 TMRPRunStats gRunStats;
 
-// With profiling on, the time of a batch is added up under its key.
-void NoteBatchTime(const QString& key, const QElapsedTimer& timer)
+qint64 WrittenSoFar()
+{
+    return gRunStats.WrittenBytes ? gRunStats.WrittenBytes() : 0;
+}
+
+// With profiling on, the time (and bytes written since writtenBefore) of a
+// batch is added up under its key.
+void NoteBatchTime(const QString& key, const QElapsedTimer& timer, qint64 writtenBefore)
 {
     TMRPRunStats::TBatchTime& t = gRunStats.BatchTimes[key];
     ++t.Count;
     t.Nanoseconds += timer.nsecsElapsed();
+    t.Written += WrittenSoFar() - writtenBefore;
 }
 
 } // namespace
@@ -38,12 +45,13 @@ bool RunSQL(TADOQuery* query, const QString& sql, bool aOpen, bool aReraise, boo
     gRunStats.Chars += sql.size();
     if (!gRunStats.Profile)
         return ExecSQLText(query, sql, aOpen, aReraise, aShow);
+    const qint64 written = WrittenSoFar();
     QElapsedTimer timer;
     timer.start();
     const bool result = ExecSQLText(query, sql, aOpen, aReraise, aShow);
     QString key = sql.left(100);
     key.remove(QRegularExpression(QStringLiteral("[0-9]")));
-    NoteBatchTime(key, timer);
+    NoteBatchTime(key, timer, written);
     return result;
 }
 
@@ -92,11 +100,12 @@ void RunBulkStatement(TADOConnection* connection, const TMRPBulkStatement& st)
     ++gRunStats.Batches;
     gRunStats.Chars += st.Statement.size();
     gRunStats.BulkRows += st.Rows.size();
+    const qint64 written = gRunStats.Profile ? WrittenSoFar() : 0;
     QElapsedTimer timer;
     timer.start();
     connection->ExecuteBulk(params, st.Statement, st.Rows);
     if (gRunStats.Profile)
-        NoteBatchTime(QStringLiteral("(bulk) ") + st.Statement.left(90), timer);
+        NoteBatchTime(QStringLiteral("(bulk) ") + st.Statement.left(90), timer, written);
 }
 
 void ExecBulk(TADOConnection* connection, const TMRPBulkStatement& st)
@@ -105,7 +114,17 @@ void ExecBulk(TADOConnection* connection, const TMRPBulkStatement& st)
         return;
     kvado::ScopedTransaction tran(connection);
     RunBulkStatement(connection, st);
+    CommitCounted(tran);
+}
+
+void CommitCounted(kvado::ScopedTransaction& tran)
+{
+    const qint64 written = gRunStats.Profile ? WrittenSoFar() : 0;
+    QElapsedTimer timer;
+    timer.start();
     tran.Commit();
+    if (gRunStats.Profile)
+        NoteBatchTime(QStringLiteral("(commit)"), timer, written);
 }
 
 } // namespace untMRPRunStages

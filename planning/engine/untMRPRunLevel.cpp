@@ -151,7 +151,7 @@ void TMRPRun::PlanLevel(int level, int levelCount)
             for (const TMRPBulkStatement& st : writes)
                 RunBulkStatement(connection, st);
         });
-        tran.Commit();
+        CommitCounted(tran);
     }
     FinishLevel(level, levelCount);
 }

@@ -38,6 +38,8 @@ void Exec(TADOQuery* q, const QString& sql);
 void RunBulkStatement(TADOConnection* connection, const TMRPBulkStatement& st);
 // The same in a transaction of its own.
 void ExecBulk(TADOConnection* connection, const TMRPBulkStatement& st);
+// Commits a run's transaction (counted for the profile as "(commit)").
+void CommitCounted(kvado::ScopedTransaction& tran);
 
 QString DropIfExists(const QString& table);
 // prefix1, ..., prefix10
