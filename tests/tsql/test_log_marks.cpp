@@ -276,3 +276,91 @@ TEST_F(LogMarks, AKillBetweenTheMarkAndTheLogsHeaderLosesNothing)
     EXPECT_EQ(runTool(set, "insert T values (3)"), "") << "and the set is written on";
     EXPECT_EQ(valuesIn(set), values({1, 3}));
 }
+
+// A copy of the set's log taken earlier (of the generation the log holds now, or
+// of the one before the log started again) and brought back after later saves were
+// written back into the file: replayed, it would put older pages over them. It is
+// refused beside the set and by korvane-sql, and the set keeps every save.
+TEST_F(LogMarks, AnEarlierCopyOfTheSetsLogIsNeverReplayedOverLaterSaves)
+{
+    auto generation = [](const QString& log) {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.seek(16) ? f.read(8) : QByteArray();
+    };
+    const struct {
+        const char* name;
+        bool startsAgain;
+    } cases[] = {{"the generation the log holds now", false}, {"the generation before", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sub = dir.filePath(QString::number(int(c.startsAgain)));
+        ASSERT_TRUE(QDir().mkdir(sub));
+        const QString file = sub + "/set.kvdb", earlier = sub + "/earlier-wal";
+        shell("cp", {"-a", set, file});
+        ASSERT_EQ(runTool(file, "create table B (a int, t varchar(max))"), "");
+        int saved = 0;
+        {
+            Session a(file);
+            ASSERT_EQ(a.send("open"), "opened 0");
+            auto save = [&](int times) {
+                for (int i = 0; i < times; ++i)
+                    ASSERT_EQ(a.send(QStringLiteral("exec 0 insert B values (%1, replicate('x', 20000))").arg(++saved)), "ok");
+            };
+            // until the log was written back whole and started again in place
+            save(1);
+            for (const QByteArray first = generation(file + "-wal"); generation(file + "-wal") == first && saved < 3000;) save(1);
+            save(5);
+            ASSERT_TRUE(QFile::copy(file + "-wal", earlier));
+            if (c.startsAgain)
+                for (const QByteArray now = generation(file + "-wal"); generation(file + "-wal") == now && saved < 6000;) save(1);
+            save(20);
+            ASSERT_EQ(a.end(), 0) << "its closing writes the log back whole";
+        }
+        const QString all = QStringLiteral("\n%1\n(1 rows affected)\n").arg(saved);
+        ASSERT_EQ(runTool(file, "select count(*) from B"), all);
+        const QByteArray before = digest(file);
+        const auto [output, status] = takeLog(earlier, file);
+        EXPECT_EQ(status, 1) << output.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(earlier)) << "the copy is left where it was";
+        EXPECT_EQ(digest(file), before);
+        ASSERT_TRUE(QFile::copy(earlier, file + "-wal"));
+        expectRefused(file);
+        QFile::remove(file + "-wal");
+        QFile::remove(file + "-shm");
+        EXPECT_EQ(runTool(file, "select count(*) from B"), all);
+    }
+}
+
+// A write-back that stops at a reader's snapshot is never synced; another program's
+// write-back then ends the mark's, and the log starts again. The first program's
+// next write-back, stopped at a reader again, is killed: the file has changed since
+// the mark, under a write-back of the set's own log, and the set opens with every save.
+TEST_F(LogMarks, AWriteBackStoppedAtAReaderAndKilledLeavesTheLogTheSets)
+{
+    ASSERT_EQ(runTool(set, "create table B (a int, t varchar(max))"), "");
+    Session a(set), reader(set, QStringLiteral("kv-stock-session")), other(set);
+    for (Session* s : {&a, &reader, &other}) ASSERT_EQ(s->send("open"), "opened 0");
+    int saved = 0;
+    auto save = [&](Session& s, int times) {
+        for (int i = 0; i < times; ++i)
+            ASSERT_EQ(s.send(QStringLiteral("exec 0 insert B values (%1, replicate('x', 20000))").arg(++saved)), "ok");
+    };
+    auto generation = [&] {
+        QFile f(set + "-wal");
+        return f.open(QIODevice::ReadOnly) && f.seek(16) ? f.read(8) : QByteArray();
+    };
+    // saves enough for a write-back, which stops where the reader reads
+    auto writtenBackUpToTheReader = [&] {
+        save(a, 10);
+        ASSERT_EQ(reader.send("exec 0 begin; select count(*) from B;"), "ok");
+        save(a, 220);
+    };
+    writtenBackUpToTheReader();
+    ASSERT_EQ(reader.send("exec 0 commit"), "ok");
+    for (const QByteArray first = generation(); generation() == first && saved < 3000;) save(other, 1);
+    writtenBackUpToTheReader();
+    a.kill();
+    reader.kill();
+    other.kill();
+    EXPECT_EQ(runTool(set, "select count(*) from B"), QStringLiteral("\n%1\n(1 rows affected)\n").arg(saved));
+}
