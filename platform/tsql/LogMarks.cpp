@@ -309,11 +309,19 @@ void adoptKeptLog(const QString& log, const QString& file, const QString& path)
     const FileMark mark = markOf(name);
     if (mark.state == Mark::NotKept || belongs(mark, *generation, name, QFile::encodeName(log))) return;
     if (mark.state == Mark::Kept)
+        // Programs other than this engine's mark nothing: where one wrote the set, its
+        // own log no longer fits the mark. A plain copy carries no mark and takes the
+        // log, the set itself left as it is.
         throw SqlException(4060, QStringLiteral("Cannot open database \"%1\": the log \"%2\" is not this set's: the set "
                                                 "was written through another log since, or another file was copied over "
                                                 "it (or the log is another set's), and bringing it in would put older or "
                                                 "foreign pages over its saves. "
-                                                "Nothing was changed.")
+                                                "Nothing was changed. If the log is this set's all the same (a program "
+                                                "other than Korvane's, such as a SQLite tool, wrote the set, and nothing "
+                                                "was put in its place), bring it into a plain copy of the set, which "
+                                                "leaves the set's mark behind: cp \"%1\" \"%1.copy\" && korvane-sql "
+                                                "--take-log \"%2\" \"%1.copy\"; then check the copy and put it in the "
+                                                "set's place")
                                      .arg(file, log));
     // an unmarked set (a copy made without its marks): the user named both
     const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);

@@ -364,3 +364,47 @@ TEST_F(LogMarks, AWriteBackStoppedAtAReaderAndKilledLeavesTheLogTheSets)
     other.kill();
     EXPECT_EQ(runTool(set, "select count(*) from B"), QStringLiteral("\n%1\n(1 rows affected)\n").arg(saved));
 }
+
+// A program other than ours (SQLite as it comes) writes the log back, or starts it
+// again, while ours saves; both are killed. The set no longer fits its mark, and
+// opening it is refused; the words of the refusals lead to every acknowledged save:
+// the log moved away, korvane-sql refuses it for the set and names a plain copy
+// of the set to bring it into.
+TEST_F(LogMarks, ALogLeftAfterAStockProgramsWriteBackIsBroughtInByTheWordsGiven)
+{
+    for (const char* writeBack : {"passive", "truncate"}) {
+        SCOPED_TRACE(writeBack);
+        const QString sub = dir.filePath(QString::fromLatin1(writeBack));
+        ASSERT_TRUE(QDir().mkdir(sub));
+        const QString file = sub + "/set.kvdb", kept = sub + "/kept-wal";
+        shell("cp", {"-a", set, file});
+        {
+            Session ours(file), stock(file, QStringLiteral("kv-stock-session"));
+            ASSERT_EQ(ours.send("open"), "opened 0");
+            ASSERT_EQ(stock.send("open"), "opened 0");
+            ASSERT_EQ(ours.send("exec 0 insert T values (2)"), "ok");
+            ASSERT_EQ(stock.send(QStringLiteral("exec 0 insert into T values (3); pragma wal_checkpoint(%1);").arg(writeBack)), "ok");
+            ASSERT_EQ(stock.send("exec 0 insert into T values (4)"), "ok");
+            ASSERT_EQ(ours.send("exec 0 insert T values (5)"), "ok");
+            ours.kill();
+            stock.kill();
+        }
+        const QString refused = runTool(file, "select count(*) from T");
+        if (!refused.contains("Nothing was changed")) {
+            // the set still fits its mark: the log is simply replayed
+            EXPECT_EQ(valuesIn(file), values({1, 2, 3, 4, 5}));
+            continue;
+        }
+        ASSERT_TRUE(rename(file + "-wal", kept));
+        QFile::remove(file + "-shm");
+        const auto [words, status] = takeLog(kept, file);
+        ASSERT_EQ(status, 1) << words.toStdString();
+        const QString copy = file + ".copy";
+        ASSERT_TRUE(words.contains(QStringLiteral("cp \"%1\" \"%2\" && korvane-sql --take-log \"%3\" \"%2\"").arg(file, copy, kept)))
+            << words.toStdString();
+        shell("cp", {file, copy});
+        const auto [output, taken] = takeLog(kept, copy);
+        EXPECT_EQ(taken, 0) << output.toStdString();
+        EXPECT_EQ(valuesIn(copy), values({1, 2, 3, 4, 5}));
+    }
+}
