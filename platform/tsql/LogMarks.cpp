@@ -116,7 +116,8 @@ FileMark markOf(const QByteArray& path)
         m.read(value, n);
         return m;
     }
-    if (n >= 0 || errno == ENODATA) {
+    // no mark, or an attribute under its name that is none (of another size)
+    if (n >= 0 || errno == ENODATA || errno == ERANGE) {
         m.state = Mark::None;
     } else if (errno == ENOENT) {
         // a file about to be made: whether its folder's file system keeps marks

@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -406,5 +407,31 @@ TEST_F(LogMarks, ALogLeftAfterAStockProgramsWriteBackIsBroughtInByTheWordsGiven)
         const auto [output, taken] = takeLog(kept, copy);
         EXPECT_EQ(taken, 0) << output.toStdString();
         EXPECT_EQ(valuesIn(copy), values({1, 2, 3, 4, 5}));
+    }
+}
+
+// An attribute under the mark's name that is no mark (too short, too long, random
+// bytes of a mark's size) never lets another set's log in.
+TEST_F(LogMarks, AnAttributeThatIsNoMarkNeverLetsAnotherSetsLogIn)
+{
+    const QString other = dir.filePath(QStringLiteral("other.kvdb"));
+    shell("cp", {set, other});
+    QByteArray random(4000, '\0');
+    for (int i = 0; i < random.size(); ++i) random[i] = char((i * 7919 + 13) % 251);
+    const struct {
+        const char* name;
+        int size;
+    } cases[] = {{"too short", 5}, {"a mark's size, random bytes", 33}, {"the size of a mark with its reach", 41}, {"too long", 200},
+                 {"far too long", 4000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        killedAfterSaving(other, {2});
+        QFile::remove(set + "-shm");
+        ASSERT_TRUE(rename(other + "-wal", set + "-wal"));
+        ASSERT_EQ(::setxattr(QFile::encodeName(set).constData(), "user.korvane.log", random.constData(), size_t(c.size), 0), 0);
+        expectRefused(set);
+        QFile::remove(set + "-wal");
+        QFile::remove(set + "-shm");
+        EXPECT_EQ(valuesIn(set), values({1}));
     }
 }
