@@ -253,17 +253,27 @@ bool markLogGeneration(int fd, const LogSalts& newSalts, const std::optional<Log
     });
 }
 
-bool markWriteBack(int fd, bool underWay, qint64 reached)
+bool markWriteBack(int fd, bool underWay, const std::optional<LogSalts>& log, qint64 reached)
 {
     return changeMark(fd, !underWay, [&](FileMark& m) {
         if (m.state != Mark::Kept) return false;
         m.writing = underWay;
-        // the file now moves beyond the generation before: its log, replayed, would
-        // put older pages over the ones written back
-        m.before.reset();
-        struct stat st;
-        if (!underWay && ::fstat(fd, &st) == 0) stamp(st, m.size, m.modified);
-        if (!underWay) m.reached = std::max(m.reached, reached);
+        if (underWay) {
+            // a log still of the generation before: the program that marked the file
+            // after it ended before the log's header went out, and that generation
+            // goes on
+            if (log && m.before && *log == *m.before) {
+                m.current = *log;
+                m.reached = 0;
+            }
+            // the file now moves beyond the generation before: its log, replayed,
+            // would put older pages over the ones written back
+            m.before.reset();
+        } else {
+            struct stat st;
+            if (::fstat(fd, &st) == 0) stamp(st, m.size, m.modified);
+            if (log && *log == m.current) m.reached = std::max(m.reached, reached);
+        }
         return true;
     });
 }

@@ -290,6 +290,7 @@ struct Counted {
     bool checkpointing;  // such a database: SQLite copies pages of its log into it now
     qint64 reached;      // how far into the log the pages copied by the write-back reach
     Counted* file;     // a log: its database's entry (closed after the log)
+    Counted* log;      // such a database: its log's entry while the log is open
 };
 
 sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<Counted*>(f)->real; }
@@ -308,6 +309,15 @@ void endsAfterMark()
     if (at > 0 && ++marks == at) ::raise(SIGKILL);
 }
 
+// The generation of the log as its header stands on disk (none for a log without
+// a valid header, or none open).
+std::optional<LogSalts> generationOf(Counted* log)
+{
+    unsigned char header[32];
+    if (!log || log->real->pMethods->xRead(log->real, header, sizeof header, 0) != SQLITE_OK) return std::nullopt;
+    return headerSalts(header);
+}
+
 // A log's header goes out (SQLite writes its 32 bytes at the log's beginning at
 // the first commit after the log was made or started again): the file is marked
 // first as the base of the new generation, after the one the log held until now
@@ -317,9 +327,7 @@ int markBeforeHeader(Counted* log, const void* data)
 {
     const std::optional<LogSalts> next = headerSalts(static_cast<const unsigned char*>(data));
     if (!next || !log->file || log->file->markFd < 0) return SQLITE_OK;
-    unsigned char current[32];
-    std::optional<LogSalts> before;
-    if (log->real->pMethods->xRead(log->real, current, sizeof current, 0) == SQLITE_OK) before = headerSalts(current);
+    std::optional<LogSalts> before = generationOf(log);
     // a header written again over its own generation (a log whose frames SQLite
     // found none of) has no generation before it
     if (before && *before == *next) before.reset();
@@ -334,7 +342,7 @@ int markBeforeHeader(Counted* log, const void* data)
 int markWriting(Counted* c)
 {
     if (c->kind != FileKind::Main || c->markFd < 0 || c->writingBack) return SQLITE_OK;
-    if (!markWriteBack(c->markFd, true)) return SQLITE_IOERR_WRITE;
+    if (!markWriteBack(c->markFd, true, generationOf(c->log))) return SQLITE_IOERR_WRITE;
     c->writingBack = true;
     return SQLITE_OK;
 }
@@ -344,7 +352,7 @@ int countedSync(sqlite3_file* f, int flags)
     auto* c = reinterpret_cast<Counted*>(f);
     const int rc = c->real->pMethods->xSync(c->real, flags);
     if (rc != SQLITE_OK || !c->writingBack) return rc;
-    if (!markWriteBack(c->markFd, false, c->reached)) return SQLITE_IOERR_FSYNC;
+    if (!markWriteBack(c->markFd, false, generationOf(c->log), c->reached)) return SQLITE_IOERR_FSYNC;
     c->writingBack = false;
     return SQLITE_OK;
 }
@@ -416,6 +424,7 @@ int markDescriptor(sqlite3_filename name, sqlite3_file* real)
 int countedClose(sqlite3_file* f)
 {
     auto* c = reinterpret_cast<Counted*>(f);
+    if (c->file && c->file->log == c) c->file->log = nullptr;
     if (c->markFd >= 0) {
         {
             const std::lock_guard<std::mutex> lock(databasesGuard);
@@ -487,6 +496,7 @@ int openCounted(WorkVfs* w, sqlite3_filename name, sqlite3_file* file, int flags
     c->checkpointing = false;
     c->reached = 0;
     c->file = nullptr;
+    c->log = nullptr;
     std::memset(c->real, 0, size_t(w->under->szOsFile));
     const int rc = w->under->xOpen(w->under, name, c->real, flags, outFlags);
     // a file the default file system did not open is closed by nobody
@@ -501,7 +511,10 @@ int openCounted(WorkVfs* w, sqlite3_filename name, sqlite3_file* file, int flags
     } else if (c->kind == FileKind::Log && name) {
         const std::lock_guard<std::mutex> lock(databasesGuard);
         auto it = databases.find(sqlite3_filename_database(name));
-        if (it != databases.end()) c->file = it->second;
+        if (it != databases.end()) {
+            c->file = it->second;
+            c->file->log = c;
+        }
     }
     return rc;
 }

@@ -7,6 +7,7 @@
 #include "TsqlTestUtil.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -270,6 +271,21 @@ TEST_F(LogMarks, AKillBetweenTheMarkAndTheLogsHeaderLosesNothing)
     // the program ends between that mark and the header
     killedAtMark(2, QStringLiteral("create table B (t nvarchar(4000)) declare @i int set @i = 0 "
                                    "while @i < 3000 begin insert B values (replicate('x', 4000)) set @i = @i + 1 end"));
+    // a second program saves and writes that log back (the one still beside the file)
+    // before starting it again, and is killed: the log is the set's all the same
+    {
+        Session second(set);
+        ASSERT_EQ(second.send("open"), "opened 0");
+        const QFileInfo file(set);
+        const QDateTime before = file.lastModified();
+        int more = 0;
+        while (QFileInfo(set).lastModified() == before && more < 3000)
+            ASSERT_EQ(second.send(QStringLiteral("exec 0 insert T values (%1)").arg(100 + more++)), "ok");
+        second.kill();
+        const QString all = runTool(set, QStringLiteral("select count(*) from T where a >= 100"));
+        EXPECT_EQ(all, QStringLiteral("\n%1\n(1 rows affected)\n").arg(more));
+        ASSERT_EQ(runTool(set, QStringLiteral("delete T where a >= 100")), "");
+    }
     const QString saved = runTool(set, QStringLiteral("select count(*) from B"));
     EXPECT_FALSE(saved.startsWith("Msg")) << saved.toStdString();
     EXPECT_FALSE(saved.startsWith("\n0\n")) << "every save before the kill: " << saved.toStdString();
