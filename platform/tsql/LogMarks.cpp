@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -56,9 +57,11 @@ bool validHeader(const unsigned char* h, bool& bigEndianWords, int& pageSize, qu
 enum class Mark { Kept, None, NotKept };
 
 // The mark as it stands on the file: the log's generation and the one before,
-// whether a write-back into the file is under way, and the file's size and time
-// of change as the last write-back (or the mark) left them.
-constexpr int markSize = 33;
+// whether a write-back into the file is under way, the file's size and time of
+// change as the last write-back (or the mark) left them, and how far into the log
+// (in bytes, to the end of its last frame) write-backs of this generation reached.
+// A mark without the last (33 bytes, written by an earlier version) reached nothing.
+constexpr int markSize = 41, markSizeBefore = 33;
 constexpr unsigned char hasBefore = 1, writingBack = 2;
 
 struct FileMark {
@@ -67,9 +70,10 @@ struct FileMark {
     std::optional<LogSalts> before;
     bool writing = false;
     qint64 size = 0, modified = 0;
+    qint64 reached = 0;
 
     bool holds(const LogSalts& s) const { return state == Mark::Kept && (current == s || (before && *before == s)); }
-    void read(const unsigned char* v)
+    void read(const unsigned char* v, ssize_t n)
     {
         state = Mark::Kept;
         std::memcpy(current.bytes, v, 8);
@@ -80,6 +84,7 @@ struct FileMark {
         writing = v[16] & writingBack;
         std::memcpy(&size, v + 17, 8);
         std::memcpy(&modified, v + 25, 8);
+        if (n == markSize) std::memcpy(&reached, v + 33, 8);
     }
     void write(unsigned char* v) const
     {
@@ -89,6 +94,7 @@ struct FileMark {
         v[16] = (before ? hasBefore : 0) | (writing ? writingBack : 0);
         std::memcpy(v + 17, &size, 8);
         std::memcpy(v + 25, &modified, 8);
+        std::memcpy(v + 33, &reached, 8);
     }
 };
 
@@ -106,11 +112,12 @@ FileMark markOf(const QByteArray& path)
     if (!descriptionLocksWork()) return m;
     unsigned char value[markSize];
     const ssize_t n = ::getxattr(path.constData(), markName, value, sizeof value);
-    if (n == markSize) {
-        m.read(value);
+    if (n == markSize || n == markSizeBefore) {
+        m.read(value, n);
         return m;
     }
-    if (n >= 0 || errno == ENODATA) {
+    // no mark, or an attribute under its name that is none (of another size)
+    if (n >= 0 || errno == ENODATA || errno == ERANGE) {
         m.state = Mark::None;
     } else if (errno == ENOENT) {
         // a file about to be made: whether its folder's file system keeps marks
@@ -121,12 +128,36 @@ FileMark markOf(const QByteArray& path)
     return m;
 }
 
+// Whether the log at walPath, of the file's current generation, still holds a frame
+// of it ending where write-backs reached: a copy of the log taken before then is
+// shorter (replayed, it would put older pages over the ones written back since).
+bool reaches(const QByteArray& walPath, const LogSalts& generation, qint64 reached)
+{
+    if (reached <= 0) return true;
+    const int fd = ::open(walPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char header[headerSize], frame[frameHeaderSize];
+    bool big = false, found = false;
+    int pageSize = 0;
+    quint32 s1 = 0, s2 = 0;
+    if (::pread(fd, header, headerSize, 0) == headerSize && validHeader(header, big, pageSize, s1, s2)) {
+        const qint64 at = reached - pageSize - frameHeaderSize;
+        found = at >= headerSize && (at - headerSize) % (pageSize + frameHeaderSize) == 0
+            && ::pread(fd, frame, frameHeaderSize, at) == frameHeaderSize
+            && std::memcmp(frame + 8, generation.bytes, 8) == 0;
+    }
+    ::close(fd);
+    return found;
+}
+
 // Whether the mark holds the log's generation and the file is as the mark left it:
 // changed since by nothing but a write-back of that log (a file copied over it in
-// place keeps its name's mark, but not its size and time).
-bool belongs(const FileMark& mark, const LogSalts& log, const QByteArray& path)
+// place keeps its name's mark, but not its size and time), and the log is no
+// earlier copy of itself than what was written back.
+bool belongs(const FileMark& mark, const LogSalts& log, const QByteArray& path, const QByteArray& walPath)
 {
     if (!mark.holds(log)) return false;
+    if (mark.current == log && !reaches(walPath, log, mark.reached)) return false;
     if (mark.writing) return true;
     struct stat st;
     qint64 size = 0, modified = 0;
@@ -151,7 +182,7 @@ bool changeMark(int fd, bool durable, const std::function<bool(FileMark&)>& chan
     FileMark mark;
     unsigned char value[markSize];
     const ssize_t n = ::fgetxattr(fd, markName, value, sizeof value);
-    if (n == markSize) mark.read(value);
+    if (n == markSize || n == markSizeBefore) mark.read(value, n);
     else mark.state = n < 0 && errno == ENOTSUP ? Mark::NotKept : Mark::None;
     bool ok = true;
     if (mark.state != Mark::NotKept && change(mark)) {
@@ -216,18 +247,33 @@ bool markLogGeneration(int fd, const LogSalts& newSalts, const std::optional<Log
         m.current = newSalts;
         m.before = before;
         m.writing = false;
+        m.reached = 0;
         stamp(st, m.size, m.modified);
         return true;
     });
 }
 
-bool markWriteBack(int fd, bool underWay)
+bool markWriteBack(int fd, bool underWay, const std::optional<LogSalts>& log, qint64 reached)
 {
     return changeMark(fd, !underWay, [&](FileMark& m) {
         if (m.state != Mark::Kept) return false;
         m.writing = underWay;
-        struct stat st;
-        if (!underWay && ::fstat(fd, &st) == 0) stamp(st, m.size, m.modified);
+        if (underWay) {
+            // a log still of the generation before: the program that marked the file
+            // after it ended before the log's header went out, and that generation
+            // goes on
+            if (log && m.before && *log == *m.before) {
+                m.current = *log;
+                m.reached = 0;
+            }
+            // the file now moves beyond the generation before: its log, replayed,
+            // would put older pages over the ones written back
+            m.before.reset();
+        } else {
+            struct stat st;
+            if (::fstat(fd, &st) == 0) stamp(st, m.size, m.modified);
+            if (log && *log == m.current) m.reached = std::max(m.reached, reached);
+        }
         return true;
     });
 }
@@ -240,7 +286,7 @@ QString foreignLogRefusal(const QString& file, const QString& path)
         const std::optional<LogSalts> log = logGeneration(wal);
         if (!log) return QString();
         const FileMark mark = markOf(name);
-        if (mark.state == Mark::NotKept || belongs(mark, *log, name)) return QString();
+        if (mark.state == Mark::NotKept || belongs(mark, *log, name, wal)) return QString();
         // a log a program connected to this file uses is that program's own (a log
         // of another file's program, whose file is no longer under this name, is
         // refused before: logOfAnotherFile)
@@ -272,13 +318,21 @@ void adoptKeptLog(const QString& log, const QString& file, const QString& path)
     if (!generation) return;   // it replays nothing
     const QByteArray name = QFile::encodeName(path);
     const FileMark mark = markOf(name);
-    if (mark.state == Mark::NotKept || belongs(mark, *generation, name)) return;
+    if (mark.state == Mark::NotKept || belongs(mark, *generation, name, QFile::encodeName(log))) return;
     if (mark.state == Mark::Kept)
+        // Programs other than this engine's mark nothing: where one wrote the set, its
+        // own log no longer fits the mark. A plain copy carries no mark and takes the
+        // log, the set itself left as it is.
         throw SqlException(4060, QStringLiteral("Cannot open database \"%1\": the log \"%2\" is not this set's: the set "
                                                 "was written through another log since, or another file was copied over "
                                                 "it (or the log is another set's), and bringing it in would put older or "
                                                 "foreign pages over its saves. "
-                                                "Nothing was changed.")
+                                                "Nothing was changed. If the log is this set's all the same (a program "
+                                                "other than Korvane's, such as a SQLite tool, wrote the set, and nothing "
+                                                "was put in its place), bring it into a plain copy of the set, which "
+                                                "leaves the set's mark behind: cp \"%1\" \"%1.copy\" && korvane-sql "
+                                                "--take-log \"%2\" \"%1.copy\"; then check the copy and put it in the "
+                                                "set's place")
                                      .arg(file, log));
     // an unmarked set (a copy made without its marks): the user named both
     const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);

@@ -43,11 +43,16 @@ std::optional<LogSalts> headerSalts(const unsigned char* header);
 // could not be recorded; true where the file system keeps no marks.
 bool markLogGeneration(int fd, const LogSalts& newSalts, const std::optional<LogSalts>& before);
 
-// Records that the log is being written back into the file (underWay), or that a
-// write-back ended (the file synced): then the file's size and time of change
-// as it left them, durably. A file changed otherwise (a backup copied over it in
-// place, which keeps the name's mark) no longer takes the log.
-bool markWriteBack(int fd, bool underWay);
+// Records that the log, of the generation log (as its header stands), is being
+// written back into the file (underWay: the log of the generation before is no
+// longer the file's; a log still of that generation, its program ended between
+// the mark and the header, is the file's current one again), or that a write-back
+// ended (the file synced): then the file's size and time of change as it left
+// them, and how far into the log it reached (reached, the end of the last frame
+// written back), durably. A file changed otherwise (a backup copied over it in
+// place, which keeps the name's mark) no longer takes the log, nor does a copy of
+// the log shorter than what was written back.
+bool markWriteBack(int fd, bool underWay, const std::optional<LogSalts>& log, qint64 reached = 0);
 
 // Why the log beside the file at path may not be replayed into it (empty when it
 // may): its salts are neither of the file's marks, or the file has no mark while

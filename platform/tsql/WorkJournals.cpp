@@ -287,7 +287,10 @@ struct Counted {
     sqlite3_file* real;
     int markFd;        // a database that may be written: a descriptor of it to mark its log's generations by
     bool writingBack;  // such a database: written since its last sync (a write-back of its log under way)
+    bool checkpointing;  // such a database: SQLite copies pages of its log into it now
+    qint64 reached;      // how far into the log the pages copied by the write-back reach
     Counted* file;     // a log: its database's entry (closed after the log)
+    Counted* log;      // such a database: its log's entry while the log is open
 };
 
 sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<Counted*>(f)->real; }
@@ -306,6 +309,15 @@ void endsAfterMark()
     if (at > 0 && ++marks == at) ::raise(SIGKILL);
 }
 
+// The generation of the log as its header stands on disk (none for a log without
+// a valid header, or none open).
+std::optional<LogSalts> generationOf(Counted* log)
+{
+    unsigned char header[32];
+    if (!log || log->real->pMethods->xRead(log->real, header, sizeof header, 0) != SQLITE_OK) return std::nullopt;
+    return headerSalts(header);
+}
+
 // A log's header goes out (SQLite writes its 32 bytes at the log's beginning at
 // the first commit after the log was made or started again): the file is marked
 // first as the base of the new generation, after the one the log held until now
@@ -315,9 +327,7 @@ int markBeforeHeader(Counted* log, const void* data)
 {
     const std::optional<LogSalts> next = headerSalts(static_cast<const unsigned char*>(data));
     if (!next || !log->file || log->file->markFd < 0) return SQLITE_OK;
-    unsigned char current[32];
-    std::optional<LogSalts> before;
-    if (log->real->pMethods->xRead(log->real, current, sizeof current, 0) == SQLITE_OK) before = headerSalts(current);
+    std::optional<LogSalts> before = generationOf(log);
     // a header written again over its own generation (a log whose frames SQLite
     // found none of) has no generation before it
     if (before && *before == *next) before.reset();
@@ -332,7 +342,7 @@ int markBeforeHeader(Counted* log, const void* data)
 int markWriting(Counted* c)
 {
     if (c->kind != FileKind::Main || c->markFd < 0 || c->writingBack) return SQLITE_OK;
-    if (!markWriteBack(c->markFd, true)) return SQLITE_IOERR_WRITE;
+    if (!markWriteBack(c->markFd, true, generationOf(c->log))) return SQLITE_IOERR_WRITE;
     c->writingBack = true;
     return SQLITE_OK;
 }
@@ -342,7 +352,7 @@ int countedSync(sqlite3_file* f, int flags)
     auto* c = reinterpret_cast<Counted*>(f);
     const int rc = c->real->pMethods->xSync(c->real, flags);
     if (rc != SQLITE_OK || !c->writingBack) return rc;
-    if (!markWriteBack(c->markFd, false)) return SQLITE_IOERR_FSYNC;
+    if (!markWriteBack(c->markFd, false, generationOf(c->log), c->reached)) return SQLITE_IOERR_FSYNC;
     c->writingBack = false;
     return SQLITE_OK;
 }
@@ -362,6 +372,34 @@ int countedWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 of
     if (const int marked = markWriting(c); marked != SQLITE_OK) return marked;
     const int rc = c->real->pMethods->xWrite(c->real, data, amount, offset);
     if (rc == SQLITE_OK) count(c->kind, amount);
+    return rc;
+}
+
+// SQLite tells the database when it starts copying pages of the log into it and
+// when the copying is done. Each write-back marks itself "under way" at its first
+// write, even where this connection's last one was never synced (it stopped at a
+// reader's snapshot): another connection's write-back may have ended the mark's
+// since. The end of the last page read from the log meanwhile is how far into the
+// log the write-back reached.
+int countedFileControl(sqlite3_file* f, int op, void* arg)
+{
+    auto* c = reinterpret_cast<Counted*>(f);
+    if (c->kind == FileKind::Main && op == SQLITE_FCNTL_CKPT_START) {
+        c->checkpointing = true;
+        c->writingBack = false;
+        c->reached = 0;
+    } else if (c->kind == FileKind::Main && op == SQLITE_FCNTL_CKPT_DONE) {
+        c->checkpointing = false;
+    }
+    return c->real->pMethods->xFileControl(c->real, op, arg);
+}
+
+int countedRead(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset)
+{
+    auto* c = reinterpret_cast<Counted*>(f);
+    const int rc = c->real->pMethods->xRead(c->real, data, amount, offset);
+    if (rc == SQLITE_OK && c->kind == FileKind::Log && c->file && c->file->checkpointing)
+        c->file->reached = std::max(c->file->reached, qint64(offset) + amount);
     return rc;
 }
 
@@ -386,6 +424,7 @@ int markDescriptor(sqlite3_filename name, sqlite3_file* real)
 int countedClose(sqlite3_file* f)
 {
     auto* c = reinterpret_cast<Counted*>(f);
+    if (c->file && c->file->log == c) c->file->log = nullptr;
     if (c->markFd >= 0) {
         {
             const std::lock_guard<std::mutex> lock(databasesGuard);
@@ -413,7 +452,7 @@ const sqlite3_io_methods* countedMethods(const sqlite3_io_methods* real)
     if (m) return m;
     m = new sqlite3_io_methods(*real);
     m->xClose = countedClose;
-    m->xRead = [](sqlite3_file* f, void* d, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), d, n, o); };
+    m->xRead = countedRead;
     m->xWrite = countedWrite;
     m->xTruncate = countedTruncate;
     m->xSync = countedSync;
@@ -421,7 +460,7 @@ const sqlite3_io_methods* countedMethods(const sqlite3_io_methods* real)
     m->xLock = [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); };
     m->xUnlock = [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); };
     m->xCheckReservedLock = [](sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); };
-    m->xFileControl = [](sqlite3_file* f, int op, void* a) { return realOf(f)->pMethods->xFileControl(realOf(f), op, a); };
+    m->xFileControl = countedFileControl;
     m->xSectorSize = [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); };
     m->xDeviceCharacteristics = [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); };
     if (real->iVersion >= 2 && real->xShmMap) {
@@ -454,7 +493,10 @@ int openCounted(WorkVfs* w, sqlite3_filename name, sqlite3_file* file, int flags
     c->kind = kindOfOpening(flags);
     c->markFd = -1;
     c->writingBack = false;
+    c->checkpointing = false;
+    c->reached = 0;
     c->file = nullptr;
+    c->log = nullptr;
     std::memset(c->real, 0, size_t(w->under->szOsFile));
     const int rc = w->under->xOpen(w->under, name, c->real, flags, outFlags);
     // a file the default file system did not open is closed by nobody
@@ -469,7 +511,10 @@ int openCounted(WorkVfs* w, sqlite3_filename name, sqlite3_file* file, int flags
     } else if (c->kind == FileKind::Log && name) {
         const std::lock_guard<std::mutex> lock(databasesGuard);
         auto it = databases.find(sqlite3_filename_database(name));
-        if (it != databases.end()) c->file = it->second;
+        if (it != databases.end()) {
+            c->file = it->second;
+            c->file->log = c;
+        }
     }
     return rc;
 }

@@ -7,6 +7,7 @@
 #include "TsqlTestUtil.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <iostream>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -269,10 +271,183 @@ TEST_F(LogMarks, AKillBetweenTheMarkAndTheLogsHeaderLosesNothing)
     // the program ends between that mark and the header
     killedAtMark(2, QStringLiteral("create table B (t nvarchar(4000)) declare @i int set @i = 0 "
                                    "while @i < 3000 begin insert B values (replicate('x', 4000)) set @i = @i + 1 end"));
+    // a second program saves and writes that log back (the one still beside the file)
+    // before starting it again, and is killed: the log is the set's all the same
+    {
+        Session second(set);
+        ASSERT_EQ(second.send("open"), "opened 0");
+        const QFileInfo file(set);
+        const QDateTime before = file.lastModified();
+        int more = 0;
+        while (QFileInfo(set).lastModified() == before && more < 3000)
+            ASSERT_EQ(second.send(QStringLiteral("exec 0 insert T values (%1)").arg(100 + more++)), "ok");
+        second.kill();
+        const QString all = runTool(set, QStringLiteral("select count(*) from T where a >= 100"));
+        EXPECT_EQ(all, QStringLiteral("\n%1\n(1 rows affected)\n").arg(more));
+        ASSERT_EQ(runTool(set, QStringLiteral("delete T where a >= 100")), "");
+    }
     const QString saved = runTool(set, QStringLiteral("select count(*) from B"));
     EXPECT_FALSE(saved.startsWith("Msg")) << saved.toStdString();
     EXPECT_FALSE(saved.startsWith("\n0\n")) << "every save before the kill: " << saved.toStdString();
     EXPECT_FALSE(saved.startsWith("\n3000\n")) << "the program ended before its last save: " << saved.toStdString();
     EXPECT_EQ(runTool(set, "insert T values (3)"), "") << "and the set is written on";
     EXPECT_EQ(valuesIn(set), values({1, 3}));
+}
+
+// A copy of the set's log taken earlier (of the generation the log holds now, or
+// of the one before the log started again) and brought back after later saves were
+// written back into the file: replayed, it would put older pages over them. It is
+// refused beside the set and by korvane-sql, and the set keeps every save.
+TEST_F(LogMarks, AnEarlierCopyOfTheSetsLogIsNeverReplayedOverLaterSaves)
+{
+    auto generation = [](const QString& log) {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.seek(16) ? f.read(8) : QByteArray();
+    };
+    const struct {
+        const char* name;
+        bool startsAgain;
+    } cases[] = {{"the generation the log holds now", false}, {"the generation before", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sub = dir.filePath(QString::number(int(c.startsAgain)));
+        ASSERT_TRUE(QDir().mkdir(sub));
+        const QString file = sub + "/set.kvdb", earlier = sub + "/earlier-wal";
+        shell("cp", {"-a", set, file});
+        ASSERT_EQ(runTool(file, "create table B (a int, t varchar(max))"), "");
+        int saved = 0;
+        {
+            Session a(file);
+            ASSERT_EQ(a.send("open"), "opened 0");
+            auto save = [&](int times) {
+                for (int i = 0; i < times; ++i)
+                    ASSERT_EQ(a.send(QStringLiteral("exec 0 insert B values (%1, replicate('x', 20000))").arg(++saved)), "ok");
+            };
+            // until the log was written back whole and started again in place
+            save(1);
+            for (const QByteArray first = generation(file + "-wal"); generation(file + "-wal") == first && saved < 3000;) save(1);
+            save(5);
+            ASSERT_TRUE(QFile::copy(file + "-wal", earlier));
+            if (c.startsAgain)
+                for (const QByteArray now = generation(file + "-wal"); generation(file + "-wal") == now && saved < 6000;) save(1);
+            save(20);
+            ASSERT_EQ(a.end(), 0) << "its closing writes the log back whole";
+        }
+        const QString all = QStringLiteral("\n%1\n(1 rows affected)\n").arg(saved);
+        ASSERT_EQ(runTool(file, "select count(*) from B"), all);
+        const QByteArray before = digest(file);
+        const auto [output, status] = takeLog(earlier, file);
+        EXPECT_EQ(status, 1) << output.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(earlier)) << "the copy is left where it was";
+        EXPECT_EQ(digest(file), before);
+        ASSERT_TRUE(QFile::copy(earlier, file + "-wal"));
+        expectRefused(file);
+        QFile::remove(file + "-wal");
+        QFile::remove(file + "-shm");
+        EXPECT_EQ(runTool(file, "select count(*) from B"), all);
+    }
+}
+
+// A write-back that stops at a reader's snapshot is never synced; another program's
+// write-back then ends the mark's, and the log starts again. The first program's
+// next write-back, stopped at a reader again, is killed: the file has changed since
+// the mark, under a write-back of the set's own log, and the set opens with every save.
+TEST_F(LogMarks, AWriteBackStoppedAtAReaderAndKilledLeavesTheLogTheSets)
+{
+    ASSERT_EQ(runTool(set, "create table B (a int, t varchar(max))"), "");
+    Session a(set), reader(set, QStringLiteral("kv-stock-session")), other(set);
+    for (Session* s : {&a, &reader, &other}) ASSERT_EQ(s->send("open"), "opened 0");
+    int saved = 0;
+    auto save = [&](Session& s, int times) {
+        for (int i = 0; i < times; ++i)
+            ASSERT_EQ(s.send(QStringLiteral("exec 0 insert B values (%1, replicate('x', 20000))").arg(++saved)), "ok");
+    };
+    auto generation = [&] {
+        QFile f(set + "-wal");
+        return f.open(QIODevice::ReadOnly) && f.seek(16) ? f.read(8) : QByteArray();
+    };
+    // saves enough for a write-back, which stops where the reader reads
+    auto writtenBackUpToTheReader = [&] {
+        save(a, 10);
+        ASSERT_EQ(reader.send("exec 0 begin; select count(*) from B;"), "ok");
+        save(a, 220);
+    };
+    writtenBackUpToTheReader();
+    ASSERT_EQ(reader.send("exec 0 commit"), "ok");
+    for (const QByteArray first = generation(); generation() == first && saved < 3000;) save(other, 1);
+    writtenBackUpToTheReader();
+    a.kill();
+    reader.kill();
+    other.kill();
+    EXPECT_EQ(runTool(set, "select count(*) from B"), QStringLiteral("\n%1\n(1 rows affected)\n").arg(saved));
+}
+
+// A program other than ours (SQLite as it comes) writes the log back, or starts it
+// again, while ours saves; both are killed. The set no longer fits its mark, and
+// opening it is refused; the words of the refusals lead to every acknowledged save:
+// the log moved away, korvane-sql refuses it for the set and names a plain copy
+// of the set to bring it into.
+TEST_F(LogMarks, ALogLeftAfterAStockProgramsWriteBackIsBroughtInByTheWordsGiven)
+{
+    for (const char* writeBack : {"passive", "truncate"}) {
+        SCOPED_TRACE(writeBack);
+        const QString sub = dir.filePath(QString::fromLatin1(writeBack));
+        ASSERT_TRUE(QDir().mkdir(sub));
+        const QString file = sub + "/set.kvdb", kept = sub + "/kept-wal";
+        shell("cp", {"-a", set, file});
+        {
+            Session ours(file), stock(file, QStringLiteral("kv-stock-session"));
+            ASSERT_EQ(ours.send("open"), "opened 0");
+            ASSERT_EQ(stock.send("open"), "opened 0");
+            ASSERT_EQ(ours.send("exec 0 insert T values (2)"), "ok");
+            ASSERT_EQ(stock.send(QStringLiteral("exec 0 insert into T values (3); pragma wal_checkpoint(%1);").arg(writeBack)), "ok");
+            ASSERT_EQ(stock.send("exec 0 insert into T values (4)"), "ok");
+            ASSERT_EQ(ours.send("exec 0 insert T values (5)"), "ok");
+            ours.kill();
+            stock.kill();
+        }
+        const QString refused = runTool(file, "select count(*) from T");
+        if (!refused.contains("Nothing was changed")) {
+            // the set still fits its mark: the log is simply replayed
+            EXPECT_EQ(valuesIn(file), values({1, 2, 3, 4, 5}));
+            continue;
+        }
+        ASSERT_TRUE(rename(file + "-wal", kept));
+        QFile::remove(file + "-shm");
+        const auto [words, status] = takeLog(kept, file);
+        ASSERT_EQ(status, 1) << words.toStdString();
+        const QString copy = file + ".copy";
+        ASSERT_TRUE(words.contains(QStringLiteral("cp \"%1\" \"%2\" && korvane-sql --take-log \"%3\" \"%2\"").arg(file, copy, kept)))
+            << words.toStdString();
+        shell("cp", {file, copy});
+        const auto [output, taken] = takeLog(kept, copy);
+        EXPECT_EQ(taken, 0) << output.toStdString();
+        EXPECT_EQ(valuesIn(copy), values({1, 2, 3, 4, 5}));
+    }
+}
+
+// An attribute under the mark's name that is no mark (too short, too long, random
+// bytes of a mark's size) never lets another set's log in.
+TEST_F(LogMarks, AnAttributeThatIsNoMarkNeverLetsAnotherSetsLogIn)
+{
+    const QString other = dir.filePath(QStringLiteral("other.kvdb"));
+    shell("cp", {set, other});
+    QByteArray random(4000, '\0');
+    for (int i = 0; i < random.size(); ++i) random[i] = char((i * 7919 + 13) % 251);
+    const struct {
+        const char* name;
+        int size;
+    } cases[] = {{"too short", 5}, {"a mark's size, random bytes", 33}, {"the size of a mark with its reach", 41}, {"too long", 200},
+                 {"far too long", 4000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        killedAfterSaving(other, {2});
+        QFile::remove(set + "-shm");
+        ASSERT_TRUE(rename(other + "-wal", set + "-wal"));
+        ASSERT_EQ(::setxattr(QFile::encodeName(set).constData(), "user.korvane.log", random.constData(), size_t(c.size), 0), 0);
+        expectRefused(set);
+        QFile::remove(set + "-wal");
+        QFile::remove(set + "-shm");
+        EXPECT_EQ(valuesIn(set), values({1}));
+    }
 }
