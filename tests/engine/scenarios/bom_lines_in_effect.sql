@@ -1,10 +1,7 @@
 -- A bill whose lines change on 2027-03-06: OLD ends on the 5th, NEW begins on
 -- the 6th, ALL holds throughout. Each piece of the product's planned supply
 -- takes the lines in effect on the day it starts.
-insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('PCS', 'PCS', 'PCS', 1)
-insert QZ_Base_Customer (CustID, CustNo, CustName) values ('C1', 'C1', 'Customer')
-insert QZ_Base_Supplier (SuppID, SuppNo, SuppName, SuppPO, SuppOO) values ('S1', 'S1', 'Supplier', 1, 0)
-insert QZ_Base_Department (DeptID, DeptNo, DeptName, DeptWorkShop) values ('D1', 'D1', 'Shop', 1)
+:r parties.inc
 insert QZ_MRP_Calendar (CalName) values ('all days')
 go
 insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmType, ItmUnitID, ItmDecimal) values ('P', 'P', 'product', 2, 'PCS', 0)

@@ -3,10 +3,7 @@
 -- and start 02-15, while line CO (ended 03-01) is still in effect; the first
 -- piece, 250 due 03-12, takes 5 days and starts 03-07 on line CN (from 03-02).
 -- The line ended before the supply's first start is exploded for that piece.
-insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('PCS', 'PCS', 'PCS', 1)
-insert QZ_Base_Customer (CustID, CustNo, CustName) values ('C1', 'C1', 'Customer')
-insert QZ_Base_Supplier (SuppID, SuppNo, SuppName, SuppPO, SuppOO) values ('S1', 'S1', 'Supplier', 1, 0)
-insert QZ_Base_Department (DeptID, DeptNo, DeptName, DeptWorkShop) values ('D1', 'D1', 'Shop', 1)
+:r parties.inc
 insert QZ_MRP_Calendar (CalName) values ('all days')
 go
 insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmType, ItmUnitID, ItmDecimal) values ('X', 'X', 'made, 3 days and 1 more per 200', 2, 'PCS', 0)

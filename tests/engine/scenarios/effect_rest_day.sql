@@ -2,10 +2,7 @@
 -- first working day: with Monday 2027-03-15 a rest day, the second week's order
 -- of X (20) starts Tuesday 03-16, when line CO has ended (03-15) and line CN
 -- begun (03-16). The plan takes the line the released order will take.
-insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('PCS', 'PCS', 'PCS', 1)
-insert QZ_Base_Customer (CustID, CustNo, CustName) values ('C1', 'C1', 'Customer')
-insert QZ_Base_Supplier (SuppID, SuppNo, SuppName, SuppPO, SuppOO) values ('S1', 'S1', 'Supplier', 1, 0)
-insert QZ_Base_Department (DeptID, DeptNo, DeptName, DeptWorkShop) values ('D1', 'D1', 'Shop', 1)
+:r parties.inc
 insert QZ_MRP_Calendar (CalName) values ('five days')
 insert QZ_MRP_Holidays (CalIID, CalHoliday) values (1, '20270213')
 insert QZ_MRP_Holidays (CalIID, CalHoliday) values (1, '20270214')

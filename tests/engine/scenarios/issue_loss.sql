@@ -1,11 +1,8 @@
 -- Component needs planned at what the released order will issue: the item's
 -- loss control picks the loss (its default steps, the line's steps or its
 -- plain rate, or none), worked out as the release's material list does.
-insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('PCS', 'PCS', 'PCS', 1)
+:r parties.inc
 insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('DOZ', 'DOZ', 'dozen', 12)
-insert QZ_Base_Customer (CustID, CustNo, CustName) values ('C1', 'C1', 'Customer')
-insert QZ_Base_Supplier (SuppID, SuppNo, SuppName, SuppPO, SuppOO) values ('S1', 'S1', 'Supplier', 1, 0)
-insert QZ_Base_Department (DeptID, DeptNo, DeptName, DeptWorkShop) values ('D1', 'D1', 'Shop', 1)
 insert QZ_Base_Stock (StkID, StkNo, StkName, StkVirtual) values ('K1', 'K1', 'Stock', 0)
 insert QZ_MRP_Calendar (CalName) values ('all days')
 go

@@ -2,11 +2,8 @@
 -- piece, and each order's material list works the loss, the fixed quantity
 -- and the rounding out on its own quantity, so the plan buys the sum of what
 -- the two orders issue, not the figure of the whole supply worked out once.
-insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('PCS', 'PCS', 'PCS', 1)
+:r parties.inc
 insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('DOZ', 'DOZ', 'dozen', 12)
-insert QZ_Base_Customer (CustID, CustNo, CustName) values ('C1', 'C1', 'Customer')
-insert QZ_Base_Supplier (SuppID, SuppNo, SuppName, SuppPO, SuppOO) values ('S1', 'S1', 'Supplier', 1, 0)
-insert QZ_Base_Department (DeptID, DeptNo, DeptName, DeptWorkShop) values ('D1', 'D1', 'Shop', 1)
 insert QZ_Base_Stock (StkID, StkNo, StkName, StkVirtual) values ('K1', 'K1', 'Stock', 0)
 insert QZ_MRP_Calendar (CalName) values ('all days')
 go

@@ -3,10 +3,7 @@
 -- working day before a period without one) and starts there; a component only
 -- a later piece takes is needed when that piece starts, and its planned supply
 -- is due then, never on the rest day that begins the period.
-insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('PCS', 'PCS', 'PCS', 1)
-insert QZ_Base_Customer (CustID, CustNo, CustName) values ('C1', 'C1', 'Customer')
-insert QZ_Base_Supplier (SuppID, SuppNo, SuppName, SuppPO, SuppOO) values ('S1', 'S1', 'Supplier', 1, 0)
-insert QZ_Base_Department (DeptID, DeptNo, DeptName, DeptWorkShop) values ('D1', 'D1', 'Shop', 1)
+:r parties.inc
 insert QZ_Base_Stock (StkID, StkNo, StkName, StkVirtual) values ('K1', 'K1', 'Stock', 0)
 insert QZ_MRP_Calendar (CalName) values ('festival')
 -- Monday 01-18 and the whole week of 01-25 are rest days; weekends are worked

@@ -2,10 +2,7 @@
 -- parent (minimum 25, then tens), a parent without lot rules and a parent of
 -- a single week each draw a set-up part fixed at 5 per order and 0.4 of a
 -- whole-unit part per piece; no lead times.
-insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('PCS', 'PCS', 'PCS', 1)
-insert QZ_Base_Customer (CustID, CustNo, CustName) values ('C1', 'C1', 'Customer')
-insert QZ_Base_Supplier (SuppID, SuppNo, SuppName, SuppPO, SuppOO) values ('S1', 'S1', 'Supplier', 1, 0)
-insert QZ_Base_Department (DeptID, DeptNo, DeptName, DeptWorkShop) values ('D1', 'D1', 'Shop', 1)
+:r parties.inc
 insert QZ_Base_Stock (StkID, StkNo, StkName, StkVirtual) values ('K1', 'K1', 'Stock', 0)
 insert QZ_MRP_Calendar (CalName) values ('all days')
 go

@@ -1,8 +1,5 @@
 -- The parent's pre-lead time dates its components' need in weeks as in days.
-insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('PCS', 'PCS', 'PCS', 1)
-insert QZ_Base_Customer (CustID, CustNo, CustName) values ('C1', 'C1', 'Customer')
-insert QZ_Base_Supplier (SuppID, SuppNo, SuppName, SuppPO, SuppOO) values ('S1', 'S1', 'Supplier', 1, 0)
-insert QZ_Base_Department (DeptID, DeptNo, DeptName, DeptWorkShop) values ('D1', 'D1', 'Shop', 1)
+:r parties.inc
 insert QZ_MRP_Calendar (CalName) values ('five days')
 insert QZ_MRP_Holidays (CalIID, CalHoliday) values (1, '20270213')
 insert QZ_MRP_Holidays (CalIID, CalHoliday) values (1, '20270214')

@@ -1,9 +1,6 @@
 -- Start dates before the first plan day fall on working days: the weekends and
 -- New Year's Day before the horizon (Monday 2027-01-11) are rest days too.
-insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('PCS', 'PCS', 'PCS', 1)
-insert QZ_Base_Customer (CustID, CustNo, CustName) values ('C1', 'C1', 'Customer')
-insert QZ_Base_Supplier (SuppID, SuppNo, SuppName, SuppPO, SuppOO) values ('S1', 'S1', 'Supplier', 1, 0)
-insert QZ_Base_Department (DeptID, DeptNo, DeptName, DeptWorkShop) values ('D1', 'D1', 'Shop', 1)
+:r parties.inc
 insert QZ_MRP_Calendar (CalName) values ('five days')
 insert QZ_MRP_Holidays (CalIID, CalHoliday) values (1, '20261219')
 insert QZ_MRP_Holidays (CalIID, CalHoliday) values (1, '20261220')

@@ -1,9 +1,6 @@
 -- A variable lead time is worked out on each period's piece of a planned
 -- supply, not on the whole quantity of the horizon.
-insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('PCS', 'PCS', 'PCS', 1)
-insert QZ_Base_Customer (CustID, CustNo, CustName) values ('C1', 'C1', 'Customer')
-insert QZ_Base_Supplier (SuppID, SuppNo, SuppName, SuppPO, SuppOO) values ('S1', 'S1', 'Supplier', 1, 0)
-insert QZ_Base_Department (DeptID, DeptNo, DeptName, DeptWorkShop) values ('D1', 'D1', 'Shop', 1)
+:r parties.inc
 insert QZ_MRP_Calendar (CalName) values ('all days')
 go
 insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmType, ItmUnitID, ItmDecimal) values ('X', 'X', 'made, 3 days and 1 more per 200', 2, 'PCS', 0)
