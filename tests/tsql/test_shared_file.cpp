@@ -322,9 +322,11 @@ TEST_F(SharedFile, AnIndexCutDuringABatchNeverEndsTheProgram)
         Session a(file);
         ASSERT_EQ(a.send("open"), "opened 0");
         ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-        a.post("value 0 declare @i int, @n int set @i = 0 set @n = 0 "
-               "while @i < 400000 begin select @n = count(*) from T set @i = @i + 1 end select @n");
-        QThread::msleep(300);
+        // reads the index for three seconds by the clock, however fast the machine
+        // (a count of rounds took over a minute under the sanitizers on a busy one)
+        a.post("value 0 declare @t datetime, @n int set @t = getdate() set @n = 0 "
+               "while datediff(ms, @t, getdate()) < 3000 begin select @n = count(*) from T end select @n");
+        QThread::msleep(500);
         ASSERT_TRUE(QFile::resize(file + "-shm", 0));
         EXPECT_EQ(a.answer(), "error 9001");
         EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001") << "and every batch after it";
