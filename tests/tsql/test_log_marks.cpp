@@ -451,3 +451,39 @@ TEST_F(LogMarks, AnAttributeThatIsNoMarkNeverLetsAnotherSetsLogIn)
         EXPECT_EQ(valuesIn(set), values({1}));
     }
 }
+
+// A log or index beside the set that is a symbolic link (the set's own, moved away
+// and linked back): refused in words, nothing touched; once the link is gone (the
+// log brought in) the set opens with every save.
+TEST_F(LogMarks, ALogOrIndexThatIsASymbolicLinkIsRefusedInWords)
+{
+    for (const char* end : {"-wal", "-shm"}) {
+        const QString suffix = QLatin1String(end);
+        SCOPED_TRACE(suffix.toStdString());
+        ASSERT_EQ(runTool(set, "delete T insert T values (1)"), "");
+        killedAfterSaving(set, {2, 3});
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere") + suffix);
+        ASSERT_TRUE(rename(set + suffix, elsewhere));
+        ASSERT_TRUE(QFile::link(elsewhere, set + suffix));
+        const QByteArray before = digest(set), linked = digest(elsewhere);
+        const QString refused = runTool(set, QStringLiteral("select count(*) from T"));
+        EXPECT_TRUE(refused.contains("is a symbolic link") && refused.contains(elsewhere) && refused.contains("Remove the link"))
+            << refused.toStdString();
+        {
+            Session b(set);
+            EXPECT_EQ(b.send("open"), "error 9001");
+        }
+        EXPECT_EQ(digest(set), before);
+        EXPECT_EQ(digest(elsewhere), linked);
+        EXPECT_TRUE(QFileInfo(set + suffix).isSymLink());
+        ASSERT_TRUE(QFile::remove(set + suffix));
+        if (suffix == QLatin1String("-wal")) {
+            ASSERT_TRUE(QFile::remove(set + "-shm"));
+            const auto [output, status] = takeLog(elsewhere, set);
+            EXPECT_EQ(status, 0) << output.toStdString();
+        } else {
+            ASSERT_TRUE(QFile::remove(elsewhere));
+        }
+        EXPECT_EQ(valuesIn(set), values({1, 2, 3}));
+    }
+}
