@@ -71,6 +71,29 @@ protected:
         kvtsql::Connection::create(file)->execute(QStringLiteral("create table T (a int)"));
     }
 
+    // Whether folder lies on another file system than the set.
+    bool onAnotherDisk(const QTemporaryDir& folder) const
+    {
+        struct stat here, there;
+        return folder.isValid() && ::stat(QFile::encodeName(dir.path()).constData(), &here) == 0
+            && ::stat(QFile::encodeName(folder.path()).constData(), &there) == 0 && here.st_dev != there.st_dev;
+    }
+
+    // A program saves 1 and 2 and the set is moved to `moved` on another disk as a
+    // file manager does (a copy, then the old name removed); the program's next save
+    // is refused and it ends, keeping its log beside the old name.
+    void movedToAnotherDiskWhileOpen(const QString& moved)
+    {
+        Session a(file);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
+        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+        ASSERT_TRUE(QFile::copy(file, moved));
+        ASSERT_TRUE(QFile::remove(file));
+        EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001");
+        EXPECT_EQ(a.end(), 0);
+    }
+
     QTemporaryDir dir;
     QString file;
 };
@@ -634,22 +657,10 @@ TEST_F(SharedFile, AKeptLogBroughtInNeverComesBackOverLaterSaves)
 TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
-    struct stat here, there;
-    if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0
-        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
-        GTEST_SKIP() << "no second file system to move the set to";
+    if (!onAnotherDisk(other)) GTEST_SKIP() << "no second file system to move the set to";
     const QString moved = other.filePath(QStringLiteral("moved.kvdb"));
-    {
-        Session a(file);
-        ASSERT_EQ(a.send("open"), "opened 0");
-        ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
-        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-        // what a file manager's move to another disk does: a copy, then the old name removed
-        ASSERT_TRUE(QFile::copy(file, moved));
-        ASSERT_TRUE(QFile::remove(file));
-        EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001");
-        EXPECT_EQ(a.end(), 0);
-    }
+    movedToAnotherDiskWhileOpen(moved);
+    if (HasFatalFailure()) return;
     const QStringList kept = keptLogs(file);
     ASSERT_EQ(kept.size(), 1);
     // a whole copy a call killed before left beside the set is the one brought in
@@ -668,21 +679,10 @@ TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
 TEST_F(SharedFile, ATakeEndedAfterRemovingTheKeptLogLeavesTheSetRefusedUntilDone)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
-    struct stat here, there;
-    if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0
-        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
-        GTEST_SKIP() << "no second file system to move the set to";
+    if (!onAnotherDisk(other)) GTEST_SKIP() << "no second file system to move the set to";
     const QString moved = other.filePath(QStringLiteral("moved.kvdb"));
-    {
-        Session a(file);
-        ASSERT_EQ(a.send("open"), "opened 0");
-        ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
-        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-        ASSERT_TRUE(QFile::copy(file, moved));
-        ASSERT_TRUE(QFile::remove(file));
-        EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001");
-        EXPECT_EQ(a.end(), 0);
-    }
+    movedToAnotherDiskWhileOpen(moved);
+    if (HasFatalFailure()) return;
     const QStringList kept = keptLogs(file);
     ASSERT_EQ(kept.size(), 1);
     {
