@@ -108,6 +108,59 @@ bool buildDatabaseFile(const QString& target, const std::function<bool(Connectio
 
 namespace {
 
+// The whole copies of kept logs beside the set that a call of takeLog, ended
+// before it named one as the set's log, left there.
+QStringList wholeCopiesBeside(const QString& set)
+{
+    const QFileInfo info(set);
+    const QDir folder(info.absolutePath());
+    QStringList found;
+    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral("-wal.moved-*-in")}, QDir::Files))
+        found << folder.filePath(name);
+    return found;
+}
+
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile one(a), other(b);
+    return one.size() == other.size() && one.open(QIODevice::ReadOnly) && other.open(QIODevice::ReadOnly)
+        && one.readAll() == other.readAll();
+}
+
+QString copyBeingBroughtIn(const QString& copy, const QString& file)
+{
+    return QStringLiteral("\"%1\" beside it is a whole copy of a log that \"korvane-sql --take-log\" was bringing into "
+                          "it from another disk when it was ended, and it holds saves that are not in the set yet. "
+                          "Nothing was changed. Run the same \"korvane-sql --take-log\" again, or give this copy as "
+                          "its log: korvane-sql --take-log \"%1\" \"%2\"")
+        .arg(copy, file);
+}
+
+} // namespace
+
+QString besideTheSetRefusal(const QString& file, const QString& path)
+{
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QFileInfo beside(path + suffix);
+        if (!beside.isSymLink()) continue;
+        const QString target = beside.symLinkTarget();
+        if (suffix == QLatin1String("-shm"))
+            return QStringLiteral("the log's index \"%1\" beside it is a symbolic link (to \"%2\"); a program uses "
+                                  "only an index that lies beside the set as a file of its own. Nothing was changed. "
+                                  "Remove the link: the index is made anew from the log")
+                .arg(beside.filePath(), target);
+        return QStringLiteral("the log \"%1\" beside it is a symbolic link (to \"%2\"); a program writes and replays "
+                              "only a log that lies beside the set as a file of its own. Nothing was changed. Remove "
+                              "the link; if the log it leads to holds this set's saves, bring it in with korvane-sql "
+                              "--take-log \"%2\" \"%3\"")
+            .arg(beside.filePath(), target, file);
+    }
+    const QStringList copies = wholeCopiesBeside(path);
+    return copies.isEmpty() ? QString() : copyBeingBroughtIn(copies.first(), file);
+}
+
+namespace {
+
 // A whole copy of the kept log beside the set, on disk before it is named: a
 // log on another disk (the set was moved to it) cannot be given a name here. It
 // is written under a name of its own and named "<set>-wal.moved-<process>-in" only
@@ -119,12 +172,8 @@ QByteArray copyBeside(const QByteArray& from, const QString& set)
     if (!source.open(QIODevice::ReadOnly)) return {};
     const QByteArray content = source.readAll();
     const QFileInfo info(set);
-    const QDir folder(info.absolutePath());
-    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral("-wal.moved-*-in")}, QDir::Files)) {
-        QFile earlier(folder.filePath(name));
-        if (earlier.size() == content.size() && earlier.open(QIODevice::ReadOnly) && earlier.readAll() == content)
-            return QFile::encodeName(folder.filePath(name));
-    }
+    for (const QString& name : wholeCopiesBeside(set))
+        if (sameContent(name, source.fileName())) return QFile::encodeName(name);
     const QByteArray wal = QFile::encodeName(set + QStringLiteral("-wal"));
     const QByteArray building = wal + ".taking-" + QByteArray::number(::getpid());
     const QByteArray whole = wal + ".moved-" + QByteArray::number(::getpid()) + "-in";
@@ -179,6 +228,12 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
         || magic[1] != 0x7f || magic[2] != 0x06 || (magic[3] & 0xfe) != 0x82)
         cannotMake(databaseFile, QStringLiteral("\"%1\" is no log of an account set").arg(log));
     kept.close();
+    // a copy a call ended before left beside the set is brought in first, unless it
+    // is this log or a copy of it (used again below)
+    const QString keptPath = QFileInfo(log).canonicalFilePath();
+    for (const QString& copy : wholeCopiesBeside(path))
+        if (QFileInfo(copy).canonicalFilePath() != keptPath && !sameContent(copy, keptPath))
+            cannotMake(databaseFile, copyBeingBroughtIn(copy, databaseFile));
     // only into the set it belongs to: its file's mark names the log's generation,
     // and a file without a mark takes it (the user named both)
     adoptKeptLog(log, databaseFile, path);
@@ -204,6 +259,8 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
             ::unlink(local.constData());
             cannotPlace(code);
         }
+        // the tests' kill between the removal of the kept log and the naming of its copy
+        if (qEnvironmentVariableIsSet("KORVANE_TEST_END_TAKING_LOG_AFTER_REMOVING")) ::raise(SIGKILL);
         from = local;
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, wal.constData(), RENAME_NOREPLACE) != 0) cannotPlace(errno);
     }

@@ -388,5 +388,10 @@ void removeDatabaseFiles(const QString& file);
 // Gives the complete file `built` the name `target`, never over an existing file;
 // SqlException 4060 (`built` removed) when it cannot.
 void moveIntoPlace(const QString& built, const QString& target);
+// Why the set at path may not be opened for what lies beside it (empty when it may):
+// a whole copy of a log that korvane-sql was bringing in from another disk when it
+// was ended (its saves are not in the set yet: opened, the set would show without
+// them), or a log or index that is a symbolic link. file is the name the user gave.
+QString besideTheSetRefusal(const QString& file, const QString& path);
 
 } // namespace kvtsql

@@ -170,6 +170,9 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
     (void)noMemoryCount;
     // no other code of the process can release the locks SQLite takes on the files
     installFileLocks();
+    if (!memory && !create)
+        if (const QString refused = besideTheSetRefusal(databaseFile, d.path); !refused.isEmpty())
+            writtenElsewhere(databaseFile, refused);
     // The log and index beside the name may be another file's, whose program renamed
     // or moved it away and goes on writing through them: this connection would read
     // that file's transactions into this one and write its own into that log.

@@ -150,6 +150,33 @@ bool reaches(const QByteArray& walPath, const LogSalts& generation, qint64 reach
     return found;
 }
 
+// The least and the greatest size (in bytes) the commits of the log at walPath, of
+// the generation given, give the file: a write-back writes no page beyond the size
+// of the commit it writes, and one that ends cuts the file to its last commit's
+// size. None when it holds no commit of that generation.
+std::optional<std::pair<qint64, qint64>> committedSizes(const QByteArray& walPath, const LogSalts& generation)
+{
+    const int fd = ::open(walPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    unsigned char header[headerSize], frame[frameHeaderSize];
+    bool big = false;
+    int pageSize = 0;
+    quint32 s1 = 0, s2 = 0;
+    std::optional<std::pair<qint64, qint64>> sizes;
+    if (::pread(fd, header, headerSize, 0) == headerSize && validHeader(header, big, pageSize, s1, s2)) {
+        for (qint64 at = headerSize; ::pread(fd, frame, frameHeaderSize, at) == frameHeaderSize
+                                     && std::memcmp(frame + 8, generation.bytes, 8) == 0;
+             at += frameHeaderSize + pageSize) {
+            if (const qint64 pages = bigEndian(frame + 4); pages > 0) {
+                const qint64 size = pages * pageSize;
+                sizes = sizes ? std::pair(std::min(sizes->first, size), std::max(sizes->second, size)) : std::pair(size, size);
+            }
+        }
+    }
+    ::close(fd);
+    return sizes;
+}
+
 // Whether the mark holds the log's generation and the file is as the mark left it:
 // changed since by nothing but a write-back of that log (a file copied over it in
 // place keeps its name's mark, but not its size and time), and the log is no
@@ -158,10 +185,17 @@ bool belongs(const FileMark& mark, const LogSalts& log, const QByteArray& path, 
 {
     if (!mark.holds(log)) return false;
     if (mark.current == log && !reaches(walPath, log, mark.reached)) return false;
-    if (mark.writing) return true;
     struct stat st;
     qint64 size = 0, modified = 0;
     if (::stat(path.constData(), &st) == 0) stamp(st, size, modified);
+    if (mark.writing) {
+        // a write-back cut short: the file lies between its size before and the sizes
+        // the log's commits give it, whatever pages went out; a file of another size
+        // was put there since (a backup copied over it in place)
+        const auto sizes = committedSizes(walPath, log);
+        return size >= std::min(mark.size, sizes ? sizes->first : mark.size)
+            && size <= std::max(mark.size, sizes ? sizes->second : mark.size);
+    }
     return size == mark.size && modified == mark.modified;
 }
 

@@ -309,6 +309,15 @@ void endsAfterMark()
     if (at > 0 && ++marks == at) ::raise(SIGKILL);
 }
 
+// The tests' kill inside a write-back: KORVANE_TEST_END_WRITING_BACK=n ends the
+// process at once (SIGKILL) after its n-th page written back into a file.
+void endsWritingBack()
+{
+    static const int at = qEnvironmentVariableIntValue("KORVANE_TEST_END_WRITING_BACK");
+    static std::atomic<int> pages{0};
+    if (at > 0 && ++pages == at) ::raise(SIGKILL);
+}
+
 // The generation of the log as its header stands on disk (none for a log without
 // a valid header, or none open).
 std::optional<LogSalts> generationOf(Counted* log)
@@ -372,6 +381,7 @@ int countedWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 of
     if (const int marked = markWriting(c); marked != SQLITE_OK) return marked;
     const int rc = c->real->pMethods->xWrite(c->real, data, amount, offset);
     if (rc == SQLITE_OK) count(c->kind, amount);
+    if (rc == SQLITE_OK && c->writingBack) endsWritingBack();
     return rc;
 }
 

@@ -451,3 +451,77 @@ TEST_F(LogMarks, AnAttributeThatIsNoMarkNeverLetsAnotherSetsLogIn)
         EXPECT_EQ(valuesIn(set), values({1}));
     }
 }
+
+// A log or index beside the set that is a symbolic link (the set's own, moved away
+// and linked back): refused in words, nothing touched; once the link is gone (the
+// log brought in) the set opens with every save.
+TEST_F(LogMarks, ALogOrIndexThatIsASymbolicLinkIsRefusedInWords)
+{
+    for (const char* end : {"-wal", "-shm"}) {
+        const QString suffix = QLatin1String(end);
+        SCOPED_TRACE(suffix.toStdString());
+        ASSERT_EQ(runTool(set, "delete T insert T values (1)"), "");
+        killedAfterSaving(set, {2, 3});
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere") + suffix);
+        ASSERT_TRUE(rename(set + suffix, elsewhere));
+        ASSERT_TRUE(QFile::link(elsewhere, set + suffix));
+        const QByteArray before = digest(set), linked = digest(elsewhere);
+        const QString refused = runTool(set, QStringLiteral("select count(*) from T"));
+        EXPECT_TRUE(refused.contains("is a symbolic link") && refused.contains(elsewhere) && refused.contains("Remove the link"))
+            << refused.toStdString();
+        {
+            Session b(set);
+            EXPECT_EQ(b.send("open"), "error 9001");
+        }
+        EXPECT_EQ(digest(set), before);
+        EXPECT_EQ(digest(elsewhere), linked);
+        EXPECT_TRUE(QFileInfo(set + suffix).isSymLink());
+        ASSERT_TRUE(QFile::remove(set + suffix));
+        if (suffix == QLatin1String("-wal")) {
+            ASSERT_TRUE(QFile::remove(set + "-shm"));
+            const auto [output, status] = takeLog(elsewhere, set);
+            EXPECT_EQ(status, 0) << output.toStdString();
+        } else {
+            ASSERT_TRUE(QFile::remove(elsewhere));
+        }
+        EXPECT_EQ(valuesIn(set), values({1, 2, 3}));
+    }
+}
+
+// A program killed inside a write-back of its log into the set (at its n-th page
+// written back): reopened, the set holds every save; a backup of another size
+// copied over the set in place meanwhile never takes that log.
+TEST_F(LogMarks, AKillInsideAWriteBackIsRecoveredButNeverReplayedOverABackup)
+{
+    const QString backup = dir.filePath(QStringLiteral("backup.kvdb")), grown = dir.filePath(QStringLiteral("grown.kvdb"));
+    shell("cp", {"-a", set, backup});
+    ASSERT_EQ(runTool(set, "create table B (t varchar(3000)) declare @i int set @i = 0 "
+                           "while @i < 1000 begin insert B values (replicate('z', 3000)) set @i = @i + 1 end"),
+              "");
+    shell("cp", {"-a", set, grown});
+    for (const int page : {1, 400, 1200}) {
+        for (const bool copiedOver : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("page %1%2").arg(page).arg(copiedOver ? ", backup copied over" : "").toStdString());
+            for (const char* beside : {"-wal", "-shm"}) QFile::remove(set + QLatin1String(beside));
+            QFile::remove(set);
+            shell("cp", {"-a", grown, set});
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("KORVANE_TEST_END_WRITING_BACK"), QString::number(page));
+            p.setProcessEnvironment(env);
+            p.start(kvtsqltest::binDir() + "/korvane-sql", {set});
+            p.write("begin tran declare @i int set @i = 0 "
+                    "while @i < 1500 begin insert B values (replicate('y', 3000)) set @i = @i + 1 end commit");
+            p.closeWriteChannel();
+            ASSERT_TRUE(p.waitForFinished(120000));
+            ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAllStandardError().toStdString();
+            ASSERT_TRUE(QFileInfo::exists(set + "-wal"));
+            if (copiedOver) {
+                shell("cp", {backup, set});
+                expectRefused(set);
+            } else {
+                EXPECT_EQ(runTool(set, "select count(*) from B"), "\n2500\n(1 rows affected)\n");
+            }
+        }
+    }
+}

@@ -71,6 +71,29 @@ protected:
         kvtsql::Connection::create(file)->execute(QStringLiteral("create table T (a int)"));
     }
 
+    // Whether folder lies on another file system than the set.
+    bool onAnotherDisk(const QTemporaryDir& folder) const
+    {
+        struct stat here, there;
+        return folder.isValid() && ::stat(QFile::encodeName(dir.path()).constData(), &here) == 0
+            && ::stat(QFile::encodeName(folder.path()).constData(), &there) == 0 && here.st_dev != there.st_dev;
+    }
+
+    // A program saves 1 and 2 and the set is moved to `moved` on another disk as a
+    // file manager does (a copy, then the old name removed); the program's next save
+    // is refused and it ends, keeping its log beside the old name.
+    void movedToAnotherDiskWhileOpen(const QString& moved)
+    {
+        Session a(file);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
+        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+        ASSERT_TRUE(QFile::copy(file, moved));
+        ASSERT_TRUE(QFile::remove(file));
+        EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001");
+        EXPECT_EQ(a.end(), 0);
+    }
+
     QTemporaryDir dir;
     QString file;
 };
@@ -636,22 +659,10 @@ TEST_F(SharedFile, AKeptLogBroughtInNeverComesBackOverLaterSaves)
 TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
-    struct stat here, there;
-    if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0
-        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
-        GTEST_SKIP() << "no second file system to move the set to";
+    if (!onAnotherDisk(other)) GTEST_SKIP() << "no second file system to move the set to";
     const QString moved = other.filePath(QStringLiteral("moved.kvdb"));
-    {
-        Session a(file);
-        ASSERT_EQ(a.send("open"), "opened 0");
-        ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
-        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-        // what a file manager's move to another disk does: a copy, then the old name removed
-        ASSERT_TRUE(QFile::copy(file, moved));
-        ASSERT_TRUE(QFile::remove(file));
-        EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001");
-        EXPECT_EQ(a.end(), 0);
-    }
+    movedToAnotherDiskWhileOpen(moved);
+    if (HasFatalFailure()) return;
     const QStringList kept = keptLogs(file);
     ASSERT_EQ(kept.size(), 1);
     // a whole copy a call killed before left beside the set is the one brought in
@@ -661,6 +672,47 @@ TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
     EXPECT_EQ(valuesIn(moved), values({1, 2}));
     EXPECT_TRUE(keptLogs(file).isEmpty()) << "the kept log is gone once brought in";
     EXPECT_TRUE(keptLogs(moved).isEmpty()) << "and so is its copy: no second one to bring in later";
+}
+
+// korvane-sql bringing a log in from another disk, ended after it removed the kept
+// log and before it named its copy beside the set as the set's log: the set is not
+// shown without those saves (refused in words that name the copy), and bringing the
+// copy in gives them back.
+TEST_F(SharedFile, ATakeEndedAfterRemovingTheKeptLogLeavesTheSetRefusedUntilDone)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
+    if (!onAnotherDisk(other)) GTEST_SKIP() << "no second file system to move the set to";
+    const QString moved = other.filePath(QStringLiteral("moved.kvdb"));
+    movedToAnotherDiskWhileOpen(moved);
+    if (HasFatalFailure()) return;
+    const QStringList kept = keptLogs(file);
+    ASSERT_EQ(kept.size(), 1);
+    {
+        QProcess bring;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVANE_TEST_END_TAKING_LOG_AFTER_REMOVING"), QStringLiteral("1"));
+        bring.setProcessEnvironment(env);
+        bring.start(kvtsqltest::binDir() + "/korvane-sql", {QStringLiteral("--take-log"), kept.first(), moved});
+        ASSERT_TRUE(bring.waitForFinished(120000));
+        ASSERT_EQ(bring.exitStatus(), QProcess::CrashExit) << bring.readAllStandardError().toStdString();
+    }
+    ASSERT_FALSE(QFileInfo::exists(kept.first()));
+    const QStringList copies = keptLogs(moved);
+    ASSERT_EQ(copies.size(), 1);
+    const QString refused = valuesIn(moved);
+    EXPECT_TRUE(refused.contains(copies.first()) && refused.contains("not in the set yet") && refused.contains("--take-log"))
+        << refused.toStdString();
+    {
+        Session b(moved);
+        EXPECT_EQ(b.send("open"), "error 9001") << "nor shown to a program that keeps it open";
+    }
+    const auto [pointed, pointedStatus] = takeLog(kept.first(), moved);
+    EXPECT_EQ(pointedStatus, 1);
+    EXPECT_TRUE(pointed.contains(copies.first())) << "the same command again points to the copy: " << pointed.toStdString();
+    const auto [output, status] = takeLog(copies.first(), moved);
+    EXPECT_EQ(status, 0) << output.toStdString();
+    EXPECT_EQ(valuesIn(moved), values({1, 2}));
+    EXPECT_TRUE(keptLogs(moved).isEmpty());
 }
 
 // A set renamed while a program has it open, then opened under its new name by
