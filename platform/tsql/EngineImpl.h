@@ -69,6 +69,7 @@ struct Connection::Impl {
     qint64 rowcount = 0;
     QVariant identity;
     QString identityInsertTable;   // set identity_insert T on
+    bool xactAbort = false;        // set xact_abort on: an error ends the transaction and the batch
     BatchResult* out = nullptr;
     Frame* frame = nullptr;
     QHash<QString, TableInfo> catalog;

@@ -189,6 +189,7 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
         return it == d.frame->vars.constEnd() ? nullptr : &*it;
     };
     d.ctx.identityInsert = [&d]() { return d.identityInsertTable; };
+    d.ctx.xactAbort = [&d]() { return d.xactAbort; };
     d.ctx.system = [&d](const QString& name) -> QVariant {
         if (name == "@@error") return qlonglong(d.lastError);
         if (name == "@@rowcount") return qlonglong(d.rowcount);
