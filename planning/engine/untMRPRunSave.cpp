@@ -67,20 +67,25 @@ bool TMRPRun::SaveResult(TDateTime runTime, const QString& startMpsRunTime, int 
     // Any failing statement of the save rolls all of it back (the previous result
     // kept), so no insert needs a way to undo itself alone: SQLite then keeps no copy
     // of the pages the new rows take over from the old result. The setting is the
-    // connection's and goes back off however the save ends.
+    // connection's and goes back off however the save ends, as does the page cache
+    // the save's writes to the set have meanwhile.
+    TADOConnection* connection = S.Connection();
     Exec(Q, QStringLiteral("set xact_abort on"));
-    struct XactAbortOff {
+    connection->SetLongRunSaving(true);
+    struct SaveSettingsOff {
         TADOQuery* q;
-        ~XactAbortOff()
+        TADOConnection* connection;
+        ~SaveSettingsOff()
         {
+            connection->SetLongRunSaving(false);
             try {
                 Exec(q, QStringLiteral("set xact_abort off"));
             } catch (...) {
                 // the connection is gone: so is its setting
             }
         }
-    } xactAbortOff{Q};
-    kvado::ScopedTransaction tran(S.Connection());
+    } settingsOff{Q, connection};
+    kvado::ScopedTransaction tran(connection);
     RunSQL(Q,
                 QStringLiteral("select SchState, SchMpsRunTime from QZ_MRP_Schemes where SchIID=%1 and SchType=%2")
                     .arg(iid)
