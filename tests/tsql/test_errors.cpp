@@ -212,14 +212,15 @@ TEST(TsqlErrors, XactAbortRollsBackTheWholeTransaction)
     EXPECT_EQ(rowsOf(r.resultSets[0]), QStringList{"1"});
     db.ok("rollback");
     // the setting holds for the connection's next batches ...
-    r = db.conn->execute("begin tran\ndelete R where id=2\ninsert R select id, name from N\nselect @@trancount");
+    const QString replace = QStringLiteral("begin tran\ndelete R where id=2\ninsert R select id, name from N\nselect @@trancount");
+    r = db.conn->execute(replace);
     ASSERT_EQ(r.errors.size(), 1);
     EXPECT_EQ(r.errors[0].number, 2601);
     EXPECT_TRUE(r.resultSets.isEmpty());
     EXPECT_EQ(db.rows("select count(*) from R"), QStringList{"2"});
     // ... until it is set off: the same statement then fails alone
     db.ok("set xact_abort off");
-    r = db.conn->execute("begin tran\ndelete R where id=2\ninsert R select id, name from N\nselect @@trancount");
+    r = db.conn->execute(replace);
     ASSERT_EQ(r.errors.size(), 1);
     EXPECT_EQ(r.errors[0].number, 2601);
     ASSERT_EQ(r.resultSets.size(), 1);
