@@ -64,7 +64,28 @@ bool TMRPRun::SaveResult(TDateTime runTime, const QString& startMpsRunTime, int 
     // The save: the old result out, the new one in and the new state, all or
     // nothing, and only while nobody rebuilt the main demand meanwhile.
     const int iid = S.SchemeIID;
-    kvado::ScopedTransaction tran(S.Connection());
+    // Any failing statement of the save rolls all of it back (the previous result
+    // kept), so no insert needs a way to undo itself alone: SQLite then keeps no copy
+    // of the pages the new rows take over from the old result. The setting is the
+    // connection's and goes back off however the save ends, as does the page cache
+    // the save's writes to the set have meanwhile.
+    TADOConnection* connection = S.Connection();
+    Exec(Q, QStringLiteral("set xact_abort on"));
+    connection->SetLongRunSaving(true);
+    struct SaveSettingsOff {
+        TADOQuery* q;
+        TADOConnection* connection;
+        ~SaveSettingsOff()
+        {
+            connection->SetLongRunSaving(false);
+            try {
+                Exec(q, QStringLiteral("set xact_abort off"));
+            } catch (...) {
+                // the connection is gone: so is its setting
+            }
+        }
+    } settingsOff{Q, connection};
+    kvado::ScopedTransaction tran(connection);
     RunSQL(Q,
                 QStringLiteral("select SchState, SchMpsRunTime from QZ_MRP_Schemes where SchIID=%1 and SchType=%2")
                     .arg(iid)
@@ -94,13 +115,13 @@ bool TMRPRun::SaveResult(TDateTime runTime, const QString& startMpsRunTime, int 
     Exec(Q, QStringLiteral("insert QZ_MRP_Demands (DmdSchIID, ") + kDemandColumns + QStringLiteral(")\rselect %1, ").arg(iid) +
                 QString(kDemandColumns)
                     .replace(QStringLiteral("DmdBillNo,"),
-                             QStringLiteral("(case when DmdBillNo<>'' then DmdBillNo else 'D-'+cast(DmdIID as nvarchar(8)) "
+                             QStringLiteral("(case when DmdBillNo<>'' then DmdBillNo else 'D-'+cast(DmdIID as nvarchar(11)) "
                                             "end),")) +
                 QStringLiteral(" from #QZ_MRP_Demands"));
     Exec(Q, QStringLiteral("insert QZ_MRP_Supplies (SupSchIID, ") + kSupplyColumns + QStringLiteral(")\rselect %1, ").arg(iid) +
                 QString(kSupplyColumns)
                     .replace(QStringLiteral("SupBillNo,"),
-                             QStringLiteral("(case when SupBillNo<>'' then SupBillNo else 'S-'+cast(SupIID as nvarchar(8)) "
+                             QStringLiteral("(case when SupBillNo<>'' then SupBillNo else 'S-'+cast(SupIID as nvarchar(11)) "
                                             "end),")) +
                 QStringLiteral(" from #QZ_MRP_Supplies"));
     Exec(Q, QStringLiteral("insert QZ_MRP_SupAdjusts (AdjSchIID, AdjSupIID, AdjOldType, AdjOldBomID, AdjOldQty)\rselect %1, "

@@ -252,6 +252,12 @@ void TADOConnection::SetLongRun(bool on)
         FDriver->setLongRun(on);
 }
 
+void TADOConnection::SetLongRunSaving(bool on)
+{
+    if (FDriver)
+        FDriver->setLongRunSaving(on);
+}
+
 // --- fields ---------------------------------------------------------------
 
 namespace {

@@ -120,6 +120,8 @@ public:
     // A long run begins (true) or ends on the open connection, one that drops
     // its work tables whenever it fails (kvado::Driver::setLongRun).
     void SetLongRun(bool on);
+    // The long run writes its result (true) or is done with that (kvado::Driver::setLongRunSaving).
+    void SetLongRunSaving(bool on);
 
     // Runs one batch on the connection, opening it first when needed. Fills
     // Errors; raises EOleException when the batch reported errors.

@@ -471,6 +471,7 @@ public:
     }
     int transactionCount() const override { return FConnection->transactionCount(); }
     void setLongRun(bool on) override { FConnection->setLongRun(on); }
+    void setLongRunSaving(bool on) override { FConnection->setLongRunSaving(on); }
     ReadOnlyCause readOnlyCause() const override
     {
         switch (FConnection->readOnlyCause()) {

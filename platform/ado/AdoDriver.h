@@ -99,6 +99,8 @@ public:
     // tables whenever it fails (the embedded engine's storage settings for it:
     // kvtsql::Connection::setLongRun); a server needs nothing.
     virtual void setLongRun(bool) {}
+    // The long run writes its result into the database (kvtsql::Connection::setLongRunSaving).
+    virtual void setLongRunSaving(bool) {}
 };
 
 // Keyword/value pairs of a connection string. Keywords are compared without

@@ -97,7 +97,7 @@ bool Connection::Impl::compileOne(const Stmt& s)
     case SK::Delete:
         check([&] { release(prepare(translate(s, [&](Translator& tr) { return tr.remove(s); }))); });
         return true;
-    case SK::Print: case SK::Raiserror: case SK::Return: case SK::Break: case SK::Continue: case SK::Noop:
+    case SK::Print: case SK::Raiserror: case SK::Return: case SK::Break: case SK::Continue: case SK::Noop: case SK::XactAbort:
     case SK::BeginTran: case SK::Commit: case SK::Rollback: case SK::LockTimeout:
         return true;
     default:

@@ -43,6 +43,14 @@
 
 namespace kvtsql {
 
+// The work tables' page cache: 256 MiB. During a long run the set's pages have a
+// cache of 32 MiB; while it saves its result 96 MiB, and the work tables (then only
+// read through once) 64 MiB: the set's large delete and insert spill far less into
+// the log, and the run's memory stays about as it was.
+inline constexpr const char* kWorkTablesCache = "PRAGMA temp.cache_size=-262144";
+inline constexpr const char* kLongRunCaches = "PRAGMA temp.cache_size=-262144; PRAGMA main.cache_size=-32768";
+inline constexpr const char* kLongRunSavingCaches = "PRAGMA temp.cache_size=-65536; PRAGMA main.cache_size=-98304";
+
 // Steps a statement (first: its first step). A reader that may not write the log's
 // index can find a writer rebuilding it just as its statement starts
 // (SQLITE_READONLY_RECOVERY): a passing state, waited out as a lock is; the
@@ -69,6 +77,7 @@ struct Connection::Impl {
     qint64 rowcount = 0;
     QVariant identity;
     QString identityInsertTable;   // set identity_insert T on
+    bool xactAbort = false;        // set xact_abort on: an error ends the transaction and the batch
     BatchResult* out = nullptr;
     Frame* frame = nullptr;
     QHash<QString, TableInfo> catalog;
@@ -235,6 +244,8 @@ struct Connection::Impl {
     bool longRunWanted = false;
     bool longRunSet = false;
     QByteArray cacheSizeBefore, secureDeleteBefore;
+    // The page caches while a long run plans (saving: while it saves its result).
+    void applyLongRunCaches(bool saving);
     // A failure of the machine (a full or failing disk, memory run out, a damaged
     // page) met while work tables kept no journal: what it left of them may be
     // half written, so the long run's end discards them all (resetWorkTables).

@@ -192,6 +192,7 @@ std::unique_ptr<Connection> Connection::openFile(const QString& databaseFile, bo
         return it == d.frame->vars.constEnd() ? nullptr : &*it;
     };
     d.ctx.identityInsert = [&d]() { return d.identityInsertTable; };
+    d.ctx.xactAbort = [&d]() { return d.xactAbort; };
     d.ctx.system = [&d](const QString& name) -> QVariant {
         if (name == "@@error") return qlonglong(d.lastError);
         if (name == "@@rowcount") return qlonglong(d.rowcount);
@@ -436,7 +437,7 @@ void Connection::Impl::setUpWorkTables(const std::function<void(const char*)>& r
         "SELECT -rowid AS id, name COLLATE KV AS name, 'U' AS xtype, 'U' AS type, 0 AS uid FROM sqlite_temp_master "
         "WHERE type='table' AND substr(name,1,1)='#'");
     // The work tables' cache, once their schema exists (the views made it).
-    run("PRAGMA temp.cache_size=-262144");
+    run(kWorkTablesCache);
 }
 
 void Connection::copyTo(const QString& newFile) const

@@ -61,6 +61,18 @@ Flow Connection::Impl::run(const StmtP& s)
         // file or memory, and any failure after which SQLite ended the transaction
         static const QSet<int> compileErrors = {207, 209, 4104, 137, 195, 174, 205, 116, 141, 1038, 2749, 2750, 192};
         if (compileErrors.contains(e.error.number) || endsBatch(e.error.number) || ending) return Flow::Return;
+        // with xact_abort on, an error (not one raised on purpose) rolls back the open
+        // transaction and ends the batch
+        if (xactAbort && s->kind != SK::Raiserror) {
+            if (trancount > 0) {
+                if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                trancount = 0;
+                txLock.end();
+                schemaChanged();
+            }
+            ending = e.error;
+            return Flow::Return;
+        }
     } catch (const std::bad_alloc&) {
         // memory ran out in the engine itself: the batch's error, as SQLite's lack of memory is
         SqlError err;
@@ -227,6 +239,10 @@ void Connection::Impl::simple(const Stmt& s)
         translations.clear();   // inserts into that table translate differently now
         return;
     }
+    case SK::XactAbort:
+        if (xactAbort != s.unique) translations.clear();   // inserts translate differently now
+        xactAbort = s.unique;
+        return;
     case SK::Declare:
         for (int i = 0; i < s.decls.size(); ++i) {
             const Stmt::Decl& d = s.decls[i];

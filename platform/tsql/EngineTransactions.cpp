@@ -151,6 +151,16 @@ QByteArray pragmaText(sqlite3* db, const char* pragma)
 
 } // namespace
 
+void Connection::setLongRunSaving(bool on)
+{
+    if (d->db && d->longRunSet) d->applyLongRunCaches(on);
+}
+
+void Connection::Impl::applyLongRunCaches(bool saving)
+{
+    sqlite3_exec(db, saving ? kLongRunSavingCaches : kLongRunCaches, nullptr, nullptr, nullptr);
+}
+
 void Connection::setLongRun(bool on)
 {
     if (!d->db) return;
@@ -175,10 +185,10 @@ void Connection::Impl::applyLongRun()
     // The run drops its work tables when it fails, so nothing of them needs
     // undoing; the set's own file keeps its log. Its freed pages are zeroed
     // only where they are written anyway ("fast").
-    const QByteArray sql = longRunWanted ? QByteArray("PRAGMA temp.journal_mode=OFF; PRAGMA main.cache_size=-32768; "
-                                                      "PRAGMA main.secure_delete=FAST")
+    const QByteArray sql = longRunWanted ? QByteArray("PRAGMA temp.journal_mode=OFF; PRAGMA main.secure_delete=FAST; ") +
+                                               kLongRunCaches
                                          : "PRAGMA temp.journal_mode=DELETE; PRAGMA main.cache_size=" + cacheSizeBefore +
-                                               "; PRAGMA main.secure_delete=" + secureDeleteBefore;
+                                               "; PRAGMA main.secure_delete=" + secureDeleteBefore + "; " + kWorkTablesCache;
     if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
         && pragmaText(db, "PRAGMA temp.journal_mode") == (longRunWanted ? "off" : "delete"))
         longRunSet = longRunWanted;

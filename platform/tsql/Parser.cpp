@@ -364,6 +364,9 @@ private:
             s->kind = SK::IdentityInsert;
             s->table = multiPartName();
             s->unique = peek().is("on");
+        } else if (option == "xact_abort") {
+            s->kind = SK::XactAbort;
+            s->unique = peek().is("on");
         } else {
             while (acceptOp(",")) name();
         }

@@ -71,6 +71,8 @@ struct TranslationContext {
     std::function<QVariant(const QString& name)> system;            // @@name, lower-case
     // the table whose identity column takes explicit values (set identity_insert T on); empty: none
     std::function<QString()> identityInsert;
+    // set xact_abort on: a failing write rolls back the whole transaction
+    std::function<bool()> xactAbort;
 };
 
 struct OutputColumn {

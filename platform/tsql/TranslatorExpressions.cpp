@@ -461,7 +461,9 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         else if (from.type == SqlType::Text) s = sql;
         else if (from.known()) s = "CAST(" + sql + " AS TEXT)";
         else s = "kv_str(" + sql + ")";
-        if (to.size > 0) s = "substr(" + s + ", 1, " + QString::number(to.size) + ")";
+        // a whole number shorter than the text needs no cut (SQLite then calls no function)
+        const bool fits = from.type == SqlType::Integer && from.precision > 0 && to.size > from.precision;
+        if (to.size > 0 && !fits) s = "substr(" + s + ", 1, " + QString::number(to.size) + ")";
         return s;
     }
     case SqlType::Integer:

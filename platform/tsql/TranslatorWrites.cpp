@@ -92,12 +92,18 @@ Translated Translator::insert(const Stmt& s)
     if (numbered) colNames << quote(info.columns[info.identityColumn].name);
     for (int i : targets) colNames << quote(info.columns[i].name);
     Translated out;
-    QString head = "INSERT INTO " + quote(info.name) + " (" + colNames.join(", ") + ")";
+    // With xact_abort on a failing insert rolls back the whole transaction, as SQLite's
+    // own conflict resolution does: it then keeps no copy of the pages the statement
+    // changes to undo the statement alone (a large insert into pages a delete freed
+    // earlier in the transaction would copy each of them).
+    const QString into = m_ctx.xactAbort && m_ctx.xactAbort() ? QStringLiteral("INSERT OR ROLLBACK INTO ")
+                                                              : QStringLiteral("INSERT INTO ");
+    QString head = into + quote(info.name) + " (" + colNames.join(", ") + ")";
     Scope scope;
     if (s.defaultValues) {
-        out.sql = numbered ? "INSERT INTO " + quote(info.name) + " (" + quote(info.columns[info.identityColumn].name) + ") VALUES ("
+        out.sql = numbered ? into + quote(info.name) + " (" + quote(info.columns[info.identityColumn].name) + ") VALUES ("
                                  + current() + " + " + QString::number(step) + ")"
-                           : "INSERT INTO " + quote(info.name) + " DEFAULT VALUES";
+                           : into + quote(info.name) + " DEFAULT VALUES";
     } else if (!s.values.isEmpty()) {
         QStringList rows;
         for (const QList<ExprP>& row : s.values) {

@@ -141,6 +141,12 @@ public:
     // pages are not zeroed where that would write them. Takes effect at once
     // outside a transaction, else when the next batch starts outside one.
     void setLongRun(bool on);
+    // The long run writes its result into the account set (its work tables only
+    // read through once more): the set's pages take part of the work tables'
+    // cache, so that a large delete's and insert's changed pages stay in memory
+    // instead of spilling into the log, each several times. Off again at the
+    // long run's end at the latest.
+    void setLongRunSaving(bool on);
     ~Connection();
 
     // SQL errors come back in BatchResult::errors; throws only when the connection is unusable.

@@ -276,6 +276,7 @@ TEST_F(RunTest, AFailingSaveKeepsThePreviousResult)
     EXPECT_TRUE(boxes.shown[0].text.startsWith("MRP运算过程被中止（原因: ")) << boxes.shown[0].text.toStdString();
     EXPECT_TRUE(messages.last().startsWith("3 MRP运算过程被中止"));
     EXPECT_FALSE(messages.contains("1 执行完成。")) << "completion is told only after the commit";
+    EXPECT_FALSE(kvado::TransactionOpen()) << "the failing insert rolled the whole save back";
     EXPECT_EQ(rows("select count(*), sum(SupQty) from QZ_MRP_Supplies where SupSchIID=1"), before);
     EXPECT_EQ(rows("select SchState, convert(varchar(20), SchMrpRunTime, 120) from QZ_MRP_Schemes where SchIID=1"),
               QStringList{"3|" + runTime});

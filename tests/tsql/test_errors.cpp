@@ -154,3 +154,77 @@ TEST(TsqlErrors, SqliteMachineryIsAnUnknownObject)
     db.ok("truncate table Idn drop index Idn.ix create table Idn2 (id int identity(5,2), v int) insert Idn2 (v) values (1)");
     EXPECT_EQ(db.rows("select id from Idn2"), QStringList{"5"});
 }
+
+// With xact_abort on, a failing statement inside a transaction rolls all of it
+// back and ends the batch, whatever row of a many-row insert failed; raiserror
+// does not. The setting is the connection's until it is set off again.
+TEST(TsqlErrors, XactAbortRollsBackTheWholeTransaction)
+{
+    const char* fixture =
+        "create table R (id int not null, name varchar(5) null)\n"
+        "create unique index RKey on R (id)\n"
+        "insert R values (1, 'old'), (2, 'old')\n"
+        "create table N (id int null, name varchar(10) null)\n";
+    struct XactCase {
+        const char* what;
+        const char* source;   // the rows that take the place of R's
+        int number;           // the error; 0: the replacement succeeds
+    };
+    const XactCase cases[] = {
+        {"a duplicate key after many rows", "insert N select 10, 'new' union all select 11, 'new' union all select 10, 'dup'", 2601},
+        {"a null in a column that takes none", "insert N select 10, 'new' union all select null, 'new'", 515},
+        {"a text too long for its column", "insert N select 10, 'new' union all select 11, 'toolong'", 8152},
+        {"a replacement that succeeds", "insert N select 10, 'new' union all select 11, 'new'", 0},
+    };
+    for (const XactCase& c : cases) {
+        ScratchDb db;
+        db.ok(fixture);
+        db.ok(c.source);
+        BatchResult r = db.conn->execute("set xact_abort on\nbegin tran\ndelete R\ninsert R select id, name from N\n"
+                                         "select 'went on', @@trancount");
+        if (c.number == 0) {
+            EXPECT_TRUE(r.errors.isEmpty()) << c.what << ": " << errorsOf(r).toStdString();
+            ASSERT_EQ(r.resultSets.size(), 1) << c.what;
+            EXPECT_EQ(rowsOf(r.resultSets[0]), QStringList{"went on|1"}) << c.what;
+            db.ok("commit");
+            EXPECT_EQ(db.rows("select id, name from R order by id"), (QStringList{"10|new", "11|new"})) << c.what;
+            continue;
+        }
+        ASSERT_EQ(r.errors.size(), 1) << c.what << ": " << errorsOf(r).toStdString();
+        EXPECT_EQ(r.errors[0].number, c.number) << c.what << ": " << r.errors[0].message.toStdString();
+        EXPECT_TRUE(r.resultSets.isEmpty()) << c.what << ": the batch ends at the failure";
+        EXPECT_EQ(db.rows("select @@trancount"), QStringList{"0"}) << c.what;
+        EXPECT_EQ(db.rows("select id, name from R order by id"), (QStringList{"1|old", "2|old"})) << c.what;
+        // the next transaction on the connection works as usual
+        db.ok("begin tran\ninsert R values (3, 'x')\ncommit");
+        EXPECT_EQ(db.rows("select count(*) from R"), QStringList{"3"}) << c.what;
+    }
+
+    ScratchDb db;
+    db.ok(fixture);
+    db.ok("insert N values (1, 'dup')");
+    // raiserror leaves the transaction open and the batch going on
+    BatchResult r = db.conn->execute("set xact_abort on\nbegin tran\ndelete R where id=2\nraiserror('told', 16, 1)\n"
+                                     "select @@trancount");
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_EQ(r.errors[0].number, 50000);
+    ASSERT_EQ(r.resultSets.size(), 1);
+    EXPECT_EQ(rowsOf(r.resultSets[0]), QStringList{"1"});
+    db.ok("rollback");
+    // the setting holds for the connection's next batches ...
+    const QString replace = QStringLiteral("begin tran\ndelete R where id=2\ninsert R select id, name from N\nselect @@trancount");
+    r = db.conn->execute(replace);
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_EQ(r.errors[0].number, 2601);
+    EXPECT_TRUE(r.resultSets.isEmpty());
+    EXPECT_EQ(db.rows("select count(*) from R"), QStringList{"2"});
+    // ... until it is set off: the same statement then fails alone
+    db.ok("set xact_abort off");
+    r = db.conn->execute(replace);
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_EQ(r.errors[0].number, 2601);
+    ASSERT_EQ(r.resultSets.size(), 1);
+    EXPECT_EQ(rowsOf(r.resultSets[0]), QStringList{"1"});
+    db.ok("rollback");
+    EXPECT_EQ(db.rows("select count(*) from R"), QStringList{"2"});
+}

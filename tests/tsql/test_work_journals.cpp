@@ -99,14 +99,31 @@ TEST(TsqlWorkJournals, ALongRunKeepsNoJournalOfItsWorkTablesUntilItEnds)
     db.ok(QString::fromUtf8(kFixture));
     auto settings = [&] {
         return QStringList{db.conn->pragma(QStringLiteral("temp.journal_mode")), db.conn->pragma(QStringLiteral("cache_size")),
-                           db.conn->pragma(QStringLiteral("secure_delete")), db.conn->pragma(QStringLiteral("temp.secure_delete"))};
+                           db.conn->pragma(QStringLiteral("secure_delete")), db.conn->pragma(QStringLiteral("temp.secure_delete")),
+                           db.conn->pragma(QStringLiteral("temp.cache_size"))};
     };
     const QStringList before = settings();
     EXPECT_EQ(before[0], "delete");
     EXPECT_EQ(before[3], "0") << "freed pages of work tables are never zeroed";
 
+    EXPECT_EQ(before[4], "-262144");
+    db.conn->setLongRunSaving(true);
+    EXPECT_EQ(settings(), before) << "only a long run saves with caches of its own";
+
     db.conn->setLongRun(true);
-    EXPECT_EQ(settings(), (QStringList{"off", "-32768", "2", "0"}));
+    const QStringList planning{"off", "-32768", "2", "0", "-262144"};
+    EXPECT_EQ(settings(), planning);
+    // its save shares the cache between the set and the work tables, and gives it back
+    db.conn->setLongRunSaving(true);
+    EXPECT_EQ(settings(), (QStringList{"off", "-98304", "2", "0", "-65536"}));
+    db.conn->setLongRunSaving(false);
+    EXPECT_EQ(settings(), planning);
+    // a run that ends while it saves (a failed save) leaves the settings as they were before it
+    db.conn->setLongRunSaving(true);
+    db.conn->setLongRun(false);
+    EXPECT_EQ(settings(), before);
+    db.conn->setLongRun(true);
+    EXPECT_EQ(settings(), planning);
     // without a journal a failed statement leaves what it changed: the run drops the table
     const BatchResult failed = db.conn->execute("update #w set k = case when k = 2999 then 10000 else k + 10000 end");
     ASSERT_EQ(failed.errors.size(), 1) << errorsOf(failed).toStdString();
