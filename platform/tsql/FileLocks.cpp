@@ -410,14 +410,14 @@ void setAsideLog(sqlite3* db, bool onlyWhenReplaced)
 
 } // namespace
 
-bool lockRange(int fd, short type, off_t start, off_t length)
+bool lockRange(int fd, short type, off_t start, off_t length, bool wait)
 {
     struct flock l = {};
     l.l_type = type;
     l.l_whence = SEEK_SET;
     l.l_start = start;
     l.l_len = length;
-    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+    return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &l) == 0;
 }
 
 bool lockedWithin(int fd, off_t start, off_t length)

@@ -19,9 +19,9 @@ namespace kvtsql {
 bool descriptionLocksWork();
 
 // A description lock of type (F_RDLCK, F_WRLCK, F_UNLCK) on [start, start + length)
-// of the file fd, without waiting; and whether another description (of any
-// program) holds a lock within that range.
-bool lockRange(int fd, short type, off_t start, off_t length);
+// of the file fd, without waiting unless asked to; and whether another description
+// (of any program) holds a lock within that range.
+bool lockRange(int fd, short type, off_t start, off_t length, bool wait = false);
 bool lockedWithin(int fd, off_t start, off_t length);
 
 struct SqlError;

@@ -54,6 +54,34 @@ bool validHeader(const unsigned char* h, bool& bigEndianWords, int& pageSize, qu
     return s1 == bigEndian(h + 24) && s2 == bigEndian(h + 28);
 }
 
+// A log opened for reading, its header checked as SQLite checks it: not valid()
+// when it cannot be read or its header is no valid one (SQLite replays nothing of
+// it then). s1 and s2 are the header's checksum, the seeds of its first frame's.
+struct LogReader {
+    int fd = -1;
+    unsigned char header[headerSize] = {};
+    bool big = false;
+    int pageSize = 0;
+    quint32 s1 = 0, s2 = 0;
+
+    explicit LogReader(const QByteArray& walPath) : fd(::open(walPath.constData(), O_RDONLY | O_CLOEXEC))
+    {
+        if (fd >= 0 && !(::pread(fd, header, headerSize, 0) == headerSize && validHeader(header, big, pageSize, s1, s2))) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~LogReader()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    LogReader(const LogReader&) = delete;
+    LogReader& operator=(const LogReader&) = delete;
+    bool valid() const { return fd >= 0; }
+    // the frame's header at offset at, whole
+    bool frameHeader(qint64 at, unsigned char* frame) const { return ::pread(fd, frame, frameHeaderSize, at) == frameHeaderSize; }
+};
+
 enum class Mark { Kept, None, NotKept };
 
 // The mark as it stands on the file: the log's generation and the one before,
@@ -134,20 +162,12 @@ FileMark markOf(const QByteArray& path)
 bool reaches(const QByteArray& walPath, const LogSalts& generation, qint64 reached)
 {
     if (reached <= 0) return true;
-    const int fd = ::open(walPath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    unsigned char header[headerSize], frame[frameHeaderSize];
-    bool big = false, found = false;
-    int pageSize = 0;
-    quint32 s1 = 0, s2 = 0;
-    if (::pread(fd, header, headerSize, 0) == headerSize && validHeader(header, big, pageSize, s1, s2)) {
-        const qint64 at = reached - pageSize - frameHeaderSize;
-        found = at >= headerSize && (at - headerSize) % (pageSize + frameHeaderSize) == 0
-            && ::pread(fd, frame, frameHeaderSize, at) == frameHeaderSize
-            && std::memcmp(frame + 8, generation.bytes, 8) == 0;
-    }
-    ::close(fd);
-    return found;
+    const LogReader log(walPath);
+    if (!log.valid()) return false;
+    unsigned char frame[frameHeaderSize];
+    const qint64 at = reached - log.pageSize - frameHeaderSize;
+    return at >= headerSize && (at - headerSize) % (log.pageSize + frameHeaderSize) == 0 && log.frameHeader(at, frame)
+        && std::memcmp(frame + 8, generation.bytes, 8) == 0;
 }
 
 // The least and the greatest size (in bytes) the commits of the log at walPath, of
@@ -156,24 +176,17 @@ bool reaches(const QByteArray& walPath, const LogSalts& generation, qint64 reach
 // size. None when it holds no commit of that generation.
 std::optional<std::pair<qint64, qint64>> committedSizes(const QByteArray& walPath, const LogSalts& generation)
 {
-    const int fd = ::open(walPath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    unsigned char header[headerSize], frame[frameHeaderSize];
-    bool big = false;
-    int pageSize = 0;
-    quint32 s1 = 0, s2 = 0;
+    const LogReader log(walPath);
+    if (!log.valid()) return std::nullopt;
+    unsigned char frame[frameHeaderSize];
     std::optional<std::pair<qint64, qint64>> sizes;
-    if (::pread(fd, header, headerSize, 0) == headerSize && validHeader(header, big, pageSize, s1, s2)) {
-        for (qint64 at = headerSize; ::pread(fd, frame, frameHeaderSize, at) == frameHeaderSize
-                                     && std::memcmp(frame + 8, generation.bytes, 8) == 0;
-             at += frameHeaderSize + pageSize) {
-            if (const qint64 pages = bigEndian(frame + 4); pages > 0) {
-                const qint64 size = pages * pageSize;
-                sizes = sizes ? std::pair(std::min(sizes->first, size), std::max(sizes->second, size)) : std::pair(size, size);
-            }
+    for (qint64 at = headerSize; log.frameHeader(at, frame) && std::memcmp(frame + 8, generation.bytes, 8) == 0;
+         at += frameHeaderSize + log.pageSize) {
+        if (const qint64 pages = bigEndian(frame + 4); pages > 0) {
+            const qint64 size = pages * log.pageSize;
+            sizes = sizes ? std::pair(std::min(sizes->first, size), std::max(sizes->second, size)) : std::pair(size, size);
         }
     }
-    ::close(fd);
     return sizes;
 }
 
@@ -207,12 +220,7 @@ constexpr off_t kMarkLock = 0x40000000 + 1025;
 
 bool changeMark(int fd, bool durable, const std::function<bool(FileMark&)>& change)
 {
-    struct flock l = {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = kMarkLock;
-    l.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLKW, &l) != 0) return false;
+    if (!lockRange(fd, F_WRLCK, kMarkLock, 1, true)) return false;
     FileMark mark;
     unsigned char value[markSize];
     const ssize_t n = ::fgetxattr(fd, markName, value, sizeof value);
@@ -224,8 +232,7 @@ bool changeMark(int fd, bool durable, const std::function<bool(FileMark&)>& chan
         ok = ::fsetxattr(fd, markName, value, markSize, 0) == 0 ? !durable || ::fsync(fd) == 0 : errno == ENOTSUP;
     }
     const int code = errno;
-    l.l_type = F_UNLCK;
-    ::fcntl(fd, F_OFD_SETLK, &l);
+    lockRange(fd, F_UNLCK, kMarkLock, 1);
     errno = code;
     return ok;
 }
@@ -247,28 +254,19 @@ std::optional<LogSalts> headerSalts(const unsigned char* header)
 
 std::optional<LogSalts> logGeneration(const QByteArray& walPath)
 {
-    const int fd = ::open(walPath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    unsigned char header[headerSize];
-    bool big = false;
-    int pageSize = 0;
-    quint32 s1 = 0, s2 = 0;
-    std::optional<LogSalts> found;
-    if (::pread(fd, header, headerSize, 0) == headerSize && validHeader(header, big, pageSize, s1, s2)) {
-        // SQLite replays the frames that follow a valid header as long as each
-        // carries its salts and a checksum continuing the one before: the first tells
-        std::vector<unsigned char> frame(size_t(frameHeaderSize + pageSize));
-        if (::pread(fd, frame.data(), frame.size(), headerSize) == ssize_t(frame.size()) && bigEndian(frame.data()) != 0
-            && std::memcmp(frame.data() + 8, header + 16, 8) == 0) {
-            checksum(big, frame.data(), 8, s1, s2);
-            checksum(big, frame.data() + frameHeaderSize, pageSize, s1, s2);
-            if (s1 == bigEndian(frame.data() + 16) && s2 == bigEndian(frame.data() + 20)) {
-                found.emplace();
-                std::memcpy(found->bytes, header + 16, 8);
-            }
-        }
-    }
-    ::close(fd);
+    LogReader log(walPath);
+    if (!log.valid()) return std::nullopt;
+    // SQLite replays the frames that follow a valid header as long as each
+    // carries its salts and a checksum continuing the one before: the first tells
+    std::vector<unsigned char> frame(size_t(frameHeaderSize + log.pageSize));
+    if (::pread(log.fd, frame.data(), frame.size(), headerSize) != ssize_t(frame.size()) || bigEndian(frame.data()) == 0
+        || std::memcmp(frame.data() + 8, log.header + 16, 8) != 0)
+        return std::nullopt;
+    checksum(log.big, frame.data(), 8, log.s1, log.s2);
+    checksum(log.big, frame.data() + frameHeaderSize, log.pageSize, log.s1, log.s2);
+    if (log.s1 != bigEndian(frame.data() + 16) || log.s2 != bigEndian(frame.data() + 20)) return std::nullopt;
+    LogSalts found;
+    std::memcpy(found.bytes, log.header + 16, 8);
     return found;
 }
 
