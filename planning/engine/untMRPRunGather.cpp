@@ -391,7 +391,10 @@ void TMRPRun::GatherOrderComponents(int level, bool ordersOfLevel)
         QString join;
         if (!ordersOfLevel)
             LevelItemScope(level, QStringLiteral("s.BomItmID"), join, where);
-        const QString sql = BuildInfoObjectSelectSQL(S, Cache, c.ObjectID, fields, where, QString(), QString(), QString(),
+        // Each item's lines go in together, so that a level (and each part of
+        // it) plans and rewrites rows on few pages of the work table.
+        const QString sql = BuildInfoObjectSelectSQL(S, Cache, c.ObjectID, fields, where, QString(),
+                                                     QStringLiteral("s.BomItmID, s.BomID, s.BomEntry"), QString(),
                                                      join + c.Tail);
         if (sql.isEmpty()) {
             // Named as the planner knows the lines: by their bill type.
