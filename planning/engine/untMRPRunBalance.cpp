@@ -76,11 +76,7 @@ QString BuildBalanceSQL()
 
 void TMRPRun::KitQuantities(int highest)
 {
-    TADOConnection* connection = S.Connection();
     for (int level = highest; level >= 0; --level) {
-        // A level's statements change the same rows one after the other: in
-        // one transaction their pages go to the work tables' file once.
-        kvado::ScopedTransaction tran(connection);
         if (level < highest) {
             Exec(Q, untMRPKit::BuildSupplyKitFromComponentsSQL(level));
             Exec(Q, untMRPKit::BuildOrdersWithoutComponentsKitSQL(level));
@@ -108,9 +104,8 @@ void TMRPRun::KitQuantities(int highest)
         SupQ->Close();
         const auto allotCredits = untMRPKit::DistributeAllotKit(rows);
         credits.insert(credits.end(), allotCredits.begin(), allotCredits.end());
-        RunBulkStatement(connection, untMRPKit::KitCreditsBulk(credits));
+        ExecBulk(S.Connection(), untMRPKit::KitCreditsBulk(credits));
         for (const QString& sql : untMRPKit::BuildDemandKitSQL(level, S.CareItemSuites))
             Exec(Q, sql);
-        CommitCounted(tran);
     }
 }

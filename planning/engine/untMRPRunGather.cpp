@@ -301,7 +301,8 @@ void TMRPRun::GatherFreeSupplies(int level)
                         .arg(X);
             where += QStringLiteral(" and tmpsup.SupBillID is null");
         }
-        Exec(Q, kSupplyInsert + Select(objectID, fields, where, tail));
+        // Item by item, as the open orders' lines below.
+        Exec(Q, kSupplyInsert + Select(objectID, fields, where, tail, QStringLiteral("s.%1ItmID, s.%1ID, s.%1Entry").arg(X)));
     }
     Exec(Q, QStringLiteral("exec QZ_MRP_SetBOMForSupply"));
 

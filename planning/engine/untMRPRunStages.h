@@ -100,9 +100,10 @@ private:
     {
         return InfoApplication && InfoApplication->SystemEnumExists(QStringLiteral("MrpBillType"), code);
     }
-    QString Select(const QString& objectID, const QString& fields, const QString& filter, const QString& tail)
+    QString Select(const QString& objectID, const QString& fields, const QString& filter, const QString& tail,
+                   const QString& orderBy = QString())
     {
-        const QString sql = BuildInfoObjectSelectSQL(S, Cache, objectID, fields, filter, QString(), QString(), QString(), tail);
+        const QString sql = BuildInfoObjectSelectSQL(S, Cache, objectID, fields, filter, QString(), orderBy, QString(), tail);
         if (sql.isEmpty())
             throw Exception(untMRPUtils::FormatMessage(untMRPDataTypes::SObjectAccessRestricted(), {objectID}));
         return sql;
