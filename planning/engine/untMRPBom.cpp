@@ -175,14 +175,15 @@ namespace {
 // From and where of the level's exploded lines.
 QString ExplodedLinesFromWhere(int level, int planNeedScope, const QString& extraJoin)
 {
+    // What belongs to the supply (its customer, extraJoin) is joined before
+    // its bill's lines, so that it is read once per supply, not once per line.
     QString sql = QStringLiteral(
                       " from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
-                      "SupItmID=l.ItmID join #QZ_MRP_BOM with(nolock) on SupBomType=BomType and SupBomID=BomID and "
-                      "BomRole=0")
-                  + QStringLiteral(" join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join "
-                                   "QZ_MRP_ItemSetting as t with(nolock) on BomItmID=t.ItmID left join "
-                                   "QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
-                  + extraJoin;
+                      "SupItmID=l.ItmID left join QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
+                  + extraJoin
+                  + QStringLiteral(" join #QZ_MRP_BOM with(nolock) on SupBomType=BomType and SupBomID=BomID and "
+                                   "BomRole=0 join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join "
+                                   "QZ_MRP_ItemSetting as t with(nolock) on BomItmID=t.ItmID");
     if (planNeedScope >= 5)
         sql += QStringLiteral(" left join #QZ_MRP_MainItems as tmpman with(nolock) on SupItmID=tmpman.ManItmID and "
                               "SupItmProps=tmpman.ManItmProps and SupGroupType=tmpman.ManGroupType and "

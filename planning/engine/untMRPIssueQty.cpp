@@ -178,32 +178,63 @@ TIssueQty CalcIssueQty(const TIssueLine& ALine, double AQty, bool AUseStdQty, bo
     return CalcIssueQty(ALine, ParseLossSteps(ALine.PutLossRate), AQty, AUseStdQty, ADivide);
 }
 
-TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide)
+namespace {
+
+// The gross figures of a line for AQty of the parent, on eight decimals.
+struct TGross {
+    double Unit = 0, Net = 0, NetX = 0, LossX = 0;
+};
+
+TGross GrossOf(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide)
 {
-    using untMRPUtils::CeilItemQty;
-    using untMRPUtils::RoundTo;
-    TIssueQty r;
-    r.Decimals = ALine.ItmDecimal < 0 || ALine.ItmDecimal > 8 ? 8 : ALine.ItmDecimal;
-    const int d = r.Decimals;
-    const double u = (AUseStdQty ? ALine.BomQty : ALine.BomUQty) * ALine.BomPercent / 100;
-    r.UnitQty = RoundTo(u, 8);
+    TGross g;
+    g.Unit = (AUseStdQty ? ALine.BomQty : ALine.BomUQty) * ALine.BomPercent / 100;
     // Gross on eight decimals: net usage, the yield charged, the loss on top.
     // (to the nearest eighth decimal without RoundTo's nudge, which on
     // millions would lift a whole quantity by a last digit and then a unit)
-    const double net = roundLoss((ALine.BomFixed ? 1 : AQty) * u / ALine.BomBaseQty);
-    const double netX = ALine.BomFixed ? net : roundLoss(net * 100 / ALine.BomPrdOkRate);
-    const double lossX = roundLoss(StepsLossQty(ADivide, ASteps, netX, 0));
-    // Only the total is rounded, and up: never below what the order consumes.
-    r.Gross = netX + lossX;
-    r.Qty = CeilItemQty(r.Gross, ALine.PutInteger ? 1 : 0, d);
+    g.Net = roundLoss((ALine.BomFixed ? 1 : AQty) * g.Unit / ALine.BomBaseQty);
+    g.NetX = ALine.BomFixed ? g.Net : roundLoss(g.Net * 100 / ALine.BomPrdOkRate);
+    g.LossX = roundLoss(StepsLossQty(ADivide, ASteps, g.NetX, 0));
+    return g;
+}
+
+int IssueDecimals(const TIssueLine& ALine)
+{
+    return ALine.ItmDecimal < 0 || ALine.ItmDecimal > 8 ? 8 : ALine.ItmDecimal;
+}
+
+// Only the total is rounded, and up: never below what the order consumes.
+double RoundedIssue(const TIssueLine& ALine, double AGross)
+{
+    return untMRPUtils::CeilItemQty(AGross, ALine.PutInteger ? 1 : 0, IssueDecimals(ALine));
+}
+
+} // namespace
+
+TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide)
+{
+    using untMRPUtils::RoundTo;
+    TIssueQty r;
+    r.Decimals = IssueDecimals(ALine);
+    const int d = r.Decimals;
+    const TGross g = GrossOf(ALine, ASteps, AQty, AUseStdQty, ADivide);
+    r.UnitQty = RoundTo(g.Unit, 8);
+    r.Gross = g.NetX + g.LossX;
+    r.Qty = RoundedIssue(ALine, r.Gross);
     // The figures a material list shows beside it, in the item's decimals.
-    r.Net = RoundTo(net, d);
-    r.NetX = RoundTo(netX, d);
-    r.LossX = RoundTo(lossX, d);
+    r.Net = RoundTo(g.Net, d);
+    r.NetX = RoundTo(g.NetX, d);
+    r.LossX = RoundTo(g.LossX, d);
     r.LossRateX = LossRateOf(ADivide, r.NetX, r.LossX);
     r.Loss = r.NetX - r.Net + r.LossX;
     r.LossRate = LossRateOf(ADivide, r.Net, r.Loss);
     return r;
+}
+
+double IssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide)
+{
+    const TGross g = GrossOf(ALine, ASteps, AQty, AUseStdQty, ADivide);
+    return RoundedIssue(ALine, g.NetX + g.LossX);
 }
 
 } // namespace untMRPIssueQty

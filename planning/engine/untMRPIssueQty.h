@@ -87,5 +87,7 @@ TIssueBadKind CheckIssueLine(const TIssueLine& ALine);
 TIssueQty CalcIssueQty(const TIssueLine& ALine, double AQty, bool AUseStdQty, bool ADivide);
 // The same with the line's loss steps already read (ParseLossSteps of its PutLossRate).
 TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide);
+// Its quantity alone (CalcIssueQty's Qty), without the figures a material list shows.
+double IssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide);
 
 } // namespace untMRPIssueQty

@@ -136,12 +136,14 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
     sql += QStringLiteral("PrdPreLeadTime=pt.ItmPreLeadTime, t.ItmPostLeadTime, t.ItmFixLeadTime, t.ItmVarLeadTime, "
                           "t.ItmVarLeadLot, ")
            + trackKeySQL;
-    sql += QStringLiteral(" from #QZ_MRP_Demands as d with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
-                          "DmdItmID=l.ItmID join QZ_Base_ItemMaster as i with(nolock) on DmdItmID=i.ItmID left join "
-                          "QZ_MRP_ItemSetting as t with(nolock) on DmdItmID=t.ItmID left join #QZ_MRP_Supplies as p "
+    // The item's own rows joined to the level's item, so that they are read
+    // once per item rather than once per demand.
+    sql += QStringLiteral(" from #QZ_MRP_ItemLowestCode as l with(nolock) join QZ_Base_ItemMaster as i with(nolock) on "
+                          "l.ItmID=i.ItmID left join QZ_MRP_ItemSetting as t with(nolock) on l.ItmID=t.ItmID join "
+                          "#QZ_MRP_Demands as d with(nolock) on DmdItmID=l.ItmID left join #QZ_MRP_Supplies as p "
                           "with(nolock) on DmdPSupIID=p.SupIID left join QZ_MRP_ItemSetting as pt with(nolock) on "
                           "p.SupItmID=pt.ItmID");
-    sql += ChunkJoin(QStringLiteral("d.DmdItmID"), AChunk);
+    sql += ChunkJoin(QStringLiteral("l.ItmID"), AChunk);
     if (demandByOrigDate)
         sql += QStringLiteral(" left join #QZ_MRP_MainOrigDates with(nolock) on DmdOrigType=ManBillType and "
                               "DmdOrigID=ManBillID");
@@ -157,13 +159,13 @@ QString BuildLevelSupplySelectSQL(int level, int AChunk)
                           "SupOrigTag, SupItmID, SupItmProps, SupGroupType, SupGroupNo, SupDate, "
                           "SupBillQty, SupChkQty, SupRestQty, SupHints, SupBomLocked, SupBomType, SupBomID, "
                           "ItmPostLeadTime=(case when SupBillType in (26, 28, 38, 24, 36) then t.ItmPostLeadTime else 0 "
-                          "end) from #QZ_MRP_Supplies as s with(nolock) join #QZ_MRP_ItemLowestCode as l "
-                          "with(nolock) on SupItmID=l.ItmID left join QZ_MRP_ItemSetting as t with(nolock) on "
-                          "SupItmID=t.ItmID%2 where LowestCode=%1 and %3 order by SupItmID, SupItmProps, "
+                          "end) from #QZ_MRP_ItemLowestCode as l with(nolock) left join QZ_MRP_ItemSetting as t "
+                          "with(nolock) on l.ItmID=t.ItmID join #QZ_MRP_Supplies as s with(nolock) on "
+                          "SupItmID=l.ItmID%2 where LowestCode=%1 and %3 order by SupItmID, SupItmProps, "
                           "SupGroupType, SupGroupNo, SupBillType, (case SupBillType when 16 then SupBomLocked else 0 "
                           "end) desc, SupDate, SupBillNo, SupBillID, SupBillEntry")
         .arg(level)
-        .arg(ChunkJoin(QStringLiteral("s.SupItmID"), AChunk), kSupplyRowsOfLevel);
+        .arg(ChunkJoin(QStringLiteral("l.ItmID"), AChunk), kSupplyRowsOfLevel);
 }
 
 QString BuildLevelAdjustSelectSQL(int level)

@@ -149,7 +149,8 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
         // The next products: components with a bill of their own not read yet.
         const int next = ExecCount(
             q, QStringLiteral("truncate table #QZ_MRP_RefGetBOM\rinsert #QZ_MRP_RefGetBOM (PrdID, BomType, BomID) select "
-                              "distinct c.ItmID, c.ItmBomType, c.ItmBomID from #QZ_MRP_BOMCouples as c join "
+                              "distinct c.ItmID, c.ItmBomType, c.ItmBomID from (select distinct ItmID, ItmBomType, ItmBomID from "
+                              "#QZ_MRP_BOMCouples) as c join "
                               "QZ_Base_ItemMaster as i with(nolock) on c.ItmID=i.ItmID left join QZ_MRP_ItemSetting as t "
                               "with(nolock) on c.ItmID=t.ItmID left join #QZ_MRP_RefGetBOM0 as r on c.ItmID=r.PrdID where "
                               "r.PrdID is null and (case when isnull(t.ItmMrpType,0)<>0 then t.ItmMrpType else i.ItmType "

@@ -64,7 +64,7 @@ std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanP
 
 double LineIssueQty(const TPieceLine& ALine, double AQty, bool ADivide)
 {
-    double qty = untMRPIssueQty::CalcIssueQty(ALine.Issue, ALine.Steps, AQty, ALine.UseStdQty, ADivide).Qty;
+    double qty = untMRPIssueQty::IssueQty(ALine.Issue, ALine.Steps, AQty, ALine.UseStdQty, ADivide);
     if (!ALine.UseStdQty)
         qty *= ALine.Factor;
     return qty;

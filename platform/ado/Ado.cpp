@@ -389,7 +389,8 @@ QVariant TField::Value() const
 
 bool TField::IsNull() const
 {
-    return rawValue().isNull();
+    const QVariant* v = FDataSet->currentValue(FIndex);
+    return !v || v->isNull();
 }
 
 QString TField::AsDecimalText() const
@@ -441,7 +442,10 @@ qint64 TField::AsLargeInt() const
     if (ok)
         return n;
     if (FColumn.type == kvado::ColumnType::Decimal) {
-        const double d = QLocale::c().toDouble(text, &ok);
+        double d = 0;
+        ok = plainDecimalToDouble(text, d);
+        if (!ok)
+            d = QLocale::c().toDouble(text, &ok);
         if (ok)
             return std::llround(d);
     }
@@ -468,8 +472,12 @@ double TField::AsFloat() const
     default:
         break;
     }
+    // A decimal's stored text is read without a locale, as Value() reads it.
+    double d = 0;
+    if (v.typeId() == QMetaType::QString && plainDecimalToDouble(*static_cast<const QString*>(v.constData()), d))
+        return d;
     bool ok = false;
-    const double d = parseFloat(v.toString(), &ok);
+    d = parseFloat(v.toString(), &ok);
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
     return d;

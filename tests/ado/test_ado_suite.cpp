@@ -342,7 +342,7 @@ TEST_P(AdoSuite, BulkStatementFailsAtABadRowAndRollsBackWithItsTransaction)
 
 TEST_P(AdoSuite, DecimalValueIsTheNearestDoubleOfItsText)
 {
-    // Value() of a decimal reads its exact text as the C locale reads a number
+    // Value(), AsFloat() and AsLargeInt() of a decimal read its exact text as the C locale reads a number
     const char* const quantities[] = {"0.1", "-0.1", "12345678901234567890.12345678", "-99999999999999999999.99999999",
                                       "0.00000001", "0", "-0.00000001", "3.14159265", "1000000"};
     int id = 100;
@@ -361,6 +361,11 @@ TEST_P(AdoSuite, DecimalValueIsTheNearestDoubleOfItsText)
         ASSERT_TRUE(ok) << f->AsDecimalText().toStdString();
         EXPECT_EQ(v.toDouble(), expected) << quantities[n];
         EXPECT_EQ(std::signbit(v.toDouble()), std::signbit(expected)) << quantities[n];
+        // AsFloat and AsLargeInt read the same text the same way
+        EXPECT_EQ(f->AsFloat(), expected) << quantities[n];
+        EXPECT_EQ(std::signbit(f->AsFloat()), std::signbit(expected)) << quantities[n];
+        if (std::fabs(expected) < 9e18)
+            EXPECT_EQ(f->AsLargeInt(), std::llround(expected)) << quantities[n];
     }
     EXPECT_EQ(n, int(std::size(quantities)));
 }

@@ -66,6 +66,8 @@ TEST(IssueQty, HandWorkedLines)
         const TIssueQty q = CalcIssueQty(line, c.parentQty, true, c.divide);
         EXPECT_DOUBLE_EQ(q.Qty, c.qty) << c.name;
         EXPECT_DOUBLE_EQ(q.Loss, c.loss) << c.name;
+        // the plan's explosion asks for the quantity alone
+        EXPECT_DOUBLE_EQ(IssueQty(line, ParseLossSteps(line.PutLossRate), c.parentQty, true, c.divide), c.qty) << c.name;
     }
 }
 
