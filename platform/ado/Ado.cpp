@@ -317,13 +317,19 @@ bool plainDecimalToDouble(const QString& text, double& value)
     return ec == std::errc() && end == buffer + n;
 }
 
+// A decimal's text as a double: its plain text read directly, any other in the C locale.
+double decimalTextToDouble(const QString& text, bool* ok)
+{
+    double v = 0;
+    *ok = plainDecimalToDouble(text, v);
+    return *ok ? v : QLocale::c().toDouble(text.trimmed(), ok);
+}
+
+// A number typed or stored as text: as a decimal's, else in the system's locale.
 double parseFloat(const QString& text, bool* ok)
 {
-    const QString t = text.trimmed();
-    double v = QLocale::c().toDouble(t, ok);
-    if (!*ok)
-        v = QLocale::system().toDouble(t, ok);
-    return v;
+    const double v = decimalTextToDouble(text, ok);
+    return *ok ? v : QLocale::system().toDouble(text.trimmed(), ok);
 }
 
 QDateTime parseDateTime(const QString& text, bool* ok)
@@ -377,11 +383,8 @@ QVariant TField::Value() const
     if (!v || v->isNull())
         return {};
     if (FColumn.type == kvado::ColumnType::Decimal) {
-        double d = 0;
-        if (v->typeId() == QMetaType::QString && plainDecimalToDouble(*static_cast<const QString*>(v->constData()), d))
-            return d;
         bool ok = false;
-        d = QLocale::c().toDouble(v->toString().trimmed(), &ok);
+        const double d = decimalTextToDouble(v->toString(), &ok);
         return ok ? QVariant(d) : *v;
     }
     return *v;
@@ -442,10 +445,7 @@ qint64 TField::AsLargeInt() const
     if (ok)
         return n;
     if (FColumn.type == kvado::ColumnType::Decimal) {
-        double d = 0;
-        ok = plainDecimalToDouble(text, d);
-        if (!ok)
-            d = QLocale::c().toDouble(text, &ok);
+        const double d = decimalTextToDouble(text, &ok);
         if (ok)
             return std::llround(d);
     }
@@ -472,12 +472,8 @@ double TField::AsFloat() const
     default:
         break;
     }
-    // A decimal's stored text is read without a locale, as Value() reads it.
-    double d = 0;
-    if (v.typeId() == QMetaType::QString && plainDecimalToDouble(*static_cast<const QString*>(v.constData()), d))
-        return d;
     bool ok = false;
-    d = parseFloat(v.toString(), &ok);
+    const double d = parseFloat(v.toString(), &ok);
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
     return d;
