@@ -62,6 +62,22 @@ TMRPLevelDemandRow Demand(const QString& item, double qty, std::int64_t day, int
     return r;
 }
 
+// A component line C of a planned parent due Wed 04-10 (week 2, two days'
+// lead: it starts Mon 04-08) made in three pieces: the explosion gave each
+// piece's order its issue of the line (5 each), its lead days and its due day
+// (weeks 2, 3 and 4).
+TMRPLevelDemandRow ComponentOfThreePieces(double qty)
+{
+    auto d = Demand("C", qty, Day(2024, 4, 8), 94);
+    d.HasParent = true;
+    d.SupBillType = 42;
+    d.SupBillQty = 60;
+    d.SupDate = static_cast<double>(Day(2024, 4, 10));
+    d.SupLeadDays = 2;
+    d.DmdPieces = {{2, 5, 2, Day(2024, 4, 10)}, {3, 5, 3, Day(2024, 4, 15)}, {4, 5, 1, Day(2024, 4, 22)}};
+    return d;
+}
+
 TMRPLevelSupplyRow Supply(const QString& item, int billType, double qty, std::int64_t day = Day(2024, 4, 1))
 {
     TMRPLevelSupplyRow r;
@@ -475,18 +491,10 @@ TEST(LevelRebalance, OrdersTakeOverRequisitions)
 
 TEST(LevelDetails, ComponentNeedsFollowTheParentsPieces)
 {
-    // A planned parent due Wed 04-10 (week 2, two days' lead: it starts Mon
-    // 04-08) with pieces in weeks 3 and 4; the explosion gave each piece's
-    // order its issue of the line (5 each, a fixed quantity per order), its
-    // lead days and its due day. The demand of 16 holds 1 that one order of the
-    // whole would issue beyond the pieces: it goes with the supply's own week.
-    auto d = Demand("C", 16, Day(2024, 4, 8), 94);
-    d.HasParent = true;
-    d.SupBillType = 42;
-    d.SupBillQty = 60;
-    d.SupDate = static_cast<double>(Day(2024, 4, 10));
-    d.SupLeadDays = 2;
-    d.DmdPieces = {{2, 5, 2, Day(2024, 4, 10)}, {3, 5, 3, Day(2024, 4, 15)}, {4, 5, 1, Day(2024, 4, 22)}};
+    // Pieces of 5 each (a fixed quantity per order) in weeks 2, 3 and 4. The
+    // demand of 16 holds 1 that one order of the whole would issue beyond the
+    // pieces: it goes with the supply's own week.
+    auto d = ComponentOfThreePieces(16);
     Level l;
     l.P.Load({d}, {}, {}, {});
     l.P.BuildDetails();
@@ -911,18 +919,11 @@ TEST(LotRule, PreLeadTimeMovesThePlannedDate)
 
 TEST(LotRule, DueOnTheFirstNeedItsFirstPeriodCovers)
 {
-    // A component of a parent due Wed 04-10 (week 2, started Mon 04-08) in
-    // three pieces of 5: its own week's starts 04-08, week 3's (three days'
-    // lead before Mon 04-15) Wed 04-10, week 4's (one day before Mon 04-22)
-    // Fri 04-19. Stock takes the earliest needs; the planned supply is due on
-    // the first need it covers, whichever demand heads it.
-    auto c = Demand("C", 15, Day(2024, 4, 8), 94);
-    c.HasParent = true;
-    c.SupBillType = 42;
-    c.SupBillQty = 60;
-    c.SupDate = static_cast<double>(Day(2024, 4, 10));
-    c.SupLeadDays = 2;
-    c.DmdPieces = {{2, 5, 2, Day(2024, 4, 10)}, {3, 5, 3, Day(2024, 4, 15)}, {4, 5, 1, Day(2024, 4, 22)}};
+    // A component of three pieces of 5: its own week's starts 04-08, week 3's
+    // (three days' lead before Mon 04-15) Wed 04-10, week 4's (one day before
+    // Mon 04-22) Fri 04-19. Stock takes the earliest needs; the planned supply
+    // is due on the first need it covers, whichever demand heads it.
+    const auto c = ComponentOfThreePieces(15);
     const struct {
         double stock;
         std::int64_t due;

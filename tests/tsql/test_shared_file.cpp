@@ -79,11 +79,14 @@ protected:
             && ::stat(QFile::encodeName(folder.path()).constData(), &there) == 0 && here.st_dev != there.st_dev;
     }
 
-    // A program saves 1 and 2 and the set is moved to `moved` on another disk as a
-    // file manager does (a copy, then the old name removed); the program's next save
-    // is refused and it ends, keeping its log beside the old name.
-    void movedToAnotherDiskWhileOpen(const QString& moved)
+    // A program saves 1 and 2 and the set is moved to `moved` in `other`, on another
+    // disk, as a file manager does (a copy, then the old name removed); the program's
+    // next save is refused and it ends, keeping its log beside the old name: `kept`.
+    // Skips the test when `other` lies on the set's own file system.
+    void movedToAnotherDiskWhileOpen(const QTemporaryDir& other, QString& moved, QString& kept)
     {
+        if (!onAnotherDisk(other)) GTEST_SKIP() << "no second file system to move the set to";
+        moved = other.filePath(QStringLiteral("moved.kvdb"));
         Session a(file);
         ASSERT_EQ(a.send("open"), "opened 0");
         ASSERT_EQ(a.send("exec 0 insert T values (1)"), "ok");
@@ -92,6 +95,9 @@ protected:
         ASSERT_TRUE(QFile::remove(file));
         EXPECT_EQ(a.send("exec 0 insert T values (3)"), "error 9001");
         EXPECT_EQ(a.end(), 0);
+        const QStringList logs = keptLogs(file);
+        ASSERT_EQ(logs.size(), 1);
+        kept = logs.first();
     }
 
     QTemporaryDir dir;
@@ -659,15 +665,12 @@ TEST_F(SharedFile, AKeptLogBroughtInNeverComesBackOverLaterSaves)
 TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
-    if (!onAnotherDisk(other)) GTEST_SKIP() << "no second file system to move the set to";
-    const QString moved = other.filePath(QStringLiteral("moved.kvdb"));
-    movedToAnotherDiskWhileOpen(moved);
-    if (HasFatalFailure()) return;
-    const QStringList kept = keptLogs(file);
-    ASSERT_EQ(kept.size(), 1);
+    QString moved, kept;
+    movedToAnotherDiskWhileOpen(other, moved, kept);
+    if (IsSkipped() || HasFatalFailure()) return;
     // a whole copy a call killed before left beside the set is the one brought in
-    ASSERT_TRUE(QFile::copy(kept.first(), moved + QStringLiteral("-wal.moved-1-in")));
-    const auto [output, status] = takeLog(kept.first(), moved);
+    ASSERT_TRUE(QFile::copy(kept, moved + QStringLiteral("-wal.moved-1-in")));
+    const auto [output, status] = takeLog(kept, moved);
     EXPECT_EQ(status, 0) << output.toStdString();
     EXPECT_EQ(valuesIn(moved), values({1, 2}));
     EXPECT_TRUE(keptLogs(file).isEmpty()) << "the kept log is gone once brought in";
@@ -681,22 +684,19 @@ TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
 TEST_F(SharedFile, ATakeEndedAfterRemovingTheKeptLogLeavesTheSetRefusedUntilDone)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
-    if (!onAnotherDisk(other)) GTEST_SKIP() << "no second file system to move the set to";
-    const QString moved = other.filePath(QStringLiteral("moved.kvdb"));
-    movedToAnotherDiskWhileOpen(moved);
-    if (HasFatalFailure()) return;
-    const QStringList kept = keptLogs(file);
-    ASSERT_EQ(kept.size(), 1);
+    QString moved, kept;
+    movedToAnotherDiskWhileOpen(other, moved, kept);
+    if (IsSkipped() || HasFatalFailure()) return;
     {
         QProcess bring;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KORVANE_TEST_END_TAKING_LOG_AFTER_REMOVING"), QStringLiteral("1"));
         bring.setProcessEnvironment(env);
-        bring.start(kvtsqltest::binDir() + "/korvane-sql", {QStringLiteral("--take-log"), kept.first(), moved});
+        bring.start(kvtsqltest::binDir() + "/korvane-sql", {QStringLiteral("--take-log"), kept, moved});
         ASSERT_TRUE(bring.waitForFinished(120000));
         ASSERT_EQ(bring.exitStatus(), QProcess::CrashExit) << bring.readAllStandardError().toStdString();
     }
-    ASSERT_FALSE(QFileInfo::exists(kept.first()));
+    ASSERT_FALSE(QFileInfo::exists(kept));
     const QStringList copies = keptLogs(moved);
     ASSERT_EQ(copies.size(), 1);
     const QString refused = valuesIn(moved);
@@ -706,7 +706,7 @@ TEST_F(SharedFile, ATakeEndedAfterRemovingTheKeptLogLeavesTheSetRefusedUntilDone
         Session b(moved);
         EXPECT_EQ(b.send("open"), "error 9001") << "nor shown to a program that keeps it open";
     }
-    const auto [pointed, pointedStatus] = takeLog(kept.first(), moved);
+    const auto [pointed, pointedStatus] = takeLog(kept, moved);
     EXPECT_EQ(pointedStatus, 1);
     EXPECT_TRUE(pointed.contains(copies.first())) << "the same command again points to the copy: " << pointed.toStdString();
     const auto [output, status] = takeLog(copies.first(), moved);
