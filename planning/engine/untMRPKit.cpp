@@ -70,40 +70,48 @@ QString BuildAllotKitSelectSQL(int level)
         .arg(level);
 }
 
-QStringList BuildDemandKitSQL(int level, int careItemSuites)
+QString BuildDemandKitSQL(int level, int careItemSuites)
 {
     const TKitAvailable k = BuildKitAvailableSQL(careItemSuites);
-    const QString from = QStringLiteral(" from #QZ_MRP_Demands as d join #QZ_MRP_ItemLowestCode as l with(nolock) on "
-                                        "d.DmdItmID=l.ItmID left join #QZ_MRP_Supplies as s with(nolock) on "
-                                        "d.DmdPSupIID=s.SupIID left join QZ_MRP_ItemSetting as t with(nolock) on "
-                                        "s.SupItmID=t.ItmID left join QZ_Base_ItemMaster as i with(nolock) on "
-                                        "s.SupItmID=i.ItmID where LowestCode=")
-                         + QString::number(level);
-    // Cut toward zero to whole units or the parent's places; never below zero.
-    auto cut = [](const QString& x) {
-        const QString c = QStringLiteral("(case t.ItmPutInteger when 1 then round(%1, 0, 1) else round(%1, "
-                                         "isnull(i.ItmDecimal,8), 1) end)")
-                              .arg(x);
-        return QStringLiteral("(case when %1<0 then 0 else %1 end)").arg(c);
+    // Never below zero, cut toward zero to whole units or the parent's places;
+    // the parent item's figures are looked up only for the lines that are cut.
+    const QString places = QStringLiteral(
+        "(case when (select ItmPutInteger from QZ_MRP_ItemSetting with(nolock) where ItmID=s.SupItmID)=1 then 0 else "
+        "isnull((select ItmDecimal from QZ_Base_ItemMaster with(nolock) where ItmID=s.SupItmID),8) end)");
+    auto cut = [&places](const QString& x) {
+        return QStringLiteral("round((case when %1<0 then 0 else %1 end), %2, 1)").arg(x, places);
     };
-    // Each statement reads the rows of the level's items; the open orders'
-    // lines are picked among them by their bill type (isnull keeps the type
-    // off its index, through which every level would visit the lines of all
-    // open orders: after a large release most of the table).
-    QStringList sql;
-    sql << QStringLiteral("update d set DmdASetQty=%1, DmdASetRate=round((%1)*100/DmdNeedQty, 2)").arg(k.A) + from
-               + QStringLiteral(" and DmdBillType<82 and DmdNeedQty>0");
-    sql << QStringLiteral("update d set DmdASetQty=")
-               + cut(QStringLiteral("isnull(SupQty,0)-(isnull(DmdNeedQty,0)-(%1))*isnull(SupBillQty,0)/DmdBillQty")
-                         .arg(k.A))
-               + from + QStringLiteral(" and isnull(DmdBillType,0) in (82, 84) and DmdBillQty>0");
-    sql << QStringLiteral("update d set DmdASetQty=") + cut(QStringLiteral("(%1)*isnull(SupQty,0)/DmdNeedQty").arg(k.A))
-               + from + QStringLiteral(" and DmdBillType>84 and DmdNeedQty>0 and (%1)").arg(k.C);
-    // Most component lines have no kit quantity yet: their rate is 0 without the decimal work.
-    sql << QStringLiteral("update d set DmdASetRate=(case when DmdASetQty<>0 then round(DmdASetQty*100/SupQty, 2) "
-                          "else 0 end)")
-               + from + QStringLiteral(" and DmdBillType>=82 and SupQty>0");
-    return sql;
+    // A component line's new kit quantity as the column stores it (its rate is
+    // worked out from that stored figure): an open order's line from what the
+    // order still needs of it, a planned supply's line in proportion to what is
+    // available; a line neither applies to keeps its quantity.
+    const QString orderLine = QStringLiteral("DmdBillType in (82, 84) and DmdBillQty>0");
+    const QString plannedLine = QStringLiteral("DmdBillType>84 and DmdNeedQty>0 and (%1)").arg(k.C);
+    const QString lineQty =
+        QStringLiteral("(case when %1 then cast(%2 as decimal(28,8)) when %3 then cast(%4 as decimal(28,8)) "
+                       "else DmdASetQty end)")
+            .arg(orderLine,
+                 cut(QStringLiteral("isnull(SupQty,0)-(isnull(DmdNeedQty,0)-(%1))*isnull(SupBillQty,0)/DmdBillQty")
+                         .arg(k.A)),
+                 plannedLine, cut(QStringLiteral("(%1)*isnull(SupQty,0)/DmdNeedQty").arg(k.A)));
+    // A demand of the level's own (bill types below the component lines) has
+    // what is available of it; a component line's rate is of its parent's
+    // quantity (0 without a kit quantity).
+    return QStringLiteral("update d set DmdASetQty=(case when DmdBillType<82 then %1 else %2 end), "
+                          "DmdASetRate=(case when DmdBillType<82 then round((%1)*100/DmdNeedQty, 2) when SupQty>0 then "
+                          "isnull(round(nullif(%2,0)*100/SupQty, 2),0) else DmdASetRate end)")
+               .arg(k.A, lineQty)
+           // The rows of the level's items, read once; the bill type is
+           // tested on them, not looked up by its index (through which every
+           // level would visit the lines of all open orders: after a large
+           // release most of the table).
+           + QStringLiteral(" from #QZ_MRP_Demands as d join #QZ_MRP_ItemLowestCode as l with(nolock) on "
+                            "d.DmdItmID=l.ItmID left join #QZ_MRP_Supplies as s with(nolock) on "
+                            "d.DmdPSupIID=s.SupIID where LowestCode=")
+           + QString::number(level)
+           + QStringLiteral(" and (isnull(DmdBillType,82)<82 and DmdNeedQty>0 or isnull(DmdBillType,0)>=82 and "
+                            "(SupQty>0 or %1 or %2))")
+                 .arg(orderLine, plannedLine);
 }
 
 std::vector<TKitCredit> DistributePlannedKit(double supDSetQty, const QString& supPDmdIIDs)

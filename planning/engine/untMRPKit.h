@@ -28,8 +28,8 @@ QString BuildPlannedKitSelectSQL(int level);
 // The level's existing supplies with their allotments: SupIID, SupDSetQty,
 // AltDmdIID, AltQty, AltIsRepl, AltReplQty, in supply and allotment order.
 QString BuildAllotKitSelectSQL(int level);
-// The demands of the level: kit quantities (steps in order), then rates.
-QStringList BuildDemandKitSQL(int level, int careItemSuites);
+// The demands of the level: kit quantities and rates, in one statement.
+QString BuildDemandKitSQL(int level, int careItemSuites);
 
 // A demand credited with kit-complete units.
 struct TKitCredit {

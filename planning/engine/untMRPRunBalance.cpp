@@ -105,7 +105,6 @@ void TMRPRun::KitQuantities(int highest)
         const auto allotCredits = untMRPKit::DistributeAllotKit(rows);
         credits.insert(credits.end(), allotCredits.begin(), allotCredits.end());
         ExecBulk(S.Connection(), untMRPKit::KitCreditsBulk(credits));
-        for (const QString& sql : untMRPKit::BuildDemandKitSQL(level, S.CareItemSuites))
-            Exec(Q, sql);
+        Exec(Q, untMRPKit::BuildDemandKitSQL(level, S.CareItemSuites));
     }
 }

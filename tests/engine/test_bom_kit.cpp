@@ -183,14 +183,6 @@ TEST(Kit, DemandQuantitiesAreCutAndNeverNegative)
     EXPECT_DOUBLE_EQ(CalcKitRate(2, 3), 66.67);
     EXPECT_DOUBLE_EQ(CalcKitRate(1, 0), 0);
 
-    const QStringList sql = BuildDemandKitSQL(2, 2);
-    ASSERT_EQ(sql.size(), 4);
-    EXPECT_TRUE(sql[0].startsWith("update d set DmdASetQty=isnull(DmdASetQty,0)+isnull(DmdInvQty,0)+"
-                                  "isnull(DmdPOQty,0), DmdASetRate=round(("));
-    EXPECT_TRUE(sql[1].contains("(case when (case t.ItmPutInteger when 1 then round("));
-    EXPECT_TRUE(sql[1].contains(" else 0 end") || sql[1].contains("then 0 else"));
-    EXPECT_TRUE(sql[2].endsWith("and DmdBillType>84 and DmdNeedQty>0 and (DmdASetQty>0 or DmdInvQty>0 or DmdPOQty>0)"));
-    EXPECT_TRUE(sql[3].contains("DmdASetRate=(case when DmdASetQty<>0 then round(DmdASetQty*100/SupQty, 2) else 0 end)"));
 }
 
 TEST(Kit, AvailableExpressionByOption)

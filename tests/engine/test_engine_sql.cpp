@@ -493,8 +493,7 @@ TEST_F(EngineSql, KitQuantities)
        "insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdPSupIID, DmdBillQty, DmdNeedQty, DmdQty) "
        "values (2, 84, 'C3', 2, 10, 10, 10)");
     using namespace untMRPKit;
-    for (const QString& sql : BuildDemandKitSQL(1, 0))
-        Ok(sql);
+    Ok(BuildDemandKitSQL(1, 0));
     // C1 allows 10 - 20*10/50 = 6 parents, C2 10 - 4*10/20 = 8; C3 would give -10.
     EXPECT_EQ(Rows("select DmdItmID, DmdASetQty, DmdASetRate from #QZ_MRP_Demands order by DmdItmID"),
               (QStringList{"C1|6.00000000|60.00000000", "C2|8.00000000|80.00000000", "C3|0.00000000|0.00000000"}));
@@ -587,8 +586,9 @@ TEST_F(EngineSql, KitQuantitiesByKindOfDemand)
         const char* item;
         const char* qty;
     };
-    // 1: planned 10 P, 2: planned 10 Q, 3: nothing left of P, 4: an order of 3 P.
-    const Supply supplies[] = {{"P", "10"}, {"Q", "10"}, {"P", "0"}, {"P", "3"}};
+    // 1: planned 10 P, 2: planned 10 Q, 3: nothing left of P, 4: an order of 3 P, 5: planned 3 Z
+    // (an item without master data or settings).
+    const Supply supplies[] = {{"P", "10"}, {"Q", "10"}, {"P", "0"}, {"P", "3"}, {"Z", "3"}};
     for (const Supply& sp : supplies)
         Ok(QStringLiteral("insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupQty, SupBillQty, SupRestQty) "
                           "values (2, 42, '%1', %2, %2, 0)")
@@ -613,18 +613,49 @@ TEST_F(EngineSql, KitQuantitiesByKindOfDemand)
         {"order line without a bill quantity", 84, "C1", "4", "0", "3", "1", "NULL|0.00000000"},
         {"rate rounded to two places", 92, "C1", "4", "3", "3", "1", "1.00000000|33.33000000"},
         {"line of another level", 94, "C2", "1", "5", "5", "5", "NULL|NULL"},
+        {"order line: the parents its missing part leaves", 84, "C1", "1", "40", "40", "30", "7.00000000|70.00000000"},
+        {"planned line of a parent without item figures", 92, "C1", "5", "9", "9", "1", "0.33333300|11.11000000"},
     };
     for (const Case& c : cases)
         Ok(QStringLiteral("insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdPSupIID, DmdBillQty, DmdNeedQty, "
                           "DmdQty, DmdInvQty) values (2, %1, '%2', %3, %4, %5, %5, %6)")
                .arg(c.billType)
                .arg(c.item, c.parent, c.billQty, c.needQty, c.invQty));
-    for (const QString& sql : untMRPKit::BuildDemandKitSQL(1, 0))
-        Ok(sql);
+    Ok(untMRPKit::BuildDemandKitSQL(1, 0));
     const QStringList rows = Rows("select DmdASetQty, DmdASetRate from #QZ_MRP_Demands order by DmdIID");
     ASSERT_EQ(rows.size(), int(std::size(cases)));
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(rows[int(i)], cases[i].expected) << cases[i].what;
+}
+
+TEST_F(EngineSql, KitQuantitiesCountWhatTheSchemeTakesAsAvailable)
+{
+    // A main demand of 10 and a planned line of 10 for 10 P; of each 1 is in stock, 2 passed
+    // inspection, 3 are on purchase orders, 4 on purchase requests.
+    Ok("insert QZ_MRP_ItemSetting (ItmID, ItmPutInteger) values ('P', 1)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('M', 1)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('C', 1)\r"
+       "insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupQty, SupBillQty, SupRestQty) values "
+       "(2, 42, 'P', 10, 10, 0)\r"
+       "insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdPSupIID, DmdBillQty, DmdNeedQty, DmdQty, DmdInvQty, "
+       "DmdPChkQty, DmdPOQty, DmdPRQty) values (2, 2, 'M', null, 10, 10, 10, 1, 2, 3, 4)\r"
+       "insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdPSupIID, DmdBillQty, DmdNeedQty, DmdQty, DmdInvQty, "
+       "DmdPChkQty, DmdPOQty, DmdPRQty) values (2, 92, 'C', 1, 10, 10, 10, 1, 2, 3, 4)");
+    const struct {
+        int suites;
+        QStringList expected; // DmdASetQty|DmdASetRate of the main demand and of the line
+    } cases[] = {
+        {0, {"1.00000000|10.00000000", "1.00000000|10.00000000"}},
+        {1, {"3.00000000|30.00000000", "3.00000000|30.00000000"}},
+        {2, {"4.00000000|40.00000000", "4.00000000|40.00000000"}},
+        {3, {"8.00000000|80.00000000", "8.00000000|80.00000000"}},
+    };
+    for (const auto& c : cases) {
+        Ok("update #QZ_MRP_Demands set DmdASetQty=null, DmdASetRate=null");
+        Ok(untMRPKit::BuildDemandKitSQL(1, c.suites));
+        EXPECT_EQ(Rows("select DmdASetQty, DmdASetRate from #QZ_MRP_Demands order by DmdIID"), c.expected)
+            << "scheme setting " << c.suites;
+    }
 }
 
 namespace {
