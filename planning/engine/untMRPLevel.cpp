@@ -106,44 +106,46 @@ QString AddServedDemand(const QString& text, int dmdIID, int period, double qty)
 
 void TMRPLevelPlanner::TBucket::AddServed(int dmdIID, int period, double qty)
 {
-    if (period < 0)
-        period = -1;
-    // most buckets serve a few demands: those are looked up in the list
-    // itself, and only a long list gets its index
-    constexpr size_t kScanned = 16;
-    if (ServedList.size() <= kScanned) {
-        for (size_t i = ServedList.size(); i-- > 0;) {
-            TServed& e = ServedList[i];
-            if (e.DmdIID == dmdIID && e.Period == period) {
-                e.Qty = RoundTo(e.Qty + qty, 8);
-                return;
-            }
-        }
-        ServedList.push_back({dmdIID, period, RoundTo(qty, 8)});
-        if (ServedList.size() > kScanned)
-            for (size_t i = 0; i < ServedList.size(); ++i)
-                ServedIndex.insert((qint64(ServedList[i].DmdIID) << 32) | quint32(ServedList[i].Period), int(i));
-        return;
-    }
-    const qint64 key = (qint64(dmdIID) << 32) | quint32(period);
-    const auto it = ServedIndex.constFind(key);
-    if (it != ServedIndex.constEnd()) {
-        TServed& e = ServedList[size_t(*it)];
-        e.Qty = RoundTo(e.Qty + qty, 8);
-        return;
-    }
-    ServedIndex.insert(key, int(ServedList.size()));
-    ServedList.push_back({dmdIID, period, RoundTo(qty, 8)});
+    // Entries of one demand and period add up, but only when the text is
+    // made: until then each quantity is kept as it came.
+    ServedList.push_back({dmdIID, period < 0 ? -1 : period, qty});
 }
 
 QString TMRPLevelPlanner::TBucket::Served() const
 {
     static const char base36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    // Each (demand, period) once, where it was first met, with its
+    // quantities added in the order they came, rounded to eight decimals
+    // after each: the entries grouped by key, each group in its order.
+    const size_t n = ServedList.size();
+    std::vector<double> qty(n);
+    std::vector<bool> merged(n, false);
+    if (n > 0) {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> byKey(n);
+        for (size_t i = 0; i < n; ++i)
+            byKey[i] = {(std::uint64_t(std::uint32_t(ServedList[i].DmdIID)) << 32) | std::uint32_t(ServedList[i].Period),
+                        std::uint32_t(i)};
+        std::sort(byKey.begin(), byKey.end());
+        for (size_t g = 0; g < n;) {
+            const size_t first = byKey[g].second;
+            double sum = RoundTo(ServedList[first].Qty, 8);
+            size_t k = g + 1;
+            for (; k < n && byKey[k].first == byKey[g].first; ++k) {
+                sum = RoundTo(sum + ServedList[byKey[k].second].Qty, 8);
+                merged[byKey[k].second] = true;
+            }
+            qty[first] = sum;
+            g = k;
+        }
+    }
     // the lines are plain ASCII: made as bytes and widened once at the end
     std::string text;
-    text.reserve(ServedList.size() * 24);
+    text.reserve(n * 24);
     char head[48];
-    for (const TServed& e : ServedList) {
+    for (size_t i = 0; i < n; ++i) {
+        if (merged[i])
+            continue;
+        const TServed& e = ServedList[i];
         char* p = head;
         if (!text.empty()) {
             *p++ = '\r';
@@ -163,7 +165,7 @@ QString TMRPLevelPlanner::TBucket::Served() const
         }
         *p++ = '=';
         text.append(head, size_t(p - head));
-        AppendFloatText(text, e.Qty);
+        AppendFloatText(text, qty[i]);
     }
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }

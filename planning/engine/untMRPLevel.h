@@ -286,16 +286,15 @@ private:
         double LotTotal = 0;
         double DemandTotal = 0;
         TMRPPlanAdjustRec Adj;
-        // Served demands in the order first met, equal keys added up; the
-        // text is made once when the bucket is inserted (a bucket may serve
-        // thousands of demands).
+        // Served demands in the order met, each quantity as it came; the
+        // text, equal keys added up, is made once when the bucket is
+        // inserted (a bucket may serve thousands of demands).
         struct TServed {
             int DmdIID;
             int Period; // -1: no period
             double Qty;
         };
         std::vector<TServed> ServedList;
-        QHash<qint64, int> ServedIndex; // (demand, period) -> entry, once the list is long
         void AddServed(int dmdIID, int period, double qty);
         QString Served() const;
         // Origin of the planned supply: the head's, merged with every demand served.

@@ -247,9 +247,11 @@ bool SameSharedBucket(const TMRPDemandRec& a, const TMRPDemandRec& b)
 {
     if (a.DmdSupType != b.DmdSupType || a.DmdBomType != b.DmdBomType)
         return false;
+    // Mostly copies of one text: equal ones need no case folding.
     if (a.DmdBomID.size() == b.DmdBomID.size())
-        return QString::compare(a.DmdBomID, b.DmdBomID, Qt::CaseInsensitive) == 0
-               && QString::compare(a.DmdTrackKey, b.DmdTrackKey, Qt::CaseInsensitive) == 0;
+        return (a.DmdBomID == b.DmdBomID || QString::compare(a.DmdBomID, b.DmdBomID, Qt::CaseInsensitive) == 0)
+               && (a.DmdTrackKey == b.DmdTrackKey
+                   || QString::compare(a.DmdTrackKey, b.DmdTrackKey, Qt::CaseInsensitive) == 0);
     return QString::compare(BucketKey(a), BucketKey(b), Qt::CaseInsensitive) == 0;
 }
 
