@@ -155,7 +155,7 @@ void TMRPRun::PlanLevel(int level, int levelCount)
             planner.OnLog = [this](const QString& text, int indent) { Info(text, indent != 0); };
         planner.OnCheckEscape = [this] { CheckEsc(); };
         kvado::ScopedTransaction tran(connection);
-        planner.RunBulk(demands, supplies, substitutes, adjusts, [&](const std::vector<TMRPBulkStatement>& writes) {
+        planner.RunBulk(std::move(demands), std::move(supplies), substitutes, adjusts, [&](const std::vector<TMRPBulkStatement>& writes) {
             for (const TMRPBulkStatement& st : writes)
                 RunBulkStatement(connection, st);
         });
