@@ -444,11 +444,18 @@ void TMRPLevelPlanner::Load(std::vector<TMRPLevelDemandRow> demands, std::vector
         byKey.insert(nk, index);
         return index;
     };
+    // Rows come item by item: a row whose key is the same text as the row
+    // before it is of that row's item, without making its folded key.
+    auto sameKey = [](const TMRPItemKey& a, const TMRPItemKey& b) {
+        return a.GroupType == b.GroupType && a.ItmID == b.ItmID && a.Props == b.Props && a.GroupNo == b.GroupNo;
+    };
     std::vector<int> dmdItem(demands.size()), supItem(supplies.size());
     for (size_t i = 0; i < demands.size(); ++i)
-        dmdItem[i] = itemOf(demands[i].Item, &demands[i]);
+        dmdItem[i] = i > 0 && sameKey(demands[i].Item, demands[i - 1].Item) ? dmdItem[i - 1]
+                                                                            : itemOf(demands[i].Item, &demands[i]);
     for (size_t i = 0; i < supplies.size(); ++i)
-        supItem[i] = itemOf(supplies[i].Item, nullptr);
+        supItem[i] = i > 0 && sameKey(supplies[i].Item, supplies[i - 1].Item) ? supItem[i - 1]
+                                                                              : itemOf(supplies[i].Item, nullptr);
 
     // Items in key order; rows of an item keep the order of their select.
     std::vector<int> order(Items.size());
@@ -657,7 +664,18 @@ void TMRPLevelPlanner::BuildDetails()
             return DateToDay(periods[0].DateEnd);
         return DateToDay(periods[std::min<size_t>(p, periods.size() - 1)].DateBegin);
     };
-    Details.reserve(Demands.size() * 2);
+    // At most one detail per hint line or piece of a demand, and one for its
+    // rest: room for them all at once, so the details are never moved.
+    auto lines = [](const QString& text) {
+        return text.isEmpty() ? 0 : text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) + 1;
+    };
+    size_t most = 0;
+    for (size_t di = 0; di < Demands.size(); ++di) {
+        const TDemandExtra& x = FDemandExtra[di];
+        most += 1 + size_t(lines(Demands[di].DmdHints)) + x.DmdPieces.size()
+                + (x.HasParent ? size_t(lines(x.SupHints)) : 0);
+    }
+    Details.reserve(most);
     for (size_t di = 0; di < Demands.size(); ++di) {
         TMRPDemandRec& d = Demands[di];
         const TDemandExtra& x = FDemandExtra[di];
