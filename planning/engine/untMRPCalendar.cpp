@@ -59,6 +59,24 @@ int FindPlanPeriodIndex(const TPlanPeriods& periods, TDateTime date)
     return -1;
 }
 
+TPlanPeriodFinder::TPlanPeriodFinder(const TPlanPeriods& periods)
+{
+    for (const TPlanPeriod& p : periods) {
+        FBounds.push_back(DateToDay(p.DateBegin));
+        FBounds.push_back(DateToDay(p.DateEnd) + 1);
+    }
+    std::sort(FBounds.begin(), FBounds.end());
+    FBounds.erase(std::unique(FBounds.begin(), FBounds.end()), FBounds.end());
+    for (std::int64_t day : FBounds)
+        FIndexFrom.push_back(FindPlanPeriodIndex(periods, static_cast<TDateTime>(day)));
+}
+
+int TPlanPeriodFinder::operator()(std::int64_t day) const
+{
+    const auto after = std::upper_bound(FBounds.begin(), FBounds.end(), day);
+    return after == FBounds.begin() ? -1 : FIndexFrom[size_t(after - FBounds.begin() - 1)];
+}
+
 QVariant GetPeriodQtyValue(const TPlanPeriods& periods, int index, const QString& hints,
                            const QVariant& quantity, TDateTime rowDate)
 {

@@ -16,6 +16,18 @@
 
 QString BuildPlanPeriodCaptions(const TPlanPeriods& periods, int index);
 int FindPlanPeriodIndex(const TPlanPeriods& periods, TDateTime date);
+// FindPlanPeriodIndex of many days over the same periods: between two
+// neighbouring bounds of periods the same periods hold a day, so the index
+// is found once at each bound and a day is looked up among the bounds.
+class TPlanPeriodFinder {
+public:
+    explicit TPlanPeriodFinder(const TPlanPeriods& periods);
+    int operator()(std::int64_t day) const;
+
+private:
+    std::vector<std::int64_t> FBounds;
+    std::vector<int> FIndexFrom; // the index from each bound up to the next
+};
 QVariant GetPeriodQtyValue(const TPlanPeriods& periods, int index, const QString& hints,
                            const QVariant& quantity, TDateTime rowDate);
 TDateTime GetPlanBeginDate(const TPlanPeriods& periods);

@@ -106,44 +106,62 @@ QString AddServedDemand(const QString& text, int dmdIID, int period, double qty)
 
 void TMRPLevelPlanner::TBucket::AddServed(int dmdIID, int period, double qty)
 {
-    if (period < 0)
-        period = -1;
-    // most buckets serve a few demands: those are looked up in the list
-    // itself, and only a long list gets its index
-    constexpr size_t kScanned = 16;
-    if (ServedList.size() <= kScanned) {
-        for (size_t i = ServedList.size(); i-- > 0;) {
-            TServed& e = ServedList[i];
-            if (e.DmdIID == dmdIID && e.Period == period) {
-                e.Qty = RoundTo(e.Qty + qty, 8);
-                return;
-            }
-        }
-        ServedList.push_back({dmdIID, period, RoundTo(qty, 8)});
-        if (ServedList.size() > kScanned)
-            for (size_t i = 0; i < ServedList.size(); ++i)
-                ServedIndex.insert((qint64(ServedList[i].DmdIID) << 32) | quint32(ServedList[i].Period), int(i));
-        return;
-    }
-    const qint64 key = (qint64(dmdIID) << 32) | quint32(period);
-    const auto it = ServedIndex.constFind(key);
-    if (it != ServedIndex.constEnd()) {
-        TServed& e = ServedList[size_t(*it)];
-        e.Qty = RoundTo(e.Qty + qty, 8);
-        return;
-    }
-    ServedIndex.insert(key, int(ServedList.size()));
-    ServedList.push_back({dmdIID, period, RoundTo(qty, 8)});
+    // Entries of one demand and period add up, but only when the text is
+    // made: until then each quantity is kept as it came.
+    ServedList.push_back({dmdIID, period < 0 ? -1 : period, qty});
 }
 
-QString TMRPLevelPlanner::TBucket::Served() const
+QString TMRPLevelPlanner::TBucket::TakeServed(std::vector<std::uint32_t>& keyTable, std::string& text)
 {
     static const char base36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    // Each (demand, period) once, where it was first met, its quantities
+    // added in the order they came and rounded to eight decimals after each.
+    const size_t n = ServedList.size();
+    auto same = [](const TServed& a, const TServed& b) { return a.DmdIID == b.DmdIID && a.Period == b.Period; };
+    auto addUp = [&](size_t first, size_t i) {
+        ServedList[first].Qty = RoundTo(ServedList[first].Qty + ServedList[i].Qty, 8);
+        ServedList[i].Period = kMerged;
+    };
+    constexpr size_t kScanned = 16;
+    if (n <= kScanned) {
+        for (size_t i = 0; i < n; ++i) {
+            size_t first = i;
+            for (size_t k = 0; k < i; ++k)
+                if (same(ServedList[k], ServedList[i])) {
+                    first = k;
+                    break;
+                }
+            if (first == i)
+                ServedList[i].Qty = RoundTo(ServedList[i].Qty, 8);
+            else
+                addUp(first, i);
+        }
+    } else {
+        // an open-addressed table of each key's first entry
+        constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
+        const size_t mask = std::bit_ceil(n * 2) - 1;
+        keyTable.assign(mask + 1, kEmpty);
+        for (size_t i = 0; i < n; ++i) {
+            const TServed& e = ServedList[i];
+            std::uint64_t h = (std::uint64_t(std::uint32_t(e.DmdIID)) << 32 | std::uint32_t(e.Period))
+                              * 0x9E3779B97F4A7C15ull;
+            size_t at = size_t(h >> 32) & mask;
+            while (keyTable[at] != kEmpty && !same(ServedList[keyTable[at]], e))
+                at = (at + 1) & mask;
+            if (keyTable[at] == kEmpty) {
+                keyTable[at] = std::uint32_t(i);
+                ServedList[i].Qty = RoundTo(e.Qty, 8);
+            } else {
+                addUp(keyTable[at], i);
+            }
+        }
+    }
     // the lines are plain ASCII: made as bytes and widened once at the end
-    std::string text;
-    text.reserve(ServedList.size() * 24);
+    text.clear();
     char head[48];
     for (const TServed& e : ServedList) {
+        if (e.Period == kMerged)
+            continue;
         char* p = head;
         if (!text.empty()) {
             *p++ = '\r';
@@ -165,6 +183,7 @@ QString TMRPLevelPlanner::TBucket::Served() const
         text.append(head, size_t(p - head));
         AppendFloatText(text, e.Qty);
     }
+    ServedList.clear();
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
@@ -360,21 +379,15 @@ TMRPLevelPlanner::TMRPLevelPlanner(TOptions options)
 {
     if (FOptions.MpsPeriods.empty())
         FOptions.MpsPeriods.assign(1, TPlanPeriod{});
-    for (const TPlanPeriod& p : FOptions.MpsPeriods)
-        FPeriodDays.emplace_back(DateToDay(p.DateBegin), DateToDay(p.DateEnd));
+    FPeriodFinder = TPlanPeriodFinder(FOptions.MpsPeriods);
 }
 
 int TMRPLevelPlanner::PeriodOf(std::int64_t day) const
 {
-    // as FindPlanPeriodIndex, on the periods' day numbers taken once
-    for (int i = static_cast<int>(FPeriodDays.size()) - 1; i >= 0; --i)
-        if (FPeriodDays[size_t(i)].first <= day && day <= FPeriodDays[size_t(i)].second)
-            return i;
-    return 0;
+    return std::max(0, FPeriodFinder(day));
 }
 
-void TMRPLevelPlanner::Load(const std::vector<TMRPLevelDemandRow>& demands,
-                            const std::vector<TMRPLevelSupplyRow>& supplies,
+void TMRPLevelPlanner::Load(std::vector<TMRPLevelDemandRow> demands, std::vector<TMRPLevelSupplyRow> supplies,
                             const std::vector<TMRPLevelSubstituteRow>& substitutes,
                             const std::vector<TMRPLevelAdjustRow>& adjusts)
 {
@@ -431,11 +444,18 @@ void TMRPLevelPlanner::Load(const std::vector<TMRPLevelDemandRow>& demands,
         byKey.insert(nk, index);
         return index;
     };
+    // Rows come item by item: a row whose key is the same text as the row
+    // before it is of that row's item, without making its folded key.
+    auto sameKey = [](const TMRPItemKey& a, const TMRPItemKey& b) {
+        return a.GroupType == b.GroupType && a.ItmID == b.ItmID && a.Props == b.Props && a.GroupNo == b.GroupNo;
+    };
     std::vector<int> dmdItem(demands.size()), supItem(supplies.size());
     for (size_t i = 0; i < demands.size(); ++i)
-        dmdItem[i] = itemOf(demands[i].Item, &demands[i]);
+        dmdItem[i] = i > 0 && sameKey(demands[i].Item, demands[i - 1].Item) ? dmdItem[i - 1]
+                                                                            : itemOf(demands[i].Item, &demands[i]);
     for (size_t i = 0; i < supplies.size(); ++i)
-        supItem[i] = itemOf(supplies[i].Item, nullptr);
+        supItem[i] = i > 0 && sameKey(supplies[i].Item, supplies[i - 1].Item) ? supItem[i - 1]
+                                                                              : itemOf(supplies[i].Item, nullptr);
 
     // Items in key order; rows of an item keep the order of their select.
     std::vector<int> order(Items.size());
@@ -463,7 +483,7 @@ void TMRPLevelPlanner::Load(const std::vector<TMRPLevelDemandRow>& demands,
     Demands.reserve(demands.size());
     FDemandExtra.reserve(demands.size());
     for (int src : dmdOrder) {
-        const TMRPLevelDemandRow& r = demands[src];
+        TMRPLevelDemandRow& r = demands[src];
         const int itm = newIndex[dmdItem[src]];
         TMRPDemandRec d;
         d.DmdRecNo = static_cast<int>(Demands.size());
@@ -471,29 +491,29 @@ void TMRPLevelPlanner::Load(const std::vector<TMRPLevelDemandRow>& demands,
         d.DmdPriority = static_cast<std::int16_t>(r.DmdPriority);
         d.DmdBillType = static_cast<std::uint8_t>(r.DmdBillType);
         d.DmdOrigType = static_cast<std::uint8_t>(r.DmdOrigType);
-        d.DmdOrigID = r.DmdOrigID;
-        d.DmdOrigNo = r.DmdOrigNo;
+        d.DmdOrigID = std::move(r.DmdOrigID);
+        d.DmdOrigNo = std::move(r.DmdOrigNo);
         d.DmdOrigEntry = r.DmdOrigEntry;
         d.DmdOrigItmID = r.DmdOrigItmID;
-        d.DmdOrigCustID = r.DmdOrigCustID;
-        d.DmdOrigCustPO = r.DmdOrigCustPO;
-        d.DmdOrigTag = r.DmdOrigTag;
-        d.DmdOrigSubTag = r.DmdOrigSubTag;
+        d.DmdOrigCustID = std::move(r.DmdOrigCustID);
+        d.DmdOrigCustPO = std::move(r.DmdOrigCustPO);
+        d.DmdOrigTag = std::move(r.DmdOrigTag);
+        d.DmdOrigSubTag = std::move(r.DmdOrigSubTag);
         d.DmdOrigDate = FOptions.DemandByOrigDate ? DateToDay(r.DmdOrigDate) : 0;
         d.DmdBomLocked = r.DmdBomLocked;
         d.DmdBomType = static_cast<std::uint8_t>(r.DmdBomType);
-        d.DmdBomID = r.DmdBomID;
+        d.DmdBomID = std::move(r.DmdBomID);
         d.DmdQty = r.DmdQty;
-        d.DmdHints = r.DmdHints;
+        d.DmdHints = std::move(r.DmdHints);
         d.DmdDate = std::floor(r.DmdDate + 1e-9);
         d.DmdPeriod = r.DmdPeriod;
-        d.DmdNote = r.DmdNote;
+        d.DmdNote = std::move(r.DmdNote);
         d.DmdSupType = static_cast<std::uint8_t>(r.DmdSupType);
-        d.DmdSupDept = r.DmdSupDept;
-        d.DmdSupBillNo = r.SupBillNo;
+        d.DmdSupDept = std::move(r.DmdSupDept);
+        d.DmdSupBillNo = std::move(r.SupBillNo);
         d.DmdSupBillEntry = r.SupBillEntry;
         d.DmdPreLeadTime = r.PrdPreLeadTime;
-        d.DmdTrackKey = r.TrackKey;
+        d.DmdTrackKey = std::move(r.TrackKey);
         d.DmdItmIndex = itm;
         Demands.push_back(std::move(d));
         Items[itm].ItmRestDtlQty += r.DmdQty;
@@ -507,14 +527,14 @@ void TMRPLevelPlanner::Load(const std::vector<TMRPLevelDemandRow>& demands,
         x.SupBillQty = r.SupBillQty;
         x.SupDate = r.SupDate;
         x.SupLeadDays = r.SupLeadDays;
-        x.DmdPieces = r.DmdPieces;
-        x.SupHints = r.SupHints;
+        x.DmdPieces = std::move(r.DmdPieces);
+        x.SupHints = std::move(r.SupHints);
         x.SupPDmdIID = r.SupPDmdIID;
         x.DmdBomType = r.DmdBomType;
-        x.DmdOrigItmID = r.DmdOrigItmID;
-        x.ItmMODeptID = r.ItmMODeptID;
-        x.ItmPOSuppID = r.ItmPOSuppID;
-        x.ItmOOSuppID = r.ItmOOSuppID;
+        x.DmdOrigItmID = std::move(r.DmdOrigItmID);
+        x.ItmMODeptID = std::move(r.ItmMODeptID);
+        x.ItmPOSuppID = std::move(r.ItmPOSuppID);
+        x.ItmOOSuppID = std::move(r.ItmOOSuppID);
         FDemandExtra.push_back(std::move(x));
     }
 
@@ -522,23 +542,23 @@ void TMRPLevelPlanner::Load(const std::vector<TMRPLevelDemandRow>& demands,
     int currentStock = -1;
     int currentStockItem = -1;
     for (int src : supOrder) {
-        const TMRPLevelSupplyRow& r = supplies[src];
+        TMRPLevelSupplyRow& r = supplies[src];
         const int itm = newIndex[supItem[src]];
         TMRPSupplyRec s;
         s.SupIID = r.SupIID;
         s.SupDate = DateToDay(r.SupDate);
         s.SupBillType = static_cast<std::uint8_t>(r.SupBillType);
         s.SupOrigType = static_cast<std::uint8_t>(r.SupOrigType);
-        s.SupOrigID = r.SupOrigID;
+        s.SupOrigID = std::move(r.SupOrigID);
         s.SupOrigEntry = r.SupOrigEntry;
-        s.SupOrigCustID = r.SupOrigCustID;
-        s.SupOrigTag = r.SupOrigTag;
+        s.SupOrigCustID = std::move(r.SupOrigCustID);
+        s.SupOrigTag = std::move(r.SupOrigTag);
         s.SupChkQty = r.SupChkQty;
         s.SupRestQty = r.SupRestQty;
         s.SupBomLocked = r.SupBomLocked;
         s.SupBomType = static_cast<std::uint8_t>(r.SupBomType);
-        s.SupBomID = r.SupBomID;
-        s.SupMpsHints = r.SupHints;
+        s.SupBomID = std::move(r.SupBomID);
+        s.SupMpsHints = std::move(r.SupHints);
         s.SupRestPeriod = r.SupPeriod;
         s.SupPostLeadTime = r.ItmPostLeadTime;
         s.SupItmIndex = itm;
@@ -644,7 +664,18 @@ void TMRPLevelPlanner::BuildDetails()
             return DateToDay(periods[0].DateEnd);
         return DateToDay(periods[std::min<size_t>(p, periods.size() - 1)].DateBegin);
     };
-    Details.reserve(Demands.size() * 2);
+    // At most one detail per hint line or piece of a demand, and one for its
+    // rest: room for them all at once, so the details are never moved.
+    auto lines = [](const QString& text) {
+        return text.isEmpty() ? 0 : text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) + 1;
+    };
+    size_t most = 0;
+    for (size_t di = 0; di < Demands.size(); ++di) {
+        const TDemandExtra& x = FDemandExtra[di];
+        most += 1 + size_t(lines(Demands[di].DmdHints)) + x.DmdPieces.size()
+                + (x.HasParent ? size_t(lines(x.SupHints)) : 0);
+    }
+    Details.reserve(most);
     for (size_t di = 0; di < Demands.size(); ++di) {
         TMRPDemandRec& d = Demands[di];
         const TDemandExtra& x = FDemandExtra[di];
@@ -972,8 +1003,10 @@ void TMRPLevelPlanner::AllotPasses()
     DetailList.SortDetails(Details, false);
     FDetailListSorted = true;
     const bool hasSubs = !SubItems.empty();
+    const int count = DetailList.Count();
     for (int track = 2; track >= 0; --track) {
-        for (int k = 0; k < DetailList.Count(); ++k) {
+        for (int k = 0; k < count; ++k) {
+            PrefetchDetailAhead(Details, DetailList.Items(), k);
             const int di = DetailList[k];
             TMRPDemandDetailRec& dtl = Details[di];
             if (!(dtl.DtlQty > 0))
@@ -1105,6 +1138,7 @@ void TMRPLevelPlanner::CollectUncovered()
         std::vector<int> start(Items.size() + 1, 0);
         int count = 0;
         for (int k = 0; k < DetailList.Count(); ++k) {
+            PrefetchDetailAhead(Details, DetailList.Items(), k);
             const TMRPDemandDetailRec& d = Details[DetailList[k]];
             if (d.DtlQty > 0) {
                 ++start[size_t(d.DtlDmdRec->DmdItmIndex) + 1];

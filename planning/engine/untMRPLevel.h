@@ -8,6 +8,7 @@
 // Items are keyed by (item, properties, group type, group number), compared
 // as the database compares the rows: case-insensitive, trailing blanks
 // ignored, the group type as a number.
+#include "untMRPCalendar.h"
 #include "untMRPDataTypes.h"
 #include "untMRPSupplyPieces.h"
 #include "untMRPUtils.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 // Indexes of demand details, sortable in allotment order.
@@ -37,6 +39,28 @@ public:
 private:
     std::vector<int> FItems;
 };
+
+// Details are visited in allotment order, far apart in memory: the one some
+// steps ahead in `order`, and then its demand, are fetched while the k-th is
+// worked on. (The compiler drops a plain __builtin_prefetch of an address it
+// has to load first, so the instruction is written out where it exists.)
+inline void PrefetchLine(const void* address)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 (%0)" : : "r"(address));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+inline void PrefetchDetailAhead(const TMRPDemandDetailRecs& details, const std::vector<int>& order, int k)
+{
+    constexpr int kDetailAhead = 16, kDemandAhead = 8;
+    const int n = static_cast<int>(order.size());
+    if (k + kDetailAhead < n)
+        PrefetchLine(&details[size_t(order[size_t(k + kDetailAhead)])]);
+    if (k + kDemandAhead < n)
+        PrefetchLine(details[size_t(order[size_t(k + kDemandAhead)])].DtlDmdRec);
+}
 
 // Key of an item of a level, as the selects order it.
 struct TMRPItemKey {
@@ -210,7 +234,7 @@ public:
     // The whole level: load, details, passes, rebalancing, write-backs,
     // planned supplies. Every text goes to the executor in pieces of about
     // 65000 characters (collected in the batches when there is none).
-    void Run(const std::vector<TMRPLevelDemandRow>& demands, const std::vector<TMRPLevelSupplyRow>& supplies,
+    void Run(std::vector<TMRPLevelDemandRow> demands, std::vector<TMRPLevelSupplyRow> supplies,
              const std::vector<TMRPLevelSubstituteRow>& substitutes, const std::vector<TMRPLevelAdjustRow>& adjusts,
              untMRPUtils::TMRPSQLBatch::TExecutor executor = {});
 
@@ -220,12 +244,13 @@ public:
     // rows of a large level are never all held at once. Planned supplies keep
     // their order; the caller holds one transaction around the level.
     static constexpr int BulkRowsPerCall = 4000;
-    void RunBulk(const std::vector<TMRPLevelDemandRow>& demands, const std::vector<TMRPLevelSupplyRow>& supplies,
+    void RunBulk(std::vector<TMRPLevelDemandRow> demands, std::vector<TMRPLevelSupplyRow> supplies,
                  const std::vector<TMRPLevelSubstituteRow>& substitutes, const std::vector<TMRPLevelAdjustRow>& adjusts,
                  const TMRPBulkExecutor& executor);
 
-    // The steps of Run, for callers and tests that need them apart.
-    void Load(const std::vector<TMRPLevelDemandRow>& demands, const std::vector<TMRPLevelSupplyRow>& supplies,
+    // The steps of Run, for callers and tests that need them apart. Load
+    // takes the rows' texts over (they are many) rather than copying them.
+    void Load(std::vector<TMRPLevelDemandRow> demands, std::vector<TMRPLevelSupplyRow> supplies,
               const std::vector<TMRPLevelSubstituteRow>& substitutes, const std::vector<TMRPLevelAdjustRow>& adjusts);
     void BuildDetails();
     void AllotPasses();
@@ -286,18 +311,20 @@ private:
         double LotTotal = 0;
         double DemandTotal = 0;
         TMRPPlanAdjustRec Adj;
-        // Served demands in the order first met, equal keys added up; the
-        // text is made once when the bucket is inserted (a bucket may serve
-        // thousands of demands).
+        // Served demands in the order met, each quantity as it came; the
+        // text, equal keys added up, is made once when the bucket is
+        // inserted (a bucket may serve thousands of demands).
         struct TServed {
             int DmdIID;
-            int Period; // -1: no period
+            int Period; // -1: no period; kMerged: added to the key's first entry
             double Qty;
         };
+        static constexpr int kMerged = -2;
         std::vector<TServed> ServedList;
-        QHash<qint64, int> ServedIndex; // (demand, period) -> entry, once the list is long
         void AddServed(int dmdIID, int period, double qty);
-        QString Served() const;
+        // The text; adds the list up in place. `keyTable` and `text` are room
+        // the caller keeps from one bucket to the next.
+        QString TakeServed(std::vector<std::uint32_t>& keyTable, std::string& text);
         // Origin of the planned supply: the head's, merged with every demand served.
         int OrigType = 0;
         QString OrigID, OrigNo, OrigItmID, OrigCustID, OrigCustPO, OrigTag, OrigSubTag;
@@ -328,11 +355,14 @@ private:
     TBulkWrites* FBulk = nullptr;
     const TMRPBulkExecutor* FBulkExecutor = nullptr;
     std::vector<TDemandExtra> FDemandExtra;
+    // Room the planned supplies' served texts are made in, kept from one to the next.
+    std::vector<std::uint32_t> FServedSlots;
+    std::string FServedText;
     std::vector<std::map<int, double>> FSupPeriodQty;
     std::vector<TMRPLevelAdjustRow> FAdjusts;
     QHash<QString, int> FAdjustByKey; // item and track key -> first row
     bool FSubSorted = true;
-    std::vector<std::pair<std::int64_t, std::int64_t>> FPeriodDays; // first and last day of each period
+    TPlanPeriodFinder FPeriodFinder{TPlanPeriods{}};
     // Index of the period that holds a day (0 when none does).
     int PeriodOf(std::int64_t day) const;
     bool FDetailListSorted = false; // DetailList is in allotment order (by AllotPasses)

@@ -211,10 +211,23 @@ TDateTime VariantToDateTime(const QVariant& value)
 
 namespace {
 
-QString Text(const TFieldGetter& f, const char* name) { return f(name).toString(); }
-int Int(const TFieldGetter& f, const char* name) { return f(name).toInt(); }
-double Num(const TFieldGetter& f, const char* name) { return f(name).toDouble(); }
-bool Bool(const TFieldGetter& f, const char* name) { return f(name).toInt() != 0; }
+// The conversions of QVariant, the common types taken straight.
+QString TextOf(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+}
+int IntOf(const QVariant& v)
+{
+    return v.typeId() == QMetaType::LongLong ? int(*static_cast<const qlonglong*>(v.constData())) : v.toInt();
+}
+double NumOf(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double ? *static_cast<const double*>(v.constData()) : v.toDouble();
+}
+QString Text(const TFieldGetter& f, const char* name) { return TextOf(f(name)); }
+int Int(const TFieldGetter& f, const char* name) { return IntOf(f(name)); }
+double Num(const TFieldGetter& f, const char* name) { return NumOf(f(name)); }
+bool Bool(const TFieldGetter& f, const char* name) { return Int(f, name) != 0; }
 
 // The selects join the item on its code, so the code is never null here.
 TMRPItemKey Key(const TFieldGetter& f, const char* id, const char* props, const char* type, const char* no)
@@ -258,7 +271,7 @@ TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& f)
                                               "DmdItmProp5", "DmdItmProp6", "DmdItmProp7", "DmdItmProp8",
                                               "DmdItmProp9", "DmdItmProp10"};
     for (int i = 0; i < 10; ++i)
-        r.ItmProp[i] = f(kItmProps[i]).toString();
+        r.ItmProp[i] = Text(f, kItmProps[i]);
     r.DmdBomLocked = Bool(f, "DmdBomLocked");
     r.DmdBomType = Int(f, "DmdBomType");
     r.DmdBomID = Text(f, "DmdBomID");
@@ -269,10 +282,15 @@ TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& f)
     r.DmdDayOffset = Int(f, "DmdDayOffset");
     r.DmdNote = Text(f, "DmdNote");
     r.DmdHints = Text(f, "DmdHints");
-    const QVariant parent = f("DmdPSupIID");
-    const QVariant parentType = f("SupBillType");
-    r.HasParent = !parent.isNull() && parent.isValid() && !parentType.isNull() && parentType.isValid();
-    r.SupBillType = parentType.toInt();
+    {
+        const QVariant& parent = f("DmdPSupIID");
+        r.HasParent = !parent.isNull() && parent.isValid();
+    }
+    {
+        const QVariant& parentType = f("SupBillType");
+        r.HasParent = r.HasParent && !parentType.isNull() && parentType.isValid();
+        r.SupBillType = IntOf(parentType);
+    }
     r.SupBillNo = Text(f, "SupBillNo");
     r.SupBillEntry = Int(f, "SupBillEntry");
     r.SupBillQty = Num(f, "SupBillQty");
@@ -285,8 +303,10 @@ TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& f)
     r.ItmPOSuppID = Text(f, "ItmPOSuppID");
     r.ItmOOSuppID = Text(f, "ItmOOSuppID");
     r.DmdSupDept = SupDept(r.DmdSupType, r);
-    const QVariant decimals = f("ItmDecimal");
-    r.ItmDecimal = decimals.isNull() || !decimals.isValid() ? 8 : decimals.toInt();
+    {
+        const QVariant& decimals = f("ItmDecimal");
+        r.ItmDecimal = decimals.isNull() || !decimals.isValid() ? 8 : decimals.toInt();
+    }
     r.ItmPutInteger = Int(f, "ItmPutInteger");
     r.ItmMinQty = Num(f, "ItmMinQty");
     r.ItmLotQty = Num(f, "ItmLotQty");

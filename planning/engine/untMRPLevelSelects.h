@@ -35,10 +35,10 @@ QString BuildLevelAdjustSelectSQL(int level);
 QString BuildLevelSubstituteSQL(int level, int planNeedScope);
 
 // Reading the rows of those selects: the getter returns a column of the
-// current row by name (null when absent). Names are passed as the readers'
-// own constant texts, so a getter may remember each name's column by its
-// address.
-using TFieldGetter = std::function<QVariant(const char* name)>;
+// current row by name (null when absent), valid until it is asked again.
+// Names are passed as the readers' own constant texts, so a getter may
+// remember each name's column by its address.
+using TFieldGetter = std::function<const QVariant&(const char* name)>;
 TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& field);
 TMRPLevelSupplyRow ReadLevelSupplyRow(const TFieldGetter& field);
 TMRPLevelSubstituteRow ReadLevelSubstituteRow(const TFieldGetter& field);

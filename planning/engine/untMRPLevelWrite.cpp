@@ -247,9 +247,11 @@ bool SameSharedBucket(const TMRPDemandRec& a, const TMRPDemandRec& b)
 {
     if (a.DmdSupType != b.DmdSupType || a.DmdBomType != b.DmdBomType)
         return false;
+    // Mostly copies of one text: equal ones need no case folding.
     if (a.DmdBomID.size() == b.DmdBomID.size())
-        return QString::compare(a.DmdBomID, b.DmdBomID, Qt::CaseInsensitive) == 0
-               && QString::compare(a.DmdTrackKey, b.DmdTrackKey, Qt::CaseInsensitive) == 0;
+        return (a.DmdBomID == b.DmdBomID || QString::compare(a.DmdBomID, b.DmdBomID, Qt::CaseInsensitive) == 0)
+               && (a.DmdTrackKey == b.DmdTrackKey
+                   || QString::compare(a.DmdTrackKey, b.DmdTrackKey, Qt::CaseInsensitive) == 0);
     return QString::compare(BucketKey(a), BucketKey(b), Qt::CaseInsensitive) == 0;
 }
 
@@ -273,6 +275,7 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
     int lastBucket = -1;
 
     for (int k = 0; k < UncoveredList.Count(); ++k) {
+        PrefetchDetailAhead(Details, UncoveredList.Items(), k);
         TMRPDemandDetailRec& dtl = Details[UncoveredList[k]];
         TMRPDemandRec& dmd = *dtl.DtlDmdRec;
         const int dmdIndex = static_cast<int>(&dmd - Demands.data());
@@ -487,7 +490,7 @@ void TMRPLevelPlanner::InsertBuckets(int itmIndex, std::vector<TBucket>& buckets
         const int type = bk.Adj.AdjSupType;
         const bool dept = IsDepartmentType(type);
         const QString startText = DateText(startDay);
-        const QString served = bk.Served();
+        const QString served = bk.TakeServed(FServedSlots, FServedText);
         // A planned supply takes no document number here, not even that of the
         // order whose line it serves: the save numbers it 'S-' and its identity,
         // so it is never taken for an existing ERP document.
@@ -639,8 +642,7 @@ void TMRPLevelPlanner::PassBulkRows(TMRPBulkStatement& statement, bool force) co
     (*FBulkExecutor)(call);
 }
 
-void TMRPLevelPlanner::RunBulk(const std::vector<TMRPLevelDemandRow>& demands,
-                               const std::vector<TMRPLevelSupplyRow>& supplies,
+void TMRPLevelPlanner::RunBulk(std::vector<TMRPLevelDemandRow> demands, std::vector<TMRPLevelSupplyRow> supplies,
                                const std::vector<TMRPLevelSubstituteRow>& substitutes,
                                const std::vector<TMRPLevelAdjustRow>& adjusts, const TMRPBulkExecutor& executor)
 {
@@ -648,7 +650,7 @@ void TMRPLevelPlanner::RunBulk(const std::vector<TMRPLevelDemandRow>& demands,
         OnCheckEscape();
     if (OnLog)
         OnLog(untMRPDataTypes::SLoadingLevel(), 1);
-    Load(demands, supplies, substitutes, adjusts);
+    Load(std::move(demands), std::move(supplies), substitutes, adjusts);
     BuildDetails();
     AllotPasses();
     Rebalance();
@@ -713,8 +715,7 @@ void TMRPLevelPlanner::RunBulk(const std::vector<TMRPLevelDemandRow>& demands,
     FBulkExecutor = nullptr;
 }
 
-void TMRPLevelPlanner::Run(const std::vector<TMRPLevelDemandRow>& demands,
-                           const std::vector<TMRPLevelSupplyRow>& supplies,
+void TMRPLevelPlanner::Run(std::vector<TMRPLevelDemandRow> demands, std::vector<TMRPLevelSupplyRow> supplies,
                            const std::vector<TMRPLevelSubstituteRow>& substitutes,
                            const std::vector<TMRPLevelAdjustRow>& adjusts, TMRPSQLBatch::TExecutor executor)
 {
@@ -722,7 +723,7 @@ void TMRPLevelPlanner::Run(const std::vector<TMRPLevelDemandRow>& demands,
         OnCheckEscape();
     if (OnLog)
         OnLog(untMRPDataTypes::SLoadingLevel(), 1);
-    Load(demands, supplies, substitutes, adjusts);
+    Load(std::move(demands), std::move(supplies), substitutes, adjusts);
     BuildDetails();
     AllotPasses();
     Rebalance();

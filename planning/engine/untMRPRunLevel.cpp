@@ -46,29 +46,37 @@ void TMRPRun::PlanLevel(int level, int levelCount)
     // Made after the select is open: each column's field is looked up by
     // name once, then found by the address of the reader's name text. A reader
     // asks for the same names in the same order on every row, so the next
-    // name is tried first and the map is only the way back into step.
+    // name is tried first and the map is only the way back into step. The
+    // values are the row's own, not copies (a decimal's double is kept by
+    // its column).
     auto getter = [](TADOQuery* q) -> TFieldGetter {
+        struct TColumn {
+            const char* name;
+            TField* field;
+            QVariant held;
+        };
         struct TSeen {
-            std::vector<std::pair<const char*, TField*>> order;
+            std::vector<TColumn> order;
             std::unordered_map<const char*, std::size_t> at;
             std::size_t next = 0;
         };
-        return [q, seen = std::make_shared<TSeen>()](const char* name) -> QVariant {
+        return [q, seen = std::make_shared<TSeen>()](const char* name) -> const QVariant& {
+            static const QVariant null;
             TSeen& s = *seen;
             std::size_t i = s.next;
-            if (i >= s.order.size() || s.order[i].first != name) {
+            if (i >= s.order.size() || s.order[i].name != name) {
                 const auto it = s.at.find(name);
                 if (it != s.at.end()) {
                     i = it->second;
                 } else {
                     i = s.order.size();
-                    s.order.emplace_back(name, q->FindField(QString::fromLatin1(name)));
+                    s.order.push_back({name, q->FindField(QString::fromLatin1(name)), QVariant()});
                     s.at.emplace(name, i);
                 }
             }
             s.next = i + 1;
-            TField* field = s.order[i].second;
-            return field ? field->Value() : QVariant();
+            TColumn& column = s.order[i];
+            return column.field ? column.field->ValueRef(column.held) : null;
         };
     };
     // A level of many rows is planned in parts of whole items (see
@@ -147,7 +155,7 @@ void TMRPRun::PlanLevel(int level, int levelCount)
             planner.OnLog = [this](const QString& text, int indent) { Info(text, indent != 0); };
         planner.OnCheckEscape = [this] { CheckEsc(); };
         kvado::ScopedTransaction tran(connection);
-        planner.RunBulk(demands, supplies, substitutes, adjusts, [&](const std::vector<TMRPBulkStatement>& writes) {
+        planner.RunBulk(std::move(demands), std::move(supplies), substitutes, adjusts, [&](const std::vector<TMRPBulkStatement>& writes) {
             for (const TMRPBulkStatement& st : writes)
                 RunBulkStatement(connection, st);
         });

@@ -379,13 +379,25 @@ QVariant TField::rawValue() const
 
 QVariant TField::Value() const
 {
+    QVariant held;
+    return ValueRef(held);
+}
+
+const QVariant& TField::ValueRef(QVariant& held) const
+{
+    static const QVariant null;
     const QVariant* v = FDataSet->currentValue(FIndex);
     if (!v || v->isNull())
-        return {};
+        return null;
     if (FColumn.type == kvado::ColumnType::Decimal) {
         bool ok = false;
-        const double d = decimalTextToDouble(v->toString(), &ok);
-        return ok ? QVariant(d) : *v;
+        const double d = v->typeId() == QMetaType::QString
+                             ? decimalTextToDouble(*static_cast<const QString*>(v->constData()), &ok)
+                             : decimalTextToDouble(v->toString(), &ok);
+        if (!ok)
+            return *v;
+        held = QVariant(d);
+        return held;
     }
     return *v;
 }

@@ -155,6 +155,9 @@ public:
     // The value of the current record: null for NULL and when there is no
     // record; decimals as double, bits as bool, dates as QDateTime.
     QVariant Value() const;
+    // Value() without a copy: the record's own value, or a decimal's double
+    // made in `held`; valid while the record is current and `held` lives.
+    const QVariant& ValueRef(QVariant& held) const;
     bool IsNull() const;
     QString AsString() const;
     int AsInteger() const;

@@ -3,6 +3,11 @@
 #include "Decimal.h"
 
 #include <QDate>
+#include <QStringView>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <limits>
@@ -88,14 +93,22 @@ bool BulkValue::take(const QVariant& raw, const TypeInfo& t)
 
 bool BulkValue::ascii(const QString& s)
 {
+    // Long texts (a planned supply's served demands) are common: both the
+    // check and the narrowing go many characters a step.
+    if (!QtPrivate::isAscii(QStringView(s))) return false;
     const char16_t* c = reinterpret_cast<const char16_t*>(s.constData());
     const size_t n = size_t(s.size());
-    char16_t any = 0;
-    for (size_t i = 0; i < n; ++i) any |= c[i];
-    if (any >= 0x80) return false;
     text.resize(n);
     char* d = text.data();
-    for (size_t i = 0; i < n; ++i) d[i] = char(c[i]);
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) d[i] = char(c[i]);
     return true;
 }
 

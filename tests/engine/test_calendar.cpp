@@ -84,6 +84,37 @@ TEST(PlanPeriods, FindIndexIgnoresTimeOfDay)
     EXPECT_EQ(FindPlanPeriodIndex(TPlanPeriods{}, 45000), -1);
 }
 
+TEST(PlanPeriods, FinderAgreesWithTheScanOnEveryDay)
+{
+    // Weeks after an overdue bucket; periods with a gap between them, one
+    // inside another, out of order, of one day and empty ones.
+    auto period = [](std::int64_t from, std::int64_t to) {
+        TPlanPeriod p;
+        p.DateBegin = double(from);
+        p.DateEnd = double(to) + 0.5; // a time of day on the last day counts as that day
+        return p;
+    };
+    TPlanPeriods weeks;
+    ASSERT_TRUE(TextToPlanPeriods(QStringLiteral("45292|45299|45306|"), weeks));
+    const std::int64_t d = Day(2024, 1, 1);
+    const TPlanPeriods cases[] = {
+        weeks,
+        {period(d, d + 6), period(d + 10, d + 12)},
+        {period(d, d + 30), period(d + 5, d + 9), period(d + 7, d + 7)},
+        {period(d + 20, d + 25), period(d, d + 3), period(d + 2, d + 21)},
+        {period(d + 5, d + 4), period(d, d)},
+        {},
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const TPlanPeriodFinder find(cases[c]);
+        for (std::int64_t day = d - 3; day <= d + 40; ++day)
+            ASSERT_EQ(find(day), FindPlanPeriodIndex(cases[c], double(day))) << "case " << c << ", day " << day - d;
+    }
+    const TPlanPeriodFinder findWeeks(weeks);
+    EXPECT_EQ(findWeeks(Day(9999, 12, 31)), 3);
+    EXPECT_EQ(findWeeks(0), 0);
+}
+
 TEST(PlanPeriods, Captions)
 {
     TPlanPeriods p;

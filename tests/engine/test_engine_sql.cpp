@@ -203,11 +203,12 @@ TEST_F(EngineSql, LevelSelectsRun)
     auto readFirst = [&] {
         const kvtsql::BatchResult r = Ok(BuildLevelDemandSelectSQL(0, false, BuildTrackKeySQL(0, false)));
         const kvtsql::ResultSet& rs = r.resultSets.last();
-        return ReadLevelDemandRow([&](const char* name) {
+        static const QVariant null;
+        return ReadLevelDemandRow([&](const char* name) -> const QVariant& {
             for (int i = 0; i < rs.columns.size(); ++i)
                 if (rs.columns[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
                     return rs.rows[0][i];
-            return QVariant();
+            return null;
         });
     };
     const TMRPLevelDemandRow first = readFirst();
@@ -233,13 +234,14 @@ TEST_F(EngineSql, LevelSelectsRun)
         const kvtsql::BatchResult r = Ok(BuildLevelDemandSelectSQL(0, byOrigDate, BuildTrackKeySQL(0, true)));
         ASSERT_FALSE(r.resultSets.isEmpty());
         QStringList missing;
-        ReadLevelDemandRow([&](const char* name) {
+        static const QVariant zero(0), null;
+        ReadLevelDemandRow([&](const char* name) -> const QVariant& {
             for (const auto& c : r.resultSets.last().columns)
                 if (c.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                    return QVariant(0);
+                    return zero;
             if (byOrigDate || qstrcmp(name, "DmdOrigDate") != 0)
                 missing << QLatin1String(name);
-            return QVariant();
+            return null;
         });
         EXPECT_TRUE(missing.isEmpty()) << byOrigDate << ": " << missing.join(' ').toStdString();
     }
@@ -668,12 +670,13 @@ std::vector<Row> ReadRows(const kvtsql::BatchResult& r, Reader read)
     if (r.resultSets.isEmpty())
         return rows;
     const kvtsql::ResultSet& rs = r.resultSets.last();
+    static const QVariant null;
     for (const auto& values : rs.rows) {
-        rows.push_back(read([&](const QString& name) {
+        rows.push_back(read([&](const QString& name) -> const QVariant& {
             for (int i = 0; i < rs.columns.size(); ++i)
                 if (rs.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
                     return values[i];
-            return QVariant();
+            return null;
         }));
     }
     return rows;
