@@ -130,7 +130,7 @@ void TItemGraph::SetComponent(const QString& item, bool skipped, bool made)
 
 void TItemGraph::Offer(const QString& folded, const QString& item, const QVariant& bomType, const QVariant& bomID)
 {
-    if (!components.value(folded).Made || read.contains(folded))
+    if (read.contains(folded))
         return;
     const QString key = folded + QChar(0) + (bomType.isNull() ? QString() : QString::number(bomType.toInt() + 1)) +
                         QChar(0) + (bomID.isNull() ? QString() : QLatin1Char('=') + FoldedDBText(bomID.toString()));
@@ -143,14 +143,15 @@ void TItemGraph::Offer(const QString& folded, const QString& item, const QVarian
 void TItemGraph::AddCouple(const QString& product, const QString& component, int bomType, const QString& bomID)
 {
     const QString folded = FoldedDBText(component);
-    if (!components.value(folded).Skipped) {
-        const QString key = FoldedDBText(product) + QChar(0) + folded;
-        if (!pairKeys.contains(key)) {
-            pairKeys.insert(key);
+    const TComponent what = components.value(folded);
+    if (!what.Skipped) {
+        const qsizetype known = pairKeys.size();
+        pairKeys.insert(FoldedDBText(product) + QChar(0) + folded);
+        if (pairKeys.size() != known)
             pairs.emplace_back(product, component);
-        }
     }
-    Offer(folded, component, bomType, bomID);
+    if (what.Made)
+        Offer(folded, component, bomType, bomID);
 }
 
 void TItemGraph::AddOrderPair(const QString& product, const QString& component)
@@ -160,7 +161,9 @@ void TItemGraph::AddOrderPair(const QString& product, const QString& component)
         return;
     orderKeys.insert(key);
     orderPairs.emplace_back(product, component);
-    Offer(FoldedDBText(component), component, QVariant(), QVariant());
+    const QString folded = FoldedDBText(component);
+    if (components.value(folded).Made)
+        Offer(folded, component, QVariant(), QVariant());
 }
 
 std::vector<TBillHead> TItemGraph::TakeNext()

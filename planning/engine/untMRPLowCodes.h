@@ -76,6 +76,7 @@ private:
         bool Skipped = false;
         bool Made = false;
     };
+    // A made component is read next with the bill given, unless read already.
     void Offer(const QString& folded, const QString& item, const QVariant& bomType, const QVariant& bomID);
 
     QHash<QString, TComponent> components;
