@@ -120,7 +120,20 @@ QString PairKey(const QString& parent, const QString& child)
 
 void TItemGraph::AddRead(const QString& product)
 {
-    read.insert(FoldedDBText(product));
+    const QString folded = FoldedDBText(product);
+    if (!read.contains(folded)) {
+        read.insert(folded);
+        stepProducts.append(folded);
+    }
+}
+
+void TItemGraph::AddOrderLine(const QString& product, const QString& component)
+{
+    const QString key = PairKey(product, component);
+    if (orderLineKeys.contains(key))
+        return;
+    orderLineKeys.insert(key);
+    orderLines[FoldedDBText(product)].emplace_back(product, component);
 }
 
 void TItemGraph::SetComponent(const QString& item, bool skipped, bool made)
@@ -145,8 +158,13 @@ void TItemGraph::AddCouple(const QString& product, const QString& component, int
     const QString folded = FoldedDBText(component);
     const TComponent what = components.value(folded);
     if (!what.Skipped) {
+        // A bill's lines come together: its product is folded once.
+        if (product != lastProduct) {
+            lastProduct = product;
+            lastProductKey = FoldedDBText(product) + QChar(0);
+        }
         const qsizetype known = pairKeys.size();
-        pairKeys.insert(FoldedDBText(product) + QChar(0) + folded);
+        pairKeys.insert(lastProductKey + folded);
         if (pairKeys.size() != known)
             pairs.emplace_back(product, component);
     }
@@ -168,8 +186,19 @@ void TItemGraph::AddOrderPair(const QString& product, const QString& component)
 
 std::vector<TBillHead> TItemGraph::TakeNext()
 {
-    for (const TBillHead& h : next)
-        read.insert(FoldedDBText(h.PrdID));
+    for (const QString& product : std::exchange(stepProducts, {})) {
+        const auto lines = orderLines.constFind(product);
+        if (lines != orderLines.cend())
+            for (const auto& [p, c] : lines.value())
+                AddOrderPair(p, c);
+    }
+    for (const TBillHead& h : next) {
+        const QString folded = FoldedDBText(h.PrdID);
+        if (!read.contains(folded)) {
+            read.insert(folded);
+            stepProducts.append(folded);
+        }
+    }
     nextKeys.clear();
     return std::exchange(next, {});
 }

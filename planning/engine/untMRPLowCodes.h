@@ -45,22 +45,23 @@ struct TBillHead {
 // each pair and each product counts once, with the text it first came with.
 class TItemGraph {
 public:
-    // A product whose bills are read (the first step's heads).
+    // A product whose bills the first step reads.
     void AddRead(const QString& product);
     // What a step's components are: left out of the run (ItmMrpSkip), made
     // (their own bills are read). A component never described is neither.
     void SetComponent(const QString& item, bool skipped, bool made);
+    // A pair an open order's own bill names (its component not left out),
+    // known before the steps: it takes part once its product's bills are read.
+    void AddOrderLine(const QString& product, const QString& component);
     // A line of the bills of the step: a pair unless the component is left
     // out; a made component whose bills are not read yet is read next, with
     // the bill the line gives it (bomID '' when none).
     void AddCouple(const QString& product, const QString& component, int bomType, const QString& bomID);
-    // A pair an open order's own bill names, the order's component not left
-    // out: listed unless the bills read so far hold it or it is listed
-    // already; a made component not read yet is read next, with its default
-    // bill. Call after the step's couples.
-    void AddOrderPair(const QString& product, const QString& component);
-    // The products the next step reads, each with its bill once (empty when
-    // the graph is whole); from then on they count as read.
+    // After a step's couples: the order lines of the step's products are
+    // listed, unless the bills read hold them (a made component not read yet
+    // is read next, with its default bill). Gives the products the next step
+    // reads, each with its bill once (empty when the graph is whole); from
+    // then on they count as read.
     std::vector<TBillHead> TakeNext();
     // After the last step: the listed order pairs that no bill holds join the
     // pairs in the database's order of product and component, each unless it
@@ -76,11 +77,15 @@ private:
         bool Skipped = false;
         bool Made = false;
     };
+    void AddOrderPair(const QString& product, const QString& component);
     // A made component is read next with the bill given, unless read already.
     void Offer(const QString& folded, const QString& item, const QVariant& bomType, const QVariant& bomID);
 
     QHash<QString, TComponent> components;
-    QSet<QString> read, pairKeys, orderKeys, nextKeys;
+    QSet<QString> read, pairKeys, orderKeys, nextKeys, orderLineKeys;
+    QHash<QString, std::vector<std::pair<QString, QString>>> orderLines; // by product
+    QStringList stepProducts;                                              // folded
+    QString lastProduct, lastProductKey = QString(QChar(0)); // the last product and its key's start
     std::vector<std::pair<QString, QString>> pairs, orderPairs;
     std::vector<TBillHead> next;
 };

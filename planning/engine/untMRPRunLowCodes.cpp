@@ -30,14 +30,34 @@ QString ComponentColumns(const QString& item)
 }
 
 // Reads the bills step by step: each step's products are in #QZ_MRP_RefGetBOM,
-// QZ_MRP_GetBOMCouples gives their pairs, and the graph names the products of
-// the next step, the components with bills of their own not read yet.
+// QZ_MRP_GetBOMCouples gives their pairs (and the open orders' bills, read
+// once, theirs), and the graph names the products of the next step, the
+// components with bills of their own not read yet.
 void ReadItemGraph(TADOQuery* q, bool useOrderBoms, untMRPLowCodes::TItemGraph& graph)
 {
     RunSQL(q, QStringLiteral("select PrdID from #QZ_MRP_RefGetBOM with(nolock)"), true, true, false);
     for (TField* f = q->Fields()->Field(0); !q->Eof(); q->Next())
         graph.AddRead(f->AsString());
     q->Close();
+    if (useOrderBoms) {
+        // The pairs of open production and outsourcing orders' own bills, read once.
+        QString lines;
+        for (const auto& [table, product] : {std::pair{"QZ_MRP_MOBOM", "MOItmID"}, std::pair{"QZ_MRP_OOBOM", "OOItmID"}})
+            lines += (lines.isEmpty() ? QString() : QStringLiteral(" union "))
+                     + QStringLiteral("select distinct %2 as PrdID, BomItmID as ItmID from %1 with(nolock) where CanMRP=1 "
+                                      "and BomQty>0 and BomItmID<>%2 and BomItmID not in ")
+                           .arg(QLatin1String(table), QLatin1String(product))
+                     + kSkipped;
+        RunSQL(q, QStringLiteral("select x.PrdID, x.ItmID, ") +
+                      ComponentColumns(QStringLiteral("x.ItmID")).arg(QStringLiteral("(%1) as x").arg(lines)),
+               true, true, false);
+        for (TField *p = q->Fields()->Field(0), *c = q->Fields()->Field(1), *made = q->Fields()->Field(3); !q->Eof();
+             q->Next()) {
+            graph.SetComponent(c->AsString(), false, made->AsInteger() == 1);
+            graph.AddOrderLine(p->AsString(), c->AsString());
+        }
+        q->Close();
+    }
     for (int guard = 0; guard < 1000; ++guard) {
         Exec(q, QStringLiteral("truncate table #QZ_MRP_BOMCouples\rexec QZ_MRP_GetBOMCouples"));
         RunSQL(q, QStringLiteral("select x.ItmID, ") +
@@ -55,24 +75,6 @@ void ReadItemGraph(TADOQuery* q, bool useOrderBoms, untMRPLowCodes::TItemGraph& 
              !q->Eof(); q->Next())
             graph.AddCouple(p->AsString(), c->AsString(), t->AsInteger(), b->AsString());
         q->Close();
-        if (useOrderBoms)
-            for (const auto& [src, prd] : {std::pair{"QZ_MRP_MOBOM", "MOItmID"}, std::pair{"QZ_MRP_OOBOM", "OOItmID"}}) {
-                RunSQL(q, QStringLiteral("select distinct o.%1, o.BomItmID, ").arg(QLatin1String(prd)) +
-                              ComponentColumns(QStringLiteral("o.BomItmID"))
-                                  .arg(QStringLiteral("%1 as o with(nolock) join (select distinct PrdID from "
-                                                      "#QZ_MRP_RefGetBOM) as r on o.%2=r.PrdID")
-                                           .arg(QLatin1String(src), QLatin1String(prd))) +
-                              QStringLiteral(" where o.CanMRP=1 and o.BomQty>0 and o.BomItmID<>o.%1 and o.BomItmID not in ")
-                                  .arg(QLatin1String(prd)) +
-                              kSkipped,
-                       true, true, false);
-                for (TField *p = q->Fields()->Field(0), *c = q->Fields()->Field(1), *made = q->Fields()->Field(3);
-                     !q->Eof(); q->Next()) {
-                    graph.SetComponent(c->AsString(), false, made->AsInteger() == 1);
-                    graph.AddOrderPair(p->AsString(), c->AsString());
-                }
-                q->Close();
-            }
         const std::vector<untMRPLowCodes::TBillHead> next = graph.TakeNext();
         if (next.empty())
             break;

@@ -162,31 +162,44 @@ TEST(LowCodes, ItemGraphStepByStep)
     }
 }
 
-// Pairs of open orders' own bills: listed when no bill read so far holds
-// them, read further with the component's default bill, and joined at the end
+// Pairs of open orders' own bills: taken up when their product's bills are
+// read, read further with the component's default bill, and joined at the end
 // in the database's order unless they lead back to their product.
 TEST(LowCodes, ItemGraphOrderPairs)
 {
     TItemGraph g;
     g.AddRead("FAN");
-    g.SetComponent("MOTOR", false, true);
-    g.AddCouple("FAN", "MOTOR", 0, "BM");
-    // An order of the fan also takes a label; an order of the motor is a rework of a fan.
+    // An order of the fan also takes a label; an order of the motor is a
+    // rework of a fan; an order of the coil names a wire its bill holds too.
     g.SetComponent("LABEL", false, false);
     g.SetComponent("FAN", false, true);
-    g.AddOrderPair("FAN", "motor");
-    g.AddOrderPair("FAN", "LABEL");
-    g.AddOrderPair("fan", "label ");
+    g.SetComponent("WIRE", false, false);
+    for (const auto& [p, c] : std::vector<std::pair<QString, QString>>{
+             {"FAN", "motor"}, {"FAN", "LABEL"}, {"fan", "label "}, {"MOTOR", "FAN"}, {"COIL", "WIRE"}, {"PUMP", "SEAL"}})
+        g.AddOrderLine(p, c);
+    g.SetComponent("MOTOR", false, true);
+    g.AddCouple("FAN", "MOTOR", 0, "BM");
     EXPECT_EQ(Heads(g.TakeNext()), QStringList{"MOTOR:0/BM"});
     g.SetComponent("COIL", false, true);
     g.AddCouple("MOTOR", "COIL", 0, "");
-    g.AddOrderPair("MOTOR", "FAN");
-    g.AddOrderPair("COIL", "WIRE");
     EXPECT_EQ(Heads(g.TakeNext()), QStringList{"COIL:0/"});
-    // A pair an order named first and a bill later is the bill's.
     g.AddCouple("COIL", "WIRE", 0, "");
     EXPECT_EQ(Heads(g.TakeNext()), QStringList());
     g.MergeOrderPairs();
+    // The pump's bills were never read: its order's pair takes no part.
     EXPECT_EQ(Pairs(g), (QStringList{"FAN>MOTOR", "MOTOR>COIL", "COIL>WIRE", "FAN>LABEL"}));
     EXPECT_EQ(g.ComponentsBesides({"fan", "Motor"}), (QStringList{"COIL", "LABEL", "WIRE"}));
+}
+
+// An order's made component that no bill names is read next with its default bill.
+TEST(LowCodes, ItemGraphOrderComponentReadWithItsDefaultBill)
+{
+    TItemGraph g;
+    g.AddRead("P");
+    g.SetComponent("SUB", false, true);
+    g.AddOrderLine("P", "SUB");
+    EXPECT_EQ(Heads(g.TakeNext()), QStringList{"SUB"});
+    EXPECT_EQ(Heads(g.TakeNext()), QStringList());
+    g.MergeOrderPairs();
+    EXPECT_EQ(Pairs(g), QStringList{"P>SUB"});
 }
