@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
 
 namespace untMRPLowCodes {
 
@@ -108,6 +109,134 @@ std::vector<bool> KeepPlanningPairs(const std::vector<std::pair<QString, QString
             link(p, c);
     }
     return kept;
+}
+
+namespace {
+QString PairKey(const QString& parent, const QString& child)
+{
+    return FoldedDBText(parent) + QChar(0) + FoldedDBText(child);
+}
+} // namespace
+
+void TItemGraph::AddRead(const QString& product)
+{
+    const QString folded = FoldedDBText(product);
+    if (!read.contains(folded)) {
+        read.insert(folded);
+        stepProducts.append(folded);
+    }
+}
+
+void TItemGraph::AddOrderLine(const QString& product, const QString& component)
+{
+    const QString key = PairKey(product, component);
+    if (orderLineKeys.contains(key))
+        return;
+    orderLineKeys.insert(key);
+    orderLines[FoldedDBText(product)].emplace_back(product, component);
+}
+
+void TItemGraph::SetComponent(const QString& item, bool skipped, bool made)
+{
+    components.insert(FoldedDBText(item), {skipped, made});
+}
+
+void TItemGraph::Offer(const QString& folded, const QString& item, const QVariant& bomType, const QVariant& bomID)
+{
+    if (read.contains(folded))
+        return;
+    const QString key = folded + QChar(0) + (bomType.isNull() ? QString() : QString::number(bomType.toInt() + 1)) +
+                        QChar(0) + (bomID.isNull() ? QString() : QLatin1Char('=') + FoldedDBText(bomID.toString()));
+    if (!nextKeys.contains(key)) {
+        nextKeys.insert(key);
+        next.push_back({item, bomType, bomID});
+    }
+}
+
+void TItemGraph::AddCouple(const QString& product, const QString& component, int bomType, const QString& bomID)
+{
+    const QString folded = FoldedDBText(component);
+    const TComponent what = components.value(folded);
+    if (!what.Skipped) {
+        // A bill's lines come together: its product is folded once.
+        if (product != lastProduct) {
+            lastProduct = product;
+            lastProductKey = FoldedDBText(product) + QChar(0);
+        }
+        const qsizetype known = pairKeys.size();
+        pairKeys.insert(lastProductKey + folded);
+        if (pairKeys.size() != known)
+            pairs.emplace_back(product, component);
+    }
+    if (what.Made)
+        Offer(folded, component, bomType, bomID);
+}
+
+void TItemGraph::AddOrderPair(const QString& product, const QString& component)
+{
+    const QString key = PairKey(product, component);
+    if (pairKeys.contains(key) || orderKeys.contains(key))
+        return;
+    orderKeys.insert(key);
+    orderPairs.emplace_back(product, component);
+    const QString folded = FoldedDBText(component);
+    if (components.value(folded).Made)
+        Offer(folded, component, QVariant(), QVariant());
+}
+
+std::vector<TBillHead> TItemGraph::TakeNext()
+{
+    for (const QString& product : std::exchange(stepProducts, {})) {
+        const auto lines = orderLines.constFind(product);
+        if (lines != orderLines.cend())
+            for (const auto& [p, c] : lines.value())
+                AddOrderPair(p, c);
+    }
+    for (const TBillHead& h : next) {
+        const QString folded = FoldedDBText(h.PrdID);
+        if (!read.contains(folded)) {
+            read.insert(folded);
+            stepProducts.append(folded);
+        }
+    }
+    nextKeys.clear();
+    return std::exchange(next, {});
+}
+
+void TItemGraph::MergeOrderPairs()
+{
+    std::vector<std::pair<QString, QString>> planning;
+    for (const auto& p : orderPairs)
+        if (!pairKeys.contains(PairKey(p.first, p.second)))
+            planning.push_back(p);
+    std::sort(planning.begin(), planning.end(), [](const auto& a, const auto& b) {
+        const int c = CompareDBText(a.first, b.first);
+        return c != 0 ? c < 0 : CompareDBText(a.second, b.second) < 0;
+    });
+    const std::vector<bool> kept = KeepPlanningPairs(pairs, planning);
+    for (size_t i = 0; i < planning.size(); ++i)
+        if (kept[i]) {
+            pairKeys.insert(PairKey(planning[i].first, planning[i].second));
+            pairs.push_back(planning[i]);
+        }
+    orderPairs.clear();
+    orderKeys.clear();
+}
+
+QStringList TItemGraph::ComponentsBesides(const QStringList& items) const
+{
+    QSet<QString> known;
+    known.reserve(items.size());
+    for (const QString& i : items)
+        known.insert(FoldedDBText(i));
+    QStringList added;
+    for (const auto& p : pairs)
+        if (!known.contains(FoldedDBText(p.second))) {
+            known.insert(FoldedDBText(p.second));
+            added.append(p.second);
+        }
+    std::sort(added.begin(), added.end(), [](const QString& a, const QString& b) { return CompareDBText(a, b) < 0; });
+    return added;
 }
 
 } // namespace untMRPLowCodes

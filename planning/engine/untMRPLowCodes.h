@@ -2,9 +2,12 @@
 
 // Low-level codes of items from their parent-component pairs, in memory.
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <utility>
 #include <vector>
 
@@ -27,5 +30,64 @@ bool LongestPathCodes(const QStringList& items, const std::vector<std::pair<QStr
 // LongestPathCodes. Returns one flag per planning pair: true when kept.
 std::vector<bool> KeepPlanningPairs(const std::vector<std::pair<QString, QString>>& standard,
                                     const std::vector<std::pair<QString, QString>>& planning);
+
+// A product whose bills a step reads: the bill named (BomType and BomID), or
+// the product's default bill when both are null.
+struct TBillHead {
+    QString PrdID;
+    QVariant BomType;
+    QVariant BomID;
+};
+
+// The item graph, gathered as the bills are read step by step: the pairs of
+// product and component, the pairs only open orders' bills name, and the
+// products whose bills were asked for. Keys match as the database's keys do;
+// each pair and each product counts once, with the text it first came with.
+class TItemGraph {
+public:
+    // A product whose bills the first step reads.
+    void AddRead(const QString& product);
+    // What a step's components are: left out of the run (ItmMrpSkip), made
+    // (their own bills are read). A component never described is neither.
+    void SetComponent(const QString& item, bool skipped, bool made);
+    // A pair an open order's own bill names (its component not left out),
+    // known before the steps: it takes part once its product's bills are read.
+    void AddOrderLine(const QString& product, const QString& component);
+    // A line of the bills of the step: a pair unless the component is left
+    // out; a made component whose bills are not read yet is read next, with
+    // the bill the line gives it (bomID '' when none).
+    void AddCouple(const QString& product, const QString& component, int bomType, const QString& bomID);
+    // After a step's couples: the order lines of the step's products are
+    // listed, unless the bills read hold them (a made component not read yet
+    // is read next, with its default bill). Gives the products the next step
+    // reads, each with its bill once (empty when the graph is whole); from
+    // then on they count as read.
+    std::vector<TBillHead> TakeNext();
+    // After the last step: the listed order pairs that no bill holds join the
+    // pairs in the database's order of product and component, each unless it
+    // leads back to its own product (KeepPlanningPairs).
+    void MergeOrderPairs();
+    const std::vector<std::pair<QString, QString>>& Pairs() const { return pairs; }
+    // The components of the pairs that are not among `items`, each once, in
+    // the database's order.
+    QStringList ComponentsBesides(const QStringList& items) const;
+
+private:
+    struct TComponent {
+        bool Skipped = false;
+        bool Made = false;
+    };
+    void AddOrderPair(const QString& product, const QString& component);
+    // A made component is read next with the bill given, unless read already.
+    void Offer(const QString& folded, const QString& item, const QVariant& bomType, const QVariant& bomID);
+
+    QHash<QString, TComponent> components;
+    QSet<QString> read, pairKeys, orderKeys, nextKeys, orderLineKeys;
+    QHash<QString, std::vector<std::pair<QString, QString>>> orderLines; // by product
+    QStringList stepProducts;                                              // folded
+    QString lastProduct, lastProductKey = QString(QChar(0)); // the last product and its key's start
+    std::vector<std::pair<QString, QString>> pairs, orderPairs;
+    std::vector<TBillHead> next;
+};
 
 } // namespace untMRPLowCodes

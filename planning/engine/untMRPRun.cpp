@@ -248,9 +248,9 @@ void TMRPRun::CleanUp()
                                    "#QZ_MRP_Balance", "#QZ_MRP_RunLog", "#QZ_MRP_LastSupAdjusts", "#QZ_MRP_ItemLowestCode",
                                    "#QZ_MRP_MainItems", "#QZ_MRP_CurLevelDmdItems", "#QZ_MRP_RefGetBOM", "#QZ_MRP_BOM",
                                    "#QZ_MRP_ItemInventory", "#QZ_MRP_ItemSubsForMRPDemand", "#QZ_MRP_MainOrigDates",
-                                   "#QZ_MRP_MainX", "#QZ_MRP_RefGetBOM0", "#QZ_MRP_BOMCouples", "#QZ_TmpTbl_BOM",
+                                   "#QZ_MRP_MainX", "#QZ_MRP_BOMCouples", "#QZ_TmpTbl_BOM",
                                    "#QZ_TmpTbl_BOM0", "#QZ_TmpTbl_ItemSubs", "#QZ_MRP_ItemSubsCouples",
-                                   "#QZ_MRP_LevelChunks", "#QZ_TmpTbl_PPBOM"};
+                                   "#QZ_MRP_LevelChunks"};
     QString sql;
     for (const char* t : tables)
         sql += QStringLiteral("if object_id('tempdb..%1') is not null\rdrop table %1\r").arg(QLatin1String(t));

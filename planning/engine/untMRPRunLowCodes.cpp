@@ -1,11 +1,13 @@
-// The MRP run's low-level codes (CalcLowLevelCodes): the item graph from bills,
-// order bills and substitutes in work tables, the codes in memory where they
-// can be (untMRPLowCodes) and in SQL steps otherwise, and the items of a loop.
+// The MRP run's low-level codes (CalcLowLevelCodes): the item graph from bills
+// and order bills gathered in memory, substitutes in work tables, the codes in
+// memory where they can be (untMRPLowCodes) and in SQL steps otherwise, and the
+// items of a loop.
 #include "untMRPRunStages.h"
 
 #include "untMRPLowCodes.h"
 
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 using namespace untMRPUtils;
@@ -13,25 +15,89 @@ using namespace untMRPRunStages;
 
 namespace {
 
-// Without substitutes the steps below reach each item's longest path from a
-// top item: the pairs are read once, the codes found in memory and written
-// back in one transaction. False (nothing written) when the pairs hold a loop,
-// which the steps then find and list.
-bool CodesInMemory(TADOQuery* q, int& maxCode)
+// The items set to be left out of the run.
+const QString kSkipped = QStringLiteral("(select ItmID from QZ_MRP_ItemSetting with(nolock) where ItmMrpSkip=1)");
+
+// An item's standing in the item graph: left out of the run, or made (an item
+// of a type with bills, or set to be planned as one).
+QString ComponentColumns(const QString& item)
 {
-    QStringList items;
-    RunSQL(q, QStringLiteral("select ItmID from #QZ_MRP_ItemLowestCode"), true, true, false);
-    items.reserve(q->RecordCount());
+    return QStringLiteral("Skipped=(case when t.ItmMrpSkip=1 then 1 else 0 end), Made=(case when i.ItmID is not null and "
+                          "(case when isnull(t.ItmMrpType,0)<>0 then t.ItmMrpType else i.ItmType end)>1 then 1 else 0 end) "
+                          "from %1 left join QZ_Base_ItemMaster as i with(nolock) on %2=i.ItmID left join "
+                          "QZ_MRP_ItemSetting as t with(nolock) on %2=t.ItmID")
+        .arg(QStringLiteral("%1"), item);
+}
+
+// Reads the bills step by step: each step's products are in #QZ_MRP_RefGetBOM,
+// QZ_MRP_GetBOMCouples gives their pairs (and the open orders' bills, read
+// once, theirs), and the graph names the products of the next step, the
+// components with bills of their own not read yet.
+void ReadItemGraph(TADOQuery* q, bool useOrderBoms, untMRPLowCodes::TItemGraph& graph)
+{
+    RunSQL(q, QStringLiteral("select PrdID from #QZ_MRP_RefGetBOM with(nolock)"), true, true, false);
     for (TField* f = q->Fields()->Field(0); !q->Eof(); q->Next())
-        items.append(f->AsString());
+        graph.AddRead(f->AsString());
     q->Close();
-    std::vector<std::pair<QString, QString>> pairs;
-    RunSQL(q, QStringLiteral("select ParentID, ChildID from #QZ_TmpTbl_BOM where ParentID is not null and ChildID is not null"),
-           true, true, false);
-    pairs.reserve(size_t(q->RecordCount()));
-    for (TField *p = q->Fields()->Field(0), *c = q->Fields()->Field(1); !q->Eof(); q->Next())
-        pairs.emplace_back(p->AsString(), c->AsString());
-    q->Close();
+    if (useOrderBoms) {
+        // The pairs of open production and outsourcing orders' own bills, read once.
+        QString lines;
+        for (const auto& [table, product] : {std::pair{"QZ_MRP_MOBOM", "MOItmID"}, std::pair{"QZ_MRP_OOBOM", "OOItmID"}})
+            lines += (lines.isEmpty() ? QString() : QStringLiteral(" union "))
+                     + QStringLiteral("select distinct %2 as PrdID, BomItmID as ItmID from %1 with(nolock) where CanMRP=1 "
+                                      "and BomQty>0 and BomItmID<>%2 and BomItmID not in ")
+                           .arg(QLatin1String(table), QLatin1String(product))
+                     + kSkipped;
+        RunSQL(q, QStringLiteral("select x.PrdID, x.ItmID, ") +
+                      ComponentColumns(QStringLiteral("x.ItmID")).arg(QStringLiteral("(%1) as x").arg(lines)),
+               true, true, false);
+        for (TField *p = q->Fields()->Field(0), *c = q->Fields()->Field(1), *made = q->Fields()->Field(3); !q->Eof();
+             q->Next()) {
+            graph.SetComponent(c->AsString(), false, made->AsInteger() == 1);
+            graph.AddOrderLine(p->AsString(), c->AsString());
+        }
+        q->Close();
+    }
+    for (int guard = 0; guard < 1000; ++guard) {
+        Exec(q, QStringLiteral("truncate table #QZ_MRP_BOMCouples\rexec QZ_MRP_GetBOMCouples"));
+        RunSQL(q, QStringLiteral("select x.ItmID, ") +
+                      ComponentColumns(QStringLiteral("x.ItmID"))
+                          .arg(QStringLiteral("(select distinct ItmID from #QZ_MRP_BOMCouples with(nolock)) as x")),
+               true, true, false);
+        for (TField *f = q->Fields()->Field(0), *skip = q->Fields()->Field(1), *made = q->Fields()->Field(2); !q->Eof();
+             q->Next())
+            graph.SetComponent(f->AsString(), skip->AsInteger() == 1, made->AsInteger() == 1);
+        q->Close();
+        RunSQL(q, QStringLiteral("select PrdID, ItmID, ItmBomType, ItmBomID from #QZ_MRP_BOMCouples with(nolock)"), true, true,
+               false);
+        for (TField *p = q->Fields()->Field(0), *c = q->Fields()->Field(1), *t = q->Fields()->Field(2),
+                    *b = q->Fields()->Field(3);
+             !q->Eof(); q->Next())
+            graph.AddCouple(p->AsString(), c->AsString(), t->AsInteger(), b->AsString());
+        q->Close();
+        const std::vector<untMRPLowCodes::TBillHead> next = graph.TakeNext();
+        if (next.empty())
+            break;
+        Exec(q, QStringLiteral("truncate table #QZ_MRP_RefGetBOM"));
+        TMRPBulkStatement st;
+        st.ParamNames = {QStringLiteral("@PrdID"), QStringLiteral("@BomType"), QStringLiteral("@BomID")};
+        st.ParamTypes = {QStringLiteral("nvarchar(50)"), QStringLiteral("tinyint"), QStringLiteral("nvarchar(50)")};
+        st.Statement = QStringLiteral("insert #QZ_MRP_RefGetBOM (PrdID, BomType, BomID) values (@PrdID, @BomType, @BomID)");
+        for (const auto& h : next)
+            st.Rows.append({QVariant(h.PrdID), h.BomType, h.BomID});
+        ExecBulk(q->ActiveConnection(), st);
+    }
+    if (useOrderBoms)
+        graph.MergeOrderPairs();
+}
+
+// Without substitutes the steps below reach each item's longest path from a
+// top item: the codes are found in memory and written back in one
+// transaction. False (nothing written) when the pairs hold a loop, which the
+// steps then find and list.
+bool CodesInMemory(TADOQuery* q, const QStringList& items, const std::vector<std::pair<QString, QString>>& pairs,
+                   int& maxCode)
+{
     std::vector<int> codes;
     if (!untMRPLowCodes::LongestPathCodes(items, pairs, codes))
         return false;
@@ -49,33 +115,19 @@ bool CodesInMemory(TADOQuery* q, int& maxCode)
     return true;
 }
 
-// The pairs only open orders' bills name join the item graph, but none that
-// leads back to its own product.
-void MergePlanningPairs(TADOQuery* q)
+// The pairs where the steps in SQL read them: #QZ_TmpTbl_BOM.
+void WritePairs(TADOQuery* q, const std::vector<std::pair<QString, QString>>& pairs)
 {
-    auto read = [q](const QString& sql) {
-        std::vector<std::pair<QString, QString>> pairs;
-        RunSQL(q, sql, true, true, false);
-        for (TField *p = q->Fields()->Field(0), *c = q->Fields()->Field(1); !q->Eof(); q->Next())
-            pairs.emplace_back(p->AsString(), c->AsString());
-        q->Close();
-        return pairs;
-    };
-    const auto planning = read(QStringLiteral("select PPPrdID, PPItmID from #QZ_TmpTbl_PPBOM as p left join #QZ_TmpTbl_BOM as b "
-                                              "on p.PPPrdID=b.ParentID and p.PPItmID=b.ChildID where b.ParentID is null order "
-                                              "by PPPrdID, PPItmID"));
-    if (planning.empty())
-        return;
-    const std::vector<bool> kept = untMRPLowCodes::KeepPlanningPairs(
-        read(QStringLiteral("select ParentID, ChildID from #QZ_TmpTbl_BOM where ParentID is not null and ChildID is not null")),
-        planning);
+    Exec(q, DropIfExists(QStringLiteral("#QZ_TmpTbl_BOM")) +
+                QStringLiteral("create table #QZ_TmpTbl_BOM (ParentID nvarchar(50) null, ChildID nvarchar(50) null)\r"
+                               "create unique index #QZ_TmpIdx_BOM on #QZ_TmpTbl_BOM (ParentID, ChildID)\r"
+                               "create index #QZ_TmpIdx_BOMChild on #QZ_TmpTbl_BOM (ChildID)"));
     TMRPBulkStatement st;
-    st.ParamNames = {QStringLiteral("@PrdID"), QStringLiteral("@ItmID")};
+    st.ParamNames = {QStringLiteral("@ParentID"), QStringLiteral("@ChildID")};
     st.ParamTypes = {QStringLiteral("nvarchar(50)"), QStringLiteral("nvarchar(50)")};
-    st.Statement = QStringLiteral("insert #QZ_TmpTbl_BOM (ParentID, ChildID) values (@PrdID, @ItmID)");
-    for (size_t i = 0; i < planning.size(); ++i)
-        if (kept[i])
-            st.Rows.append({QVariant(planning[i].first), QVariant(planning[i].second)});
+    st.Statement = QStringLiteral("insert #QZ_TmpTbl_BOM (ParentID, ChildID) values (@ParentID, @ChildID)");
+    for (const auto& [parent, child] : pairs)
+        st.Rows.append({QVariant(parent), QVariant(child)});
     ExecBulk(q->ActiveConnection(), st);
 }
 
@@ -88,29 +140,21 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
                            "select ItmID, 0 from (select DmdItmID as ItmID from #QZ_MRP_Demands with(nolock) union select "
                            "SupItmID from #QZ_MRP_Supplies with(nolock) union select SupItmID from #QZ_MRP_LastSupAdjusts "
                            "with(nolock)) as x"));
-    int n = OpenCount(q, QStringLiteral("select RowCnt=count(*) from #QZ_MRP_ItemLowestCode"));
+    QStringList items;
+    RunSQL(q, QStringLiteral("select ItmID from #QZ_MRP_ItemLowestCode with(nolock)"), true, true, false);
+    items.reserve(q->RecordCount());
+    for (TField* f = q->Fields()->Field(0); !q->Eof(); q->Next())
+        items.append(f->AsString());
+    q->Close();
+    int n = int(items.size());
     if (n == 0)
         return 0;
-    Exec(q, DropIfExists(QStringLiteral("#QZ_MRP_RefGetBOM0")) +
-                QStringLiteral("create table #QZ_MRP_RefGetBOM0 (PrdID nvarchar(50) null, BomType tinyint null, BomID "
-                               "nvarchar(50) null)\rcreate index #QZ_TmpIdx_RefGetBOM0 on #QZ_MRP_RefGetBOM0 (PrdID, BomType, "
-                               "BomID)\r") +
-                DropIfExists(QStringLiteral("#QZ_MRP_BOMCouples")) +
+    Exec(q, DropIfExists(QStringLiteral("#QZ_MRP_BOMCouples")) +
                 QStringLiteral("create table #QZ_MRP_BOMCouples (PrdID nvarchar(50) not null, ItmID nvarchar(50) not null, "
                                "ItmBomType tinyint not null, ItmBomID nvarchar(50) not null)\rcreate index "
                                "#QZ_TmpIdx_BOMCouples on #QZ_MRP_BOMCouples (PrdID, ItmID)\r") +
-                DropIfExists(QStringLiteral("#QZ_TmpTbl_BOM")) +
-                QStringLiteral("create table #QZ_TmpTbl_BOM (ParentID nvarchar(50) null, ChildID nvarchar(50) null)\r"
-                               "create unique index #QZ_TmpIdx_BOM on #QZ_TmpTbl_BOM (ParentID, ChildID)\r"
-                               "create index #QZ_TmpIdx_BOMChild on #QZ_TmpTbl_BOM (ChildID)\r") +
-                DropIfExists(QStringLiteral("#QZ_TmpTbl_BOM0")) +
-                QStringLiteral("create table #QZ_TmpTbl_BOM0 (ParentID nvarchar(50) null, ChildID nvarchar(50) null)\r"
-                               "create unique index #QZ_TmpIdx_BOM0 on #QZ_TmpTbl_BOM0 (ParentID, ChildID)\r") +
                 DropIfExists(QStringLiteral("#QZ_TmpTbl_ItemSubs")) +
                 QStringLiteral("create table #QZ_TmpTbl_ItemSubs (SubItmID nvarchar(50) null, SubRItmID nvarchar(50) null)"));
-    if (AUseOrderBoms)
-        Exec(q, DropIfExists(QStringLiteral("#QZ_TmpTbl_PPBOM")) +
-                    QStringLiteral("create table #QZ_TmpTbl_PPBOM (PPPrdID nvarchar(50) null, PPItmID nvarchar(50) null)"));
     // Products whose bills are read: demands with a bill, requested and
     // planned supplies, kept adjustments with a bill, and (with order bills)
     // production and outsourcing orders.
@@ -125,50 +169,19 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
         heads += QStringLiteral("\runion select distinct SupItmID, null, null from #QZ_MRP_Supplies with(nolock) where "
                                 "SupBillType in (22, 24)");
     Exec(q, heads);
-    const QString skipped = QStringLiteral("(select ItmID from QZ_MRP_ItemSetting with(nolock) where ItmMrpSkip=1)");
-    for (int guard = 0; guard < 1000; ++guard) {
-        Exec(q, QStringLiteral("insert #QZ_MRP_RefGetBOM0 (PrdID, BomType, BomID) select PrdID, BomType, BomID from "
-                               "#QZ_MRP_RefGetBOM\rtruncate table #QZ_MRP_BOMCouples\rexec QZ_MRP_GetBOMCouples\r"
-                               "insert #QZ_TmpTbl_BOM (ParentID, ChildID) select distinct c.PrdID, c.ItmID from "
-                               "#QZ_MRP_BOMCouples as c left join #QZ_TmpTbl_BOM as b on c.PrdID=b.ParentID and "
-                               "c.ItmID=b.ChildID where b.ParentID is null and c.ItmID not in ") +
-                    skipped);
-        if (AUseOrderBoms)
-            for (const char* src : {"QZ_MRP_MOBOM", "QZ_MRP_OOBOM"}) {
-                const QString prd = QLatin1String(src) == QLatin1String("QZ_MRP_MOBOM") ? QStringLiteral("MOItmID")
-                                                                                          : QStringLiteral("OOItmID");
-                Exec(q, QStringLiteral("insert #QZ_TmpTbl_PPBOM (PPPrdID, PPItmID) select distinct o.%1, o.BomItmID from "
-                                       "%2 as o with(nolock) join (select distinct PrdID from #QZ_MRP_RefGetBOM) as r on "
-                                       "o.%1=r.PrdID left join #QZ_TmpTbl_BOM as b on o.%1=b.ParentID and "
-                                       "o.BomItmID=b.ChildID left join #QZ_TmpTbl_PPBOM as pp on o.%1=pp.PPPrdID and "
-                                       "o.BomItmID=pp.PPItmID where o.CanMRP=1 and o.BomQty>0 and o.BomItmID<>o.%1 and "
-                                       "b.ParentID is null and pp.PPPrdID is null and o.BomItmID not in ")
-                                .arg(prd, QLatin1String(src)) +
-                            skipped);
-            }
-        // The next products: components with a bill of their own not read yet.
-        const int next = ExecCount(
-            q, QStringLiteral("truncate table #QZ_MRP_RefGetBOM\rinsert #QZ_MRP_RefGetBOM (PrdID, BomType, BomID) select "
-                              "distinct c.ItmID, c.ItmBomType, c.ItmBomID from (select distinct ItmID, ItmBomType, ItmBomID from "
-                              "#QZ_MRP_BOMCouples) as c join "
-                              "QZ_Base_ItemMaster as i with(nolock) on c.ItmID=i.ItmID left join QZ_MRP_ItemSetting as t "
-                              "with(nolock) on c.ItmID=t.ItmID left join #QZ_MRP_RefGetBOM0 as r on c.ItmID=r.PrdID where "
-                              "r.PrdID is null and (case when isnull(t.ItmMrpType,0)<>0 then t.ItmMrpType else i.ItmType "
-                              "end)>1") +
-                (AUseOrderBoms ? QStringLiteral("\runion select distinct p.PPItmID, null, null from #QZ_TmpTbl_PPBOM as p join "
-                                                "QZ_Base_ItemMaster as i with(nolock) on p.PPItmID=i.ItmID left join "
-                                                "QZ_MRP_ItemSetting as t with(nolock) on p.PPItmID=t.ItmID left join "
-                                                "#QZ_MRP_RefGetBOM0 as r on p.PPItmID=r.PrdID where r.PrdID is null and (case "
-                                                "when isnull(t.ItmMrpType,0)<>0 then t.ItmMrpType else i.ItmType end)>1")
-                               : QString()));
-        if (next == 0)
-            break;
-    }
-    if (AUseOrderBoms)
-        MergePlanningPairs(q);
-    n += ExecCount(q, QStringLiteral("insert #QZ_MRP_ItemLowestCode (ItmID, LowestCode) select distinct b.ChildID, 0 from "
-                                     "#QZ_TmpTbl_BOM as b left join #QZ_MRP_ItemLowestCode as c on b.ChildID=c.ItmID where "
-                                     "c.ItmID is null"));
+    untMRPLowCodes::TItemGraph graph;
+    ReadItemGraph(q, AUseOrderBoms, graph);
+    // Components no demand or supply names join the run with code 0.
+    const QStringList added = graph.ComponentsBesides(items);
+    TMRPBulkStatement st;
+    st.ParamNames = {QStringLiteral("@ItmID")};
+    st.ParamTypes = {QStringLiteral("nvarchar(50)")};
+    st.Statement = QStringLiteral("insert #QZ_MRP_ItemLowestCode (ItmID, LowestCode) values (@ItmID, 0)");
+    for (const QString& id : added)
+        st.Rows.append({QVariant(id)});
+    ExecBulk(q->ActiveConnection(), st);
+    items += added;
+    n += int(added.size());
     bool subs = AUseSubstitutes;
     if (subs) {
         Exec(q, DropIfExists(QStringLiteral("#QZ_MRP_ItemSubsCouples")) +
@@ -179,7 +192,7 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
                                    "from #QZ_MRP_ItemSubsCouples as s join #QZ_MRP_ItemLowestCode as c on s.SubItmID=c.ItmID "
                                    "left join #QZ_MRP_ItemLowestCode as p on s.SubPrdID=p.ItmID where (s.SubPrdID is null or "
                                    "p.ItmID is not null) and s.SubRItmID not in ") +
-                    skipped);
+                    kSkipped);
         const int pairs = OpenCount(q, QStringLiteral("select count(*) from #QZ_TmpTbl_ItemSubs"));
         subs = pairs > 0;
         if (subs)
@@ -192,7 +205,9 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
     // the level of the item it replaces.
     int maxCode = 0;
     bool loop = false;
-    const bool settled = !subs && CodesInMemory(q, maxCode);
+    const bool settled = !subs && CodesInMemory(q, items, graph.Pairs(), maxCode);
+    if (!settled)
+        WritePairs(q, graph.Pairs());
     for (int step = 0; !settled; ++step) {
         // Every code starts at 0. Without substitutes an item's code after a
         // step is the lesser of the steps made and its depth, so only the
@@ -225,6 +240,9 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
     if (loop) {
         // The items of a loop keep climbing: the pairs among the deepest
         // items and their closure show which item reaches itself.
+        Exec(q, DropIfExists(QStringLiteral("#QZ_TmpTbl_BOM0")) +
+                    QStringLiteral("create table #QZ_TmpTbl_BOM0 (ParentID nvarchar(50) null, ChildID nvarchar(50) null)\r"
+                                   "create unique index #QZ_TmpIdx_BOM0 on #QZ_TmpTbl_BOM0 (ParentID, ChildID)"));
         Exec(q, QStringLiteral("insert #QZ_TmpTbl_BOM0 (ParentID, ChildID) select b.ParentID, b.ChildID from #QZ_TmpTbl_BOM "
                                "as b join #QZ_MRP_ItemLowestCode as p on b.ParentID=p.ItmID join #QZ_MRP_ItemLowestCode as c "
                                "on b.ChildID=c.ItmID where p.LowestCode>%1 and c.LowestCode>%1")
@@ -241,11 +259,9 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
                     true, true, false);
         return -1;
     }
-    Exec(q, QStringLiteral("drop table #QZ_MRP_RefGetBOM0\rdrop table #QZ_MRP_BOMCouples\rdrop table #QZ_TmpTbl_BOM\r"
-                           "drop table #QZ_TmpTbl_BOM0\rdrop table #QZ_TmpTbl_ItemSubs"));
+    Exec(q, QStringLiteral("drop table #QZ_MRP_BOMCouples\rdrop table #QZ_TmpTbl_ItemSubs") +
+                (settled ? QString() : QStringLiteral("\rdrop table #QZ_TmpTbl_BOM")));
     if (AUseSubstitutes)
         Exec(q, QStringLiteral("if object_id('tempdb..#QZ_MRP_ItemSubsCouples') is not null\rdrop table #QZ_MRP_ItemSubsCouples"));
-    if (AUseOrderBoms)
-        Exec(q, QStringLiteral("drop table #QZ_TmpTbl_PPBOM"));
     return maxCode;
 }

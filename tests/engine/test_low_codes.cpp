@@ -85,3 +85,121 @@ TEST(LowCodes, PlanningPairsThatLeadBackAreLeftOut)
         EXPECT_EQ(KeepPlanningPairs(c.standard, c.planning), c.kept);
     }
 }
+
+namespace {
+
+using untMRPLowCodes::TBillHead;
+using untMRPLowCodes::TItemGraph;
+
+// A step's heads as "ITEM" (its default bill) or "ITEM:type/id".
+QStringList Heads(const std::vector<TBillHead>& heads)
+{
+    QStringList out;
+    for (const TBillHead& h : heads)
+        out << (h.BomType.isNull() ? h.PrdID : QStringLiteral("%1:%2/%3").arg(h.PrdID, h.BomType.toString(), h.BomID.toString()));
+    return out;
+}
+
+QStringList Pairs(const TItemGraph& g)
+{
+    QStringList out;
+    for (const auto& [p, c] : g.Pairs())
+        out << p + '>' + c;
+    return out;
+}
+
+} // namespace
+
+// The products each step reads next and the pairs it keeps, as the bills'
+// lines of a step come in.
+TEST(LowCodes, ItemGraphStepByStep)
+{
+    struct Line {
+        const char* product;
+        const char* component;
+        int bomType;
+        const char* bomID;
+    };
+    struct Case {
+        const char* name;
+        QStringList read;                       // products whose bills are read already
+        QStringList skipped, made;              // what the components are
+        std::vector<Line> lines;
+        QStringList next, pairs;
+    } cases[] = {
+        {"made components are read next, bought ones not",
+         {"P"}, {}, {"A"}, {{"P", "A", 0, "BA"}, {"P", "X", 0, ""}}, {"A:0/BA"}, {"P>A", "P>X"}},
+        {"a product read before is not read again", {"P", "A"}, {}, {"A"}, {{"P", "A", 0, "BA"}}, {}, {"P>A"}},
+        // A left-out component joins no pair, but its bills are still read.
+        {"left-out component", {"P"}, {"K"}, {"K"}, {{"P", "K", 0, "BK"}}, {"K:0/BK"}, {}},
+        // Two bills give the same component: read once; a line naming another
+        // bill of it asks for that one too.
+        {"component of two bills",
+         {"P", "Q"},
+         {},
+         {"A"},
+         {{"P", "A", 0, "BA"}, {"Q", "a ", 0, "ba"}, {"Q", "A", 1, "BA"}},
+         {"A:0/BA", "A:1/BA"},
+         {"P>A", "Q>a "}},
+        {"a pair repeated in other letters", {"P"}, {}, {}, {{"P", "X", 0, ""}, {"p ", "x", 0, ""}}, {}, {"P>X"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TItemGraph g;
+        for (const QString& r : c.read)
+            g.AddRead(r);
+        for (const Line& l : c.lines)
+            g.SetComponent(l.component, c.skipped.contains(l.component, Qt::CaseInsensitive),
+                           c.made.contains(QString(l.component).trimmed(), Qt::CaseInsensitive));
+        for (const Line& l : c.lines)
+            g.AddCouple(l.product, l.component, l.bomType, l.bomID);
+        EXPECT_EQ(Heads(g.TakeNext()), c.next);
+        EXPECT_EQ(Pairs(g), c.pairs);
+        // What was asked for once is not asked for again.
+        for (const Line& l : c.lines)
+            g.AddCouple(l.product, l.component, l.bomType, l.bomID);
+        EXPECT_EQ(Heads(g.TakeNext()), QStringList());
+    }
+}
+
+// Pairs of open orders' own bills: taken up when their product's bills are
+// read, read further with the component's default bill, and joined at the end
+// in the database's order unless they lead back to their product.
+TEST(LowCodes, ItemGraphOrderPairs)
+{
+    TItemGraph g;
+    g.AddRead("FAN");
+    // An order of the fan also takes a label; an order of the motor is a
+    // rework of a fan; an order of the coil names a wire its bill holds too.
+    g.SetComponent("LABEL", false, false);
+    g.SetComponent("FAN", false, true);
+    g.SetComponent("WIRE", false, false);
+    for (const auto& [p, c] : std::vector<std::pair<QString, QString>>{
+             {"FAN", "motor"}, {"FAN", "LABEL"}, {"fan", "label "}, {"MOTOR", "FAN"}, {"COIL", "WIRE"}, {"PUMP", "SEAL"}})
+        g.AddOrderLine(p, c);
+    g.SetComponent("MOTOR", false, true);
+    g.AddCouple("FAN", "MOTOR", 0, "BM");
+    EXPECT_EQ(Heads(g.TakeNext()), QStringList{"MOTOR:0/BM"});
+    g.SetComponent("COIL", false, true);
+    g.AddCouple("MOTOR", "COIL", 0, "");
+    EXPECT_EQ(Heads(g.TakeNext()), QStringList{"COIL:0/"});
+    g.AddCouple("COIL", "WIRE", 0, "");
+    EXPECT_EQ(Heads(g.TakeNext()), QStringList());
+    g.MergeOrderPairs();
+    // The pump's bills were never read: its order's pair takes no part.
+    EXPECT_EQ(Pairs(g), (QStringList{"FAN>MOTOR", "MOTOR>COIL", "COIL>WIRE", "FAN>LABEL"}));
+    EXPECT_EQ(g.ComponentsBesides({"fan", "Motor"}), (QStringList{"COIL", "LABEL", "WIRE"}));
+}
+
+// An order's made component that no bill names is read next with its default bill.
+TEST(LowCodes, ItemGraphOrderComponentReadWithItsDefaultBill)
+{
+    TItemGraph g;
+    g.AddRead("P");
+    g.SetComponent("SUB", false, true);
+    g.AddOrderLine("P", "SUB");
+    EXPECT_EQ(Heads(g.TakeNext()), QStringList{"SUB"});
+    EXPECT_EQ(Heads(g.TakeNext()), QStringList());
+    g.MergeOrderPairs();
+    EXPECT_EQ(Pairs(g), QStringList{"P>SUB"});
+}
