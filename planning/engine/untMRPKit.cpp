@@ -174,43 +174,4 @@ TMRPBulkStatement KitCreditsBulk(const std::vector<TKitCredit>& credits)
     return st;
 }
 
-double CalcOrderLineKitQty(double supQty, double dmdNeedQty, double available, double supBillQty,
-                           double dmdBillQty, int itmPutInteger, int itmDecimal)
-{
-    if (!(dmdBillQty > 0))
-        return 0;
-    const double q = supQty - (dmdNeedQty - available) * supBillQty / dmdBillQty;
-    return std::max(0.0, TruncItemQty(q, itmPutInteger, itmDecimal));
-}
-
-double CalcPlannedLineKitQty(double available, double supQty, double dmdNeedQty, int itmPutInteger, int itmDecimal)
-{
-    if (!(dmdNeedQty > 0))
-        return 0;
-    return std::max(0.0, TruncItemQty(available * supQty / dmdNeedQty, itmPutInteger, itmDecimal));
-}
-
-double CalcKitRate(double qty, double base)
-{
-    if (!(base > 0))
-        return 0;
-    return RoundTo(qty * 100 / base, 2);
-}
-
-std::pair<double, double> CalcSupplyKit(double supQty, const std::vector<TKitComponent>& components)
-{
-    bool any = false;
-    double qty = 0, rate = 0;
-    for (const TKitComponent& c : components) {
-        if (c.ItmSuitSkip)
-            continue;
-        if (!any || c.DmdASetQty < qty)
-            qty = c.DmdASetQty;
-        if (!any || c.DmdASetRate < rate)
-            rate = c.DmdASetRate;
-        any = true;
-    }
-    return any ? std::make_pair(qty, rate) : std::make_pair(supQty, 100.0);
-}
-
 } // namespace untMRPKit

@@ -56,18 +56,4 @@ std::vector<TKitCredit> DistributeAllotKit(const std::vector<TKitAllotRow>& rows
 // twice adds both).
 TMRPBulkStatement KitCreditsBulk(const std::vector<TKitCredit>& credits);
 
-// The formulas of the demand statements, in memory.
-double CalcOrderLineKitQty(double supQty, double dmdNeedQty, double available, double supBillQty,
-                           double dmdBillQty, int itmPutInteger, int itmDecimal);
-double CalcPlannedLineKitQty(double available, double supQty, double dmdNeedQty, int itmPutInteger, int itmDecimal);
-double CalcKitRate(double qty, double base);
-// A supply's completeness: the smallest of its components' (skipped
-// components do not count); its own quantity and 100 without components.
-struct TKitComponent {
-    double DmdASetQty = 0;
-    double DmdASetRate = 0;
-    bool ItmSuitSkip = false;
-};
-std::pair<double, double> CalcSupplyKit(double supQty, const std::vector<TKitComponent>& components);
-
 } // namespace untMRPKit

@@ -303,14 +303,6 @@ double RoundTo(double value, int decimals)
     return r / scale;
 }
 
-double TruncTo(double value, int decimals)
-{
-    const double scale = PowerOfTen(decimals);
-    const double v = value * scale;
-    const double r = std::trunc(v + std::copysign(Nudge(v), v));
-    return r / scale;
-}
-
 double CeilQty(double value)
 {
     return std::ceil(value - (kResidue + std::fabs(value) * 4e-15));
@@ -342,11 +334,6 @@ double CeilItemQty(double value, int itmPutInteger, int itmDecimal)
     if (scaled % unit > 0)
         ++units;
     return static_cast<double>(units * unit) / 1e8;
-}
-
-double TruncItemQty(double value, int itmPutInteger, int itmDecimal)
-{
-    return TruncTo(value, itmPutInteger == 1 ? 0 : EffectiveDecimals(itmDecimal));
 }
 
 bool IsResidue(double value, double unit)

@@ -58,12 +58,8 @@ double RoundItemQty(double value, int itmPutInteger, int itmDecimal);
 // quantity carries: what binary arithmetic leaves beyond them never adds a
 // unit (2.0000000001 is 2, 1 - 0.7 is 0.3).
 double CeilItemQty(double value, int itmPutInteger, int itmDecimal);
-// Like RoundItemQty but cut toward zero (kit quantities).
-double TruncItemQty(double value, int itmPutInteger, int itmDecimal);
 // Half away from zero to a number of decimals, residue-safe.
 double RoundTo(double value, int decimals);
-// Cut toward zero to a number of decimals, residue-safe.
-double TruncTo(double value, int decimals);
 // Rounds up to whole units, residue-safe: ceiling(3*0.1/0.1) is 3.
 double CeilQty(double value);
 // True when value is at most a residue (1e-9) of the unit.

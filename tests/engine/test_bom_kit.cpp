@@ -124,18 +124,6 @@ TEST(BomExplosion, StatementTexts)
     EXPECT_FALSE(BuildBomDemandInsertSQL(1, false, 1, 0, "0").contains("tmpman"));
 }
 
-TEST(Kit, SupplyLimitedByItsScarcestComponent)
-{
-    auto k = CalcSupplyKit(10, {{6, 60, false}, {8, 80, false}});
-    EXPECT_DOUBLE_EQ(k.first, 6);
-    EXPECT_DOUBLE_EQ(k.second, 60);
-    k = CalcSupplyKit(10, {{6, 60, false}, {2, 20, true}}); // a skipped component never limits
-    EXPECT_DOUBLE_EQ(k.first, 6);
-    k = CalcSupplyKit(10, {{2, 20, true}});
-    EXPECT_DOUBLE_EQ(k.first, 10);
-    EXPECT_DOUBLE_EQ(k.second, 100);
-}
-
 TEST(Kit, PlannedSupplyCreditsServedDemands)
 {
     // Entries without a period (surplus taken by other buckets) do not count.
@@ -168,21 +156,6 @@ TEST(Kit, AllotmentsCarryCompleteness)
     EXPECT_DOUBLE_EQ(c[1].Qty, 2.5);
     EXPECT_EQ(c[2].DmdIID, 23);
     EXPECT_DOUBLE_EQ(c[2].Qty, 2);
-}
-
-TEST(Kit, DemandQuantitiesAreCutAndNeverNegative)
-{
-    // Order line: 10 parents, 40 of 50 components needed are available, 5 per parent.
-    EXPECT_DOUBLE_EQ(CalcOrderLineKitQty(10, 50, 40, 10, 50, 1, 0), 8);
-    EXPECT_DOUBLE_EQ(CalcOrderLineKitQty(10, 50, 37, 10, 50, 1, 0), 7);     // 7.4 cut to 7
-    EXPECT_DOUBLE_EQ(CalcOrderLineKitQty(10, 50, 37, 10, 50, 0, 2), 7.4);
-    EXPECT_DOUBLE_EQ(CalcOrderLineKitQty(10, 50, 0, 20, 50, 1, 0), 0);      // would be -10
-    EXPECT_DOUBLE_EQ(CalcPlannedLineKitQty(0.7, 10, 1, 1, 0), 7);           // 0.7*10 is 7, not 6
-    EXPECT_DOUBLE_EQ(CalcPlannedLineKitQty(6.99, 10, 10, 1, 0), 6);
-    EXPECT_DOUBLE_EQ(CalcKitRate(7, 10), 70.00);
-    EXPECT_DOUBLE_EQ(CalcKitRate(2, 3), 66.67);
-    EXPECT_DOUBLE_EQ(CalcKitRate(1, 0), 0);
-
 }
 
 TEST(Kit, AvailableExpressionByOption)

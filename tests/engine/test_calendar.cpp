@@ -294,8 +294,6 @@ TEST(Numbers, RoundingAndSQLText)
     EXPECT_EQ(CeilItemQty(1 - 0.7, 0, 1), 0.3);
     EXPECT_EQ(CeilItemQty(0.123456781, 0, 12), 0.12345678);
     EXPECT_EQ(CeilItemQty(-2.5, 1, 0), -2);
-    EXPECT_DOUBLE_EQ(TruncItemQty(6.999, 1, 0), 6);
-    EXPECT_DOUBLE_EQ(TruncItemQty(0.7 * 100, 0, 2), 70);
     EXPECT_EQ(SQLQty(1.5), QStringLiteral("1.50000000"));
     EXPECT_EQ(SQLQty(-0.0), QStringLiteral("0.00000000"));
     EXPECT_EQ(SQLQty(-1e-12), QStringLiteral("0.00000000"));
