@@ -522,9 +522,18 @@ protected:
                  .arg(parent, child)
                  .arg(entry));
     }
+    // A line of an open production order of `product` (its own bill).
+    void orderLine(const QString& product, const QString& component, int entry)
+    {
+        exec(QStringLiteral("insert QZ_MRP_MOBOM (BomID, BomNo, BomEntry, BomDate, MOID, MONo, MOEntry, MOItmID, BomItmID, "
+                            "BomBillQty, BomQty, Checked, Closed, CanMRP) values ('MB-%1', 'MB-%1', %3, '20261201', 'MO-%1', "
+                            "'MO-%1', 1, '%1', '%2', 1, 1, 1, 0, 1)")
+                 .arg(product, component)
+                 .arg(entry));
+    }
     // Work tables with one demand of each product; the codes as "item=code".
     int codes(const QString& product, QStringList& out) { return codes(QStringList{product}, out); }
-    int codes(const QStringList& products, QStringList& out)
+    int codes(const QStringList& products, QStringList& out, bool orderBills = false, bool substitutes = false)
     {
         q.SetConnection(GlobalADOConnection);
         CreateMRPWorkTables(&q, false, false);
@@ -539,7 +548,7 @@ protected:
                                            "values (1, 2, '%1', 1, 1)")
                                 .arg(product),
                         false, true, false);
-        const int r = CalcLowLevelCodes(&q, false, false);
+        const int r = CalcLowLevelCodes(&q, orderBills, substitutes);
         if (r >= 0)
             out = rows("select ItmID+'='+cast(LowestCode as varchar(3)) from #QZ_MRP_ItemLowestCode order by ItmID");
         else
@@ -658,6 +667,73 @@ TEST_F(CodesTest, ShapesOfBills)
             exec(QStringLiteral("insert QZ_MRP_ItemSetting (ItmID, ItmMrpSkip) values ('%1', 1)").arg(id));
         QStringList out;
         EXPECT_EQ(codes(c.tops, out), c.highest);
+        EXPECT_EQ(out, c.out);
+        q.Close();
+    }
+}
+
+// The item graph as the run gathers it: keys written in other letters or with
+// trailing blanks, open orders' own bills (a rework order leads back to its
+// product's parent and is no loop) and substitutes (codes worked out in SQL).
+TEST_F(CodesTest, OrderBillsSubstitutesAndKeysInOtherLetters)
+{
+    struct Case {
+        const char* name;
+        QStringList items;  // each made, with a default bill
+        QStringList lines;  // "parent>child" of the default bills
+        QStringList orders; // "product>component" of open production orders' own bills
+        QStringList subs;   // "item>substitute"
+        int highest;
+        QStringList out; // "item=code" (an item joins with its key as first written), or the loop's items
+    };
+    const QList<Case> cases = {
+        {"loop through keys in other letters", {"TP", "TA", "TB"}, {"TP>TA", "TA>TB", "TB>ta  "}, {}, {}, -1, {"TA", "TB"}},
+        {"rework order of a component",
+         {"TP", "TA", "TX"},
+         {"TP>TA"},
+         {"TA>TP", "TA>TX"},
+         {},
+         2,
+         {"TA=1", "TP=0", "TX=2"}},
+        {"order line leading back in other letters",
+         {"TP", "TA", "TB", "TY"},
+         {"TP>TA", "TA>TB"},
+         {"TB>tp ", "TB>ty"},
+         {},
+         3,
+         {"TA=1", "TB=2", "TP=0", "ty=3"}},
+        {"order of a product outside the run", {"TP", "TA", "TQ"}, {"TP>TA"}, {"TQ>TA"}, {}, 1, {"TA=1", "TP=0"}},
+        {"made part only an order names", {"TP", "TA", "TS", "TZ"}, {"TP>TA", "TS>TZ"}, {"TA>ts"}, {}, 3,
+         {"TA=1", "TP=0", "ts=2", "TZ=3"}},
+        {"order lines make a loop", {"TP", "TA", "TB"}, {"TP>TA", "TA>TB"}, {"TB>ta"}, {}, 2, {"TA=1", "TB=2", "TP=0"}},
+        {"substitute of a deep part", {"TP", "TA", "TB", "TC"}, {"TP>TA", "TA>TB"}, {}, {"TB>tc "}, 2,
+         {"TA=1", "TB=2", "tc =2", "TP=0"}},
+        {"loop with substitutes", {"TP", "TA", "TB"}, {"TP>TA", "TA>TB", "TB>tp"}, {}, {"TB>TA"}, -1, {"TA", "TB", "TP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete QZ_MRP_ItemBOMLines where BomID like 'B-T%'\rdelete QZ_MRP_ItemBOMs where BomID like "
+                            "'B-T%'\rdelete QZ_Base_ItemMaster where ItmID like 'T%'\rdelete QZ_MRP_MOBOM where MOItmID like "
+                            "'T%'\rdelete QZ_MRP_ItemSubstitutes where SubItmID like 'T%'"));
+        for (const QString& id : c.items)
+            item(id);
+        QHash<QString, int> entries;
+        for (const QString& l : c.lines) {
+            const QStringList pc = l.split('>');
+            line(pc[0], pc[1], ++entries[pc[0]]);
+        }
+        for (const QString& l : c.orders) {
+            const QStringList pc = l.split('>');
+            orderLine(pc[0], pc[1], ++entries[pc[0] + ">"]);
+        }
+        for (const QString& l : c.subs) {
+            const QStringList is = l.split('>');
+            exec(QStringLiteral("insert QZ_MRP_ItemSubstitutes (SubItmID, SubProps, SubRItmID, SubRProps, SubQty, SubRQty, "
+                                "SubPriority, SubGlobal, SubReplace) values ('%1', '', '%2', '', 1, 1, 1, 1, 0)")
+                     .arg(is[0], is[1]));
+        }
+        QStringList out;
+        EXPECT_EQ(codes(QStringList{"TP"}, out, !c.orders.isEmpty(), !c.subs.isEmpty()), c.highest);
         EXPECT_EQ(out, c.out);
         q.Close();
     }

@@ -201,3 +201,50 @@ TEST(TsqlBulk, PreparedRunStoresDecimalsAndDatesInTheirOneForm)
                                    "404|3.00000000|NULL", "405|2.50000000|1900-01-01 00:00:00.000",
                                    "406|-0.00000001|9999-12-31 00:00:00.000"}));
 }
+
+// Texts of any length, prepared or row by row, are stored as they came: plain
+// ones many characters a step, and one with a character beyond ASCII anywhere
+// (a NUL is plain; a surrogate pair or a lone half is not) as UTF-8.
+TEST(TsqlBulk, TextsOfEveryLengthAreStoredAsTheyCame)
+{
+    QList<QList<QVariant>> rows;
+    QStringList expected;
+    auto add = [&](const QString& text) {
+        const int id = int(rows.size()) + 1;
+        rows.append({id, text});
+        expected << QString::number(id) + QLatin1Char('|') + text;
+    };
+    for (int n = 0; n <= 40; ++n) {
+        QString plain;
+        for (int i = 0; i < n; ++i)
+            plain += QChar(u'!' + (i * 7) % 94);
+        add(plain);
+        for (int at = 0; at < n; ++at) {
+            for (const QString& odd : {QString(QChar(u'é')), QString(QChar(u'\u0080')), QString(QChar(u'垫')),
+                                       QString(QChar(0))}) {
+                QString t = plain;
+                t[at] = odd[0];
+                add(t);
+            }
+        }
+        if (n >= 2) {
+            QString pair = plain;
+            pair[n - 2] = QChar(0xD83D);
+            pair[n - 1] = QChar(0xDE00);
+            add(pair);
+        }
+    }
+    for (bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared" : "row by row");
+        ScratchDb db;
+        db.ok("create table L (id int not null primary key, t nvarchar(50) null)");
+        const QString statement = QStringLiteral("insert L (id, t) values (@id, @t)");
+        const BatchResult r = db.conn->executeBulk(QStringLiteral("@id int, @t nvarchar(50)"),
+                                                   prepared ? statement : "begin " + statement + " end", rows);
+        EXPECT_EQ(errorsOf(r), QString());
+        const QStringList stored = db.rows("select id, t from L order by id");
+        ASSERT_EQ(stored.size(), expected.size());
+        for (int i = 0; i < stored.size(); ++i)
+            ASSERT_EQ(stored[i], expected[i]) << "row " << i + 1;
+    }
+}
