@@ -20,23 +20,17 @@ ExprP Parser::expr()
 
 // "a or b or c ..." is one node with every operand, so a chain of any length
 // stays one level deep
-ExprP Parser::orExpr()
-{
-    ExprP l = andExpr();
-    if (!acceptKw("or")) return l;
-    auto e = mk(EK::Binary, "or");
-    e->args << l;
-    do { e->args << andExpr(); } while (acceptKw("or"));
-    return e;
-}
+ExprP Parser::orExpr() { return chain("or", &Parser::andExpr); }
 
-ExprP Parser::andExpr()
+ExprP Parser::andExpr() { return chain("and", &Parser::notExpr); }
+
+ExprP Parser::chain(const char* keyword, ExprP (Parser::*operand)())
 {
-    ExprP l = notExpr();
-    if (!acceptKw("and")) return l;
-    auto e = mk(EK::Binary, "and");
+    ExprP l = (this->*operand)();
+    if (!acceptKw(keyword)) return l;
+    auto e = mk(EK::Binary, keyword);
     e->args << l;
-    do { e->args << notExpr(); } while (acceptKw("and"));
+    do { e->args << (this->*operand)(); } while (acceptKw(keyword));
     return e;
 }
 

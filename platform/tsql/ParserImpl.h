@@ -116,6 +116,7 @@ private:
     void skipParens();
     StmtP updateStatement();
     StmtP deleteStatement();
+    ExprP parenthesizedTop();
     ColumnDef columnDef();
     QStringList columnList(QList<bool>* desc = nullptr);
     StmtP createStatement();
@@ -136,6 +137,8 @@ private:
     ExprP expr();
     ExprP orExpr();
     ExprP andExpr();
+    // "a kw b kw c ...": one node with every operand, or the operand alone
+    ExprP chain(const char* keyword, ExprP (Parser::*operand)());
     ExprP notExpr();
     ExprP predicate();
     ExprP additive();

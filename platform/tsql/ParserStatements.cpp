@@ -165,14 +165,20 @@ void Parser::skipParens()
     }
 }
 
+// "top (n)" of update and delete (only select takes it without parentheses)
+ExprP Parser::parenthesizedTop()
+{
+    if (!acceptKw("top")) return nullptr;
+    expectOp("(");
+    ExprP top = expr();
+    expectOp(")");
+    return top;
+}
+
 StmtP Parser::updateStatement()
 {
     auto s = make(SK::Update, next());
-    if (acceptKw("top")) {
-        expectOp("(");
-        s->top = expr();
-        expectOp(")");
-    }
+    s->top = parenthesizedTop();
     s->table = multiPartName();
     tableHints();
     if (!peek().is("set") && isNameToken(peek())) {
@@ -211,11 +217,7 @@ StmtP Parser::updateStatement()
 StmtP Parser::deleteStatement()
 {
     auto s = make(SK::Delete, next());
-    if (acceptKw("top")) {
-        expectOp("(");
-        s->top = expr();
-        expectOp(")");
-    }
+    s->top = parenthesizedTop();
     acceptKw("from");
     s->table = multiPartName();
     tableHints();
