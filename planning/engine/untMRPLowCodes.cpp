@@ -192,13 +192,8 @@ std::vector<TBillHead> TItemGraph::TakeNext()
             for (const auto& [p, c] : lines.value())
                 AddOrderPair(p, c);
     }
-    for (const TBillHead& h : next) {
-        const QString folded = FoldedDBText(h.PrdID);
-        if (!read.contains(folded)) {
-            read.insert(folded);
-            stepProducts.append(folded);
-        }
-    }
+    for (const TBillHead& h : next)
+        AddRead(h.PrdID);
     nextKeys.clear();
     return std::exchange(next, {});
 }

@@ -45,7 +45,8 @@ struct TBillHead {
 // each pair and each product counts once, with the text it first came with.
 class TItemGraph {
 public:
-    // A product whose bills the first step reads.
+    // A product whose bills a step reads (the first step's, or one the steps
+    // before named); counted once.
     void AddRead(const QString& product);
     // What a step's components are: left out of the run (ItmMrpSkip), made
     // (their own bills are read). A component never described is neither.

@@ -20,13 +20,13 @@ const QString kSkipped = QStringLiteral("(select ItmID from QZ_MRP_ItemSetting w
 
 // An item's standing in the item graph: left out of the run, or made (an item
 // of a type with bills, or set to be planned as one).
-QString ComponentColumns(const QString& item)
+QString ComponentColumns(const QString& from, const QString& item)
 {
     return QStringLiteral("Skipped=(case when t.ItmMrpSkip=1 then 1 else 0 end), Made=(case when i.ItmID is not null and "
                           "(case when isnull(t.ItmMrpType,0)<>0 then t.ItmMrpType else i.ItmType end)>1 then 1 else 0 end) "
                           "from %1 left join QZ_Base_ItemMaster as i with(nolock) on %2=i.ItmID left join "
                           "QZ_MRP_ItemSetting as t with(nolock) on %2=t.ItmID")
-        .arg(QStringLiteral("%1"), item);
+        .arg(from, item);
 }
 
 // Reads the bills step by step: each step's products are in #QZ_MRP_RefGetBOM,
@@ -49,7 +49,7 @@ void ReadItemGraph(TADOQuery* q, bool useOrderBoms, untMRPLowCodes::TItemGraph& 
                            .arg(QLatin1String(table), QLatin1String(product))
                      + kSkipped;
         RunSQL(q, QStringLiteral("select x.PrdID, x.ItmID, ") +
-                      ComponentColumns(QStringLiteral("x.ItmID")).arg(QStringLiteral("(%1) as x").arg(lines)),
+                      ComponentColumns(QStringLiteral("(%1) as x").arg(lines), QStringLiteral("x.ItmID")),
                true, true, false);
         for (TField *p = q->Fields()->Field(0), *c = q->Fields()->Field(1), *made = q->Fields()->Field(3); !q->Eof();
              q->Next()) {
@@ -61,8 +61,8 @@ void ReadItemGraph(TADOQuery* q, bool useOrderBoms, untMRPLowCodes::TItemGraph& 
     for (int guard = 0; guard < 1000; ++guard) {
         Exec(q, QStringLiteral("truncate table #QZ_MRP_BOMCouples\rexec QZ_MRP_GetBOMCouples"));
         RunSQL(q, QStringLiteral("select x.ItmID, ") +
-                      ComponentColumns(QStringLiteral("x.ItmID"))
-                          .arg(QStringLiteral("(select distinct ItmID from #QZ_MRP_BOMCouples with(nolock)) as x")),
+                      ComponentColumns(QStringLiteral("(select distinct ItmID from #QZ_MRP_BOMCouples with(nolock)) as x"),
+                                       QStringLiteral("x.ItmID")),
                true, true, false);
         for (TField *f = q->Fields()->Field(0), *skip = q->Fields()->Field(1), *made = q->Fields()->Field(2); !q->Eof();
              q->Next())
