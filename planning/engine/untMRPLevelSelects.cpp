@@ -92,13 +92,22 @@ QString BuildLevelDemandBomSQL(int level)
 
 QString BuildLevelChunkCountSQL(int level)
 {
-    return QStringLiteral("select ItmID=DmdItmID, Rows=count(*), Dmds=count(*) from #QZ_MRP_Demands with(nolock) join "
-                          "#QZ_MRP_ItemLowestCode as l with(nolock) on DmdItmID=l.ItmID where LowestCode=%1 and "
-                          "DmdQty>0 group by DmdItmID\runion all\rselect SupItmID, count(*), 0 from #QZ_MRP_Supplies "
-                          "with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID where "
-                          "LowestCode=%1 and %2 group by SupItmID")
-        .arg(level)
-        .arg(kSupplyRowsOfLevel);
+    // From the item indexes alone: the rows are not read, so a demand of no
+    // quantity or a supply the level skips counts too, and a part holds at
+    // most as many rows as it is cut for.
+    return QStringLiteral("select ItmID=DmdItmID, Rows=count(*) from #QZ_MRP_Demands with(nolock) join "
+                          "#QZ_MRP_ItemLowestCode as l with(nolock) on DmdItmID=l.ItmID where LowestCode=%1 group by "
+                          "DmdItmID\runion all\rselect SupItmID, count(*) from #QZ_MRP_Supplies with(nolock) join "
+                          "#QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID where LowestCode=%1 group by "
+                          "SupItmID")
+        .arg(level);
+}
+
+QString BuildLevelHasDemandsSQL(int level)
+{
+    return QStringLiteral("select top 1 DmdIID from #QZ_MRP_Demands with(nolock) join #QZ_MRP_ItemLowestCode as l "
+                          "with(nolock) on DmdItmID=l.ItmID where LowestCode=%1 and DmdQty>0")
+        .arg(level);
 }
 
 QString BuildLevelChunkTableSQL()

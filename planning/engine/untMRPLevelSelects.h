@@ -24,10 +24,12 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
 QString BuildLevelSupplySelectSQL(int level, int AChunk = -1);
 // The BOM set-up of the level's demands (what the whole level's select runs first).
 QString BuildLevelDemandBomSQL(int level);
-// The items of the level with their rows (ItmID, Rows, Dmds): each item that
-// has demands or supplies the level's selects read, how many rows, how many
-// of them demands (an item may come twice).
+// The items of the level with their rows (ItmID, Rows): each item that has
+// demands or supplies, and how many (an item may come twice); at least the
+// rows the level's selects read of it.
 QString BuildLevelChunkCountSQL(int level);
+// A row when the level has a demand its select reads.
+QString BuildLevelHasDemandsSQL(int level);
 // The table of the level's parts: each item with the number of its part.
 QString BuildLevelChunkTableSQL();
 QString BuildLevelAdjustSelectSQL(int level);

@@ -151,7 +151,12 @@ void TMRPLevelPlanner::WriteSupplies(TMRPSQLBatch& batch) const
 
 void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
 {
-    for (size_t i = 0; i < Demands.size(); ++i) {
+    // In the order of their keys, so that the table's pages are visited front
+    // to back, each once, however the level's items spread over them.
+    std::vector<int> byKey(Demands.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(), [this](int a, int b) { return Demands[a].DmdIID < Demands[b].DmdIID; });
+    for (const int i : byKey) {
         const TMRPDemandRec& d = Demands[i];
         const QString day = DateText(DateToDay(d.DmdDate));
         if (FBulk) {

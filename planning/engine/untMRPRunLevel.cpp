@@ -175,7 +175,7 @@ int TMRPRun::SplitLevel(int level)
     };
     std::vector<TItemRows> items;
     QHash<QString, size_t> byID;
-    qint64 total = 0, demandRows = 0;
+    qint64 total = 0;
     RunSQL(SupQ.get(), untMRPLevelSelects::BuildLevelChunkCountSQL(level), true, true, false);
     for (; !SupQ->Eof(); SupQ->Next()) {
         const QString id = SupQ->Fields()->Field(0)->AsString();
@@ -189,11 +189,15 @@ int TMRPRun::SplitLevel(int level)
             items[found.value()].Rows += n;
         }
         total += n;
-        demandRows += SupQ->Fields()->Field(2)->AsInteger();
     }
     SupQ->Close();
+    if (total <= limit)
+        return -1;
     // A level without demands stays whole: it plans nothing.
-    if (total <= limit || demandRows == 0)
+    RunSQL(SupQ.get(), untMRPLevelSelects::BuildLevelHasDemandsSQL(level), true, true, false);
+    const bool hasDemands = !SupQ->Eof();
+    SupQ->Close();
+    if (!hasDemands)
         return -1;
     // Parts of whole items in the order the level planner keeps its items,
     // so that the parts' writes, one after the other, are the whole level's.
