@@ -125,6 +125,9 @@ struct TMRPLevelDemandRow {
     int ItmPutInteger = 0;
     double ItmMinQty = 0, ItmLotQty = 0, ItmMaxQty = 0;
     TDateTime DmdOrigDate = 0;
+    // The parent supply's item and its pre-lead time: the line is needed
+    // that many working days before the parent starts.
+    QString PrdItmID;
     int PrdPreLeadTime = 0;
     int ItmPostLeadTime = 0;
     int ItmFixLeadTime = 0;

@@ -142,16 +142,17 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
     sql += QStringLiteral(", i.ItmDecimal, t.ItmPutInteger, t.ItmMinQty, t.ItmLotQty, t.ItmMaxQty, ");
     if (demandByOrigDate)
         sql += QStringLiteral("DmdOrigDate=isnull(ManBillDate, '99991231'), ");
-    sql += QStringLiteral("PrdPreLeadTime=pt.ItmPreLeadTime, t.ItmPostLeadTime, t.ItmFixLeadTime, t.ItmVarLeadTime, "
+    sql += QStringLiteral("PrdItmID=p.SupItmID, t.ItmPostLeadTime, t.ItmFixLeadTime, t.ItmVarLeadTime, "
                           "t.ItmVarLeadLot, ")
            + trackKeySQL;
     // The item's own rows joined to the level's item, so that they are read
-    // once per item rather than once per demand.
+    // once per item rather than once per demand. The parent's item comes as
+    // its code: its pre-lead time is looked up in memory (TPreLeadTimes), not
+    // joined to every component line.
     sql += QStringLiteral(" from #QZ_MRP_ItemLowestCode as l with(nolock) join QZ_Base_ItemMaster as i with(nolock) on "
                           "l.ItmID=i.ItmID left join QZ_MRP_ItemSetting as t with(nolock) on l.ItmID=t.ItmID join "
                           "#QZ_MRP_Demands as d with(nolock) on DmdItmID=l.ItmID left join #QZ_MRP_Supplies as p "
-                          "with(nolock) on DmdPSupIID=p.SupIID left join QZ_MRP_ItemSetting as pt with(nolock) on "
-                          "p.SupItmID=pt.ItmID");
+                          "with(nolock) on DmdPSupIID=p.SupIID");
     sql += ChunkJoin(QStringLiteral("l.ItmID"), AChunk);
     if (demandByOrigDate)
         sql += QStringLiteral(" left join #QZ_MRP_MainOrigDates with(nolock) on DmdOrigType=ManBillType and "
@@ -321,13 +322,29 @@ TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& f)
     r.ItmLotQty = Num(f, "ItmLotQty");
     r.ItmMaxQty = Num(f, "ItmMaxQty");
     r.DmdOrigDate = VariantToDateTime(f("DmdOrigDate"));
-    r.PrdPreLeadTime = Int(f, "PrdPreLeadTime");
+    r.PrdItmID = Text(f, "PrdItmID");
     r.ItmPostLeadTime = Int(f, "ItmPostLeadTime");
     r.ItmFixLeadTime = Int(f, "ItmFixLeadTime");
     r.ItmVarLeadTime = Int(f, "ItmVarLeadTime");
     r.ItmVarLeadLot = Num(f, "ItmVarLeadLot");
     r.TrackKey = Text(f, "TrackKey");
     return r;
+}
+
+QString BuildPreLeadTimesSQL()
+{
+    return QStringLiteral("select ItmID, ItmPreLeadTime from QZ_MRP_ItemSetting with(nolock) where ItmPreLeadTime<>0");
+}
+
+void TPreLeadTimes::Add(const QString& itmID, int days)
+{
+    if (days != 0)
+        FByItem.insert(FoldedDBText(itmID), days);
+}
+
+int TPreLeadTimes::Of(const QString& itmID) const
+{
+    return FByItem.isEmpty() || itmID.isEmpty() ? 0 : FByItem.value(FoldedDBText(itmID), 0);
 }
 
 TMRPLevelSupplyRow ReadLevelSupplyRow(const TFieldGetter& f)

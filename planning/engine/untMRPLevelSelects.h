@@ -4,6 +4,7 @@
 // planned supply type and its department or supplier that a demand asks for.
 // Column names match the fields of the planner's row records.
 #include "untMRPLevel.h"
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -41,6 +42,20 @@ QString BuildLevelSubstituteSQL(int level, int planNeedScope);
 // Names are passed as the readers' own constant texts, so a getter may
 // remember each name's column by its address.
 using TFieldGetter = std::function<const QVariant&(const char* name)>;
+// The demand select names a component line's parent item (PrdItmID); the
+// item's pre-lead time comes from here, read once per run
+// (BuildPreLeadTimesSQL: ItmID, ItmPreLeadTime of the items that have one)
+// and looked up as the database compares codes.
+QString BuildPreLeadTimesSQL();
+class TPreLeadTimes {
+public:
+    void Add(const QString& itmID, int days);
+    // 0 for an item without a setting, an empty code or none.
+    int Of(const QString& itmID) const;
+
+private:
+    QHash<QString, int> FByItem; // folded code -> days
+};
 TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& field);
 TMRPLevelSupplyRow ReadLevelSupplyRow(const TFieldGetter& field);
 TMRPLevelSubstituteRow ReadLevelSubstituteRow(const TFieldGetter& field);

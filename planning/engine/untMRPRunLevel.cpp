@@ -81,6 +81,13 @@ void TMRPRun::PlanLevel(int level, int levelCount)
     };
     // A level of many rows is planned in parts of whole items (see
     // SplitLevel); otherwise, and always with substitutes, at once.
+    if (!PreLeadTimes) {
+        PreLeadTimes.emplace();
+        RunSQL(SupQ.get(), BuildPreLeadTimesSQL(), true, true, false);
+        for (; !SupQ->Eof(); SupQ->Next())
+            PreLeadTimes->Add(SupQ->Fields()->Field(0)->AsString(), SupQ->Fields()->Field(1)->AsInteger());
+        SupQ->Close();
+    }
     const bool mayPart = S.CareItemReplace == 0 && MRPLevelPartRows() > 0;
     if (mayPart)
         Exec(Q, BuildLevelDemandBomSQL(level));
@@ -103,6 +110,7 @@ void TMRPRun::PlanLevel(int level, int levelCount)
             demands.reserve(size_t(std::max(0, DmdQ->RecordCount())));
             for (; !DmdQ->Eof(); DmdQ->Next()) {
                 demands.push_back(ReadLevelDemandRow(field));
+                demands.back().PrdPreLeadTime = PreLeadTimes->Of(demands.back().PrdItmID);
                 // A component line of a parent of several pieces brings their needs.
                 if (const auto kept = ComponentPieces.find(demands.back().DmdIID); kept != ComponentPieces.end()) {
                     demands.back().DmdPieces = std::move(kept->second);

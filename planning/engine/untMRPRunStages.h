@@ -16,11 +16,13 @@
 #include "UCommon.h"
 #include "UDBComm.h"
 #include "untMRPLevel.h"
+#include "untMRPLevelSelects.h"
 #include "untMRPSupplyPieces.h"
 #include "untMRPUtils.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -121,6 +123,8 @@ private:
     // that serve demands (brought in after the level is planned).
     void GatherOrderComponents(int level, bool ordersOfLevel = false);
     void PlanLevel(int level, int levelCount);
+    // The items' pre-lead times, read by the first level.
+    std::optional<untMRPLevelSelects::TPreLeadTimes> PreLeadTimes;
     // The parts a level of more rows than MRPLevelPartRows() is planned in,
     // each of whole items, written to #QZ_MRP_LevelChunks; -1: the level at once.
     int SplitLevel(int level);

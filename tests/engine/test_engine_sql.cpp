@@ -722,6 +722,22 @@ TEST_F(EngineSql, LevelFromSelectsToWriteBacks)
     ASSERT_EQ(subs.size(), 1u);
     EXPECT_TRUE(dmds[0].HasParent);
     EXPECT_EQ(dmds[0].DmdDate, double(Day(2024, 4, 8)));
+    // The parent's pre-lead time is found by its code as the database
+    // compares codes: another case and trailing blanks are the same item.
+    {
+        Ok("insert QZ_MRP_ItemSetting (ItmID, ItmPreLeadTime) values ('p  ', 2)\r"
+           "insert QZ_MRP_ItemSetting (ItmID, ItmPreLeadTime) values ('S', 0)");
+        TPreLeadTimes preLead;
+        const kvtsql::BatchResult r = Ok(BuildPreLeadTimesSQL());
+        ASSERT_FALSE(r.resultSets.isEmpty());
+        for (const auto& row : r.resultSets.last().rows)
+            preLead.Add(row[0].toString(), row[1].toInt());
+        EXPECT_EQ(dmds[0].PrdItmID.trimmed().toUpper(), "P");
+        EXPECT_EQ(preLead.Of(dmds[0].PrdItmID), 2);
+        EXPECT_EQ(preLead.Of(dmds[1].PrdItmID), 0); // no parent
+        EXPECT_EQ(preLead.Of(QStringLiteral("S")), 0);
+        Ok("delete QZ_MRP_ItemSetting where ItmID in ('p', 'S')");
+    }
     // What the explosion works out for the parent's two pieces: 3 and 4 of P
     // issue 2 and 3 of 1001 (4 per 7), of which the demand of 4 takes 2 and 2.
     auto withPieces = dmds;
