@@ -344,7 +344,7 @@ void TPreLeadTimes::Add(const QString& itmID, int days)
 
 int TPreLeadTimes::Of(const QString& itmID) const
 {
-    return FByItem.isEmpty() || itmID.isEmpty() ? 0 : FByItem.value(FoldedDBText(itmID), 0);
+    return FByItem.isEmpty() ? 0 : FByItem.value(FoldedDBText(itmID), 0);
 }
 
 TMRPLevelSupplyRow ReadLevelSupplyRow(const TFieldGetter& f)

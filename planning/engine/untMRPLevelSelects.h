@@ -50,7 +50,7 @@ QString BuildPreLeadTimesSQL();
 class TPreLeadTimes {
 public:
     void Add(const QString& itmID, int days);
-    // 0 for an item without a setting, an empty code or none.
+    // 0 for an item without a setting.
     int Of(const QString& itmID) const;
 
 private:

@@ -110,7 +110,8 @@ void TMRPRun::PlanLevel(int level, int levelCount)
             demands.reserve(size_t(std::max(0, DmdQ->RecordCount())));
             for (; !DmdQ->Eof(); DmdQ->Next()) {
                 demands.push_back(ReadLevelDemandRow(field));
-                demands.back().PrdPreLeadTime = PreLeadTimes->Of(demands.back().PrdItmID);
+                if (demands.back().HasParent)
+                    demands.back().PrdPreLeadTime = PreLeadTimes->Of(demands.back().PrdItmID);
                 // A component line of a parent of several pieces brings their needs.
                 if (const auto kept = ComponentPieces.find(demands.back().DmdIID); kept != ComponentPieces.end()) {
                     demands.back().DmdPieces = std::move(kept->second);

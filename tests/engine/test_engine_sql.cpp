@@ -734,7 +734,6 @@ TEST_F(EngineSql, LevelFromSelectsToWriteBacks)
             preLead.Add(row[0].toString(), row[1].toInt());
         EXPECT_EQ(dmds[0].PrdItmID.trimmed().toUpper(), "P");
         EXPECT_EQ(preLead.Of(dmds[0].PrdItmID), 2);
-        EXPECT_EQ(preLead.Of(dmds[1].PrdItmID), 0); // no parent
         EXPECT_EQ(preLead.Of(QStringLiteral("S")), 0);
         Ok("delete QZ_MRP_ItemSetting where ItmID in ('p', 'S')");
     }
