@@ -105,8 +105,11 @@ QString BuildLevelChunkCountSQL(int level)
 
 QString BuildLevelHasDemandsSQL(int level)
 {
-    return QStringLiteral("select top 1 DmdIID from #QZ_MRP_Demands with(nolock) join #QZ_MRP_ItemLowestCode as l "
-                          "with(nolock) on DmdItmID=l.ItmID where LowestCode=%1 and DmdQty>0")
+    // The demand select's own joins: a demand of an item the item master does
+    // not hold is never read, so it does not make the level plan.
+    return QStringLiteral("select top 1 DmdIID from #QZ_MRP_ItemLowestCode as l with(nolock) join QZ_Base_ItemMaster "
+                          "as i with(nolock) on l.ItmID=i.ItmID join #QZ_MRP_Demands as d with(nolock) on "
+                          "DmdItmID=l.ItmID where LowestCode=%1 and DmdQty>0")
         .arg(level);
 }
 

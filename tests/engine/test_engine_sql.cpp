@@ -684,6 +684,58 @@ std::vector<Row> ReadRows(const kvtsql::BatchResult& r, Reader read)
 
 } // namespace
 
+// Codes the engine matches or orders in memory (a parent's pre-lead time, the
+// level's items cut into parts) must meet as the database's join and order by
+// meet them: case, trailing blanks, letters beyond ASCII, other blanks.
+TEST_F(EngineSql, CodesMatchInMemoryAsInTheDatabase)
+{
+    using namespace untMRPLevelSelects;
+    const struct {
+        QString a, b;
+    } cases[] = {
+        {"P", "p  "},
+        {"A", " A"},
+        {"A\t", "A"},
+        {QStringLiteral("A\u00A0"), "A"},
+        {QStringLiteral("\u00C41"), QStringLiteral("\u00E41 ")},   // A/a with diaeresis
+        {QStringLiteral("\u03A3"), QStringLiteral("\u03C2")},      // capital and final sigma
+        {QStringLiteral("\u212A"), "k"},                           // Kelvin sign
+        {QStringLiteral("\u1E9E"), QStringLiteral("\u00DF")},      // capital and small sharp s
+        {"ss", QStringLiteral("\u00DF")},
+        {QStringLiteral("\u0130"), "i"},                           // I with dot above
+        {QStringLiteral("\U00010400"), QStringLiteral("\U00010428")}, // beyond the 16-bit plane
+        {"1001", "10011"},
+        {"a_", "A["},
+        {"Z", QStringLiteral("\u00E4")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("[%1] [%2]").arg(c.a, c.b).toStdString());
+        const QString a = QString(c.a).replace('\'', "''"), b = QString(c.b).replace('\'', "''");
+        // The join the level's select made before the pre-lead time was looked up in memory.
+        Ok(QStringLiteral("delete QZ_MRP_ItemSetting\rdelete #QZ_MRP_Supplies\r"
+                          "insert QZ_MRP_ItemSetting (ItmID, ItmPreLeadTime) values (N'%1', 3)\r"
+                          "insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupQty, SupRestQty) values "
+                          "(0, 42, N'%2', 1, 1)")
+               .arg(a, b));
+        const QStringList joined = Rows("select isnull(t.ItmPreLeadTime, 0) from #QZ_MRP_Supplies as p left join "
+                                        "QZ_MRP_ItemSetting as t on p.SupItmID=t.ItmID");
+        ASSERT_EQ(joined.size(), 1);
+        TPreLeadTimes preLead;
+        const kvtsql::BatchResult settings = Ok(BuildPreLeadTimesSQL());
+        ASSERT_FALSE(settings.resultSets.isEmpty());
+        for (const auto& row : settings.resultSets.last().rows)
+            preLead.Add(row[0].toString(), row[1].toInt());
+        EXPECT_EQ(QString::number(preLead.Of(c.b)), joined[0]);
+        EXPECT_EQ(FoldedDBText(c.a) == FoldedDBText(c.b), joined[0] == "3");
+        // The order the level's items are read in.
+        const QStringList order = Rows(QStringLiteral("select case when N'%1'<N'%2' then -1 when N'%1'>N'%2' then 1 "
+                                                      "else 0 end")
+                                           .arg(a, b));
+        ASSERT_EQ(order.size(), 1);
+        EXPECT_EQ(QString::number(CompareDBText(c.a, c.b)), order[0]);
+    }
+}
+
 TEST_F(EngineSql, LevelFromSelectsToWriteBacks)
 {
     // Item 1001 and 10011 side by side (a text key would misplace them), a
