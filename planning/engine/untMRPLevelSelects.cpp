@@ -83,6 +83,18 @@ QString ChunkJoin(const QString& AItemColumn, int AChunk)
         .arg(AItemColumn)
         .arg(AChunk);
 }
+
+// The demands a level's select reads, from its items on: those the item
+// master holds, with a quantity. `joins` come between the demands and the
+// condition. The select and the check whether a level has demands both take
+// their rows from here, so that they read the same demands.
+QString LevelDemandRowsSQL(int level, const QString& joins)
+{
+    return QStringLiteral(" from #QZ_MRP_ItemLowestCode as l with(nolock) join QZ_Base_ItemMaster as i with(nolock) on "
+                          "l.ItmID=i.ItmID left join QZ_MRP_ItemSetting as t with(nolock) on l.ItmID=t.ItmID join "
+                          "#QZ_MRP_Demands as d with(nolock) on DmdItmID=l.ItmID")
+           + joins + QStringLiteral(" where LowestCode=") + QString::number(level) + QStringLiteral(" and DmdQty>0");
+}
 } // namespace
 
 QString BuildLevelDemandBomSQL(int level)
@@ -105,12 +117,9 @@ QString BuildLevelChunkCountSQL(int level)
 
 QString BuildLevelHasDemandsSQL(int level)
 {
-    // The demand select's own joins: a demand of an item the item master does
-    // not hold is never read, so it does not make the level plan.
-    return QStringLiteral("select top 1 DmdIID from #QZ_MRP_ItemLowestCode as l with(nolock) join QZ_Base_ItemMaster "
-                          "as i with(nolock) on l.ItmID=i.ItmID join #QZ_MRP_Demands as d with(nolock) on "
-                          "DmdItmID=l.ItmID where LowestCode=%1 and DmdQty>0")
-        .arg(level);
+    // A demand of an item the item master does not hold is never read, so it
+    // does not make the level plan.
+    return QStringLiteral("select top 1 DmdIID") + LevelDemandRowsSQL(level, QString());
 }
 
 QString BuildLevelChunkTableSQL()
@@ -152,18 +161,14 @@ QString BuildLevelDemandSelectSQL(int level, bool demandByOrigDate, const QStrin
     // once per item rather than once per demand. The parent's item comes as
     // its code: its pre-lead time is looked up in memory (TPreLeadTimes), not
     // joined to every component line.
-    sql += QStringLiteral(" from #QZ_MRP_ItemLowestCode as l with(nolock) join QZ_Base_ItemMaster as i with(nolock) on "
-                          "l.ItmID=i.ItmID left join QZ_MRP_ItemSetting as t with(nolock) on l.ItmID=t.ItmID join "
-                          "#QZ_MRP_Demands as d with(nolock) on DmdItmID=l.ItmID left join #QZ_MRP_Supplies as p "
-                          "with(nolock) on DmdPSupIID=p.SupIID");
-    sql += ChunkJoin(QStringLiteral("l.ItmID"), AChunk);
+    QString joins = QStringLiteral(" left join #QZ_MRP_Supplies as p with(nolock) on DmdPSupIID=p.SupIID")
+                    + ChunkJoin(QStringLiteral("l.ItmID"), AChunk);
     if (demandByOrigDate)
-        sql += QStringLiteral(" left join #QZ_MRP_MainOrigDates with(nolock) on DmdOrigType=ManBillType and "
-                              "DmdOrigID=ManBillID");
-    sql += QStringLiteral(" where LowestCode=%1 and DmdQty>0 order by DmdItmID, DmdItmProps, DmdGroupType, "
-                          "DmdGroupNo, DmdDate, DmdPriority desc, DmdBillType, DmdBillID, DmdBillEntry")
-               .arg(level);
-    return sql;
+        joins += QStringLiteral(" left join #QZ_MRP_MainOrigDates with(nolock) on DmdOrigType=ManBillType and "
+                                "DmdOrigID=ManBillID");
+    return sql + LevelDemandRowsSQL(level, joins)
+           + QStringLiteral(" order by DmdItmID, DmdItmProps, DmdGroupType, DmdGroupNo, DmdDate, DmdPriority desc, "
+                            "DmdBillType, DmdBillID, DmdBillEntry");
 }
 
 QString BuildLevelSupplySelectSQL(int level, int AChunk)
