@@ -458,27 +458,32 @@ void TMRPLevelPlanner::Load(std::vector<TMRPLevelDemandRow> demands, std::vector
                                                                               : itemOf(supplies[i].Item, nullptr);
 
     // Items in key order; rows of an item keep the order of their select.
+    // The selects give their rows item by item in that order, so mostly the
+    // rows' own order is the one wanted and nothing needs sorting.
     std::vector<int> order(Items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return CompareItemKeys(keys[a], keys[b]) < 0; });
-    std::vector<int> newIndex(Items.size());
-    std::vector<TMRPItemSumRec> sorted;
-    sorted.reserve(Items.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        newIndex[order[i]] = static_cast<int>(i);
-        sorted.push_back(std::move(Items[order[i]]));
+    auto keyBefore = [&](int a, int b) { return CompareItemKeys(keys[a], keys[b]) < 0; };
+    std::vector<int> newIndex = order;
+    if (!std::is_sorted(order.begin(), order.end(), keyBefore)) {
+        std::stable_sort(order.begin(), order.end(), keyBefore);
+        std::vector<TMRPItemSumRec> sorted;
+        sorted.reserve(Items.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            newIndex[order[i]] = static_cast<int>(i);
+            sorted.push_back(std::move(Items[order[i]]));
+        }
+        Items = std::move(sorted);
     }
-    Items = std::move(sorted);
-
-    std::vector<int> dmdOrder(demands.size());
-    std::iota(dmdOrder.begin(), dmdOrder.end(), 0);
-    std::stable_sort(dmdOrder.begin(), dmdOrder.end(),
-                     [&](int a, int b) { return newIndex[dmdItem[a]] < newIndex[dmdItem[b]]; });
-    std::vector<int> supOrder(supplies.size());
-    std::iota(supOrder.begin(), supOrder.end(), 0);
-    std::stable_sort(supOrder.begin(), supOrder.end(),
-                     [&](int a, int b) { return newIndex[supItem[a]] < newIndex[supItem[b]]; });
+    auto byItem = [&](const std::vector<int>& rowItem) {
+        std::vector<int> rows(rowItem.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        auto before = [&](int a, int b) { return newIndex[rowItem[a]] < newIndex[rowItem[b]]; };
+        if (!std::is_sorted(rows.begin(), rows.end(), before))
+            std::stable_sort(rows.begin(), rows.end(), before);
+        return rows;
+    };
+    const std::vector<int> dmdOrder = byItem(dmdItem);
+    const std::vector<int> supOrder = byItem(supItem);
 
     Demands.reserve(demands.size());
     FDemandExtra.reserve(demands.size());
@@ -1003,11 +1008,11 @@ void TMRPLevelPlanner::AllotPasses()
     DetailList.SortDetails(Details, false);
     FDetailListSorted = true;
     const bool hasSubs = !SubItems.empty();
-    const int count = DetailList.Count();
-    for (int track = 2; track >= 0; --track) {
+    auto pass = [&](const std::vector<int>& order, int track) {
+        const int count = static_cast<int>(order.size());
         for (int k = 0; k < count; ++k) {
-            PrefetchDetailAhead(Details, DetailList.Items(), k);
-            const int di = DetailList[k];
+            PrefetchDetailAhead(Details, order, k);
+            const int di = order[size_t(k)];
             TMRPDemandDetailRec& dtl = Details[di];
             if (!(dtl.DtlQty > 0))
                 continue;
@@ -1023,9 +1028,9 @@ void TMRPLevelPlanner::AllotPasses()
             for (int g = dmd.DmdRplBegin; g <= dmd.DmdRplEnd && dtl.DtlQty > 0; ++g) {
                 const TMRPSubItemsRec& sub = SubItems[g];
                 // The substitute in the demand's own group first, then in any group.
-                for (int pass = 0; pass < 2 && dtl.DtlQty > 0; ++pass) {
-                    const int b = pass == 0 ? sub.SubGBegin : sub.SubRBegin;
-                    const int e = pass == 0 ? sub.SubGEnd : sub.SubREnd;
+                for (int subPass = 0; subPass < 2 && dtl.DtlQty > 0; ++subPass) {
+                    const int b = subPass == 0 ? sub.SubGBegin : sub.SubRBegin;
+                    const int e = subPass == 0 ? sub.SubGEnd : sub.SubREnd;
                     if (b < 0)
                         continue;
                     for (int i = b; i <= e && dtl.DtlQty > 0; ++i) {
@@ -1036,7 +1041,31 @@ void TMRPLevelPlanner::AllotPasses()
                 }
             }
         }
+    };
+    if (hasSubs) {
+        for (int track = 2; track >= 0; --track)
+            pass(DetailList.Items(), track);
+        return;
     }
+    // Without substitutes a tracked pass allots a detail only from a supply of
+    // its own item that carries the demand's kind of origin (sales order,
+    // forecast or main plan, each a bit of its own): the details of the
+    // others are left out of those passes, in the same order.
+    std::vector<std::uint8_t> originsOfItem(Items.size(), 0);
+    for (const TMRPSupplyRec& sup : Supplies)
+        if (sup.SupOrigType == 2 || sup.SupOrigType == 4 || sup.SupOrigType == 8)
+            originsOfItem[size_t(sup.SupItmIndex)] |= sup.SupOrigType;
+    std::vector<int> tracked;
+    const std::vector<int>& all = DetailList.Items();
+    for (size_t k = 0; k < all.size(); ++k) {
+        PrefetchDetailAhead(Details, all, int(k));
+        const TMRPDemandRec& dmd = *Details[size_t(all[k])].DtlDmdRec;
+        if (dmd.DmdOrigType & originsOfItem[size_t(dmd.DmdItmIndex)])
+            tracked.push_back(all[k]);
+    }
+    pass(tracked, 2);
+    pass(tracked, 1);
+    pass(all, 0);
 }
 
 void TMRPLevelPlanner::Release(int itmIndex, int altIndex, double qty)

@@ -18,6 +18,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -311,6 +312,8 @@ private:
         // Per period, the earliest day its planned quantity is needed on:
         // the supply is due on that of its first period.
         std::map<int, std::int64_t> NeedDay;
+        // Adds a planned quantity to its period, needed on the given day.
+        void AddPeriodQty(int period, double qty, std::int64_t need);
         double LotTotal = 0;
         double DemandTotal = 0;
         TMRPPlanAdjustRec Adj;
@@ -332,6 +335,10 @@ private:
         int OrigType = 0;
         QString OrigID, OrigNo, OrigItmID, OrigCustID, OrigCustPO, OrigTag, OrigSubTag;
         int OrigEntry = 0;
+        // The entries of the period met last (the maps' nodes stay where they are).
+        int FLastPeriod = std::numeric_limits<int>::min();
+        double* FLastQty = nullptr;
+        std::int64_t* FLastNeed = nullptr;
     };
 
     void AddDetail(int dmdIndex, int period, std::int64_t date, double qty);

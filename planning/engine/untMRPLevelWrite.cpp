@@ -33,6 +33,16 @@ QVariant QtyValue(double v) { return QVariant(SQLQty(v)); }
 QVariant TextValue(const QString& s) { return QVariant(s.isNull() ? QString(QLatin1String("")) : s); }
 QVariant TextOrNullValue(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
+// A row of values moved into place (a braced list would copy each one).
+template <class... TValues>
+QList<QVariant> RowOf(TValues&&... values)
+{
+    QList<QVariant> row;
+    row.reserve(sizeof...(values));
+    (row.emplaceBack(std::forward<TValues>(values)), ...);
+    return row;
+}
+
 // "insert TABLE (A, B) values (@A, @B)" over typed columns "A type".
 TMRPBulkStatement BulkInsert(const QString& table, const QStringList& typedColumns)
 {
@@ -97,11 +107,11 @@ void TMRPLevelPlanner::WriteAllots(TMRPSQLBatch& batch) const
             if (!(a.AltQty > 0))
                 continue;
             if (FBulk) {
-                FBulk->Allots.Rows.append({IntValue(a.AltPeriod), IntValue(Supplies[a.AltSupIndex].SupIID),
+                FBulk->Allots.Rows.append(RowOf(IntValue(a.AltPeriod), IntValue(Supplies[a.AltSupIndex].SupIID),
                                            IntValue(Details[a.AltDtlIndex].DtlDmdRec->DmdIID), TextValue(DateText(a.AltDay)),
                                            IntValue(a.AltAdjDays), IntValue(int(a.AltTrackLevel)), QtyValue(a.AltQty),
                                            IntValue(a.AltGroupX ? -1 : 0), IntValue(a.AltReplace ? -1 : 0),
-                                           QtyValue(a.AltReplQty)});
+                                           QtyValue(a.AltReplQty)));
                 PassBulkRows(FBulk->Allots);
                 continue;
             }
@@ -135,9 +145,9 @@ void TMRPLevelPlanner::WriteSupplies(TMRPSQLBatch& batch) const
         QString hints = SupplyWriteHints(si);
         QString phints = SupplyPeriodHints(si);
         if (FBulk) {
-            FBulk->Supplies.Rows.append({QtyValue(s.SupAllotQty + s.SupRestQty), QtyValue(s.SupAllotQty),
+            FBulk->Supplies.Rows.append(RowOf(QtyValue(s.SupAllotQty + s.SupRestQty), QtyValue(s.SupAllotQty),
                                          QtyValue(s.SupAReplQty), QtyValue(s.SupRestQty), TextValue(hints),
-                                         TextValue(phints), IntValue(s.SupIID)});
+                                         TextValue(phints), IntValue(s.SupIID)));
             PassBulkRows(FBulk->Supplies);
             continue;
         }
@@ -160,13 +170,13 @@ void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
         const TMRPDemandRec& d = Demands[i];
         const QString day = DateText(DateToDay(d.DmdDate));
         if (FBulk) {
-            FBulk->Demands.Rows.append({IntValue(d.DmdPeriod), TextValue(day), QtyValue(d.DmdInvQty),
+            FBulk->Demands.Rows.append(RowOf(IntValue(d.DmdPeriod), TextValue(day), QtyValue(d.DmdInvQty),
                                         QtyValue(d.DmdMOQty), QtyValue(d.DmdOOQty), QtyValue(d.DmdPOQty),
                                         QtyValue(d.DmdMRQty), QtyValue(d.DmdORQty), QtyValue(d.DmdPRQty),
                                         QtyValue(d.DmdChkQty), QtyValue(d.DmdPChkQty), QtyValue(d.DmdReplQty),
                                         QtyValue(d.DmdPPPQty1), QtyValue(d.DmdPPPQty2), IntValue(d.DmdPDmdIID1),
                                         TextValue(d.DmdPDmdIID2), QtyValue(d.DmdQty), TextValue(d.DmdHints),
-                                        IntValue(d.DmdIID)});
+                                        IntValue(d.DmdIID)));
             PassBulkRows(FBulk->Demands);
             continue;
         }
@@ -278,6 +288,9 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
     std::int64_t lastDate = 0; // date of the last planned quantity
     int lastDemand = -1;
     int lastBucket = -1;
+    // Demands whose origin their own bucket has taken in: merging one again
+    // changes nothing, and a demand comes once for each of its details.
+    std::vector<bool> mergedIntoOwn(Demands.size(), false);
 
     for (int k = 0; k < UncoveredList.Count(); ++k) {
         PrefetchDetailAhead(Details, UncoveredList.Items(), k);
@@ -371,9 +384,11 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
         auto serveByOwn = [&](TBucket& bk, double q) {
             dmd.DmdPPPQty1 += q;
             dmd.DmdPDmdIID1 = Demands[bk.Head].DmdIID;
-            if (&dmd != &Demands[bk.Head])
+            if (dmdIndex != bk.Head && !mergedIntoOwn[size_t(dmdIndex)]) {
+                mergedIntoOwn[size_t(dmdIndex)] = true;
                 MergeOrigin(bk.OrigType, bk.OrigID, bk.OrigNo, bk.OrigEntry, bk.OrigItmID, bk.OrigCustID,
                             bk.OrigCustPO, bk.OrigTag, bk.OrigSubTag, dmd);
+            }
         };
 
         // The surplus of the last lot comes first.
@@ -423,7 +438,6 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
         // whole units or the item's last decimal, whatever the lot rule, a
         // substitute's ratio or the yield left behind.
         p = CeilItemQty(p, it.ItmPutInteger, it.ItmDecimal);
-        bucket.QtyByPeriod[period] += p;
         // The quantity is needed on the detail's day: a component's when the
         // piece of its parent that issues it starts, less the parent's
         // pre-lead time (of a planned parent as of an open order, whose line
@@ -433,8 +447,7 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
         std::int64_t need = day;
         if (period > 0 && period != dmd.DmdPeriod && IsMainDemand(FDemandExtra[size_t(dmdIndex)].DmdBillType))
             need = untMRPSupplyPieces::PeriodPieceDueDay(FOptions.MpsPeriods, FOptions.Holidays, period);
-        if (const auto [at, fresh] = bucket.NeedDay.try_emplace(period, need); !fresh && need < at->second)
-            at->second = need;
+        bucket.AddPeriodQty(period, p, need);
         bucket.LotTotal += p;
         bucket.DemandTotal += n;
         bucket.AddServed(dmd.DmdIID, period, n);
@@ -452,6 +465,27 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
     }
     if (curItem >= 0)
         InsertBuckets(curItem, buckets, batch);
+}
+
+void TMRPLevelPlanner::TBucket::AddPeriodQty(int period, double qty, std::int64_t need)
+{
+    // The details of an item come in date order, mostly of the period of the
+    // one before: its entries are kept at hand (the maps' nodes never move,
+    // nor does a bucket's map when the bucket is moved).
+    static_assert(std::is_nothrow_move_constructible_v<TBucket>);
+    if (period != FLastPeriod) {
+        FLastPeriod = period;
+        FLastQty = &QtyByPeriod.try_emplace(period, 0.0).first->second;
+        const auto [at, fresh] = NeedDay.try_emplace(period, need);
+        FLastNeed = &at->second;
+        if (fresh) {
+            *FLastQty += qty;
+            return;
+        }
+    }
+    *FLastQty += qty;
+    if (need < *FLastNeed)
+        *FLastNeed = need;
 }
 
 void TMRPLevelPlanner::InsertBuckets(int itmIndex, std::vector<TBucket>& buckets, TMRPSQLBatch& batch)
@@ -501,14 +535,16 @@ void TMRPLevelPlanner::InsertBuckets(int itmIndex, std::vector<TBucket>& buckets
         // so it is never taken for an existing ERP document.
 
         if (FBulk) {
-            QList<QVariant> row{IntValue(firstPeriod), IntValue(type), TextValue(QString()),
-                                IntValue(0), TextValue(startText), QtyValue(bk.LotTotal),
-                                dept ? QVariant() : TextOrNullValue(bk.Adj.AdjSupDept),
-                                dept ? TextOrNullValue(bk.Adj.AdjSupDept) : QVariant(), IntValue(bk.OrigType),
-                                TextValue(bk.OrigID), TextValue(bk.OrigNo), IntValue(bk.OrigEntry),
-                                TextValue(bk.OrigItmID), TextValue(bk.OrigCustID), TextValue(bk.OrigCustPO),
-                                TextValue(bk.OrigTag), TextValue(bk.OrigSubTag), IntValue(int(it.ItmGroupType)),
-                                TextValue(it.ItmGroupNo), TextValue(it.ItmID), TextValue(it.ItmProps)};
+            QList<QVariant> row;
+            row.reserve(49); // the insert's parameters and the adjustment's mark
+            row << IntValue(firstPeriod) << IntValue(type) << TextValue(QString()) << IntValue(0)
+                << TextValue(startText) << QtyValue(bk.LotTotal)
+                << (dept ? QVariant() : TextOrNullValue(bk.Adj.AdjSupDept))
+                << (dept ? TextOrNullValue(bk.Adj.AdjSupDept) : QVariant()) << IntValue(bk.OrigType)
+                << TextValue(bk.OrigID) << TextValue(bk.OrigNo) << IntValue(bk.OrigEntry) << TextValue(bk.OrigItmID)
+                << TextValue(bk.OrigCustID) << TextValue(bk.OrigCustPO) << TextValue(bk.OrigTag)
+                << TextValue(bk.OrigSubTag) << IntValue(int(it.ItmGroupType)) << TextValue(it.ItmGroupNo)
+                << TextValue(it.ItmID) << TextValue(it.ItmProps);
             for (const QString* prop : {&it.ItmProp1, &it.ItmProp2, &it.ItmProp3, &it.ItmProp4, &it.ItmProp5,
                                         &it.ItmProp6, &it.ItmProp7, &it.ItmProp8, &it.ItmProp9, &it.ItmProp10})
                 row << TextOrNullValue(*prop);
