@@ -363,17 +363,23 @@ std::vector<THintEntry> ParseHints(const QString& hints)
 
 QString BuildHints(const std::map<int, double>& qtyByPeriod)
 {
-    QString text;
+    // the lines are plain ASCII: made as bytes and widened once at the end
+    std::string text;
     for (const auto& [period, qty] : qtyByPeriod) {
         if (!(qty > 0) || IsResidue(qty, 1e-8))
             continue;
-        if (!text.isEmpty())
-            text += QLatin1String("\r\n");
-        text += PeriodKey(period);
-        text += QLatin1Char('=');
+        char head[16];
+        char* p = head;
+        if (!text.empty()) {
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+        p = PutPeriodKey(p, period);
+        *p++ = '=';
+        text.append(head, size_t(p - head));
         AppendFloatText(text, RoundTo(qty, 8));
     }
-    return text;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 QString AddHintQty(const QString& hints, int period, double qty)

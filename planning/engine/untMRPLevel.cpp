@@ -113,7 +113,6 @@ void TMRPLevelPlanner::TBucket::AddServed(int dmdIID, int period, double qty)
 
 QString TMRPLevelPlanner::TBucket::TakeServed(std::vector<std::uint32_t>& keyTable, std::string& text)
 {
-    static const char base36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     // Each (demand, period) once, where it was first met, its quantities
     // added in the order they came and rounded to eight decimals after each.
     const size_t n = ServedList.size();
@@ -169,15 +168,9 @@ QString TMRPLevelPlanner::TBucket::TakeServed(std::vector<std::uint32_t>& keyTab
         }
         *p++ = '|';
         p = std::to_chars(p, head + 16, e.DmdIID).ptr;
-        if (e.Period >= 0 && e.Period < 36 * 36) {
+        if (e.Period >= 0) {
             *p++ = ':';
-            *p++ = base36[e.Period / 36];
-            *p++ = base36[e.Period % 36];
-        } else if (e.Period >= 0) {
-            *p++ = ':';
-            text.append(head, size_t(p - head));
-            text += PeriodKey(e.Period).toStdString();
-            p = head;
+            p = PutPeriodKey(p, e.Period);
         }
         *p++ = '=';
         text.append(head, size_t(p - head));
@@ -606,17 +599,14 @@ void TMRPLevelPlanner::Load(std::vector<TMRPLevelDemandRow> demands, std::vector
 
     // Substitute groups: one per distinct (demand, substitute key) in the
     // select's order.
-    QHash<int, int> demandByIID;
-    for (size_t i = 0; i < Demands.size(); ++i)
-        demandByIID.insert(Demands[i].DmdIID, static_cast<int>(i));
     for (const TMRPLevelSubstituteRow& r : substitutes) {
         if (!SubItems.empty() && SubItems.back().SubDmdIID == r.DmdIID && SameDBText(SubItems.back().SubKey, r.SubKey))
             continue;
         const TMRPItemKey sk = SplitItemKeyText(r.SubKey);
         if (!(r.SubQty > 0) || !(r.SubRQty > 0) || !std::isfinite(r.SubQty) || !std::isfinite(r.SubRQty)) {
-            const auto d = demandByIID.constFind(r.DmdIID);
-            const QString demanded = d != demandByIID.constEnd() ? Items[Demands[d.value()].DmdItmIndex].ItmID
-                                                                 : QString::number(r.DmdIID);
+            const auto d = std::find_if(Demands.begin(), Demands.end(),
+                                        [&](const TMRPDemandRec& dmd) { return dmd.DmdIID == r.DmdIID; });
+            const QString demanded = d != Demands.end() ? Items[d->DmdItmIndex].ItmID : QString::number(r.DmdIID);
             throw Exception(FormatMessage(untMRPDataTypes::SBadSubstituteRatio(), {demanded, sk.ItmID}));
         }
         TMRPSubItemsRec g;

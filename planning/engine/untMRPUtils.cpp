@@ -231,18 +231,39 @@ QString IntToBase36(std::uint32_t value, int minWidth)
 
 QString PeriodKey(int periodIndex)
 {
+    auto make = [](int index) {
+        char buf[8];
+        return QString::fromLatin1(buf, PutPeriodKey(buf, index) - buf);
+    };
     // the keys of two digits, made once and shared by every hints line
     constexpr int kTwoDigitKeys = 36 * 36;
-    static const auto keys = [] {
+    static const auto keys = [&] {
         std::vector<QString> k(kTwoDigitKeys);
         for (int i = 0; i < kTwoDigitKeys; ++i)
-            k[size_t(i)] = IntToBase36(static_cast<std::uint32_t>(i), 2);
+            k[size_t(i)] = make(i);
         return k;
     }();
     if (periodIndex < 0)
         periodIndex = 0;
-    return periodIndex < kTwoDigitKeys ? keys[size_t(periodIndex)]
-                                       : IntToBase36(static_cast<std::uint32_t>(periodIndex), 2);
+    return periodIndex < kTwoDigitKeys ? keys[size_t(periodIndex)] : make(periodIndex);
+}
+
+char* PutPeriodKey(char* at, int periodIndex)
+{
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::uint32_t value = periodIndex < 0 ? 0 : static_cast<std::uint32_t>(periodIndex);
+    if (value < 36 * 36) {
+        *at++ = digits[value / 36];
+        *at++ = digits[value % 36];
+        return at;
+    }
+    char buf[8];
+    char* p = buf + sizeof buf;
+    do {
+        *--p = digits[value % 36];
+        value /= 36;
+    } while (value != 0);
+    return std::copy(p, buf + sizeof buf, at);
 }
 
 int PeriodKeyToIndex(const QString& key)
@@ -315,6 +336,18 @@ double RoundItemQty(double value, int itmPutInteger, int itmDecimal)
     return RoundTo(value, EffectiveDecimals(itmDecimal));
 }
 
+namespace {
+// Eighth decimals rounded up to whole units of Unit of them, as a quantity.
+template <std::int64_t Unit>
+double CeilToUnit(std::int64_t scaled)
+{
+    std::int64_t units = scaled / Unit;
+    if (scaled % Unit > 0)
+        ++units;
+    return static_cast<double>(units * Unit) / 1e8;
+}
+} // namespace
+
 double CeilItemQty(double value, int itmPutInteger, int itmDecimal)
 {
     if (!std::isfinite(value))
@@ -327,13 +360,19 @@ double CeilItemQty(double value, int itmPutInteger, int itmDecimal)
         return CeilQty(value * scale) / scale;
     }
     const std::int64_t scaled = std::llround(value * 1e8);
-    std::int64_t unit = 1;
-    for (int i = decimals; i < 8; ++i)
-        unit *= 10;
-    std::int64_t units = scaled / unit;
-    if (scaled % unit > 0)
-        ++units;
-    return static_cast<double>(units * unit) / 1e8;
+    // a divisor the compiler knows for each count of decimals (quantities of
+    // every planned supply and issued piece pass here)
+    switch (decimals) {
+    case 0: return CeilToUnit<100000000>(scaled);
+    case 1: return CeilToUnit<10000000>(scaled);
+    case 2: return CeilToUnit<1000000>(scaled);
+    case 3: return CeilToUnit<100000>(scaled);
+    case 4: return CeilToUnit<10000>(scaled);
+    case 5: return CeilToUnit<1000>(scaled);
+    case 6: return CeilToUnit<100>(scaled);
+    case 7: return CeilToUnit<10>(scaled);
+    default: return CeilToUnit<1>(scaled);
+    }
 }
 
 bool IsResidue(double value, double unit)

@@ -36,6 +36,8 @@ double TextToFloat(QStringView text, bool* ok = nullptr);
 
 // Period key: the index in base 36, two digits, "0"-padded (0A = period 10).
 QString PeriodKey(int periodIndex);
+// The same key's characters put down at `at` (room for eight); past the last.
+char* PutPeriodKey(char* at, int periodIndex);
 // Value of a base-36 key text; -1 when the text is not a base-36 number.
 int PeriodKeyToIndex(const QString& key);
 int PeriodKeyToIndex(QStringView key);

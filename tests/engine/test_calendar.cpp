@@ -178,6 +178,11 @@ TEST(HintTexts, ParseBuildAndAdd)
     EXPECT_EQ(AddHintQty(QStringLiteral("02=4"), 1, 3), QStringLiteral("01=3\r\n02=4"));
     EXPECT_EQ(PeriodKey(10), QStringLiteral("0A"));
     EXPECT_EQ(PeriodKey(36), QStringLiteral("10"));
+    // Beyond two digits the key grows; a negative index is the first period's.
+    EXPECT_EQ(PeriodKey(1295), QStringLiteral("ZZ"));
+    EXPECT_EQ(PeriodKey(1296), QStringLiteral("100"));
+    EXPECT_EQ(PeriodKey(-3), QStringLiteral("00"));
+    EXPECT_EQ(BuildHints({{1296, 1.5}, {-3, 2}, {35, 1}}), QStringLiteral("00=2\r\n0Z=1\r\n100=1.5"));
 }
 
 TEST(HintTexts, LineEndsBlanksAndCase)
@@ -294,6 +299,22 @@ TEST(Numbers, RoundingAndSQLText)
     EXPECT_EQ(CeilItemQty(1 - 0.7, 0, 1), 0.3);
     EXPECT_EQ(CeilItemQty(0.123456781, 0, 12), 0.12345678);
     EXPECT_EQ(CeilItemQty(-2.5, 1, 0), -2);
+    // Every count of decimals has a unit of its own: a figure just past a
+    // unit goes up to the next one, a negative one towards zero.
+    const struct {
+        int decimals;
+        double value, up, negative;
+    } units[] = {{0, 7.00000001, 8, -7},           {1, 7.10000001, 7.2, -7.1},
+                 {2, 7.12000001, 7.13, -7.12},     {3, 7.12300001, 7.124, -7.123},
+                 {4, 7.12340001, 7.1235, -7.1234}, {5, 7.12345001, 7.12346, -7.12345},
+                 {6, 7.12345601, 7.123457, -7.123456}, {7, 7.12345671, 7.1234568, -7.1234567},
+                 {8, 7.123456781, 7.12345678, -7.12345678}};
+    for (const auto& u : units) {
+        SCOPED_TRACE(u.decimals);
+        EXPECT_EQ(CeilItemQty(u.value, 0, u.decimals), u.up);
+        EXPECT_EQ(CeilItemQty(-u.value, 0, u.decimals), u.negative);
+        EXPECT_EQ(CeilItemQty(u.up, 0, u.decimals), u.up);
+    }
     EXPECT_EQ(SQLQty(1.5), QStringLiteral("1.50000000"));
     EXPECT_EQ(SQLQty(-0.0), QStringLiteral("0.00000000"));
     EXPECT_EQ(SQLQty(-1e-12), QStringLiteral("0.00000000"));
