@@ -1153,27 +1153,25 @@ void TMRPLevelPlanner::CollectUncovered()
     UncoveredList.Clear();
     if (FDetailListSorted) {
         // The details are in allotment order already: grouping them by item,
-        // each item's in that order, gives the order of the items' sort.
+        // each item's in that order, gives the order of the items' sort. The
+        // uncovered ones are read once, with their item, and then grouped.
         std::vector<int> start(Items.size() + 1, 0);
-        int count = 0;
+        std::vector<std::pair<int, int>> uncovered; // item, detail
         for (int k = 0; k < DetailList.Count(); ++k) {
             PrefetchDetailAhead(Details, DetailList.Items(), k);
             const TMRPDemandDetailRec& d = Details[DetailList[k]];
             if (d.DtlQty > 0) {
-                ++start[size_t(d.DtlDmdRec->DmdItmIndex) + 1];
-                ++count;
+                const int item = d.DtlDmdRec->DmdItmIndex;
+                ++start[size_t(item) + 1];
+                uncovered.emplace_back(item, DetailList[k]);
             }
         }
         for (size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
-        std::vector<int> grouped(size_t(count), 0);
-        for (int k = 0; k < DetailList.Count(); ++k) {
-            const TMRPDemandDetailRec& d = Details[DetailList[k]];
-            if (d.DtlQty > 0)
-                grouped[size_t(start[size_t(d.DtlDmdRec->DmdItmIndex)]++)] = DetailList[k];
-        }
-        for (int i : grouped)
-            UncoveredList.Add(i);
+        std::vector<int> grouped(uncovered.size(), 0);
+        for (const auto& [item, detail] : uncovered)
+            grouped[size_t(start[size_t(item)]++)] = detail;
+        UncoveredList.Assign(std::move(grouped));
     } else {
         for (int k = 0; k < DetailList.Count(); ++k)
             if (Details[DetailList[k]].DtlQty > 0)

@@ -30,6 +30,7 @@ public:
     explicit TMRPDemandDetailList(int capacity = 0) { FItems.reserve(capacity); }
     void Add(int detailIndex) { FItems.push_back(detailIndex); }
     void Clear() { FItems.clear(); }
+    void Assign(std::vector<int> detailIndexes) { FItems = std::move(detailIndexes); }
     int Count() const { return static_cast<int>(FItems.size()); }
     int operator[](int i) const { return FItems[i]; }
     const std::vector<int>& Items() const { return FItems; }

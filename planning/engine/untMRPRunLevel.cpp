@@ -352,6 +352,7 @@ void TMRPRun::PlanComponentPiecesPart(int afterDmdIID, int upToDmdIID)
     // A loss text is read once for all the lines that carry it.
     QHash<QString, untMRPIssueQty::TLossSteps> steps;
     static const TParent kNoParent;
+    TParentLines worked;
     for (; !SupQ->Eof(); SupQ->Next()) {
         const auto found = parents.find(fDmdPSupIID->AsInteger());
         const TParent& parent = found != parents.end() ? found->second : kNoParent;
@@ -385,7 +386,7 @@ void TMRPRun::PlanComponentPiecesPart(int afterDmdIID, int upToDmdIID)
         line.BeginDay = day(fBomBeginDate);
         line.EndDay = day(fBomEndDate);
         const std::vector<TSupplyPiece>& pieces = parent.Pieces;
-        const TLinePieces got = LinePieces(line, parent.Figures, pieces, divide);
+        const TLinePieces& got = worked.Pieces(line, parent.Figures, pieces, divide);
         const int dmdIID = fDmdIID->AsInteger();
         if (!got.InEffect) {
             remove.Rows.append({QVariant(dmdIID)});

@@ -4,6 +4,7 @@
 using untMRPUtils::DateToDay;
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace untMRPSupplyPieces {
@@ -96,6 +97,60 @@ TLinePieces LinePieces(const TPieceLine& ALine, const TPieceParent& AParent, con
     if (every)
         r.Total = std::max(r.Total, LineIssueQty(ALine, AParent.Qty, ADivide));
     return r;
+}
+
+namespace {
+
+bool SameFigure(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Every figure LinePieces works a line out from is the same in both.
+bool IssueAlike(const TPieceLine& a, const TPieceLine& b)
+{
+    const untMRPIssueQty::TIssueLine &x = a.Issue, &y = b.Issue;
+    if (!SameFigure(x.BomQty, y.BomQty) || !SameFigure(x.BomUQty, y.BomUQty) || !SameFigure(x.BomPercent, y.BomPercent)
+        || !SameFigure(x.BomBaseQty, y.BomBaseQty) || !SameFigure(x.BomPrdOkRate, y.BomPrdOkRate)
+        || x.BomFixed != y.BomFixed || x.ItmDecimal != y.ItmDecimal || x.PutInteger != y.PutInteger
+        || x.PutLossRate != y.PutLossRate)
+        return false;
+    if (a.UseStdQty != b.UseStdQty || !SameFigure(a.Factor, b.Factor) || a.BeginDay != b.BeginDay
+        || a.EndDay != b.EndDay || a.Steps.Plain != b.Steps.Plain || a.Steps.Steps.size() != b.Steps.Steps.size())
+        return false;
+    for (size_t i = 0; i < a.Steps.Steps.size(); ++i) {
+        const untMRPIssueQty::TLossStep &s = a.Steps.Steps[i], &t = b.Steps.Steps[i];
+        if (s.Kind != t.Kind || !SameFigure(s.Bound, t.Bound) || !SameFigure(s.Value, t.Value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const TLinePieces& TParentLines::Pieces(const TPieceLine& ALine, const TPieceParent& AParent,
+                                        const std::vector<TSupplyPiece>& APieces, bool ADivide)
+{
+    // A parent of one order works a line out in one step: nothing to keep.
+    if (APieces.empty()) {
+        FOther = LinePieces(ALine, AParent, APieces, ADivide);
+        return FOther;
+    }
+    if (&AParent != FParent || &APieces != FPieces || ADivide != FDivide) {
+        FParent = &AParent;
+        FPieces = &APieces;
+        FDivide = ADivide;
+        FLines.clear();
+    }
+    for (const auto& [line, pieces] : FLines)
+        if (IssueAlike(line, ALine))
+            return pieces;
+    if (FLines.size() >= kKept) {
+        FOther = LinePieces(ALine, AParent, APieces, ADivide);
+        return FOther;
+    }
+    FLines.emplace_back(ALine, LinePieces(ALine, AParent, APieces, ADivide));
+    return FLines.back().second;
 }
 
 std::vector<TComponentPiece> OrderLinePieces(const QString& AHints, double AOrderQty, double ALineQty, int ALeadDays,

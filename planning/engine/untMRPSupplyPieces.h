@@ -10,6 +10,7 @@
 #include "untMRPCalendar.h"
 #include "untMRPIssueQty.h"
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace untMRPSupplyPieces {
@@ -75,6 +76,25 @@ struct TLinePieces {
 // order of AParent on its start.
 TLinePieces LinePieces(const TPieceLine& ALine, const TPieceParent& AParent, const std::vector<TSupplyPiece>& APieces,
                        bool ADivide);
+
+// Lines of one parent with equal figures (as lines of a BOM often have)
+// issue alike on every piece: the lines met since the parent last changed
+// are kept with their pieces' quantities, and a line like one of them takes
+// those instead of working them out again.
+class TParentLines {
+public:
+    // LinePieces of the line; valid until the next call.
+    const TLinePieces& Pieces(const TPieceLine& ALine, const TPieceParent& AParent,
+                              const std::vector<TSupplyPiece>& APieces, bool ADivide);
+
+private:
+    static constexpr size_t kKept = 16; // lines kept of one parent at most
+    const TPieceParent* FParent = nullptr;
+    const std::vector<TSupplyPiece>* FPieces = nullptr;
+    bool FDivide = false;
+    std::vector<std::pair<TPieceLine, TLinePieces>> FLines;
+    TLinePieces FOther; // a line beyond those kept
+};
 
 // What a component demand keeps of its parent's pieces for its level: the
 // piece's period, what its order issues of the line, and the piece's lead

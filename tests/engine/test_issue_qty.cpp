@@ -1,7 +1,9 @@
 // The issue quantity of a BOM line, one rule for the plan and the released
 // material list: hand-worked lines with yield, the item's default steps, the
-// line's steps or plain rate, fixed lines and rounding; hostile step texts.
+// line's steps or plain rate, fixed lines and rounding; hostile step texts;
+// lines of one parent that share their pieces' quantities only when alike.
 #include "untMRPIssueQty.h"
+#include "untMRPSupplyPieces.h"
 
 #include <gtest/gtest.h>
 
@@ -144,3 +146,89 @@ TEST(IssueQty, TheLossTextOfALineFollowsTheItemsLossControl)
 }
 
 } // namespace
+
+namespace {
+
+using untMRPSupplyPieces::LinePieces;
+using untMRPSupplyPieces::TLinePieces;
+using untMRPSupplyPieces::TParentLines;
+using untMRPSupplyPieces::TPieceLine;
+using untMRPSupplyPieces::TPieceParent;
+using untMRPSupplyPieces::TSupplyPiece;
+
+void ExpectSamePieces(const TLinePieces& got, const TLinePieces& want)
+{
+    EXPECT_EQ(got.Total, want.Total);
+    EXPECT_EQ(got.Qtys, want.Qtys);
+    EXPECT_EQ(got.InEffect, want.InEffect);
+}
+
+} // namespace
+
+TEST(LinePieces, LinesOfAParentShareTheirQuantitiesOnlyWhenEveryFigureIsAlike)
+{
+    // A parent of three pieces starting on days 100, 130 and 160.
+    TPieceParent parent;
+    parent.Qty = 25.5;
+    parent.Start = 100;
+    const std::vector<TSupplyPiece> pieces{{1, 10.3, 2, 102, 100}, {2, 7.7, 2, 132, 130}, {3, 7.5, 2, 162, 160}};
+    TPieceLine base;
+    base.Issue.BomQty = base.Issue.BomUQty = 3;
+    base.Issue.BomBaseQty = 2;
+    base.Issue.BomPrdOkRate = 90;
+    base.Issue.ItmDecimal = 2;
+    base.Steps = ParseLossSteps(QStringLiteral("5%"));
+    const struct {
+        const char* figure;
+        void (*change)(TPieceLine&);
+    } changes[] = {
+        {"quantity", [](TPieceLine& l) { l.Issue.BomQty = l.Issue.BomUQty = 4; }},
+        {"line's own unit", [](TPieceLine& l) { l.UseStdQty = false; l.Issue.BomUQty = 1.5; l.Factor = 2; }},
+        {"unit factor", [](TPieceLine& l) { l.UseStdQty = false; l.Factor = 1.25; }},
+        {"percent", [](TPieceLine& l) { l.Issue.BomPercent = 50; }},
+        {"base quantity", [](TPieceLine& l) { l.Issue.BomBaseQty = 3; }},
+        {"yield", [](TPieceLine& l) { l.Issue.BomPrdOkRate = 80; }},
+        {"fixed", [](TPieceLine& l) { l.Issue.BomFixed = true; }},
+        {"decimals", [](TPieceLine& l) { l.Issue.ItmDecimal = 0; }},
+        {"whole units", [](TPieceLine& l) { l.Issue.PutInteger = true; }},
+        {"loss steps", [](TPieceLine& l) { l.Steps = ParseLossSteps(QStringLiteral("20:1|10%")); }},
+        {"no loss", [](TPieceLine& l) { l.Steps = ParseLossSteps(QString()); }},
+        {"ends before the last piece", [](TPieceLine& l) { l.EndDay = 150; }},
+        {"begins after the first piece", [](TPieceLine& l) { l.BeginDay = 120; }},
+    };
+    const TLinePieces own = LinePieces(base, parent, pieces, false);
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.figure);
+        TPieceLine other = base;
+        c.change(other);
+        const TLinePieces want = LinePieces(other, parent, pieces, false);
+        // each change alone makes the line issue otherwise
+        ASSERT_TRUE(want.Total != own.Total || want.Qtys != own.Qtys);
+        TParentLines worked;
+        ExpectSamePieces(worked.Pieces(base, parent, pieces, false), own);
+        ExpectSamePieces(worked.Pieces(other, parent, pieces, false), want);
+        ExpectSamePieces(worked.Pieces(base, parent, pieces, false), own);
+        const TPieceLine copy = other;
+        ExpectSamePieces(worked.Pieces(copy, parent, pieces, false), want);
+    }
+
+    // Another parent, or the other loss mode, works the same line out anew.
+    TParentLines worked;
+    ExpectSamePieces(worked.Pieces(base, parent, pieces, false), own);
+    TPieceParent bigger = parent;
+    bigger.Qty = 40;
+    const std::vector<TSupplyPiece> morePieces{{1, 20, 2, 102, 100}, {2, 20, 2, 132, 130}};
+    ExpectSamePieces(worked.Pieces(base, bigger, morePieces, false), LinePieces(base, bigger, morePieces, false));
+    ExpectSamePieces(worked.Pieces(base, bigger, morePieces, true), LinePieces(base, bigger, morePieces, true));
+    ExpectSamePieces(worked.Pieces(base, parent, pieces, false), own);
+
+    // A parent of many different lines: those beyond the kept ones are right too.
+    std::vector<TPieceLine> lines(40, base);
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i].Issue.BomQty = lines[i].Issue.BomUQty = 1 + double(i) / 4;
+    for (int round = 0; round < 2; ++round)
+        for (const TPieceLine& line : lines) {
+            SCOPED_TRACE(line.Issue.BomQty);
+            ExpectSamePieces(worked.Pieces(line, parent, pieces, false), LinePieces(line, parent, pieces, false));
+        }
+}
