@@ -163,10 +163,11 @@ void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
 {
     // In the order of their keys, so that the table's pages are visited front
     // to back, each once, however the level's items spread over them.
-    std::vector<int> byKey(Demands.size());
-    std::iota(byKey.begin(), byKey.end(), 0);
-    std::sort(byKey.begin(), byKey.end(), [this](int a, int b) { return Demands[a].DmdIID < Demands[b].DmdIID; });
-    for (const int i : byKey) {
+    std::vector<std::pair<int, int>> byKey(Demands.size()); // key, demand
+    for (size_t i = 0; i < Demands.size(); ++i)
+        byKey[i] = {Demands[i].DmdIID, int(i)};
+    std::sort(byKey.begin(), byKey.end());
+    for (const auto& [key, i] : byKey) {
         const TMRPDemandRec& d = Demands[i];
         const QString day = DateText(DateToDay(d.DmdDate));
         if (FBulk) {
