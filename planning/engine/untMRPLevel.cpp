@@ -1038,9 +1038,9 @@ void TMRPLevelPlanner::AllotPasses()
         return;
     }
     // Without substitutes a tracked pass allots a detail only from a supply of
-    // its own item that carries the demand's kind of origin (sales order,
-    // forecast or main plan, each a bit of its own): the details of the
-    // others are left out of those passes, in the same order.
+    // its own item that carries the demand's kind of origin (the three kinds
+    // a pass tracks are a bit each): the details of the others are left out
+    // of those passes, the rest kept in their order.
     std::vector<std::uint8_t> originsOfItem(Items.size(), 0);
     for (const TMRPSupplyRec& sup : Supplies)
         if (sup.SupOrigType == 2 || sup.SupOrigType == 4 || sup.SupOrigType == 8)
