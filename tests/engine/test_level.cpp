@@ -330,6 +330,53 @@ TEST(LevelPasses, OriginLineThenDocumentThenFree)
     EXPECT_DOUBLE_EQ(l.P.PlannedSupplies[0].SupQty, 5);
 }
 
+TEST(LevelPasses, EachOriginKindOfAnItemFindsItsOwnSupply)
+{
+    // X has orders of two kinds of origin: each demand takes the one of its
+    // own origin, though the forecast comes first and the sales order's
+    // supply comes first in the select.
+    auto so = Demand("X", 10, Day(2024, 4, 17), 2);
+    so.DmdOrigType = 2; so.DmdOrigID = "SO1"; so.DmdOrigEntry = 1;
+    auto fc = Demand("X", 10, Day(2024, 4, 3), 8);
+    fc.DmdOrigType = 8; fc.DmdOrigID = "F1"; fc.DmdOrigEntry = 3;
+    auto forSo = Supply("X", 26, 10);
+    forSo.SupOrigType = 2; forSo.SupOrigID = "SO1"; forSo.SupOrigEntry = 1;
+    auto forFc = Supply("X", 26, 10);
+    forFc.SupOrigType = 8; forFc.SupOrigID = "f1 ";
+    // Y's only order is of an invoice: the invoice's later demand takes it
+    // first, the earlier sales demand of the same number only what is left.
+    auto ySo = Demand("Y", 6, Day(2024, 4, 3), 2);
+    ySo.DmdOrigType = 2; ySo.DmdOrigID = "SI1";
+    auto ySi = Demand("Y", 6, Day(2024, 4, 24), 4);
+    ySi.DmdOrigType = 4; ySi.DmdOrigID = "SI1"; ySi.DmdOrigEntry = 2;
+    auto forSi = Supply("Y", 26, 10);
+    forSi.SupOrigType = 4; forSi.SupOrigID = "SI1";
+    // Z has free stock only: its demand with an origin takes it in the last pass.
+    auto zSo = Demand("Z", 4, Day(2024, 4, 3), 2);
+    zSo.DmdOrigType = 2; zSo.DmdOrigID = "SO1";
+    auto stock = Supply("Z", 16, 5);
+    Level l;
+    l.Net({so, fc, ySo, ySi, zSo}, {forSo, forFc, forSi, stock});
+    const struct {
+        const char* what;
+        int sup, dmd;
+        double qty;
+        int track;
+    } cases[] = {{"sales order line", forSo.SupIID, so.DmdIID, 10, 2},
+                 {"forecast document", forFc.SupIID, fc.DmdIID, 10, 1},
+                 {"invoice document", forSi.SupIID, ySi.DmdIID, 6, 1},
+                 {"other kind, the rest", forSi.SupIID, ySo.DmdIID, 4, 0},
+                 {"free stock", stock.SupIID, zSo.DmdIID, 4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int t = -1;
+        EXPECT_DOUBLE_EQ(l.Allotted(c.sup, c.dmd, &t), c.qty);
+        EXPECT_EQ(t, c.track);
+    }
+    EXPECT_DOUBLE_EQ(l.Allotted(forSo.SupIID, fc.DmdIID), 0);
+    EXPECT_DOUBLE_EQ(l.Allotted(forFc.SupIID, so.DmdIID), 0);
+}
+
 TEST(LevelPasses, PriorityAndSafetyStockFirst)
 {
     auto low = Demand("X", 8, Day(2024, 4, 10));
