@@ -477,12 +477,7 @@ void TMRPLevelPlanner::TBucket::AddPeriodQty(int period, double qty, std::int64_
     if (period != FLastPeriod) {
         FLastPeriod = period;
         FLastQty = &QtyByPeriod.try_emplace(period, 0.0).first->second;
-        const auto [at, fresh] = NeedDay.try_emplace(period, need);
-        FLastNeed = &at->second;
-        if (fresh) {
-            *FLastQty += qty;
-            return;
-        }
+        FLastNeed = &NeedDay.try_emplace(period, need).first->second;
     }
     *FLastQty += qty;
     if (need < *FLastNeed)

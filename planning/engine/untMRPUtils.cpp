@@ -213,17 +213,8 @@ QString FormatMessage(QString text, const QStringList& args)
 
 QString IntToBase36(std::uint32_t value, int minWidth)
 {
-    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    char buf[40];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    do {
-        *--p = digits[value % 36];
-        value /= 36;
-    } while (value != 0);
-    while (end - p < minWidth && p > buf)
-        *--p = '0';
-    QString s = QString::fromLatin1(p, end - p);
+    char buf[8];
+    QString s = QString::fromLatin1(buf, PutBase36(buf, value, 0) - buf);
     while (s.size() < minWidth)
         s.prepend(QLatin1Char('0'));
     return s;
@@ -248,22 +239,24 @@ QString PeriodKey(int periodIndex)
     return periodIndex < kTwoDigitKeys ? keys[size_t(periodIndex)] : make(periodIndex);
 }
 
-char* PutPeriodKey(char* at, int periodIndex)
+char* PutBase36(char* at, std::uint32_t value, int minWidth)
 {
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::uint32_t value = periodIndex < 0 ? 0 : static_cast<std::uint32_t>(periodIndex);
-    if (value < 36 * 36) {
-        *at++ = digits[value / 36];
-        *at++ = digits[value % 36];
-        return at;
-    }
     char buf[8];
-    char* p = buf + sizeof buf;
+    char* end = buf + sizeof buf;
+    char* p = end;
     do {
         *--p = digits[value % 36];
         value /= 36;
     } while (value != 0);
-    return std::copy(p, buf + sizeof buf, at);
+    for (auto n = end - p; n < minWidth; ++n)
+        *at++ = '0';
+    return std::copy(p, end, at);
+}
+
+char* PutPeriodKey(char* at, int periodIndex)
+{
+    return PutBase36(at, periodIndex < 0 ? 0 : static_cast<std::uint32_t>(periodIndex), 2);
 }
 
 int PeriodKeyToIndex(const QString& key)

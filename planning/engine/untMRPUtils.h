@@ -38,6 +38,9 @@ double TextToFloat(QStringView text, bool* ok = nullptr);
 QString PeriodKey(int periodIndex);
 // The same key's characters put down at `at` (room for eight); past the last.
 char* PutPeriodKey(char* at, int periodIndex);
+// A value's base-36 digits put down at `at`, "0"-padded to minWidth (room for
+// seven digits or minWidth); past the last.
+char* PutBase36(char* at, std::uint32_t value, int minWidth);
 // Value of a base-36 key text; -1 when the text is not a base-36 number.
 int PeriodKeyToIndex(const QString& key);
 int PeriodKeyToIndex(QStringView key);
