@@ -195,14 +195,36 @@ QString BuildLevelAdjustSelectSQL(int level)
         .arg(level);
 }
 
-QString BuildLevelSubstituteSQL(int level, int planNeedScope)
+QString BuildLevelSubstituteFillSQL(int level, int planNeedScope)
 {
     const bool grossMain = planNeedScope == 3 || planNeedScope == 4 || planNeedScope == 7 || planNeedScope == 8;
-    return QStringLiteral("truncate table #QZ_MRP_ItemSubsForMRPDemand\rexec QZ_MRP_GetItemSubsForMRPDemand %1%2\r"
-                          "select DmdIID, SubKey=SubRItmID+'|'+SubRProps+char(13), SubQty, SubRQty, SubReplace from "
-                          "#QZ_MRP_ItemSubsForMRPDemand order by DmdIID, SubGlobal, SubPriority")
+    return QStringLiteral("truncate table #QZ_MRP_ItemSubsForMRPDemand\rexec QZ_MRP_GetItemSubsForMRPDemand %1%2")
         .arg(level)
         .arg(grossMain ? QStringLiteral(",1") : QStringLiteral(",0"));
+}
+
+QString BuildLevelSubstituteSelectSQL(int AChunk)
+{
+    // A part's rows are picked by their demands' items, the table itself
+    // still read front to back: rows of one demand that sort alike come in
+    // the order they were filled, in a part as in the whole level.
+    QString sql = QStringLiteral("select DmdIID, SubKey=SubRItmID+'|'+SubRProps+char(13), SubQty, SubRQty, SubReplace "
+                                 "from #QZ_MRP_ItemSubsForMRPDemand");
+    if (AChunk >= 0)
+        sql += QStringLiteral(" where DmdIID in (select d.DmdIID from #QZ_MRP_Demands as d with(nolock)")
+               + ChunkJoin(QStringLiteral("d.DmdItmID"), AChunk) + QLatin1Char(')');
+    return sql + QStringLiteral(" order by DmdIID, SubGlobal, SubPriority");
+}
+
+QString BuildLevelSubstituteSQL(int level, int planNeedScope)
+{
+    return BuildLevelSubstituteFillSQL(level, planNeedScope) + u'\r' + BuildLevelSubstituteSelectSQL();
+}
+
+QString BuildLevelSubstitutePairsSQL()
+{
+    return QStringLiteral("select distinct d.DmdItmID, s.SubRItmID from #QZ_MRP_ItemSubsForMRPDemand as s with(nolock) "
+                          "join #QZ_MRP_Demands as d with(nolock) on s.DmdIID=d.DmdIID");
 }
 
 TDateTime VariantToDateTime(const QVariant& value)

@@ -34,8 +34,18 @@ QString BuildLevelHasDemandsSQL(int level);
 // The table of the level's parts: each item with the number of its part.
 QString BuildLevelChunkTableSQL();
 QString BuildLevelAdjustSelectSQL(int level);
-// Empties and refills the substitutes of the level's demands, then selects them.
+// Empties and refills the substitutes of the level's demands
+// (#QZ_MRP_ItemSubsForMRPDemand).
+QString BuildLevelSubstituteFillSQL(int level, int planNeedScope);
+// Selects the filled substitutes: AChunk >= 0 only those of the demands of
+// that part's items.
+QString BuildLevelSubstituteSelectSQL(int AChunk = -1);
+// Fill and select of the whole level at once.
 QString BuildLevelSubstituteSQL(int level, int planNeedScope);
+// The filled substitutes as pairs of items (DmdItmID, SubRItmID): the item
+// demanded and an item that may replace it. Items linked by pairs, however
+// many steps apart, plan together and are never cut into different parts.
+QString BuildLevelSubstitutePairsSQL();
 
 // Reading the rows of those selects: the getter returns a column of the
 // current row by name (null when absent), valid until it is asked again.

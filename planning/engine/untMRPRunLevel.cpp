@@ -13,6 +13,8 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
 #include <unordered_map>
 #include <vector>
 
@@ -80,7 +82,7 @@ void TMRPRun::PlanLevel(int level, int levelCount)
         };
     };
     // A level of many rows is planned in parts of whole items (see
-    // SplitLevel); otherwise, and always with substitutes, at once.
+    // SplitLevel); otherwise at once.
     if (!PreLeadTimes) {
         PreLeadTimes.emplace();
         RunSQL(SupQ.get(), BuildPreLeadTimesSQL(), true, true, false);
@@ -88,9 +90,15 @@ void TMRPRun::PlanLevel(int level, int levelCount)
             PreLeadTimes->Add(SupQ->Fields()->Field(0)->AsString(), SupQ->Fields()->Field(1)->AsInteger());
         SupQ->Close();
     }
-    const bool mayPart = S.CareItemReplace == 0 && MRPLevelPartRows() > 0;
-    if (mayPart)
+    const bool mayPart = MRPLevelPartRows() > 0;
+    const bool substitutes = S.CareItemReplace != 0;
+    if (mayPart) {
         Exec(Q, BuildLevelDemandBomSQL(level));
+        // The level's substitutes, filled once: they tie items into the
+        // groups a cut never separates, and each part selects its own.
+        if (substitutes)
+            Exec(Q, BuildLevelSubstituteFillSQL(level, S.PlanNeedScope));
+    }
     const int parts = mayPart ? SplitLevel(level) : -1;
     const QString trackKey = BuildTrackKeySQL(S.CareMRPTrackMode, S.CareItemMRPTrack);
     std::vector<TMRPLevelAdjustRow> adjusts;
@@ -140,12 +148,14 @@ void TMRPRun::PlanLevel(int level, int levelCount)
                 adjusts.push_back(ReadLevelAdjustRow(field));
             AdjQ->Close();
         }
-        std::vector<TMRPLevelSubstituteRow> substitutes;
-        if (S.CareItemReplace != 0) {
-            RunSQL(SubQ.get(), BuildLevelSubstituteSQL(level, S.PlanNeedScope), true, true, false);
+        std::vector<TMRPLevelSubstituteRow> subRows;
+        if (substitutes) {
+            RunSQL(SubQ.get(),
+                   mayPart ? BuildLevelSubstituteSelectSQL(chunk) : BuildLevelSubstituteSQL(level, S.PlanNeedScope),
+                   true, true, false);
             const TFieldGetter field = getter(SubQ.get());
             for (; !SubQ->Eof(); SubQ->Next())
-                substitutes.push_back(ReadLevelSubstituteRow(field));
+                subRows.push_back(ReadLevelSubstituteRow(field));
             SubQ->Close();
         }
         TMRPLevelPlanner::TOptions options;
@@ -164,7 +174,7 @@ void TMRPRun::PlanLevel(int level, int levelCount)
             planner.OnLog = [this](const QString& text, int indent) { Info(text, indent != 0); };
         planner.OnCheckEscape = [this] { CheckEsc(); };
         kvado::ScopedTransaction tran(connection);
-        planner.RunBulk(std::move(demands), std::move(supplies), substitutes, adjusts, [&](const std::vector<TMRPBulkStatement>& writes) {
+        planner.RunBulk(std::move(demands), std::move(supplies), subRows, adjusts, [&](const std::vector<TMRPBulkStatement>& writes) {
             for (const TMRPBulkStatement& st : writes)
                 RunBulkStatement(connection, st);
         });
@@ -212,23 +222,66 @@ int TMRPRun::SplitLevel(int level)
     // so that the parts' writes, one after the other, are the whole level's.
     std::sort(items.begin(), items.end(),
               [](const TItemRows& a, const TItemRows& b) { return CompareDBText(a.ItmID, b.ItmID) < 0; });
+    // With substitutes an item plans with every item it may be replaced by or
+    // replace, however many pairs apart: such a group goes into one part.
+    // The planner writes item by item in its order of items, so a part holds
+    // all items from a group's first to its last, those between included; a
+    // group may make a part larger than its rows would.
+    const std::vector<size_t> reach = SubstituteGroupsReach(items.size(), [&](size_t i) { return items[i].ItmID; });
     TMRPBulkStatement parts;
     parts.ParamNames = QStringList{QStringLiteral("@ChkItmID"), QStringLiteral("@ChkNo")};
     parts.ParamTypes = QStringList{QStringLiteral("nvarchar(50)"), QStringLiteral("int")};
     parts.Statement = QStringLiteral("insert #QZ_MRP_LevelChunks (ChkItmID, ChkNo) values (@ChkItmID, @ChkNo)");
     int part = 0;
     qint64 rows = 0;
-    for (const TItemRows& it : items) {
-        if (rows > 0 && rows + it.Rows > limit) {
+    size_t groupsEnd = 0; // the last item the groups begun so far reach
+    for (size_t i = 0; i < items.size(); ++i) {
+        const TItemRows& it = items[i];
+        if (rows > 0 && rows + it.Rows > limit && groupsEnd < i) {
             ++part;
             rows = 0;
         }
         rows += it.Rows;
+        groupsEnd = std::max(groupsEnd, reach[i]);
         parts.Rows.append({it.ItmID, part});
     }
     Exec(Q, untMRPLevelSelects::BuildLevelChunkTableSQL());
     ExecBulk(S.Connection(), parts);
     return part + 1;
+}
+
+std::vector<size_t> TMRPRun::SubstituteGroupsReach(size_t count, const std::function<QString(size_t)>& itemID)
+{
+    std::vector<size_t> reach(count);
+    std::iota(reach.begin(), reach.end(), size_t(0));
+    if (S.CareItemReplace == 0)
+        return reach;
+    QHash<QString, size_t> at;
+    for (size_t i = 0; i < count; ++i)
+        at.insert(FoldedDBText(itemID(i)), i);
+    // Groups as sets joined by the pairs, each named by one of its items.
+    std::vector<size_t> root(count);
+    std::iota(root.begin(), root.end(), size_t(0));
+    auto find = [&](size_t i) {
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
+        return i;
+    };
+    RunSQL(SupQ.get(), untMRPLevelSelects::BuildLevelSubstitutePairsSQL(), true, true, false);
+    for (; !SupQ->Eof(); SupQ->Next()) {
+        // A substitute without rows on the level plans nothing here.
+        const auto a = at.constFind(FoldedDBText(SupQ->Fields()->Field(0)->AsString()));
+        const auto b = at.constFind(FoldedDBText(SupQ->Fields()->Field(1)->AsString()));
+        if (a != at.constEnd() && b != at.constEnd())
+            root[find(a.value())] = find(b.value());
+    }
+    SupQ->Close();
+    std::vector<size_t> last(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        last[find(i)] = i;
+    for (size_t i = 0; i < count; ++i)
+        reach[i] = last[find(i)];
+    return reach;
 }
 
 void TMRPRun::FinishLevel(int level, int levelCount)

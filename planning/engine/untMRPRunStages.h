@@ -22,6 +22,7 @@
 
 #include <QString>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -128,6 +129,11 @@ private:
     // The parts a level of more rows than MRPLevelPartRows() is planned in,
     // each of whole items, written to #QZ_MRP_LevelChunks; -1: the level at once.
     int SplitLevel(int level);
+    // For each of a level's items (count of them, in the planner's order,
+    // itemID(i) the i-th), the last item of its group of substitutes: items
+    // the level's substitute pairs link, directly or through others. Without
+    // substitutes each item is a group of its own.
+    std::vector<size_t> SubstituteGroupsReach(size_t count, const std::function<QString(size_t)>& itemID);
     // The component demands a level's explosion made (DmdIID above
     // lastDmdIID) planned piece by piece: quantities, lines no piece takes
     // removed, the pieces' needs kept for the component's level.
