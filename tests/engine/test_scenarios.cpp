@@ -291,8 +291,9 @@ TEST_P(ScenarioTest, GivesTheExpectedPlan)
     EXPECT_TRUE(expected == got) << "planned supplies of " << GetParam().toStdString() << " (- expected, + run):\n"
                                  << lineDiff(expected, got).toStdString();
 
-    // Planned in parts of one item each, a level gives every result row the
-    // same, numbers of rows included.
+    // Planned in parts as small as they go (an item each, a group of items
+    // its substitutes link with those that sort between them), a level gives
+    // every result row the same, numbers of rows included.
     const QStringList whole = resultRows(iid);
     const int partRows = MRPLevelPartRows();
     MRPLevelPartRows() = 1;
