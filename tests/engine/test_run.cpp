@@ -447,6 +447,26 @@ TEST_F(RunTest, BadMasterDataStopsTheRunNamingItemAndBom)
     EXPECT_EQ(value("select count(*) from QZ_MRP_Demands where DmdSchIID=1"), "0");
 }
 
+TEST_F(RunTest, ALossBeyondAnyQuantityStopsTheRunNamingItemAndBom)
+{
+    // The check before the explosion passes the line (its plain rate is 0);
+    // its own loss steps charge a fixed loss no number holds once added to
+    // the issue. The line cannot be planned at any figure, so the run stops
+    // as on any bad line, and no result is saved.
+    exec("update QZ_MRP_Schemes set SchCareLoss=1 where SchIID=1\r"
+         "update QZ_MRP_ItemSetting set ItmPutLossType=0 where ItmID=(select BomItmID from QZ_MRP_ItemBOMLines where "
+         "BomID='B-FG-4001' and BomEntry=2)\r"
+         "update QZ_MRP_ItemBOMLines set BomLossRate=0, BomPutLossRate='1.7e308' where BomID='B-FG-4001' and BomEntry=2");
+    auto s = demo();
+    ASSERT_TRUE(s->RunMPS(false, false));
+    ASSERT_TRUE(s->Load(1));
+    ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(s->RunMRP(false, false, false, collector()));
+    EXPECT_TRUE(messages.contains("3 物料[FG-4001]的BOM[BOM-FG-4001]存在损耗率不小于100的子件行, 无法计算下层需求, 请修正BOM后重新运算!"))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(value("select count(*) from QZ_MRP_Demands where DmdSchIID=1"), "0");
+}
+
 TEST_F(RunTest, ABomLoopIsReportedByItemNumber)
 {
     // The table fan's motor assembly made of table fans.
