@@ -208,6 +208,21 @@ QString ExplodedLinesFromWhere(int level, int planNeedScope, const QString& extr
 
 } // namespace
 
+namespace {
+// The parent item and the bill a bad line is named by.
+const QLatin1String kBadBomNames("ItmNo=isnull(p.ItmNo, SupItmID), BomNo=(case when isnull(BomNo,'')<>'' then BomNo else "
+                                 "BomID end)");
+} // namespace
+
+QString BuildBadBomNamesSQL(int supIID)
+{
+    return QStringLiteral("select top 1 ") + kBadBomNames
+           + QStringLiteral(" from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_BOM with(nolock) on SupBomType=BomType and "
+                            "SupBomID=BomID and BomRole=0 left join QZ_Base_ItemMaster as p with(nolock) on "
+                            "SupItmID=p.ItmID where SupIID=%1")
+                 .arg(supIID);
+}
+
 QString BuildBadBomCheckSQL(int level, bool careItemLossRate, int losType, int planNeedScope)
 {
     QString bad = QStringLiteral("isnull(BomBaseQty,0)=0");
@@ -221,9 +236,7 @@ QString BuildBadBomCheckSQL(int level, bool careItemLossRate, int losType, int p
         }
     }
     kind += QStringLiteral(" else 0 end)");
-    return QStringLiteral("select top 1 ItmNo=isnull(p.ItmNo, SupItmID), BomNo=(case when isnull(BomNo,'')<>'' then "
-                          "BomNo else BomID end), BadKind=")
-           + kind
+    return QStringLiteral("select top 1 ") + kBadBomNames + QStringLiteral(", BadKind=") + kind
            + ExplodedLinesFromWhere(level, planNeedScope,
                                     QStringLiteral(" left join QZ_Base_ItemMaster as p with(nolock) on SupItmID=p.ItmID"))
            + QStringLiteral(" and (") + bad + QStringLiteral(")");

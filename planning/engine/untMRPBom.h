@@ -53,6 +53,9 @@ QString BuildBomFetchSQL(int level);
 // Opens at most one BOM line of the level that cannot be exploded, with the
 // columns ItmNo, BomNo and BadKind (TBadBomKind); no row when all is sound.
 QString BuildBadBomCheckSQL(int level, bool careItemLossRate, int losType, int planNeedScope);
+// The parent item and the bill that name a bad line of the supply's bill
+// (the columns ItmNo and BomNo, as the check above gives them).
+QString BuildBadBomNamesSQL(int supIID);
 // Inserts the demands of the level's components, one for every line of an
 // exploded bill (whether a piece of the parent takes the line is decided when
 // the pieces are worked out). periodOfDrawDateSQL is the period expression

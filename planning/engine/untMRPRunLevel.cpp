@@ -299,15 +299,8 @@ void TMRPRun::FinishLevel(int level, int levelCount)
     Exec(Q, untMRPBom::BuildBomFetchSQL(level));
     RunSQL(SupQ.get(), untMRPBom::BuildBadBomCheckSQL(level, S.CareItemLossRate, LosType, S.PlanNeedScope), true, true,
                 false);
-    if (!SupQ->Eof()) {
-        const QString text = untMRPBom::BadBomMessage(
-            untMRPBom::TBadBomKind(SupQ->FieldByName(QStringLiteral("BadKind"))->AsInteger()),
-            SupQ->FieldByName(QStringLiteral("ItmNo"))->AsString(), SupQ->FieldByName(QStringLiteral("BomNo"))->AsString());
-        SupQ->Close();
-        if (Log.AddMsgProc)
-            AddRunLog(Log, mkError, text, false);
-        throw Exception(text);
-    }
+    if (!SupQ->Eof())
+        StopOnBadBom(untMRPBom::TBadBomKind(SupQ->FieldByName(QStringLiteral("BadKind"))->AsInteger()));
     SupQ->Close();
     const int lastDmdIID = OpenCount(Q, QStringLiteral("select isnull(max(DmdIID),0) from #QZ_MRP_Demands with(nolock)"));
     Exec(Q, untMRPBom::BuildBomDemandInsertSQL(level, S.CareItemLossRate, LosType, S.PlanNeedScope,
@@ -419,9 +412,11 @@ void TMRPRun::PlanComponentPiecesPart(int afterDmdIID, int upToDmdIID)
         issue.BomPrdOkRate = careLoss ? num(fBomPrdOkRate, 0) : 100;
         issue.ItmDecimal = fItmDecimal->IsNull() ? 8 : fItmDecimal->AsInteger();
         issue.PutInteger = fItmPutInteger->AsInteger() == 1;
-        // The master-data check before the insert stops a run on such lines.
-        if (untMRPIssueQty::CheckIssueLine(issue) != untMRPIssueQty::ibNone)
-            continue;
+        // Master data the check before the insert let through that the issue
+        // rule cannot work with stops the run as the check does.
+        if (const auto bad = untMRPIssueQty::CheckIssueLine(issue); bad != untMRPIssueQty::ibNone)
+            StopOnBadBom(bad == untMRPIssueQty::ibYield ? untMRPBom::bkYield : untMRPBom::bkBaseQty,
+                         fDmdPSupIID->AsInteger());
         if (careLoss && !fLossText->IsNull()) {
             const QString text = fLossText->AsString();
             auto cached = steps.constFind(text);
@@ -445,8 +440,11 @@ void TMRPRun::PlanComponentPiecesPart(int afterDmdIID, int upToDmdIID)
             remove.Rows.append({QVariant(dmdIID)});
             continue;
         }
+        // Only a loss beyond any quantity (a step text's huge figures; yield
+        // and base quantity are bounded by their columns) takes a figure past
+        // what a number holds: the line cannot be planned.
         if (!std::isfinite(got.Total))
-            continue;
+            StopOnBadBom(untMRPBom::bkLossRate, fDmdPSupIID->AsInteger());
         if (std::fabs(got.Total - num(fDmdQty, 0)) > 1e-9)
             update.Rows.append({QVariant(dmdIID), QVariant(SQLQty(got.Total))});
         if (!pieces.empty()) {
@@ -460,4 +458,21 @@ void TMRPRun::PlanComponentPiecesPart(int afterDmdIID, int upToDmdIID)
     SupQ->Close();
     ExecBulk(S.Connection(), update);
     ExecBulk(S.Connection(), remove);
+}
+
+void TMRPRun::StopOnBadBom(untMRPBom::TBadBomKind kind)
+{
+    const QString text = untMRPBom::BadBomMessage(kind, SupQ->FieldByName(QStringLiteral("ItmNo"))->AsString(),
+                                                  SupQ->FieldByName(QStringLiteral("BomNo"))->AsString());
+    SupQ->Close();
+    if (Log.AddMsgProc)
+        AddRunLog(Log, mkError, text, false);
+    throw Exception(text);
+}
+
+void TMRPRun::StopOnBadBom(untMRPBom::TBadBomKind kind, int supIID)
+{
+    SupQ->Close();
+    RunSQL(SupQ.get(), untMRPBom::BuildBadBomNamesSQL(supIID), true, true, false);
+    StopOnBadBom(kind);
 }

@@ -13,6 +13,8 @@
 //   untMRPRunSave.cpp      the result check and the save
 #include "untMRP.h"
 
+#include "untMRPBom.h"
+
 #include "UCommon.h"
 #include "UDBComm.h"
 #include "untMRPLevel.h"
@@ -139,6 +141,10 @@ private:
     // removed, the pieces' needs kept for the component's level.
     void PlanComponentPieces(int lastDmdIID);
     void PlanComponentPiecesPart(int afterDmdIID, int upToDmdIID);
+    // Stops the run on a bad BOM line, naming the parent item and its bill:
+    // those of SupQ's row (columns ItmNo and BomNo), or of the supply's bill.
+    [[noreturn]] void StopOnBadBom(untMRPBom::TBadBomKind kind);
+    [[noreturn]] void StopOnBadBom(untMRPBom::TBadBomKind kind, int supIID);
     // The pieces' needs of the component demands exploded so far, by demand,
     // until the component's level reads them.
     std::unordered_map<int, std::vector<untMRPSupplyPieces::TComponentPiece>> ComponentPieces;

@@ -434,18 +434,45 @@ TEST_F(RunTest, ADroppedConnectionEndsTheRunWithoutRaising)
     EXPECT_EQ(value("select SchState from QZ_MRP_Schemes where SchIID=1"), "2");
 }
 
-TEST_F(RunTest, BadMasterDataStopsTheRunNamingItemAndBom)
+// A bill line that cannot be planned stops the run naming the parent item
+// and its bill, and no result is saved.
+struct TBadLineCase {
+    const char* Name;
+    const char* Setup;
+    const char* Message;
+};
+
+class BadLineRunTest : public RunTest, public ::testing::WithParamInterface<TBadLineCase> {};
+
+TEST_P(BadLineRunTest, StopsTheRunNamingItemAndBom)
 {
-    exec("update QZ_MRP_ItemBOMLines set BomBaseQty=0 where BomID='B-FG-4001' and BomEntry=2");
+    exec(GetParam().Setup);
     auto s = demo();
     ASSERT_TRUE(s->RunMPS(false, false));
     ASSERT_TRUE(s->Load(1));
     ScriptedMessageBoxes boxes;
     EXPECT_FALSE(s->RunMRP(false, false, false, collector()));
-    EXPECT_TRUE(messages.contains("3 物料[FG-4001]的BOM[BOM-FG-4001]存在基础数量为0的子件行, 无法计算下层需求, 请修正BOM后重新运算!"))
-        << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.contains(QString::fromUtf8(GetParam().Message))) << messages.join('\n').toStdString();
     EXPECT_EQ(value("select count(*) from QZ_MRP_Demands where DmdSchIID=1"), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RunTest, BadLineRunTest,
+    ::testing::Values(
+        // Found by the master-data check before the explosion.
+        TBadLineCase{"BaseQuantityZero", "update QZ_MRP_ItemBOMLines set BomBaseQty=0 where BomID='B-FG-4001' and BomEntry=2",
+                     "3 物料[FG-4001]的BOM[BOM-FG-4001]存在基础数量为0的子件行, 无法计算下层需求, 请修正BOM后重新运算!"},
+        // The check passes the line (its plain rate is 0), but its own loss
+        // steps charge a fixed loss no number holds once added to the issue:
+        // no figure of the line can be planned.
+        TBadLineCase{"LossBeyondAnyQuantity",
+                     "update QZ_MRP_Schemes set SchCareLoss=1 where SchIID=1\r"
+                     "update QZ_MRP_ItemSetting set ItmPutLossType=0 where ItmID=(select BomItmID from "
+                     "QZ_MRP_ItemBOMLines where BomID='B-FG-4001' and BomEntry=2)\r"
+                     "update QZ_MRP_ItemBOMLines set BomLossRate=0, BomPutLossRate='1.7e308' where BomID='B-FG-4001' "
+                     "and BomEntry=2",
+                     "3 物料[FG-4001]的BOM[BOM-FG-4001]存在损耗率不小于100的子件行, 无法计算下层需求, 请修正BOM后重新运算!"}),
+    [](const ::testing::TestParamInfo<TBadLineCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(RunTest, ABomLoopIsReportedByItemNumber)
 {
