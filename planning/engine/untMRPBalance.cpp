@@ -151,14 +151,14 @@ QString PartSelect(const QString& prefix, const QString& table, const QString& f
         .arg(QString::number(rows), prefix, figures, table, QString::number(afterIID), filter);
 }
 
-QString PropsSelect(const QString& prefix, const QString& table, int afterIID, int lastIID)
+QString PropsSelect(const QString& prefix, const QString& table, const QString& filter, int afterIID, int lastIID)
 {
     QString props;
     for (int p = 1; p <= kProps; ++p)
         props += QStringLiteral("%1%2ItmProp%3").arg(p > 1 ? QStringLiteral(", ") : QString(), prefix).arg(p);
-    return QStringLiteral("select %1IID, %2 from %3 with(nolock) where %1IID>%4 and %1IID<=%5 and coalesce(%2) is not "
+    return QStringLiteral("select %1IID, %2 from %3 with(nolock) where %1IID>%4 and %1IID<=%5%6 and coalesce(%2) is not "
                           "null order by %1IID")
-        .arg(prefix, props, table, QString::number(afterIID), QString::number(lastIID));
+        .arg(prefix, props, table, QString::number(afterIID), QString::number(lastIID), filter);
 }
 
 } // namespace
@@ -178,12 +178,13 @@ QString BuildSupplyPartSelectSQL(int afterIID, int rows)
 
 QString BuildDemandPropsSelectSQL(int afterIID, int lastIID)
 {
-    return PropsSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"), afterIID, lastIID);
+    return PropsSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"), QString(), afterIID, lastIID);
 }
 
 QString BuildSupplyPropsSelectSQL(int afterIID, int lastIID)
 {
-    return PropsSelect(QStringLiteral("Sup"), QStringLiteral("#QZ_MRP_Supplies"), afterIID, lastIID);
+    return PropsSelect(QStringLiteral("Sup"), QStringLiteral("#QZ_MRP_Supplies"), QStringLiteral(" and SupQty<>0"), afterIID,
+                       lastIID);
 }
 
 TMRPBulkStatement BalanceInsertBulk(const TBalance& balance, int from, int to)

@@ -97,6 +97,14 @@ public:
     // quantity other than zero, in the order of theirs.
     void AddDemand(const TSourceRow& row);
     void AddSupply(const TSourceRow& row);
+    // Every demand (supply) read and added a part of at most partRows rows at
+    // a time. open(sql, props) runs a select (props: a properties select,
+    // which may be open beside the part's) and gives a cursor over its rows:
+    // Count(), Eof(), Next(), First(), Last(), and the getters Text(column,
+    // QString&) and Number(column, int&) of ReadSourceRow. betweenParts runs
+    // after each part but the last.
+    template <class TOpen, class TBetween>
+    void AddTable(bool supplies, int partRows, TOpen&& open, TBetween&& betweenParts);
     int GroupCount() const { return int(FGroups.size()); }
     // Puts the groups in the database's order of group type, group, item and
     // properties, once every row is added.
@@ -180,6 +188,45 @@ void ReadSourceProps(TText&& text, TSourceRow& row)
     for (int p = 0; p < kProps; ++p)
         if (!text(1 + p, row.Props[std::size_t(p)]))
             row.PropNulls |= std::uint16_t(1u << p);
+}
+
+template <class TOpen, class TBetween>
+void TBalance::AddTable(bool supplies, int partRows, TOpen&& open, TBetween&& betweenParts)
+{
+    TSourceRow row;
+    int after = 0;
+    for (;;) {
+        auto part = open(supplies ? BuildSupplyPartSelectSQL(after, partRows) : BuildDemandPartSelectSQL(after, partRows),
+                         false);
+        const int count = part.Count();
+        if (count == 0)
+            return;
+        int last = 0;
+        part.Last();
+        part.Number(scIID, last);
+        part.First();
+        auto props = open(supplies ? BuildSupplyPropsSelectSQL(after, last) : BuildDemandPropsSelectSQL(after, last), true);
+        auto text = [&part](int c, QString& out) { return part.Text(c, out); };
+        auto number = [&part](int c, int& out) { return part.Number(c, out); };
+        auto propText = [&props](int c, QString& out) { return props.Text(c, out); };
+        int propsIID = 0;
+        bool propsAhead = !props.Eof() && props.Number(0, propsIID);
+        for (; !part.Eof(); part.Next()) {
+            const int iid = ReadSourceRow(text, number, supplies, row);
+            // the properties' rows come in the same order, of the part's rows only
+            while (propsAhead && propsIID < iid) {
+                props.Next();
+                propsAhead = !props.Eof() && props.Number(0, propsIID);
+            }
+            if (propsAhead && propsIID == iid)
+                ReadSourceProps(propText, row);
+            supplies ? AddSupply(row) : AddDemand(row);
+        }
+        after = last;
+        if (count < partRows)
+            return;
+        betweenParts();
+    }
 }
 
 // The balance rows [from, to) in the balance's order as the rows of one

@@ -6,11 +6,63 @@
 #include "untMRPBalance.h"
 #include "untMRPKit.h"
 
-#include <array>
+#include <utility>
 #include <vector>
 
 using namespace untMRPUtils;
 using namespace untMRPRunStages;
+
+namespace {
+
+// A select's rows as the balance reads them: texts and integers as the
+// record holds them, decimals (the columns from `decimalsFrom` on) as their
+// stored text. Closes the query when it goes.
+class TBalanceCursor {
+public:
+    TBalanceCursor(TADOQuery* query, int decimalsFrom) : FQuery(query), FDecimalsFrom(decimalsFrom)
+    {
+        for (int c = 0; c < query->FieldCount(); ++c)
+            FFields.push_back(query->Fields()->Field(c));
+    }
+    TBalanceCursor(TBalanceCursor&& other) noexcept
+        : FQuery(std::exchange(other.FQuery, nullptr)), FDecimalsFrom(other.FDecimalsFrom), FFields(std::move(other.FFields))
+    {
+    }
+    ~TBalanceCursor()
+    {
+        if (FQuery)
+            FQuery->Close();
+    }
+    int Count() const { return FQuery->RecordCount(); }
+    bool Eof() const { return FQuery->Eof(); }
+    void Next() { FQuery->Next(); }
+    void First() { FQuery->First(); }
+    void Last() { FQuery->Last(); }
+    bool Text(int c, QString& out)
+    {
+        const TField* f = FFields[size_t(c)];
+        if (f->IsNull())
+            return false;
+        out = c >= FDecimalsFrom ? f->AsDecimalText() : f->ValueRef(FHeld).toString();
+        return true;
+    }
+    bool Number(int c, int& out)
+    {
+        const QVariant& v = FFields[size_t(c)]->ValueRef(FHeld);
+        if (v.isNull())
+            return false;
+        out = v.toInt();
+        return true;
+    }
+
+private:
+    TADOQuery* FQuery;
+    int FDecimalsFrom;
+    std::vector<TField*> FFields;
+    QVariant FHeld;
+};
+
+} // namespace
 
 void TMRPRun::Balance()
 {
@@ -19,61 +71,15 @@ void TMRPRun::Balance()
     using namespace untMRPBalance;
     constexpr int kPartRows = 5000;
     TBalance balance;
-    TSourceRow row;
-    // texts and integers as the record holds them; decimals as their stored text
-    QVariant held;
-    auto textOf = [&held](const TField* f, bool isDecimal, QString& out) {
-        if (f->IsNull())
-            return false;
-        out = isDecimal ? f->AsDecimalText() : f->ValueRef(held).toString();
-        return true;
-    };
-    for (const bool supplies : {false, true}) {
-        int after = 0;
-        for (;;) {
-            RunSQL(SupQ.get(), supplies ? BuildSupplyPartSelectSQL(after, kPartRows) : BuildDemandPartSelectSQL(after, kPartRows),
-                   true, true, false);
-            const int read = SupQ->RecordCount();
-            if (read == 0) {
-                SupQ->Close();
-                break;
-            }
-            std::array<TField*, kSourceColumns> fields{};
-            for (int c = 0; c < SupQ->FieldCount() && c < kSourceColumns; ++c)
-                fields[size_t(c)] = SupQ->Fields()->Field(c);
-            SupQ->Last();
-            const int last = fields[scIID]->AsInteger();
-            SupQ->First();
-            RunSQL(DmdQ.get(), supplies ? BuildSupplyPropsSelectSQL(after, last) : BuildDemandPropsSelectSQL(after, last),
-                   true, true, false);
-            std::array<TField*, 1 + kProps> propFields{};
-            for (int c = 0; c <= kProps; ++c)
-                propFields[size_t(c)] = DmdQ->Fields()->Field(c);
-            auto text = [&](int c, QString& out) { return textOf(fields[size_t(c)], c >= scQty, out); };
-            auto number = [&](int c, int& out) {
-                const QVariant& v = fields[size_t(c)]->ValueRef(held);
-                if (v.isNull())
-                    return false;
-                out = v.toInt();
-                return true;
-            };
-            auto propText = [&](int c, QString& out) { return textOf(propFields[size_t(c)], false, out); };
-            for (; !SupQ->Eof(); SupQ->Next()) {
-                const int iid = ReadSourceRow(text, number, supplies, row);
-                if (!DmdQ->Eof() && propFields[0]->AsInteger() == iid) {
-                    ReadSourceProps(propText, row);
-                    DmdQ->Next();
-                }
-                supplies ? balance.AddSupply(row) : balance.AddDemand(row);
-            }
-            SupQ->Close();
-            DmdQ->Close();
-            after = last;
-            if (read < kPartRows)
-                break;
-            CheckEsc();
-        }
-    }
+    for (const bool supplies : {false, true})
+        balance.AddTable(
+            supplies, kPartRows,
+            [this](const QString& sql, bool props) {
+                TADOQuery* q = props ? DmdQ.get() : SupQ.get();
+                RunSQL(q, sql, true, true, false);
+                return TBalanceCursor(q, props ? 1 + kProps : int(scQty));
+            },
+            [this] { CheckEsc(); });
     balance.Sort();
     for (int from = 0; from < balance.GroupCount(); from += kPartRows)
         ExecBulk(S.Connection(), BalanceInsertBulk(balance, from, from + kPartRows));

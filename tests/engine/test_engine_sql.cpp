@@ -965,6 +965,7 @@ TEST_F(EngineSql, BalanceInMemoryIsTheStatementsRowForRow)
         {false, 2, "", "a1", "", "null", "null", "2", "1", "null", "null", "null"},
         {false, 0, "", "Äb", "", "'ü'", "null", "2", "1", "null", "null", "null"},
         {true, 0, "", "äB", "", "'Ü'", "null", "16", "1", "null", "null", "null"},
+        {true, 0, "", "bZ", "", "'ÿ'", "'ÿ'", "16", "0", "null", "null", "null"}, // of nothing: neither props nor keys
         {true, 0, "", "Bz", "", "'Ü'", "null", "16", "1", "null", "null", "null"},
         {true, 0, "", "Bz", "", "'ü'", "null", "16", "1", "null", "null", "null"},
     };
@@ -996,48 +997,36 @@ TEST_F(EngineSql, BalanceInMemoryIsTheStatementsRowForRow)
     Ok("delete #QZ_MRP_Balance");
 
     // Read a few rows a part, so that parts end and start inside groups.
-    untMRPBalance::TBalance balance;
-    untMRPBalance::TSourceRow row;
-    for (const bool supplies : {false, true}) {
-        int after = 0;
-        for (;;) {
-            const kvtsql::BatchResult r = Ok(supplies ? untMRPBalance::BuildSupplyPartSelectSQL(after, 3)
-                                                      : untMRPBalance::BuildDemandPartSelectSQL(after, 3));
-            const auto& part = r.resultSets.last().rows;
-            if (part.isEmpty())
-                break;
-            const int last = part.last()[untMRPBalance::scIID].toInt();
-            const kvtsql::BatchResult pr = Ok(supplies ? untMRPBalance::BuildSupplyPropsSelectSQL(after, last)
-                                                       : untMRPBalance::BuildDemandPropsSelectSQL(after, last));
-            const auto& props = pr.resultSets.last().rows;
-            qsizetype nextProps = 0;
-            for (const QList<QVariant>& values : part) {
-                const QList<QVariant>* current = &values;
-                auto text = [&](int c, QString& out) {
-                    if ((*current)[c].isNull())
-                        return false;
-                    out = (*current)[c].toString();
-                    return true;
-                };
-                auto number = [&](int c, int& out) {
-                    if ((*current)[c].isNull())
-                        return false;
-                    out = (*current)[c].toInt();
-                    return true;
-                };
-                const int iid = untMRPBalance::ReadSourceRow(text, number, supplies, row);
-                if (nextProps < props.size() && props[nextProps][0].toInt() == iid) {
-                    current = &props[nextProps++];
-                    untMRPBalance::ReadSourceProps(text, row);
-                }
-                supplies ? balance.AddSupply(row) : balance.AddDemand(row);
-            }
-            EXPECT_EQ(nextProps, props.size());
-            after = last;
-            if (part.size() < 3)
-                break;
+    struct TRows {
+        QList<QList<QVariant>> rows;
+        qsizetype at = 0;
+        int Count() const { return int(rows.size()); }
+        bool Eof() const { return at >= rows.size(); }
+        void Next() { ++at; }
+        void First() { at = 0; }
+        void Last() { at = rows.size() - 1; }
+        bool Text(int c, QString& out) const
+        {
+            if (rows[at][c].isNull())
+                return false;
+            out = rows[at][c].toString();
+            return true;
         }
-    }
+        bool Number(int c, int& out) const
+        {
+            if (rows[at][c].isNull())
+                return false;
+            out = rows[at][c].toInt();
+            return true;
+        }
+    };
+    untMRPBalance::TBalance balance;
+    int parts = 0;
+    for (const bool supplies : {false, true})
+        balance.AddTable(
+            supplies, 3, [&](const QString& sql, bool) { return TRows{Ok(sql).resultSets.last().rows}; },
+            [&] { ++parts; });
+    EXPECT_GT(parts, 10);
     balance.Sort();
     for (int from = 0; from < balance.GroupCount(); from += 7) {
         const TMRPBulkStatement st = untMRPBalance::BalanceInsertBulk(balance, from, from + 7);
