@@ -966,6 +966,9 @@ TEST_F(EngineSql, BalanceInMemoryIsTheStatementsRowForRow)
         {false, 0, "", "Äb", "", "'ü'", "null", "2", "1", "null", "null", "null"},
         {true, 0, "", "äB", "", "'Ü'", "null", "16", "1", "null", "null", "null"},
         {true, 0, "", "bZ", "", "'ÿ'", "'ÿ'", "16", "0", "null", "null", "null"}, // of nothing: neither props nor keys
+        // the Kelvin sign folds to k as the database compares texts
+        {false, 0, "", "K9", "", "null", "null", "2", "1", "null", "null", "null"},
+        {true, 0, "", "\u212A9", "", "null", "null", "16", "2", "null", "null", "null"},
         {true, 0, "", "Bz", "", "'Ü'", "null", "16", "1", "null", "null", "null"},
         {true, 0, "", "Bz", "", "'ü'", "null", "16", "1", "null", "null", "null"},
     };
@@ -993,7 +996,7 @@ TEST_F(EngineSql, BalanceInMemoryIsTheStatementsRowForRow)
                            " from #QZ_MRP_Balance order by BalIID";
     Ok(BalanceStatementSQL());
     const QStringList expected = Rows(result);
-    ASSERT_EQ(expected.size(), 16);
+    ASSERT_EQ(expected.size(), 17);
     Ok("delete #QZ_MRP_Balance");
 
     // Read a few rows a part, so that parts end and start inside groups.
