@@ -238,8 +238,6 @@ void CreateMRPWorkTables(TADOQuery* AQuery, bool ACareItemReplace, bool ADemandB
 // materials, whose items are then left open on the query (ItmNo, ItmName,
 // ItmSpec, ordered by item number).
 int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitutes);
-// The balance statement of the run.
-QString BuildBalanceSQL();
 
 // SQL sent by MRP runs since the counters were last cleared: batches and
 // characters of SQL text, and the rows written through prepared statements.

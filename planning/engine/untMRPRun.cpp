@@ -222,7 +222,7 @@ bool TMRPRun::Execute(TDateTime runTime, const QString& startMpsRunTime, int sta
 
     CheckEsc();
     Info(SBuildingBalance());
-    Exec(Q, BuildBalanceSQL());
+    Balance();
 
     if (S.PlanNeedScope == 2 || S.PlanNeedScope == 4 || S.PlanNeedScope == 6 || S.PlanNeedScope == 8)
         AddOrdersOfMaterialDemands();

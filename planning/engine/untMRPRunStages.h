@@ -9,7 +9,7 @@
 //   untMRPRunGather.cpp    gathering demands and supplies (main demand, tied
 //                          and free orders, order lines, stock, scrap)
 //   untMRPRunLevel.cpp     one level: planned, written, its bills exploded
-//   untMRPRunBalance.cpp   the balance statement and the kit quantities
+//   untMRPRunBalance.cpp   the balance and the kit quantities
 //   untMRPRunSave.cpp      the result check and the save
 #include "untMRP.h"
 
@@ -152,6 +152,8 @@ private:
     // bills exploded, its orders' lines brought in.
     void FinishLevel(int level, int levelCount);
     void AddOrdersOfMaterialDemands();
+    // The balance rows of every group and item, from the demands and supplies.
+    void Balance();
     // Kit quantities of every level, from the highest code down.
     void KitQuantities(int highest);
     // A warning in the log for each planned supply without a bill of materials.

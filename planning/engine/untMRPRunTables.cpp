@@ -2,6 +2,8 @@
 // columns they share with the balance and the save.
 #include "untMRPRunStages.h"
 
+#include "untMRPBalance.h"
+
 #include <QStringList>
 
 using namespace untMRPUtils;
@@ -19,10 +21,7 @@ QString Props(const QString& prefix)
 
 } // namespace
 
-const QString untMRPRunStages::kBalanceQtyColumns = QStringLiteral(
-    "BalForQty, BalSOQty, BalFreeQty, BalInvQty, BalPOQty, BalOOQty, BalMOQty, BalGInQty, BalRInQty, BalChkQty, BalPRQty, "
-    "BalORQty, BalMRQty, BalSafeQty, BalOODQty, BalMODQty, BalGOutQty, BalROutQty, BalPOODQty, BalPMODQty, BalVirDQty, "
-    "BalNetQty, BalQty, BalPPOQty, BalPOOQty, BalPMOQty, BalXQty, BalEndQty");
+const QString untMRPRunStages::kBalanceQtyColumns = untMRPBalance::QtyColumns().join(QStringLiteral(", "));
 
 void CreateMRPWorkTables(TADOQuery* AQuery, bool ACareItemReplace, bool ADemandByOrigDate)
 {

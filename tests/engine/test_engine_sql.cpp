@@ -1,6 +1,7 @@
 // The engine's statement texts run for real on the embedded T-SQL engine,
 // over the run's work tables and the item tables they join.
 #include "TsqlEngine.h"
+#include "untMRPBalance.h"
 #include "untMRPBom.h"
 #include "untMRPCalendar.h"
 #include "untMRPKit.h"
@@ -814,4 +815,267 @@ TEST_F(EngineSql, LevelFromSelectsToWriteBacks)
               (QStringList{"10011|3.00000000|0.00000000|0.00000000", "S|8.00000000|8.00000000|0.00000000"}));
     EXPECT_EQ(Rows("select count(*) from #QZ_MRP_Allots where AltIsRepl<>0"), QStringList{"1"});
     kvtsql::unregisterProcedure(QStringLiteral("QZ_MRP_GetItemSubsForMRPDemand"));
+}
+
+
+namespace {
+
+// The balance as one statement over the work tables: the rows of every group
+// summed by the database. What the run works out in memory must be this, row
+// for row and in this order.
+QString BalanceStatementSQL()
+{
+    auto d = [](const QString& codes) {
+        return QStringLiteral("(case when DmdBillType in (%1) then DmdNeedQty end)").arg(codes);
+    };
+    auto s = [](const QString& codes) { return QStringLiteral("(case when SupBillType in (%1) then SupQty end)").arg(codes); };
+    const QStringList dCols = {"ForQ", "SOQ", "FreeQ", "NGInvQ", "GInQ", "RInQ", "SafeQ", "OODQ", "MODQ", "POODQ", "PMODQ",
+                               "VirDQ", "OutQ"};
+    const QStringList dExpr = {d("8"),  d("2, 4"),  d("12"), d("72"), "DmdGrpxQty", "DmdReplQty", d("74"),
+                               d("82, 79"), d("84, 80"), d("92"), d("94"), d("96"), "DmdNeedQty"};
+    const QStringList sCols = {"InvQ", "POQ", "OOQ", "MOQ", "ChkQ", "PRQ", "ORQ", "MRQ", "GOutQ", "ROutQ", "BalQ", "PPOQ",
+                               "POOQ", "PMOQ", "XQ", "InQ"};
+    const QStringList sExpr = {s("16"), s("26, 28"), s("24"), s("22"), "SupChkQty", s("38"), s("36"), s("34"), "SupAGrpxQty",
+                               "SupAReplQty", s("58, 52, 42"), s("58"), s("52"), s("42"), s("54, 44, 62, 66, 64"), "SupQty"};
+    QString dSel = "select DmdGroupType as GT, DmdGroupNo as GN, DmdItmID as IT, DmdItmProps as IP";
+    QString sSel = "select SupGroupType, SupGroupNo, SupItmID, SupItmProps";
+    for (int i = 1; i <= 10; ++i) {
+        dSel += QStringLiteral(", DmdItmProp%1 as DP%1, null as SP%1").arg(i);
+        sSel += QStringLiteral(", null, SupItmProp%1").arg(i);
+    }
+    for (int i = 0; i < dCols.size(); ++i) {
+        dSel += QStringLiteral(", %1 as %2").arg(dExpr[i], dCols[i]);
+        sSel += ", null";
+    }
+    for (int i = 0; i < sCols.size(); ++i) {
+        dSel += QStringLiteral(", null as %1").arg(sCols[i]);
+        sSel += ", " + sExpr[i];
+    }
+    dSel += " from #QZ_MRP_Demands with(nolock)";
+    sSel += " from #QZ_MRP_Supplies with(nolock) where SupQty<>0";
+    QString props, propCols;
+    for (int i = 1; i <= 10; ++i) {
+        props += QStringLiteral("isnull(max(DP%1), max(SP%1)), ").arg(i);
+        propCols += QStringLiteral("BalItmProp%1, ").arg(i);
+    }
+    auto z = [](const QString& c) { return QStringLiteral("isnull(sum(%1),0)").arg(c); };
+    const QString net = QStringLiteral("%1-%2+%3+%4+%5-%6+%7-%8")
+                            .arg(z("OutQ"), z("InQ"), z("BalQ"), z("XQ"), z("GOutQ"), z("GInQ"), z("ROutQ"), z("RInQ"));
+    const QString end =
+        QStringLiteral("%1-%2+%3-%4+%5-%6").arg(z("InQ"), z("OutQ"), z("GInQ"), z("GOutQ"), z("RInQ"), z("ROutQ"));
+    return "insert #QZ_MRP_Balance (BalGroupType, BalGroupNo, BalItmID, BalItmProps, " + propCols +
+           untMRPBalance::QtyColumns().join(", ") + ")\rselect GT, GN, IT, IP, " + props +
+           "sum(ForQ), sum(SOQ), sum(FreeQ), (case when sum(InvQ) is null and sum(NGInvQ) is null then null "
+           "else isnull(sum(InvQ),0)-isnull(sum(NGInvQ),0) end), sum(POQ), sum(OOQ), sum(MOQ), sum(GInQ), "
+           "sum(RInQ), sum(ChkQ), sum(PRQ), sum(ORQ), sum(MRQ), sum(SafeQ), sum(OODQ), sum(MODQ), sum(GOutQ), "
+           "sum(ROutQ), sum(POODQ), sum(PMODQ), sum(VirDQ), " +
+           net + ", sum(BalQ), sum(PPOQ), sum(POOQ), sum(PMOQ), sum(XQ), " + end + "\rfrom (" + dSel + "\runion all\r" +
+           sSel + ") as x group by GT, GN, IT, IP";
+}
+
+QString BalanceTableSQL()
+{
+    QString sql = "create table #QZ_MRP_Balance (BalIID int not null identity(1,1) primary key, BalGroupType tinyint not "
+                  "null default(0), BalGroupNo nvarchar(100) not null default(''), BalItmID nvarchar(50) not null, "
+                  "BalItmProps nvarchar(100) not null default(''), " +
+                  Props10("BalItmProp", "nvarchar(80)");
+    for (const QString& c : untMRPBalance::QtyColumns())
+        sql += ", " + c + " decimal(28,8) null";
+    return sql + ")";
+}
+
+// A demand or supply row of the cases below: what differs from one to the next.
+struct TBalanceCaseRow {
+    bool supply;
+    int groupType;
+    const char* groupNo;
+    const char* item;
+    const char* props;
+    const char* prop1;  // SQL literal: 'x' or null
+    const char* prop10; // SQL literal
+    const char* billType;
+    const char* qty;
+    const char* chk;  // supplies only
+    const char* grpx; // DmdGrpxQty, SupAGrpxQty
+    const char* repl; // DmdReplQty, SupAReplQty
+};
+
+} // namespace
+
+TEST_F(EngineSql, BalanceInMemoryIsTheStatementsRowForRow)
+{
+    Ok(BalanceTableSQL());
+    const TBalanceCaseRow rows[] = {
+        // keys that differ in case: a group of demands shows its last row's
+        {false, 0, "", "abc", "", "null", "null", "2", "1", "null", "null", "null"},
+        {false, 0, "", "ABC", "", "null", "null", "4", "2.5", "null", "null", "null"},
+        // and trailing blanks; supplies without a tenth property: the last supply's
+        {false, 0, "", "k1", "", "null", "null", "8", "1", "null", "null", "null"},
+        {true, 0, "", "k1 ", "", "null", "null", "16", "4", "null", "null", "null"},
+        {false, 0, "", "Abc", "", "null", "null", "12", "0.00000001", "null", "0.5", "null"},
+        {true, 0, "", "K1  ", "", "null", "null", "26", "-3", "1", "null", "null"},
+        // supplies with a tenth property: the supply where it rose (by code points: 'a' above 'B')
+        {true, 0, "", "K2", "", "null", "'b'", "22", "1", "null", "null", "null"},
+        {true, 0, "", "k2", "", "null", "'a'", "24", "1", "null", "null", "null"},
+        {true, 0, "", "K3", "", "null", "'B'", "38", "1", "null", "null", "null"},
+        {true, 0, "", "k3", "", "null", "'a'", "36", "1", "null", "null", "null"},
+        {true, 0, "", "k3 ", "", "null", "null", "34", "1", "null", "null", "null"},
+        {true, 0, "", "K3", "", "null", "'a'", "34", "1", "null", "null", "null"},
+        // a demand after a supply with a tenth property keeps the supply's keys
+        {false, 0, "", "K3", "", "null", "null", "84", "2", "null", "null", "null"},
+        // properties: the demands' largest as texts compare (the first of equal ones), else the supplies' by code points
+        {false, 0, "", "P1", "", "'B'", "null", "82", "1", "null", "null", "null"},
+        {false, 0, "", "p1", "", "'a'", "null", "79", "1", "null", "null", "null"},
+        {false, 0, "", "P1", "", "'b '", "'x'", "80", "1", "null", "null", "null"},
+        {true, 0, "", "P1", "", "'z'", "'Y'", "58", "5", "null", "null", "null"},
+        {true, 0, "", "P2", "", "'B'", "null", "52", "5", "null", "null", "null"},
+        {true, 0, "", "P2", "", "'a'", "'x '", "42", "5", "null", "null", "null"},
+        {true, 0, "", "P2", "", "'a '", "'x'", "54", "5", "null", "null", "null"},
+        // every bill type of its column, a null one and one of none
+        {false, 0, "", "T", "", "null", "null", "72", "3", "null", "1", "2"},
+        {false, 0, "", "T", "", "null", "null", "74", "4", "null", "null", "null"},
+        {false, 0, "", "T", "", "null", "null", "92", "5", "null", "null", "-1"},
+        {false, 0, "", "T", "", "null", "null", "94", "6", "null", "null", "null"},
+        {false, 0, "", "T", "", "null", "null", "96", "7", "null", "null", "null"},
+        {false, 0, "", "T", "", "null", "null", "null", "8", "null", "null", "null"},
+        {false, 0, "", "T", "", "null", "null", "99", "9", "null", "null", "null"},
+        {true, 0, "", "T", "", "null", "null", "28", "1", "2", "3", "4"},
+        {true, 0, "", "T", "", "null", "null", "44", "2", "null", "null", "null"},
+        {true, 0, "", "T", "", "null", "null", "62", "3", "null", "null", "null"},
+        {true, 0, "", "T", "", "null", "null", "66", "4", "null", "null", "null"},
+        {true, 0, "", "T", "", "null", "null", "64", "5", "null", "null", "null"},
+        {true, 0, "", "T", "", "null", "null", "99", "6", "null", "null", "null"},
+        // a supply of nothing counts nowhere, nor makes a group of its own
+        {true, 0, "", "T", "", "null", "null", "16", "0", "7", "7", "7"},
+        {true, 0, "", "Z0", "", "null", "null", "16", "0", "null", "null", "null"},
+        // only stock that is not good: the stock figure is its negative
+        {false, 0, "", "N", "", "null", "null", "72", "2.125", "null", "null", "null"},
+        // negative and large figures, every decimal kept
+        {false, 0, "", "L", "", "null", "null", "2", "-99999999999.99999999", "null", "null", "null"},
+        {false, 0, "", "L", "", "null", "null", "2", "-0.00000001", "null", "null", "null"},
+        {true, 0, "", "L", "", "null", "null", "16", "99999999999.99999999", "-0.00000002", "null", "null"},
+        {true, 0, "", "L", "", "null", "null", "16", "-0.3", "null", "null", "null"},
+        // groups and props as keys; ordered as the database orders texts ('_' before letters, case ignored)
+        {false, 1, "g1", "A", "", "null", "null", "2", "1", "null", "null", "null"},
+        {true, 1, "G1 ", "a", "", "null", "null", "16", "1", "null", "null", "null"},
+        {false, 1, "g1", "A", "red", "null", "null", "2", "1", "null", "null", "null"},
+        {false, 1, "g1", "A", "RED ", "null", "null", "2", "1", "null", "null", "null"},
+        {false, 0, "", "_x", "", "null", "null", "2", "1", "null", "null", "null"},
+        {false, 0, "", "a1", "", "null", "null", "2", "1", "null", "null", "null"},
+        {false, 2, "", "a1", "", "null", "null", "2", "1", "null", "null", "null"},
+        {false, 0, "", "Äb", "", "'ü'", "null", "2", "1", "null", "null", "null"},
+        {true, 0, "", "äB", "", "'Ü'", "null", "16", "1", "null", "null", "null"},
+        {true, 0, "", "bZ", "", "'ÿ'", "'ÿ'", "16", "0", "null", "null", "null"}, // of nothing: neither props nor keys
+        // the Kelvin sign folds to k as the database compares texts
+        {false, 0, "", "K9", "", "null", "null", "2", "1", "null", "null", "null"},
+        {true, 0, "", "\u212A9", "", "null", "null", "16", "2", "null", "null", "null"},
+        {true, 0, "", "Bz", "", "'Ü'", "null", "16", "1", "null", "null", "null"},
+        {true, 0, "", "Bz", "", "'ü'", "null", "16", "1", "null", "null", "null"},
+    };
+    for (const TBalanceCaseRow& r : rows) {
+        if (r.supply)
+            Ok(QStringLiteral("insert #QZ_MRP_Supplies (SupPeriod, SupGroupType, SupGroupNo, SupItmID, SupItmProps, "
+                              "SupItmProp1, SupItmProp10, SupBillType, SupQty, SupChkQty, SupAGrpxQty, SupAReplQty, "
+                              "SupRestQty) values (1, %1, N'%2', N'%3', N'%4', N%5, N%6, %7, %8, %9, %10, %11, 0)")
+                   .arg(r.groupType)
+                   .arg(QString::fromUtf8(r.groupNo), QString::fromUtf8(r.item), QString::fromUtf8(r.props),
+                        QString::fromUtf8(r.prop1), QString::fromUtf8(r.prop10), r.billType, r.qty, r.chk, r.grpx)
+                   .arg(r.repl)
+                   .replace("Nnull", "null"));
+        else
+            Ok(QStringLiteral("insert #QZ_MRP_Demands (DmdPeriod, DmdGroupType, DmdGroupNo, DmdItmID, DmdItmProps, "
+                              "DmdItmProp1, DmdItmProp10, DmdBillType, DmdNeedQty, DmdGrpxQty, DmdReplQty, DmdQty) "
+                              "values (1, %1, N'%2', N'%3', N'%4', N%5, N%6, %7, %8, %9, %10, 0)")
+                   .arg(r.groupType)
+                   .arg(QString::fromUtf8(r.groupNo), QString::fromUtf8(r.item), QString::fromUtf8(r.props),
+                        QString::fromUtf8(r.prop1), QString::fromUtf8(r.prop10), r.billType, r.qty, r.grpx, r.repl)
+                   .replace("Nnull", "null"));
+    }
+    const QString result = "select BalGroupType, BalGroupNo, BalItmID, BalItmProps, " +
+                           QStringLiteral("BalItmProp1, BalItmProp10, ") + untMRPBalance::QtyColumns().join(", ") +
+                           " from #QZ_MRP_Balance order by BalIID";
+    Ok(BalanceStatementSQL());
+    const QStringList expected = Rows(result);
+    ASSERT_EQ(expected.size(), 17);
+    Ok("delete #QZ_MRP_Balance");
+
+    // Read a few rows a part, so that parts end and start inside groups.
+    struct TRows {
+        QList<QList<QVariant>> rows;
+        qsizetype at = 0;
+        int Count() const { return int(rows.size()); }
+        bool Eof() const { return at >= rows.size(); }
+        void Next() { ++at; }
+        void First() { at = 0; }
+        void Last() { at = rows.size() - 1; }
+        bool Text(int c, QString& out) const
+        {
+            if (rows[at][c].isNull())
+                return false;
+            out = rows[at][c].toString();
+            return true;
+        }
+        bool Number(int c, int& out) const
+        {
+            if (rows[at][c].isNull())
+                return false;
+            out = rows[at][c].toInt();
+            return true;
+        }
+    };
+    untMRPBalance::TBalance balance;
+    int parts = 0;
+    for (const bool supplies : {false, true})
+        balance.AddTable(
+            supplies, 3, [&](const QString& sql, bool) { return TRows{Ok(sql).resultSets.last().rows}; },
+            [&] { ++parts; });
+    EXPECT_GT(parts, 10);
+    balance.Sort();
+    for (int from = 0; from < balance.GroupCount(); from += 7) {
+        const TMRPBulkStatement st = untMRPBalance::BalanceInsertBulk(balance, from, from + 7);
+        QStringList decl;
+        for (int i = 0; i < st.ParamNames.size(); ++i)
+            decl << st.ParamNames[i] + ' ' + st.ParamTypes[i];
+        const kvtsql::BatchResult r = conn->executeBulk(decl.join(", "), st.Statement, st.Rows);
+        ASSERT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
+    }
+    const QStringList got = Rows(result);
+    EXPECT_EQ(got, expected);
+    for (const QString& r : expected)
+        std::cout << r.toStdString() << "\n";
+}
+
+TEST(BalanceFigures, DecimalTextsReadAndWrittenExactly)
+{
+    using untMRPBalance::ParseUnits;
+    using untMRPBalance::TUnits;
+    using untMRPBalance::UnitsText;
+    const struct {
+        const char* text;
+        const char* stored; // nullptr: not a figure
+    } cases[] = {
+        {"0", "0.00000000"},
+        {"5.00000000", "5.00000000"},
+        {"-0.5", "-0.50000000"},
+        {"-0.00000001", "-0.00000001"},
+        {"+12.3", "12.30000000"},
+        {".5", "0.50000000"},
+        {"99999999999999999999.99999999", "99999999999999999999.99999999"},
+        {"-99999999999999999999.99999999", "-99999999999999999999.99999999"},
+        {"1.123456789", nullptr}, // a ninth decimal would be rounded away
+        {"1e5", nullptr},
+        {"", nullptr},
+        {"-", nullptr},
+        {".", nullptr},
+        {" 1", nullptr},
+        {"1,5", nullptr},
+    };
+    for (const auto& c : cases) {
+        TUnits u = 0;
+        const bool ok = ParseUnits(QString::fromLatin1(c.text), u);
+        EXPECT_EQ(ok, c.stored != nullptr) << c.text;
+        if (ok && c.stored) {
+            EXPECT_EQ(UnitsText(u), QString::fromLatin1(c.stored)) << c.text;
+        }
+    }
 }

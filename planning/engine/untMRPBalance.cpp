@@ -1,0 +1,427 @@
+#include "untMRPBalance.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace untMRPBalance {
+
+namespace {
+
+constexpr TUnits kUnit = 100000000; // units in 1
+
+// Code point order, as the database compares texts without a collation (the
+// bytes of their UTF-8 form): UTF-16 units order so but for surrogates, which
+// stand for code points above every other unit.
+int CompareCodePoints(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            // surrogates (D800-DFFF) above E000-FFFF
+            x = char16_t(x >= 0xE000 ? x - 0x800 : x + 0x2000);
+            y = char16_t(y >= 0xE000 ? y - 0x800 : y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A hash of a text as the database compares it: texts it holds equal hash
+// alike (trailing blanks and case as FoldedDBText drops them; plain ASCII
+// without making the folded text).
+std::size_t FoldedHash(const QString& s, std::size_t h)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    const QChar* p = s.constData();
+    std::size_t k = h;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = p[i].unicode();
+        if (c >= 0x80) {
+            const QString f = FoldedDBText(s);
+            k = h;
+            for (QChar fc : f)
+                k = (k ^ fc.unicode()) * 0x100000001b3ULL;
+            return (k ^ 0xff) * 0x100000001b3ULL;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = char16_t(c + 32);
+        k = (k ^ c) * 0x100000001b3ULL;
+    }
+    return (k ^ 0xff) * 0x100000001b3ULL;
+}
+
+std::size_t KeyHash(const TSourceRow& row)
+{
+    std::size_t h = 0xcbf29ce484222325ULL ^ std::size_t(row.GroupType);
+    h = FoldedHash(row.GroupNo, h);
+    h = FoldedHash(row.ItmID, h);
+    h = FoldedHash(row.ItmProps, h);
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+bool ParseUnits(QStringView text, TUnits& units)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    TUnits whole = 0;
+    int digits = 0;
+    for (; i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9'; ++i) {
+        if (++digits > 29)
+            return false;
+        whole = whole * 10 + (text[i].unicode() - '0');
+    }
+    TUnits frac = 0;
+    int decimals = 0;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        for (++i; i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9'; ++i) {
+            if (++decimals > 8)
+                return false;
+            frac = frac * 10 + (text[i].unicode() - '0');
+        }
+    }
+    if (i != n || digits + decimals == 0)
+        return false;
+    for (int d = decimals; d < 8; ++d)
+        frac *= 10;
+    units = whole * kUnit + frac;
+    if (negative)
+        units = -units;
+    return true;
+}
+
+QString UnitsText(TUnits units)
+{
+    char buf[64];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    const bool negative = units < 0;
+    unsigned __int128 u = negative ? static_cast<unsigned __int128>(-units) : static_cast<unsigned __int128>(units);
+    for (int d = 0; d < 8; ++d) {
+        *--p = char('0' + int(u % 10));
+        u /= 10;
+    }
+    *--p = '.';
+    do {
+        *--p = char('0' + int(u % 10));
+        u /= 10;
+    } while (u != 0);
+    if (negative)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
+}
+
+const QStringList& QtyColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("BalForQty"),  QStringLiteral("BalSOQty"),   QStringLiteral("BalFreeQty"), QStringLiteral("BalInvQty"),
+        QStringLiteral("BalPOQty"),   QStringLiteral("BalOOQty"),   QStringLiteral("BalMOQty"),   QStringLiteral("BalGInQty"),
+        QStringLiteral("BalRInQty"),  QStringLiteral("BalChkQty"),  QStringLiteral("BalPRQty"),   QStringLiteral("BalORQty"),
+        QStringLiteral("BalMRQty"),   QStringLiteral("BalSafeQty"), QStringLiteral("BalOODQty"),  QStringLiteral("BalMODQty"),
+        QStringLiteral("BalGOutQty"), QStringLiteral("BalROutQty"), QStringLiteral("BalPOODQty"), QStringLiteral("BalPMODQty"),
+        QStringLiteral("BalVirDQty"), QStringLiteral("BalNetQty"),  QStringLiteral("BalQty"),     QStringLiteral("BalPPOQty"),
+        QStringLiteral("BalPOOQty"),  QStringLiteral("BalPMOQty"),  QStringLiteral("BalXQty"),    QStringLiteral("BalEndQty")};
+    return columns;
+}
+
+void BadFigure(const QString& text)
+{
+    throw Exception(QStringLiteral("供需平衡的数量无效(%1)!").arg(text));
+}
+
+namespace {
+
+// figures: quantity, group and replacement quantities, and for supplies the check quantity
+QString PartSelect(const QString& prefix, const QString& table, const QString& figures, const QString& filter,
+                   int afterIID, int rows)
+{
+    return QStringLiteral("select top %1 %2IID, %2GroupType, %2GroupNo, %2ItmID, %2ItmProps, %2BillType, %3 from %4 "
+                          "with(nolock) where %2IID>%5%6 order by %2IID")
+        .arg(QString::number(rows), prefix, figures, table, QString::number(afterIID), filter);
+}
+
+QString PropsSelect(const QString& prefix, const QString& table, const QString& filter, int afterIID, int lastIID)
+{
+    QString props;
+    for (int p = 1; p <= kProps; ++p)
+        props += QStringLiteral("%1%2ItmProp%3").arg(p > 1 ? QStringLiteral(", ") : QString(), prefix).arg(p);
+    return QStringLiteral("select %1IID, %2 from %3 with(nolock) where %1IID>%4 and %1IID<=%5%6 and coalesce(%2) is not "
+                          "null order by %1IID")
+        .arg(prefix, props, table, QString::number(afterIID), QString::number(lastIID), filter);
+}
+
+} // namespace
+
+QString BuildDemandPartSelectSQL(int afterIID, int rows)
+{
+    return PartSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"),
+                      QStringLiteral("DmdNeedQty, DmdGrpxQty, DmdReplQty"), QString(), afterIID, rows);
+}
+
+QString BuildSupplyPartSelectSQL(int afterIID, int rows)
+{
+    return PartSelect(QStringLiteral("Sup"), QStringLiteral("#QZ_MRP_Supplies"),
+                      QStringLiteral("SupQty, SupAGrpxQty, SupAReplQty, SupChkQty"), QStringLiteral(" and SupQty<>0"),
+                      afterIID, rows);
+}
+
+QString BuildDemandPropsSelectSQL(int afterIID, int lastIID)
+{
+    return PropsSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"), QString(), afterIID, lastIID);
+}
+
+QString BuildSupplyPropsSelectSQL(int afterIID, int lastIID)
+{
+    return PropsSelect(QStringLiteral("Sup"), QStringLiteral("#QZ_MRP_Supplies"), QStringLiteral(" and SupQty<>0"), afterIID,
+                       lastIID);
+}
+
+TMRPBulkStatement BalanceInsertBulk(const TBalance& balance, int from, int to)
+{
+    TMRPBulkStatement st;
+    QStringList columns = {QStringLiteral("BalGroupType"), QStringLiteral("BalGroupNo"), QStringLiteral("BalItmID"),
+                           QStringLiteral("BalItmProps")};
+    st.ParamTypes = {QStringLiteral("int"), QStringLiteral("nvarchar(100)"), QStringLiteral("nvarchar(50)"),
+                     QStringLiteral("nvarchar(100)")};
+    for (int p = 1; p <= kProps; ++p) {
+        columns << QStringLiteral("BalItmProp%1").arg(p);
+        st.ParamTypes << QStringLiteral("nvarchar(80)");
+    }
+    columns << QtyColumns();
+    for (int q = 0; q < kQtyColumns; ++q)
+        st.ParamTypes << QStringLiteral("decimal(28,8)");
+    for (const QString& c : columns)
+        st.ParamNames << QLatin1Char('@') + c;
+    st.Statement = QStringLiteral("insert #QZ_MRP_Balance (") + columns.join(QStringLiteral(", ")) +
+                   QStringLiteral(") values (") + st.ParamNames.join(QStringLiteral(", ")) + u')';
+    to = std::min(to, balance.GroupCount());
+    st.Rows.reserve(std::max(0, to - from));
+    for (int i = from; i < to; ++i) {
+        const TBalanceRow r = balance.Row(i);
+        QList<QVariant> values;
+        values.reserve(4 + kProps + kQtyColumns);
+        values << QVariant(r.GroupType) << QVariant(r.GroupNo) << QVariant(r.ItmID) << QVariant(r.ItmProps);
+        for (int p = 0; p < kProps; ++p)
+            values << ((r.PropNulls & (1u << p)) ? QVariant() : QVariant(r.Props[size_t(p)]));
+        for (int q = 0; q < kQtyColumns; ++q)
+            values << ((r.QtyNulls & (1u << q)) ? QVariant() : QVariant(UnitsText(r.Qty[size_t(q)])));
+        st.Rows.append(std::move(values));
+    }
+    return st;
+}
+
+TBalance::TGroup& TBalance::GroupOf(const TSourceRow& row)
+{
+    // rows of one item often come one after the other
+    if (FLast >= 0) {
+        TGroup& g = FGroups[size_t(FLast)];
+        if (g.GroupType == row.GroupType && row.ItmID == FLastItmID && row.ItmProps == FLastItmProps &&
+            row.GroupNo == FLastGroupNo)
+            return g;
+    }
+    FLastItmID = row.ItmID;
+    FLastItmProps = row.ItmProps;
+    FLastGroupNo = row.GroupNo;
+    if (FGroups.size() * 2 >= FSlots.size()) {
+        // twice the room (a power of two), the groups placed anew
+        std::vector<int> room(std::max<std::size_t>(1024, FSlots.size() * 2), 0);
+        const std::size_t mask = room.size() - 1;
+        for (std::size_t g = 0; g < FGroups.size(); ++g) {
+            std::size_t i = FGroups[g].Hash & mask;
+            while (room[i] != 0)
+                i = (i + 1) & mask;
+            room[i] = int(g) + 1;
+        }
+        FSlots.swap(room);
+    }
+    const std::size_t hash = KeyHash(row);
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = hash & mask;
+    for (; FSlots[i] != 0; i = (i + 1) & mask) {
+        TGroup& g = FGroups[std::size_t(FSlots[i] - 1)];
+        if (g.Hash == hash && g.GroupType == row.GroupType && SameDBText(g.ItmID, row.ItmID) &&
+            SameDBText(g.ItmProps, row.ItmProps) && SameDBText(g.GroupNo, row.GroupNo)) {
+            FLast = FSlots[i] - 1;
+            return g;
+        }
+    }
+    FLast = int(FGroups.size());
+    FSlots[i] = FLast + 1;
+    TGroup& g = FGroups.emplace_back();
+    g.Hash = hash;
+    g.GroupType = row.GroupType;
+    return g;
+}
+
+void TBalance::AddDemand(const TSourceRow& row)
+{
+    TGroup& g = GroupOf(row);
+    // keys from every row until a supply with a tenth property comes
+    if (!(g.SupplyPropSet & (1u << (kProps - 1)))) {
+        g.GroupNo = row.GroupNo;
+        g.ItmID = row.ItmID;
+        g.ItmProps = row.ItmProps;
+    }
+    for (int p = 0; p < kProps; ++p) {
+        if (row.PropNulls & (1u << p))
+            continue;
+        if (!g.Props)
+            g.Props = std::make_unique<TProps>();
+        if (!(g.DemandPropSet & (1u << p)) || CompareDBText(g.Props->Demand[size_t(p)], row.Props[size_t(p)]) < 0) {
+            g.Props->Demand[size_t(p)] = row.Props[size_t(p)];
+            g.DemandPropSet |= std::uint16_t(1u << p);
+        }
+    }
+    switch (row.BillType) {
+    case 8: g.Add(sFor, row.Qty); break;
+    case 2: case 4: g.Add(sSO, row.Qty); break;
+    case 12: g.Add(sFree, row.Qty); break;
+    case 72: g.Add(sNGInv, row.Qty); break;
+    case 74: g.Add(sSafe, row.Qty); break;
+    case 82: case 79: g.Add(sOOD, row.Qty); break;
+    case 84: case 80: g.Add(sMOD, row.Qty); break;
+    case 92: g.Add(sPOOD, row.Qty); break;
+    case 94: g.Add(sPMOD, row.Qty); break;
+    case 96: g.Add(sVirD, row.Qty); break;
+    default: break;
+    }
+    if (!row.GrpxNull)
+        g.Add(sGIn, row.Grpx);
+    if (!row.ReplNull)
+        g.Add(sRIn, row.Repl);
+    g.Add(sOut, row.Qty);
+}
+
+void TBalance::AddSupply(const TSourceRow& row)
+{
+    TGroup& g = GroupOf(row);
+    constexpr int last = kProps - 1;
+    for (int p = 0; p < kProps; ++p) {
+        const bool isNull = row.PropNulls & (1u << p);
+        const bool set = g.SupplyPropSet & (1u << p);
+        const bool rises = !isNull && (!set || CompareCodePoints(g.Props->Supply[size_t(p)], row.Props[size_t(p)]) < 0);
+        if (p == last && (rises || (isNull && !set))) {
+            g.GroupNo = row.GroupNo;
+            g.ItmID = row.ItmID;
+            g.ItmProps = row.ItmProps;
+        }
+        if (rises) {
+            if (!g.Props)
+                g.Props = std::make_unique<TProps>();
+            g.Props->Supply[size_t(p)] = row.Props[size_t(p)];
+            g.SupplyPropSet |= std::uint16_t(1u << p);
+        }
+    }
+    switch (row.BillType) {
+    case 16: g.Add(sInv, row.Qty); break;
+    case 26: case 28: g.Add(sPO, row.Qty); break;
+    case 24: g.Add(sOO, row.Qty); break;
+    case 22: g.Add(sMO, row.Qty); break;
+    case 38: g.Add(sPR, row.Qty); break;
+    case 36: g.Add(sOR, row.Qty); break;
+    case 34: g.Add(sMR, row.Qty); break;
+    case 58: g.Add(sBal, row.Qty); g.Add(sPPO, row.Qty); break;
+    case 52: g.Add(sBal, row.Qty); g.Add(sPOO, row.Qty); break;
+    case 42: g.Add(sBal, row.Qty); g.Add(sPMO, row.Qty); break;
+    case 54: case 44: case 62: case 66: case 64: g.Add(sX, row.Qty); break;
+    default: break;
+    }
+    if (!row.ChkNull)
+        g.Add(sChk, row.Chk);
+    if (!row.GrpxNull)
+        g.Add(sGOut, row.Grpx);
+    if (!row.ReplNull)
+        g.Add(sROut, row.Repl);
+    g.Add(sIn, row.Qty);
+}
+
+void TBalance::Sort()
+{
+    FOrder.resize(FGroups.size());
+    std::iota(FOrder.begin(), FOrder.end(), 0);
+    std::sort(FOrder.begin(), FOrder.end(), [this](int x, int y) {
+        const TGroup& a = FGroups[size_t(x)];
+        const TGroup& b = FGroups[size_t(y)];
+        if (a.GroupType != b.GroupType)
+            return a.GroupType < b.GroupType;
+        if (int c = CompareDBText(a.GroupNo, b.GroupNo))
+            return c < 0;
+        if (int c = CompareDBText(a.ItmID, b.ItmID))
+            return c < 0;
+        return CompareDBText(a.ItmProps, b.ItmProps) < 0;
+    });
+}
+
+TBalanceRow TBalance::Row(int i) const
+{
+    const TGroup& g = FGroups[size_t(FOrder[size_t(i)])];
+    TBalanceRow r;
+    r.GroupType = g.GroupType;
+    r.GroupNo = g.GroupNo;
+    r.ItmID = g.ItmID;
+    r.ItmProps = g.ItmProps;
+    for (int p = 0; p < kProps; ++p) {
+        if (g.DemandPropSet & (1u << p))
+            r.Props[size_t(p)] = g.Props->Demand[size_t(p)];
+        else if (g.SupplyPropSet & (1u << p))
+            r.Props[size_t(p)] = g.Props->Supply[size_t(p)];
+        else
+            r.PropNulls |= std::uint16_t(1u << p);
+    }
+    auto has = [&](TSum s) { return (g.SumSet & (1u << s)) != 0; };
+    // isnull(sum(x),0)
+    auto z = [&](TSum s) { return g.Sum[s]; };
+    int col = 0;
+    auto put = [&](bool isSet, TUnits v) {
+        r.Qty[size_t(col)] = v;
+        if (!isSet)
+            r.QtyNulls |= 1u << col;
+        ++col;
+    };
+    auto sum = [&](TSum s) { put(has(s), g.Sum[s]); };
+    sum(sFor);
+    sum(sSO);
+    sum(sFree);
+    put(has(sInv) || has(sNGInv), z(sInv) - z(sNGInv));
+    sum(sPO);
+    sum(sOO);
+    sum(sMO);
+    sum(sGIn);
+    sum(sRIn);
+    sum(sChk);
+    sum(sPR);
+    sum(sOR);
+    sum(sMR);
+    sum(sSafe);
+    sum(sOOD);
+    sum(sMOD);
+    sum(sGOut);
+    sum(sROut);
+    sum(sPOOD);
+    sum(sPMOD);
+    sum(sVirD);
+    // net: what goes out less what comes in
+    put(true, z(sOut) - z(sIn) + z(sBal) + z(sX) + z(sGOut) - z(sGIn) + z(sROut) - z(sRIn));
+    sum(sBal);
+    sum(sPPO);
+    sum(sPOO);
+    sum(sPMO);
+    sum(sX);
+    // end: what comes in less what goes out
+    put(true, z(sIn) - z(sOut) + z(sGIn) - z(sGOut) + z(sRIn) - z(sROut));
+    Q_ASSERT(col == kQtyColumns);
+    return r;
+}
+
+} // namespace untMRPBalance

@@ -1,0 +1,236 @@
+#pragma once
+// The run's balance: every demand and supply row summed by group type, group,
+// item and properties into one row, each figure exact to its last decimal.
+//
+// Figures are decimal(28,8) values held as whole units of 1e-8 (TUnits): sums
+// and differences of such figures are exact, with room to spare (a sum of a
+// billion figures of twenty integral digits stays far below 2^127).
+//
+// A group shows the texts the database shows for it. Its keys compare as the
+// database compares texts (case and trailing blanks ignored), and a group whose
+// rows differ in case or trailing blanks shows the keys of one of them: of
+// each row in turn while no supply with a tenth property has come, then of
+// each supply whose tenth property is larger (by code points) than any before
+// it; so a group without such supplies shows its last row's keys. A property
+// is the largest of the demands' (as texts compare, the first of equal ones),
+// or when no demand has one, the largest of the supplies' by code points.
+#include "untMRPLevel.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace untMRPBalance {
+
+// A decimal(28,8) figure in units of 1e-8.
+using TUnits = __int128;
+
+// Reads a decimal text ("-12.5", "3.00000000": digits, at most eight decimals)
+// into units; false for any other text.
+bool ParseUnits(QStringView text, TUnits& units);
+// The stored text of a decimal(28,8) figure: "-12.50000000", "0.00000000".
+QString UnitsText(TUnits units);
+
+constexpr int kProps = 10;
+constexpr int kQtyColumns = 28;
+// The balance's quantity columns, in the order of the result table
+// (BalForQty ... BalEndQty); Qty[i] of a balance row is column i.
+const QStringList& QtyColumns();
+
+// A demand or supply row as the balance reads it.
+struct TSourceRow {
+    int GroupType = 0;
+    QString GroupNo, ItmID, ItmProps;
+    std::array<QString, kProps> Props;
+    std::uint16_t PropNulls = 0; // bit i: Props[i] is null
+    int BillType = -1;           // -1: null
+    TUnits Qty = 0;              // DmdNeedQty, SupQty
+    TUnits Chk = 0;              // SupChkQty
+    TUnits Grpx = 0;             // DmdGrpxQty, SupAGrpxQty
+    TUnits Repl = 0;             // DmdReplQty, SupAReplQty
+    bool ChkNull = true, GrpxNull = true, ReplNull = true;
+};
+
+// One row of the balance.
+struct TBalanceRow {
+    int GroupType = 0;
+    QString GroupNo, ItmID, ItmProps;
+    std::array<QString, kProps> Props;
+    std::uint16_t PropNulls = 0; // bit i: Props[i] is null
+    std::array<TUnits, kQtyColumns> Qty{};
+    std::uint32_t QtyNulls = 0; // bit i: Qty[i] is null
+};
+
+// The selects the balance reads its rows with, a part at a time: at most
+// `rows` demands (supplies of a quantity other than zero) after the ID
+// `afterIID`, in the order of their IDs, the columns as TSourceColumn. The ten
+// properties, seldom given, come apart: the rows of IDs in (afterIID, lastIID]
+// that have any, in the order of their IDs, each row's ID and its ten.
+QString BuildDemandPartSelectSQL(int afterIID, int rows);
+QString BuildSupplyPartSelectSQL(int afterIID, int rows);
+QString BuildDemandPropsSelectSQL(int afterIID, int lastIID);
+QString BuildSupplyPropsSelectSQL(int afterIID, int lastIID);
+// The part selects' columns: the row's ID, group type, group, item,
+// properties, bill type, quantity, group and replacement quantities, and a
+// supply's check quantity (a demand has none).
+enum TSourceColumn { scIID = 0, scGroupType, scGroupNo, scItmID, scItmProps, scBillType, scQty, scGrpx, scRepl, scChk,
+                     kSourceColumns };
+
+// A row of a part select read through the reader's value getters:
+// text(column, QString&) gives false for a null, else the value's text (a
+// decimal's text as stored); number(column, int&) the same for integers.
+// Gives the row's ID; its properties are left null. Raises an Exception when
+// a figure is not a decimal text.
+template <class TText, class TNumber>
+int ReadSourceRow(TText&& text, TNumber&& number, bool supply, TSourceRow& row);
+// The properties of a row of a properties select (columns 1 to 10).
+template <class TText>
+void ReadSourceProps(TText&& text, TSourceRow& row);
+
+class TBalance {
+public:
+    // Every demand, in the order of their IDs, then every supply of a
+    // quantity other than zero, in the order of theirs.
+    void AddDemand(const TSourceRow& row);
+    void AddSupply(const TSourceRow& row);
+    // Every demand (supply) read and added a part of at most partRows rows at
+    // a time. open(sql, props) runs a select (props: a properties select,
+    // which may be open beside the part's) and gives a cursor over its rows:
+    // Count(), Eof(), Next(), First(), Last(), and the getters Text(column,
+    // QString&) and Number(column, int&) of ReadSourceRow. betweenParts runs
+    // after each part but the last.
+    template <class TOpen, class TBetween>
+    void AddTable(bool supplies, int partRows, TOpen&& open, TBetween&& betweenParts);
+    int GroupCount() const { return int(FGroups.size()); }
+    // Puts the groups in the database's order of group type, group, item and
+    // properties, once every row is added.
+    void Sort();
+    // The row of the i-th group in that order.
+    TBalanceRow Row(int i) const;
+
+private:
+    // The running sums of a group.
+    enum TSum {
+        sFor, sSO, sFree, sNGInv, sGIn, sRIn, sSafe, sOOD, sMOD, sPOOD, sPMOD, sVirD, sOut, // demands
+        sInv, sPO, sOO, sMO, sChk, sPR, sOR, sMR, sGOut, sROut, sBal, sPPO, sPOO, sPMO, sX, sIn, // supplies
+        kSums
+    };
+    // The largest properties met, made for the few groups that have any.
+    struct TProps {
+        std::array<QString, kProps> Demand, Supply;
+    };
+    struct TGroup {
+        std::size_t Hash = 0;
+        int GroupType = 0;
+        QString GroupNo, ItmID, ItmProps; // the texts the group shows
+        std::unique_ptr<TProps> Props;
+        std::uint16_t DemandPropSet = 0, SupplyPropSet = 0; // bit i: a value was met
+        std::array<TUnits, kSums> Sum{};
+        std::uint32_t SumSet = 0; // bit i: Sum[i] has a value
+        void Add(TSum s, TUnits v)
+        {
+            Sum[s] += v;
+            SumSet |= 1u << s;
+        }
+    };
+    TGroup& GroupOf(const TSourceRow& row);
+    std::vector<TGroup> FGroups;
+    std::vector<int> FOrder; // the groups sorted
+    // the group of the row before and that row's keys
+    int FLast = -1;
+    QString FLastItmID, FLastItmProps, FLastGroupNo;
+    std::vector<int> FSlots; // open-addressed: group index + 1, 0 when free
+};
+
+// A figure's text that is not a decimal(28,8) text.
+[[noreturn]] void BadFigure(const QString& text);
+
+template <class TText, class TNumber>
+int ReadSourceRow(TText&& text, TNumber&& number, bool supply, TSourceRow& row)
+{
+    int iid = 0;
+    number(scIID, iid);
+    row.GroupType = 0;
+    number(scGroupType, row.GroupType);
+    if (!text(scGroupNo, row.GroupNo))
+        row.GroupNo = QString();
+    if (!text(scItmID, row.ItmID))
+        row.ItmID = QString();
+    if (!text(scItmProps, row.ItmProps))
+        row.ItmProps = QString();
+    row.PropNulls = (1u << kProps) - 1;
+    if (!number(scBillType, row.BillType))
+        row.BillType = -1;
+    QString figure;
+    auto read = [&](int column, TUnits& units) {
+        if (!text(column, figure))
+            return false;
+        if (!ParseUnits(figure, units))
+            BadFigure(figure);
+        return true;
+    };
+    if (!read(scQty, row.Qty))
+        row.Qty = 0; // never null in the work tables
+    row.GrpxNull = !read(scGrpx, row.Grpx);
+    row.ReplNull = !read(scRepl, row.Repl);
+    row.ChkNull = !supply || !read(scChk, row.Chk);
+    return iid;
+}
+
+template <class TText>
+void ReadSourceProps(TText&& text, TSourceRow& row)
+{
+    row.PropNulls = 0;
+    for (int p = 0; p < kProps; ++p)
+        if (!text(1 + p, row.Props[std::size_t(p)]))
+            row.PropNulls |= std::uint16_t(1u << p);
+}
+
+template <class TOpen, class TBetween>
+void TBalance::AddTable(bool supplies, int partRows, TOpen&& open, TBetween&& betweenParts)
+{
+    TSourceRow row;
+    int after = 0;
+    for (;;) {
+        auto part = open(supplies ? BuildSupplyPartSelectSQL(after, partRows) : BuildDemandPartSelectSQL(after, partRows),
+                         false);
+        const int count = part.Count();
+        if (count == 0)
+            return;
+        int last = 0;
+        part.Last();
+        part.Number(scIID, last);
+        part.First();
+        auto props = open(supplies ? BuildSupplyPropsSelectSQL(after, last) : BuildDemandPropsSelectSQL(after, last), true);
+        auto text = [&part](int c, QString& out) { return part.Text(c, out); };
+        auto number = [&part](int c, int& out) { return part.Number(c, out); };
+        auto propText = [&props](int c, QString& out) { return props.Text(c, out); };
+        int propsIID = 0;
+        bool propsAhead = !props.Eof() && props.Number(0, propsIID);
+        for (; !part.Eof(); part.Next()) {
+            const int iid = ReadSourceRow(text, number, supplies, row);
+            // the properties' rows come in the same order, of the part's rows only
+            while (propsAhead && propsIID < iid) {
+                props.Next();
+                propsAhead = !props.Eof() && props.Number(0, propsIID);
+            }
+            if (propsAhead && propsIID == iid)
+                ReadSourceProps(propText, row);
+            supplies ? AddSupply(row) : AddDemand(row);
+        }
+        after = last;
+        if (count < partRows)
+            return;
+        betweenParts();
+    }
+}
+
+// The balance rows [from, to) in the balance's order as the rows of one
+// prepared insert into #QZ_MRP_Balance (so they are numbered in that order).
+TMRPBulkStatement BalanceInsertBulk(const TBalance& balance, int from, int to);
+
+} // namespace untMRPBalance
