@@ -239,22 +239,36 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
     }
     if (loop) {
         // The items of a loop keep climbing: the pairs among the deepest
-        // items and their closure show which item reaches itself.
+        // items and their closure show which item reaches itself. A
+        // substitute and the item it replaces stay on one level, so their pair
+        // leads both ways without going down; a loop goes down a bill at
+        // least once (Down).
         Exec(q, DropIfExists(QStringLiteral("#QZ_TmpTbl_BOM0")) +
-                    QStringLiteral("create table #QZ_TmpTbl_BOM0 (ParentID nvarchar(50) null, ChildID nvarchar(50) null)\r"
-                                   "create unique index #QZ_TmpIdx_BOM0 on #QZ_TmpTbl_BOM0 (ParentID, ChildID)"));
-        Exec(q, QStringLiteral("insert #QZ_TmpTbl_BOM0 (ParentID, ChildID) select b.ParentID, b.ChildID from #QZ_TmpTbl_BOM "
-                               "as b join #QZ_MRP_ItemLowestCode as p on b.ParentID=p.ItmID join #QZ_MRP_ItemLowestCode as c "
-                               "on b.ChildID=c.ItmID where p.LowestCode>%1 and c.LowestCode>%1")
+                    QStringLiteral("create table #QZ_TmpTbl_BOM0 (ParentID nvarchar(50) null, ChildID nvarchar(50) null, "
+                                   "Down bit not null)\r"
+                                   "create unique index #QZ_TmpIdx_BOM0 on #QZ_TmpTbl_BOM0 (ParentID, ChildID, Down)"));
+        Exec(q, QStringLiteral("insert #QZ_TmpTbl_BOM0 (ParentID, ChildID, Down) select b.ParentID, b.ChildID, 1 from "
+                               "#QZ_TmpTbl_BOM as b join #QZ_MRP_ItemLowestCode as p on b.ParentID=p.ItmID join "
+                               "#QZ_MRP_ItemLowestCode as c on b.ChildID=c.ItmID where p.LowestCode>%1 and c.LowestCode>%1")
                     .arg(n - 1));
+        if (subs)
+            Exec(q, QStringLiteral("insert #QZ_TmpTbl_BOM0 (ParentID, ChildID, Down) select s.SubItmID, s.SubRItmID, 0 from "
+                                   "#QZ_TmpTbl_ItemSubs as s join #QZ_MRP_ItemLowestCode as p on s.SubItmID=p.ItmID join "
+                                   "#QZ_MRP_ItemLowestCode as c on s.SubRItmID=c.ItmID where p.LowestCode>%1 and "
+                                   "c.LowestCode>%1\runion select s.SubRItmID, s.SubItmID, 0 from #QZ_TmpTbl_ItemSubs as s "
+                                   "join #QZ_MRP_ItemLowestCode as p on s.SubItmID=p.ItmID join #QZ_MRP_ItemLowestCode as c "
+                                   "on s.SubRItmID=c.ItmID where p.LowestCode>%1 and c.LowestCode>%1")
+                        .arg(n - 1));
         for (int guard = 0; guard <= n; ++guard)
-            if (ExecCount(q, QStringLiteral("insert #QZ_TmpTbl_BOM0 (ParentID, ChildID) select distinct a.ParentID, b.ChildID "
-                                            "from #QZ_TmpTbl_BOM0 as a join #QZ_TmpTbl_BOM0 as b on a.ChildID=b.ParentID left "
-                                            "join #QZ_TmpTbl_BOM0 as x on a.ParentID=x.ParentID and b.ChildID=x.ChildID where "
-                                            "x.ParentID is null")) == 0)
+            if (ExecCount(q, QStringLiteral("insert #QZ_TmpTbl_BOM0 (ParentID, ChildID, Down) select distinct a.ParentID, "
+                                            "b.ChildID, (case when a.Down=1 or b.Down=1 then 1 else 0 end) from "
+                                            "#QZ_TmpTbl_BOM0 as a join #QZ_TmpTbl_BOM0 as b on a.ChildID=b.ParentID left "
+                                            "join #QZ_TmpTbl_BOM0 as x on a.ParentID=x.ParentID and b.ChildID=x.ChildID and "
+                                            "x.Down=(case when a.Down=1 or b.Down=1 then 1 else 0 end) where x.ParentID is "
+                                            "null")) == 0)
                 break;
         RunSQL(q, QStringLiteral("select ItmNo, ItmName, ItmSpec from (select distinct ParentID from #QZ_TmpTbl_BOM0 "
-                                      "with(nolock) where ParentID=ChildID) as b join QZ_Base_ItemMaster with(nolock) on "
+                                      "with(nolock) where ParentID=ChildID and Down=1) as b join QZ_Base_ItemMaster with(nolock) on "
                                       "ParentID=ItmID order by ItmNo"),
                     true, true, false);
         return -1;

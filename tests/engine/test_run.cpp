@@ -640,6 +640,24 @@ TEST_F(CodesTest, ALoopNamesItsItemsInOrder)
     EXPECT_EQ(out, (QStringList{"TA", "TB"}));
 }
 
+// A part that its own product may replace can be on no level: the run stops
+// and names the items of that loop, as it does for a loop of bills. A part
+// below the loop and its substitute climb with it but are no loop.
+TEST_F(CodesTest, ALoopThroughASubstituteNamesItsItems)
+{
+    for (const char* id : {"TP", "TA", "TB", "TC"})
+        item(id);
+    line("TP", "TA", 1);
+    line("TA", "TB", 1);
+    for (const char* pair : {"'TA', '', 'tp ', ''", "'TB', '', 'TC', ''"})
+        exec(QStringLiteral("insert QZ_MRP_ItemSubstitutes (SubItmID, SubProps, SubRItmID, SubRProps, SubQty, SubRQty, "
+                            "SubPriority, SubGlobal, SubReplace) values (%1, 1, 1, 1, 1, 0)")
+                 .arg(QLatin1String(pair)));
+    QStringList out;
+    EXPECT_EQ(codes(QStringList{"TP"}, out, false, true), -1);
+    EXPECT_EQ(out, (QStringList{"TA", "TP"}));
+}
+
 TEST_F(CodesTest, ShapesOfBills)
 {
     struct Case {
