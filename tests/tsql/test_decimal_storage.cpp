@@ -222,6 +222,8 @@ TEST(TsqlDecimalStorage, OlderSetsFiguresCopiedIntoATableMadeNow)
     db.ok("create table #W (id int not null, q decimal(28,8) null)\n"
           "insert #W select id, q from OldQ");
     EXPECT_EQ(db.rows("select id, q from #W order by id"), expected);
+    db.ok("select id, q into #S from OldQ");
+    EXPECT_EQ(db.rows("select id, q from #S order by id"), expected);
     // what is held is that figure: its sum, and the figure written anew, are the same
     EXPECT_EQ(db.rows("select sum(q) from #W where id in (3, 8)"), QStringList{"0.24691358"});
     EXPECT_EQ(db.rows("select count(*) from #W w join OldQ o on o.id = w.id where w.q = cast(o.q as decimal(28,8))"),
