@@ -1,6 +1,7 @@
 // Running a batch: its statements in order, control flow, errors recorded as the
 // batch goes on, select, select into, insert, update with variables, procedures.
 #include "EngineImpl.h"
+#include "TranslatorTypes.h"
 
 namespace kvtsql {
 
@@ -411,6 +412,26 @@ void Connection::Impl::select(const Stmt& s)
     rowcount = out->resultSets.last().rows.size();
 }
 
+namespace {
+
+// The rows a select into writes: an older set's decimal column (doubles at
+// rest) cast to its type, as an insert casts it, so the new table holds the
+// double's figure at the column's scale rather than SQLite's fifteen-digit
+// text of it.
+QString intoSource(const QString& select, const QList<OutputColumn>& cols)
+{
+    bool cast = false;
+    QStringList picks;
+    for (const OutputColumn& c : cols) {
+        const QString column = "kv_into." + Translator::quote(c.name);
+        cast = cast || c.type.atRestNumber;
+        picks << (c.type.atRestNumber ? "dec_cast(" + column + ", " + decArgs(c.type) + ")" : column);
+    }
+    return cast ? "SELECT " + picks.join(", ") + " FROM (" + select + ") AS kv_into" : select;
+}
+
+} // namespace
+
 void Connection::Impl::selectInto(const Select& sel)
 {
     Select copy = sel;
@@ -439,7 +460,7 @@ void Connection::Impl::selectInto(const Select& sel)
     try {
         exec(ddl);
         schemaChanged();
-        n = exec("INSERT INTO " + Translator::quote(name) + " " + q.sql, q.params);
+        n = exec("INSERT INTO " + Translator::quote(name) + " " + intoSource(q.sql, cols), q.params);
     } catch (const StatementError&) {
         sqlite3_exec(db, "ROLLBACK TO kv_into; RELEASE kv_into", nullptr, nullptr, nullptr);
         schemaChanged();

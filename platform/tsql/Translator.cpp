@@ -86,7 +86,10 @@ TypeInfo typeFromDecl(const QString& decl)
     if (!m.captured(3).isEmpty()) r.p2 = m.captured(3).toInt();
     // a stored text type without a length has no limit
     if (m.captured(2).isEmpty()) r.max = true;
-    return typeFromRef(r);
+    TypeInfo t = typeFromRef(r);
+    // a table made before decimals were kept as texts declares them without "text"
+    t.atRestNumber = t.type == SqlType::Decimal && !decl.contains(QLatin1String(" text"), Qt::CaseInsensitive);
+    return t;
 }
 
 QString declFromType(const TypeInfo& t)

@@ -19,6 +19,7 @@ struct TypeInfo {
     int size = 0;
     bool fixed = false;             // char(n): blank-padded to its length
     bool unicode = false;           // nchar, nvarchar, ntext, N'...': two bytes a character
+    bool atRestNumber = false;      // a decimal column of an older set: its values kept as doubles, not as texts
     bool known() const { return type != SqlType::Null; }
     bool numeric() const { return type == SqlType::Integer || type == SqlType::Bit || type == SqlType::Decimal || type == SqlType::Float; }
 };

@@ -428,10 +428,12 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
     case SqlType::Decimal: {
         // a value that fits the column's digits needs no conversion; any other is cast,
         // which rounds to the scale and raises 8115 when the integral part does not fit
+        // (and so is a double of an older set, which may hold more decimals and would be
+        // kept as a text of fifteen digits)
         int p, s;
         decimalShape(from, p, s);
         const bool fits = (from.type == SqlType::Integer || from.type == SqlType::Bit || from.type == SqlType::Decimal)
-                          && s <= target.scale && p - s <= target.precision - target.scale;
+                          && !from.atRestNumber && s <= target.scale && p - s <= target.precision - target.scale;
         return fits ? sql : "dec_cast(" + sql + ", " + decArgs(target) + ")";
     }
     case SqlType::Text: {

@@ -9,6 +9,7 @@
 #include "untMRPLevelSelects.h"
 #include <QDate>
 #include <QTemporaryDir>
+#include <random>
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
@@ -155,6 +156,11 @@ protected:
         }
         return out;
     }
+
+    // The balance worked out in memory from the work tables (read `partRows`
+    // rows a part) and written to #QZ_MRP_Balance (`writeRows` rows a
+    // statement); gives how many times a part ended with more to read.
+    int WorkOutBalance(int partRows, int writeRows);
 
     QTemporaryDir dir;
     std::unique_ptr<kvtsql::Connection> conn;
@@ -900,7 +906,57 @@ struct TBalanceCaseRow {
     const char* repl; // DmdReplQty, SupAReplQty
 };
 
+// A select's rows as the run's cursor gives them to the balance.
+struct TBalanceRows {
+    QList<QList<QVariant>> rows;
+    qsizetype at = 0;
+    int Count() const { return int(rows.size()); }
+    bool Eof() const { return at >= rows.size(); }
+    void Next() { ++at; }
+    void First() { at = 0; }
+    void Last() { at = rows.size() - 1; }
+    bool Text(int c, QString& out) const
+    {
+        if (rows[at][c].isNull())
+            return false;
+        out = rows[at][c].toString();
+        return true;
+    }
+    bool Number(int c, int& out) const
+    {
+        if (rows[at][c].isNull())
+            return false;
+        out = rows[at][c].toInt();
+        return true;
+    }
+};
+
+const QString kBalanceResultSQL = "select BalGroupType, BalGroupNo, BalItmID, BalItmProps, BalItmProp1, BalItmProp2, "
+                                  "BalItmProp3, BalItmProp4, BalItmProp5, BalItmProp6, BalItmProp7, BalItmProp8, "
+                                  "BalItmProp9, BalItmProp10, " +
+                                  untMRPBalance::QtyColumns().join(", ") + " from #QZ_MRP_Balance order by BalIID";
+
 } // namespace
+
+int EngineSql::WorkOutBalance(int partRows, int writeRows)
+{
+    untMRPBalance::TBalance balance;
+    int parts = 0;
+    for (const bool supplies : {false, true})
+        balance.AddTable(
+            supplies, partRows, [&](const QString& sql, bool) { return TBalanceRows{Ok(sql).resultSets.last().rows}; },
+            [&] { ++parts; });
+    balance.Sort();
+    for (int from = 0; from < balance.GroupCount(); from += writeRows) {
+        const TMRPBulkStatement st = untMRPBalance::BalanceInsertBulk(balance, from, from + writeRows);
+        QStringList decl;
+        for (int i = 0; i < st.ParamNames.size(); ++i)
+            decl << st.ParamNames[i] + ' ' + st.ParamTypes[i];
+        const kvtsql::BatchResult r = conn->executeBulk(decl.join(", "), st.Statement, st.Rows);
+        EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
+    }
+    return parts;
+}
 
 TEST_F(EngineSql, BalanceInMemoryIsTheStatementsRowForRow)
 {
@@ -1000,45 +1056,7 @@ TEST_F(EngineSql, BalanceInMemoryIsTheStatementsRowForRow)
     Ok("delete #QZ_MRP_Balance");
 
     // Read a few rows a part, so that parts end and start inside groups.
-    struct TRows {
-        QList<QList<QVariant>> rows;
-        qsizetype at = 0;
-        int Count() const { return int(rows.size()); }
-        bool Eof() const { return at >= rows.size(); }
-        void Next() { ++at; }
-        void First() { at = 0; }
-        void Last() { at = rows.size() - 1; }
-        bool Text(int c, QString& out) const
-        {
-            if (rows[at][c].isNull())
-                return false;
-            out = rows[at][c].toString();
-            return true;
-        }
-        bool Number(int c, int& out) const
-        {
-            if (rows[at][c].isNull())
-                return false;
-            out = rows[at][c].toInt();
-            return true;
-        }
-    };
-    untMRPBalance::TBalance balance;
-    int parts = 0;
-    for (const bool supplies : {false, true})
-        balance.AddTable(
-            supplies, 3, [&](const QString& sql, bool) { return TRows{Ok(sql).resultSets.last().rows}; },
-            [&] { ++parts; });
-    EXPECT_GT(parts, 10);
-    balance.Sort();
-    for (int from = 0; from < balance.GroupCount(); from += 7) {
-        const TMRPBulkStatement st = untMRPBalance::BalanceInsertBulk(balance, from, from + 7);
-        QStringList decl;
-        for (int i = 0; i < st.ParamNames.size(); ++i)
-            decl << st.ParamNames[i] + ' ' + st.ParamTypes[i];
-        const kvtsql::BatchResult r = conn->executeBulk(decl.join(", "), st.Statement, st.Rows);
-        ASSERT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
-    }
+    EXPECT_GT(WorkOutBalance(3, 7), 10);
     const QStringList got = Rows(result);
     EXPECT_EQ(got, expected);
     for (const QString& r : expected)
@@ -1077,5 +1095,70 @@ TEST(BalanceFigures, DecimalTextsReadAndWrittenExactly)
         if (ok && c.stored) {
             EXPECT_EQ(UnitsText(u), QString::fromLatin1(c.stored)) << c.text;
         }
+    }
+}
+
+TEST_F(EngineSql, BalanceInMemoryIsTheStatementsOnMixedRows)
+{
+    // Rows drawn from keys and props that the database holds equal in several
+    // spellings (case, trailing blanks, the Kelvin sign, ß and ẞ, letters
+    // beyond the basic plane), every bill type of a column and some of none,
+    // figures with all eight decimals or none given, supplies of nothing; rows
+    // deleted so that the IDs have gaps; read in parts of 1 to 7 rows. Each
+    // seed gives the same rows on every run.
+    Ok(BalanceTableSQL());
+    for (int seed = 1; seed <= 120; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](std::initializer_list<const char*> l) { return QString::fromUtf8(l.begin()[rng() % l.size()]); };
+        auto figure = [&](bool nullable) -> QString {
+            if (nullable && rng() % 3 == 0)
+                return "null";
+            return QString::number(int(rng() % 1000) - 300) + "." + QString::number(rng() % 100000000).rightJustified(8, '0');
+        };
+        Ok("delete #QZ_MRP_Demands delete #QZ_MRP_Supplies delete #QZ_MRP_Balance");
+        QString sql;
+        for (int i = 0, n = 20 + int(rng() % 60); i < n; ++i) {
+            const bool supply = rng() % 2;
+            const int groupType = int(rng() % 3);
+            const QString groupNo = pick({"", "", "g", "G ", "ǅ", "ǆ "});
+            const QString item = pick({"a", "A", "a ", "k", "K", "\u212A", "ß", "ẞ ", "b", "B  ", "é", "É ", "𐐀", "𐐨 "});
+            const QString props = pick({"", "", "x", "X", "x "});
+            QStringList prop;
+            for (int p = 0; p < 10; ++p)
+                prop << (rng() % 4 == 0 ? "N'" + pick({"p", "P", "p ", "q", "", "é", "E", "𐐀", "\uFF41"}) + "'"
+                                        : QStringLiteral("null"));
+            const QString billType =
+                supply ? pick({"16", "26", "28", "24", "22", "38", "36", "34", "58", "52", "42", "54", "44", "62", "0", "255"})
+                       : pick({"8", "2", "4", "12", "72", "74", "82", "79", "84", "80", "92", "94", "96", "0", "255", "null"});
+            const QString qty = rng() % 6 == 0 ? QStringLiteral("0") : figure(false);
+            QString p10;
+            for (int p = 1; p <= 10; ++p)
+                p10 += QStringLiteral(", %1ItmProp%2").arg(supply ? "Sup" : "Dmd").arg(p);
+            if (supply)
+                sql += QStringLiteral("insert #QZ_MRP_Supplies (SupPeriod, SupGroupType, SupGroupNo, SupItmID, SupItmProps%1, "
+                                      "SupBillType, SupQty, SupChkQty, SupAGrpxQty, SupAReplQty, SupRestQty) values (1, %2, "
+                                      "N'%3', N'%4', N'%5', %6, %7, %8, %9, %10, %11, 0)\r")
+                           .arg(p10)
+                           .arg(groupType)
+                           .arg(groupNo, item, props, prop.join(", "), billType, qty, figure(true), figure(true))
+                           .arg(figure(true));
+            else
+                sql += QStringLiteral("insert #QZ_MRP_Demands (DmdPeriod, DmdGroupType, DmdGroupNo, DmdItmID, DmdItmProps%1, "
+                                      "DmdBillType, DmdNeedQty, DmdGrpxQty, DmdReplQty, DmdQty) values (1, %2, N'%3', N'%4', "
+                                      "N'%5', %6, %7, %8, %9, %10, 0)\r")
+                           .arg(p10)
+                           .arg(groupType)
+                           .arg(groupNo, item, props, prop.join(", "), billType, qty, figure(true), figure(true));
+        }
+        Ok(sql);
+        Ok(QStringLiteral("delete #QZ_MRP_Demands where DmdIID % %1 = 0\rdelete #QZ_MRP_Supplies where SupIID % %2 = 0")
+               .arg(3 + seed % 4)
+               .arg(2 + seed % 5));
+        Ok(BalanceStatementSQL());
+        const QStringList expected = Rows(kBalanceResultSQL);
+        Ok("delete #QZ_MRP_Balance");
+        WorkOutBalance(1 + int(rng() % 7), 5);
+        const QStringList got = Rows(kBalanceResultSQL);
+        ASSERT_EQ(got, expected) << "seed " << seed;
     }
 }

@@ -4,6 +4,7 @@
 #include "TsqlTestUtil.h"
 
 #include <gmpxx.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <random>
@@ -190,4 +191,41 @@ TEST(TsqlDecimalStorage, RandomValuesOfEveryPrecisionRoundTrip)
                 << "decimal(" << p << "," << s << ")";
         }
     }
+}
+
+
+TEST(TsqlDecimalStorage, OlderSetsFiguresCopiedIntoATableMadeNow)
+{
+    // An account set made before decimals were kept as texts holds its figures
+    // as doubles (the column declared decimal(28,8), NUMERIC affinity). Copied
+    // into a decimal column of a table made now they keep every digit the
+    // figure has, and one with more decimals than the column rounds to its
+    // scale, as a cast or an insert of any other value does.
+    ScratchDb db;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db.path().toUtf8().constData(), &raw), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(raw,
+                               "create table OldQ (id int not null, q decimal(28,8) null);"
+                               "insert into OldQ values (1, 99999999.99999999), (2, 12345678.12345678), (3, 0.123456785), "
+                               "(4, 0.00000001), (5, 5), (6, 0.333333333333333), (7, null), (8, 0.123456785);",
+                               nullptr, nullptr, &error),
+                  SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(raw);
+    }
+    const QStringList expected = {"1|99999999.99999999", "2|12345678.12345678", "3|0.12345679", "4|0.00000001",
+                                  "5|5.00000000",        "6|0.33333333",        "7|NULL",
+                                  "8|0.12345679"};
+    db.ok("create table #W (id int not null, q decimal(28,8) null)\n"
+          "insert #W select id, q from OldQ");
+    EXPECT_EQ(db.rows("select id, q from #W order by id"), expected);
+    db.ok("select id, q into #S from OldQ");
+    EXPECT_EQ(db.rows("select id, q from #S order by id"), expected);
+    // what is held is that figure: its sum, and the figure written anew, are the same
+    EXPECT_EQ(db.rows("select sum(q) from #W where id in (3, 8)"), QStringList{"0.24691358"});
+    EXPECT_EQ(db.rows("select count(*) from #W w join OldQ o on o.id = w.id where w.q = cast(o.q as decimal(28,8))"),
+              QStringList{"7"});
 }
