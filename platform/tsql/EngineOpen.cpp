@@ -527,8 +527,13 @@ TableInfo Connection::Impl::tableInfo(const QString& name)
                         info.identityColumn = info.columns.size();
                         c.type.type = SqlType::Integer;
                         c.type.precision = 10;
+                    } else if (decl.isEmpty()) {
+                        // a view's computed column: its type as the view was made; its
+                        // values are computed now, never an older set's doubles
+                        c.type = typeFromDecl(viewTypes.value(c.name.toLower()));
+                        c.type.atRestNumber = false;
                     } else {
-                        c.type = typeFromDecl(decl.isEmpty() ? viewTypes.value(c.name.toLower()) : decl);
+                        c.type = typeFromDecl(decl);
                     }
                     info.columns.append(c);
                 }

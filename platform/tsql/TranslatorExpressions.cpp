@@ -137,7 +137,7 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
         type = decimalResult(op, ta, tb);
         // exact decimal arithmetic with the result type SQL Server gives
         static const QHash<QString, QString> fns = {{"+", "dec_add"}, {"-", "dec_sub"}, {"*", "dec_mul"}, {"/", "dec_div"}};
-        return fns[op] + "(" + sa + ", " + sb + ", " + decArgs(type) + ")";
+        return fns[op] + "(" + heldValue(sa, ta) + ", " + heldValue(sb, tb) + ", " + decArgs(type) + ")";
     }
     // text operands of arithmetic, or types not known: let the value decide
     type = ta.known() && ta.type != SqlType::Text ? ta : (tb.type != SqlType::Text ? tb : TypeInfo());
@@ -285,6 +285,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             } else if (result.type == SqlType::Text && tt.type == SqlType::Text) {
                 result.size = result.size && tt.size ? std::max(result.size, tt.size) : 0;
             }
+            passOn(result, tt);
             s += " WHEN " + w + " THEN " + t;
         }
         if (e.hasElse) {
@@ -294,6 +295,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             else if (result.type == SqlType::Integer && (et.type == SqlType::Decimal || et.type == SqlType::Float)) result = et;
             else if (result.type == SqlType::Text && et.type == SqlType::Text)
                 result.size = result.size && et.size ? std::max(result.size, et.size) : 0;
+            passOn(result, et);
         }
         type = result;
         return s + " END";
@@ -539,6 +541,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
             if (in.type == SqlType::Decimal && !storedColumn(e.args[0], scope)) return n + "(" + d + decimalKey(a[0]) + ")";
             return n + "(" + d + a[0] + ")";
         }
+        if (in.type == SqlType::Decimal) a[0] = heldValue(a[0], in);
         if (in.type == SqlType::Decimal && !d.isEmpty() && !storedColumn(e.args[0], scope)) a[0] = decimalKey(a[0]);
         if (in.type == SqlType::Decimal) {
             // the result is taken at the type's scale, so values stored as doubles sum exactly
@@ -565,6 +568,8 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     if (n == "isnull") {
         args(2, 2);
         type = t[0].known() ? t[0] : t[1];
+        passOn(type, t[0]);
+        passOn(type, t[1]);
         QString second = a[1];
         if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = "kv_dt(" + second + ")";
         return "ifnull(" + a[0] + ", " + second + ")";
@@ -573,6 +578,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         args(1, 100);
         for (const TypeInfo& ti : t)
             if (ti.known()) { type = ti; break; }
+        for (const TypeInfo& ti : t) passOn(type, ti);
         if (a.size() == 1) return a[0];
         return call("coalesce");
     }

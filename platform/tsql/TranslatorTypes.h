@@ -26,7 +26,19 @@ inline TypeInfo dateType() { TypeInfo t; t.type = SqlType::DateTime; return t; }
 inline TypeInfo bitType() { TypeInfo t; t.type = SqlType::Bit; return t; }
 inline TypeInfo decType(int p, int s) { TypeInfo t; t.type = SqlType::Decimal; t.precision = std::min(p, 38); t.scale = s; return t; }
 
+// A value that passes an operand on unchanged (isnull, coalesce, case, a later
+// branch of a union) may be that operand's double of an older set, and is
+// converted as one where it is stored.
+inline void passOn(TypeInfo& to, const TypeInfo& from) { to.atRestNumber = to.atRestNumber || from.atRestNumber; }
+
 inline QString decArgs(const TypeInfo& t) { return QStringLiteral("%1, %2").arg(std::clamp(t.precision, 1, 38)).arg(std::clamp(t.scale, 0, 38)); }
+
+// An operand reckoned with as the value its column holds: a double of an older
+// set with more decimals than the column's scale is taken at that scale.
+inline QString heldValue(const QString& sql, const TypeInfo& t)
+{
+    return t.atRestNumber ? "dec_cast(" + sql + ", " + decArgs(t) + ")" : sql;
+}
 
 inline QString quoteText(const QString& s)
 {

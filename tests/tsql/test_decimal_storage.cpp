@@ -229,3 +229,136 @@ TEST(TsqlDecimalStorage, OlderSetsFiguresCopiedIntoATableMadeNow)
     EXPECT_EQ(db.rows("select count(*) from #W w join OldQ o on o.id = w.id where w.q = cast(o.q as decimal(28,8))"),
               QStringList{"7"});
 }
+
+namespace {
+
+// The decimal column of an older set holds doubles: made through SQLite itself,
+// as the set's old program made it. Among the figures, some have every digit a
+// double keeps and some more decimals than the column's scale.
+void makeOlderFigures(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw,
+                           "create table OldQ (id int not null, q decimal(28,8) null);"
+                           "insert into OldQ values (1, 99999999.99999999), (2, 12345678.12345678), (3, 0.123456785), "
+                           "(4, 0.00000001), (5, 5), (6, 0.333333333333333), (7, -12345678.12345678), "
+                           "(8, 1234567.123456789);",
+                           nullptr, nullptr, &error),
+              SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(raw);
+}
+
+// What a table holds as it lies in the file: id, the value's storage class and its text.
+QStringList storedFigures(const QString& path, const char* table)
+{
+    sqlite3* raw = nullptr;
+    QStringList out;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return {"<no file>"};
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QByteArray("select id, typeof(q), q from ") + table + " order by id";
+    if (sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr) != SQLITE_OK) out << QString::fromUtf8(sqlite3_errmsg(raw));
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        out << QStringLiteral("%1|%2|%3").arg(sqlite3_column_int(st, 0))
+                   .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return out;
+}
+
+} // namespace
+
+TEST(TsqlDecimalStorage, OlderSetsFiguresKeepTheirDigitsThroughExpressions)
+{
+    // However an older set's figure reaches a decimal column of a table made now,
+    // through a function that passes it on, a branch, another query or a
+    // variable, the column holds what an explicit cast to its type holds: every
+    // digit of the double, rounded to the column's scale.
+    ScratchDb db;
+    ASSERT_NO_FATAL_FAILURE(makeOlderFigures(db.path()));
+#define NEWQ "create table NewQ (id int not null, q decimal(28,8) null)\n"
+    db.ok(NEWQ "insert NewQ select id, cast(q as decimal(28,8)) from OldQ");
+    EXPECT_EQ(db.rows("select id, q from NewQ order by id"),
+              QStringList({"1|99999999.99999999", "2|12345678.12345678", "3|0.12345679", "4|0.00000001", "5|5.00000000",
+                           "6|0.33333333", "7|-12345678.12345678", "8|1234567.12345679"}));
+    const QStringList expected = storedFigures(db.path(), "NewQ");
+    db.ok("drop table NewQ");
+    struct Form {
+        const char* what;
+        const char* batch;
+    };
+    const Form forms[] = {
+        {"a plain column", NEWQ "insert NewQ select id, q from OldQ"},
+        {"a parenthesised column", NEWQ "insert NewQ select id, (q) from OldQ"},
+        {"negated twice", NEWQ "insert NewQ select id, -(-q) from OldQ"},
+        {"isnull of the column", NEWQ "insert NewQ select id, isnull(q, 0) from OldQ"},
+        {"isnull falling back to the column",
+         NEWQ "insert NewQ select id, isnull(cast(null as decimal(28,8)), q) from OldQ"},
+        {"coalesce", NEWQ "insert NewQ select id, coalesce(null, q, 0) from OldQ"},
+        {"coalesce after a decimal", NEWQ "insert NewQ select id, coalesce(cast(null as decimal(28,8)), q) from OldQ"},
+        {"nullif", NEWQ "insert NewQ select id, nullif(q, -1) from OldQ"},
+        {"case, then the column", NEWQ "insert NewQ select id, case when id > 0 then q end from OldQ"},
+        {"case, else the column after a decimal",
+         NEWQ "insert NewQ select id, case when id < 0 then cast(0 as decimal(28,8)) else q end from OldQ"},
+        {"case on a value", NEWQ "insert NewQ select id, case id when 0 then 0 else q end from OldQ"},
+        {"union, the first branch", NEWQ "insert NewQ select id, q from OldQ union all select id, q from OldQ where 1 = 0"},
+        {"union, a later branch",
+         NEWQ "insert NewQ select id, cast(0 as decimal(28,8)) from OldQ where 1 = 0 union all select id, q from OldQ"},
+        {"a derived table", NEWQ "insert NewQ select id, q from (select id, q from OldQ) d"},
+        {"a derived table of a union",
+         NEWQ "insert NewQ select id, q from (select id, cast(0 as decimal(28,8)) q from OldQ where 1 = 0 "
+              "union all select id, q from OldQ) d"},
+        {"a scalar subquery", NEWQ "insert NewQ select id, (select o2.q from OldQ o2 where o2.id = o.id) from OldQ o"},
+        {"max", NEWQ "insert NewQ select id, max(q) from OldQ group by id"},
+        {"min of a derived table", NEWQ "insert NewQ select id, min(q) from (select id, q from OldQ) d group by id"},
+        {"sum", NEWQ "insert NewQ select id, sum(q) from OldQ group by id"},
+        {"avg", NEWQ "insert NewQ select id, avg(q) from OldQ group by id"},
+        {"plus zero", NEWQ "insert NewQ select id, q + 0 from OldQ"},
+        {"times one", NEWQ "insert NewQ select id, q * 1.0 from OldQ"},
+        {"divided by one", NEWQ "insert NewQ select id, q / 1 from OldQ"},
+        {"a variable",
+         NEWQ "declare @x decimal(28,8), @i int\nset @i = 1\nwhile @i <= 8 begin\n"
+              "select @x = q from OldQ where id = @i\ninsert NewQ values (@i, @x)\nset @i = @i + 1\nend"},
+        {"update from a join", NEWQ "insert NewQ select id, 0 from OldQ\nupdate NewQ set q = o.q from OldQ o where o.id = NewQ.id"},
+        {"update from a join, through isnull",
+         NEWQ "insert NewQ select id, 0 from OldQ\nupdate NewQ set q = isnull(o.q, 0) from OldQ o where o.id = NewQ.id"},
+        {"update from a subquery",
+         NEWQ "insert NewQ select id, 0 from OldQ\nupdate NewQ set q = (select o.q from OldQ o where o.id = NewQ.id)"},
+        {"select into, through isnull", "select id, isnull(q, 0) as q into NewQ from OldQ"},
+        {"select into, from a derived table", "select id, q into NewQ from (select id, q from OldQ) d"},
+        {"select into, a later branch of a union",
+         "select id, cast(0 as decimal(28,8)) as q into NewQ from OldQ where 1 = 0 union all select id, q from OldQ"},
+    };
+#undef NEWQ
+    for (const Form& f : forms) {
+        db.ok(QString::fromUtf8(f.batch));
+        EXPECT_EQ(storedFigures(db.path(), "NewQ"), expected) << f.what << ": " << f.batch;
+        db.ok("drop table NewQ");
+    }
+    // reckoned with, a figure is the value its column holds: 0.123456785 is 0.12345679
+    const RowsCase reckoned[] = {
+        {"added to itself", "select q + q from OldQ where id = 3", {"0.24691358"}},
+        {"summed", "select sum(q) from (select q from OldQ where id = 3 union all select q from OldQ where id = 3) d",
+         {"0.24691358"}},
+        {"averaged", "select avg(q) from OldQ where id in (3, 4)", {"0.06172840"}},
+    };
+    runRowsCases(db, reckoned);
+}
+
+TEST(TsqlDecimalStorage, AViewsComputedFiguresAreNoOlderSets)
+{
+    // A view keeps the types of its computed columns in the declaration's own
+    // words ("decimal(5,2)"), as an older set declares its columns; their values
+    // are computed now and are read as they are, not cast to that type. The
+    // view's column takes its first branch's type, narrower than its later
+    // figure.
+    ScratchDb db;
+    db.ok("create table T (id int not null, v decimal(10,2) null)\n"
+          "insert T values (1, 123456.78)\n"
+          "create view V as select cast(1 as decimal(5,2)) as x union all select v + 0 from T");
+    EXPECT_EQ(db.rows("select x + 0 from V order by x"), QStringList({"1.00", "123456.78"}));
+}
