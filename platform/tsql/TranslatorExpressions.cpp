@@ -116,6 +116,8 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
             type.precision = precision;
         } else if (decimalPair(ta, tb)) {
             type = decimalResult(op, ta, tb);
+            sa = heldValue(sa, ta);
+            sb = heldValue(sb, tb);
         }
         return "kv_mod(" + sa + ", " + sb + ", " + QString::number(precision) + ")";
     }

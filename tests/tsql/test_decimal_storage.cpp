@@ -345,6 +345,7 @@ TEST(TsqlDecimalStorage, OlderSetsFiguresKeepTheirDigitsThroughExpressions)
         {"summed", "select sum(q) from (select q from OldQ where id = 3 union all select q from OldQ where id = 3) d",
          {"0.24691358"}},
         {"averaged", "select avg(q) from OldQ where id in (3, 4)", {"0.06172840"}},
+        {"the remainder", "select q % 0.1 from OldQ where id = 3", {"0.02345679"}},
     };
     runRowsCases(db, reckoned);
 }
