@@ -231,6 +231,8 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         QString s = expr(e.args[0], scope, type);
         if (e.text == "-" && type.type == SqlType::Integer && e.args[0]->kind != EK::Integer)
             return "kv_ineg(" + s + ", " + QString::number(type.precision == 19 ? 19 : 10) + ")";
+        // a decimal stays a decimal: SQLite's own minus would read its text as a double
+        if (e.text == "-" && type.type == SqlType::Decimal) return "dec_neg(" + s + ")";
         if (e.text == "-") return "(-" + s + ")";
         return "(~" + s + ")";
     }
@@ -650,6 +652,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         args(1, 1);
         type = t[0];
         if (t[0].type == SqlType::Integer && t[0].precision != 19) return "kv_toint(abs(" + a[0] + "), 10)";
+        if (t[0].type == SqlType::Decimal) return call("dec_abs");
         return call("abs");
     }
     if (n == "xact_state") {

@@ -73,6 +73,13 @@ TEST(TsqlDecimalStorage, ExactValuesCompareSortGroupAndSum)
         {"cast to int through a table made by select into",
          "select w into #w from Q where id = 2 select cast(cast(w as int) as varchar(9)) + '|' from #w", {"-2|"}},
         {"a value updated in place", "update Q set w = w + 0.00000001 where id = 5 select w from Q where id = 5", {"60618509.00000016"}},
+        {"minus and abs of a stored value keep every digit", "select -v, abs(-v), -(-v) from Q where id = 1",
+         {"-123456789012345678901234567890.12345678|123456789012345678901234567890.12345678|"
+          "123456789012345678901234567890.12345678"}},
+        {"minus and abs stored into a table keep every digit",
+         "select -w a, abs(-w) b into #n from Q where id = 5 insert #n select abs(w), -abs(w) from Q where id = 2 "
+         "select a, b from #n",
+         {"-60618509.00000016|60618509.00000016", "2.50000000|-2.50000000"}},
     };
     ScratchDb db;
     db.ok(kFixture);
