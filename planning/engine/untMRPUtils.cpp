@@ -211,13 +211,10 @@ QString FormatMessage(QString text, const QStringList& args)
     return text;
 }
 
-QString IntToBase36(std::uint32_t value, int minWidth)
+QString IntToBase36(std::uint32_t value)
 {
     char buf[8];
-    QString s = QString::fromLatin1(buf, PutBase36(buf, value, 0) - buf);
-    while (s.size() < minWidth)
-        s.prepend(QLatin1Char('0'));
-    return s;
+    return QString::fromLatin1(buf, PutBase36(buf, value, 0) - buf);
 }
 
 QString PeriodKey(int periodIndex)

@@ -45,7 +45,7 @@ char* PutBase36(char* at, std::uint32_t value, int minWidth);
 int PeriodKeyToIndex(const QString& key);
 int PeriodKeyToIndex(QStringView key);
 // Digits 0-9 and A-Z of an unsigned value, most significant first.
-QString IntToBase36(std::uint32_t value, int minWidth = 0);
+QString IntToBase36(std::uint32_t value);
 
 // Fills the "%s" and "%d" placeholders of a message text in order.
 QString FormatMessage(QString text, const QStringList& args);
