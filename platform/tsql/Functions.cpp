@@ -299,6 +299,28 @@ void fnFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultFloat(ctx, sqlite3_value_double(argv[0]));
 }
 
+// kv_tofloat(x): a text read as a float, as SQL Server converts a varchar that
+// meets a float: blanks around the number are ignored, an empty text is 0, any
+// other text that is not a number is the conversion error.
+void fnToFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: sqlite3_result_null(ctx); return;
+    case SQLITE_INTEGER: case SQLITE_FLOAT: sqlite3_result_double(ctx, sqlite3_value_double(argv[0])); return;
+    default: {
+        const QString s = textArg(argv[0]);
+        double v = 0;
+        bool integral = false;
+        qint64 iv = 0;
+        if (!s.trimmed().isEmpty() && !numberFromText(s, v, integral, iv)) {
+            resultError(ctx, 8114, QStringLiteral("Error converting data type varchar to float."));
+            return;
+        }
+        resultFloat(ctx, v);
+    }
+    }
+}
+
 void fnDecStr(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
@@ -991,6 +1013,7 @@ void registerFunctions(sqlite3* db)
     fn<fnIntNeg>(db, "kv_ineg", 2);
     fn<fnMod>(db, "kv_mod", 3);
     fn<fnFloat>(db, "kv_float", 1);
+    fn<fnToFloat>(db, "kv_tofloat", 1);
     fn<fnPower>(db, "kv_power", 3);
     fn<fnCharCode>(db, "kv_charcode", 2);
     fn<fnDataLength>(db, "kv_datalength", 2);

@@ -343,10 +343,15 @@ bool Translator::storedColumn(const ExprP& e, const Scope& scope) const
 
 // Decimals are stored as canonical texts under the DECIMAL collation. A stored
 // column on either side makes SQLite read the other side as text and compare
-// by value (and keeps an index usable); two computed values, which may come as
+// by value (and keeps an index usable); it stands first, so that its collation
+// decides whatever the other side brings. Two computed values, which may come as
 // INTEGER, REAL or TEXT, are compared exactly by dec_cmp.
 QString Translator::decimalComparison(const QString& op, const QString& sa, const QString& sb, bool storedA, bool storedB)
 {
+    if (storedB && !storedA) {
+        static const QHash<QString, QString> turned = {{"<", ">"}, {">", "<"}, {"<=", ">="}, {">=", "<="}};
+        return "(" + sb + " " + turned.value(op, op) + " " + sa + ")";
+    }
     if (storedA || storedB) return "(" + sa + " " + op + " " + sb + ")";
     return "(dec_cmp(" + sa + ", " + sb + ") " + op + " 0)";
 }

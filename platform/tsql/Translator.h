@@ -149,6 +149,18 @@ private:
     QString func(const Expr& e, const Scope& scope, TypeInfo& type);
     QString cast(const QString& sql, const TypeInfo& from, const TypeInfo& to, const QString& style);
     QString comparison(const QString& op, const ExprP& a, const ExprP& b, const Scope& scope);
+    // A text as the account set compares texts, case and trailing blanks ignored: a
+    // column brings its own collation (KV for texts, DECIMAL for decimals, and a
+    // derived table's computed items take it here); any other text, or a value of
+    // no known type, is given KV.
+    QString collated(const QString& sql, const TypeInfo& t, const ExprP& e) const;
+    // A text among values compared with a number is read as that number, as SQL
+    // Server converts a varchar to the number type it meets: the type the texts of
+    // such operands take (unknown when none is a text, or none a number).
+    static TypeInfo numberMet(const QList<TypeInfo>& types);
+    // The operand as that number when it is a text ('abc' is the conversion error);
+    // its type becomes the number's.
+    static QString asNumber(const QString& sql, TypeInfo& t, const TypeInfo& number);
     QString arithmetic(const QString& op, const ExprP& a, const ExprP& b, const Scope& scope, TypeInfo& type);
     // head + (a op b) + tail: an operation whose result a function checks (kv_toint,
     // kv_float); an operand that is such a check of the same kind joins the chain inside.

@@ -41,6 +41,66 @@ static bool decimalPair(const TypeInfo& a, const TypeInfo& b)
 }
 
 // ---------------------------------------------------------------- expressions
+QString Translator::collated(const QString& sql, const TypeInfo& t, const ExprP& e) const
+{
+    const Expr* x = e.get();
+    while (x->kind == EK::Paren) x = x->args[0].get();
+    if ((t.type != SqlType::Text && t.known()) || x->kind == EK::Column) return sql;
+    return "(" + sql + ") COLLATE KV";
+}
+
+TypeInfo Translator::numberMet(const QList<TypeInfo>& types)
+{
+    // the highest of the numbers by SQL Server's precedence: float, decimal, integer, bit
+    auto rank = [](const TypeInfo& t) {
+        switch (t.type) {
+        case SqlType::Float: return 4;
+        case SqlType::Decimal: return 3;
+        case SqlType::Integer: return 2;
+        case SqlType::Bit: return 1;
+        default: return 0;
+        }
+    };
+    bool text = false;
+    TypeInfo number;
+    for (const TypeInfo& t : types) {
+        if (t.type == SqlType::Text) text = true;
+        if (rank(t) > rank(number)) number = t;
+    }
+    if (!text || !number.known()) return TypeInfo();
+    if (number.type == SqlType::Float) return floatType();
+    if (number.type == SqlType::Bit) return bitType();
+    if (number.type == SqlType::Integer) {
+        TypeInfo r = intType();
+        r.precision = 0;
+        for (const TypeInfo& t : types)
+            if (t.type == SqlType::Integer) r.precision = std::max(r.precision, t.precision > 0 ? t.precision : 10);
+        return r;
+    }
+    // decimals (and integers among them) take room for every one's whole digits and scale
+    int whole = 0, scale = 0;
+    for (const TypeInfo& t : types) {
+        if (!t.numeric() || t.type == SqlType::Float) continue;
+        int p, sc;
+        decimalShape(t, p, sc);
+        whole = std::max(whole, p - sc);
+        scale = std::max(scale, sc);
+    }
+    return decType(std::max(1, std::min(38, whole + scale)), std::min(scale, 38));
+}
+
+QString Translator::asNumber(const QString& sql, TypeInfo& t, const TypeInfo& number)
+{
+    if (t.type != SqlType::Text || !number.known()) return sql;
+    t = number;
+    switch (number.type) {
+    case SqlType::Float: return "kv_tofloat(" + sql + ")";
+    case SqlType::Bit: return "kv_bit(" + sql + ")";
+    case SqlType::Integer: return "kv_toint(" + sql + ", " + QString::number(number.precision) + ")";
+    default: return "dec_cast(" + sql + ", " + decArgs(number) + ")";
+    }
+}
+
 QString Translator::cond(const ExprP& e, const Scope& scope)
 {
     TypeInfo t;
@@ -52,18 +112,19 @@ QString Translator::comparison(const QString& op, const ExprP& a, const ExprP& b
     TypeInfo ta, tb;
     QString sa = expr(a, scope, ta);
     QString sb = expr(b, scope, tb);
+    const bool storedA = ta.type == SqlType::Decimal && storedColumn(a, scope);
+    const bool storedB = tb.type == SqlType::Decimal && storedColumn(b, scope);
+    const TypeInfo number = numberMet({ta, tb});
+    sa = asNumber(sa, ta, number);
+    sb = asNumber(sb, tb, number);
+    if (decimalPair(ta, tb)) return decimalComparison(op, sa, sb, storedA, storedB);
     // dates compare as dates: a text on the other side is read as a date
-    if (decimalPair(ta, tb)) return decimalComparison(op, sa, sb, storedColumn(a, scope) && ta.type == SqlType::Decimal,
-                                                      storedColumn(b, scope) && tb.type == SqlType::Decimal);
     if (ta.type == SqlType::DateTime && tb.type != SqlType::DateTime && tb.known()) sb = "kv_dt(" + sb + ")";
     else if (tb.type == SqlType::DateTime && ta.type != SqlType::DateTime && ta.known()) sa = "kv_dt(" + sa + ")";
-    else if ((ta.type == SqlType::Text || !ta.known()) && (tb.type == SqlType::Text || !tb.known())
-             && !isColumn(a) && !isColumn(b))
-        sa = "(" + sa + ") COLLATE KV";
-    else if (ta.type == SqlType::Text && tb.numeric() && !isColumn(a))
-        sa = "CAST(" + sa + " AS NUMERIC)";
-    else if (tb.type == SqlType::Text && ta.numeric() && !isColumn(b))
-        sb = "CAST(" + sb + " AS NUMERIC)";
+    else if ((ta.type == SqlType::Text || !ta.known()) && (tb.type == SqlType::Text || !tb.known())) {
+        sa = collated(sa, ta, a);
+        sb = collated(sb, tb, b);
+    }
     return "(" + sa + " " + op + " " + sb + ")";
 }
 
@@ -261,22 +322,32 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
     case EK::Func: return func(e, scope, type);
     case EK::Case: {
         QString s = "CASE";
-        int i = 0;
+        const int first = e.hasOperand ? 1 : 0;
+        const int pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
+        // the operand and its values: a text among numbers is read as a number
+        QStringList whens;
+        QList<TypeInfo> whenTypes;
         TypeInfo opType;
-        if (e.hasOperand) {
-            QString operand = expr(e.args[0], scope, opType);
-            if ((opType.type == SqlType::Text || !opType.known()) && !isColumn(e.args[0]))
-                operand = "(" + operand + ") COLLATE KV";
-            else if (opType.type == SqlType::Decimal)
-                operand = "(" + decimalKey(operand) + ")";
-            s += " " + operand;
-            i = 1;
+        QString operand;
+        if (e.hasOperand) operand = expr(e.args[0], scope, opType);
+        for (int i = first; i < pairsEnd; i += 2) {
+            TypeInfo wt;
+            whens << (e.hasOperand ? expr(e.args[i], scope, wt) : cond(e.args[i], scope));
+            whenTypes << wt;
         }
-        int pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
+        if (e.hasOperand) {
+            const TypeInfo number = numberMet(QList<TypeInfo>{opType} + whenTypes);
+            operand = asNumber(operand, opType, number);
+            for (qsizetype k = 0; k < whens.size(); ++k) whens[k] = asNumber(whens[k], whenTypes[k], number);
+            if (opType.type == SqlType::Decimal) operand = "(" + decimalKey(operand) + ")";
+            else operand = collated(operand, opType, e.args[0]);
+            s += " " + operand;
+        }
         TypeInfo result;
-        for (; i + 1 < pairsEnd + 1 && i < pairsEnd; i += 2) {
-            TypeInfo wt, tt;
-            QString w = e.hasOperand ? expr(e.args[i], scope, wt) : cond(e.args[i], scope);
+        for (int i = first, k = 0; i < pairsEnd; i += 2, ++k) {
+            TypeInfo tt;
+            const TypeInfo& wt = whenTypes[k];
+            QString w = whens[k];
             if (e.hasOperand && opType.type == SqlType::DateTime && wt.type == SqlType::Text) w = "kv_dt(" + w + ")";
             else if (e.hasOperand && opType.type == SqlType::Decimal && wt.numeric()) w = "dec_text(" + w + ")";
             QString t = expr(e.args[i + 1], scope, tt);
@@ -343,16 +414,25 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         type = bitType();
         TypeInfo t0;
         QString s = expr(e.args[0], scope, t0);
-        if ((t0.type == SqlType::Text || !t0.known()) && !isColumn(e.args[0])) s = "(" + s + ") COLLATE KV";
-        const bool decimalKeys = t0.type == SqlType::Decimal && !storedColumn(e.args[0], scope);
-        if (decimalKeys) s = "(" + decimalKey(s) + ")";
+        const bool stored = t0.type == SqlType::Decimal && storedColumn(e.args[0], scope);
         QStringList items;
+        QList<TypeInfo> types{t0};
         for (int i = 1; i < e.args.size(); ++i) {
             TypeInfo ti;
-            QString x = expr(e.args[i], scope, ti);
+            items << expr(e.args[i], scope, ti);
+            types << ti;
+        }
+        const TypeInfo number = numberMet(types);
+        s = asNumber(s, t0, number);
+        const bool decimalKeys = t0.type == SqlType::Decimal && !stored;
+        if (decimalKeys) s = "(" + decimalKey(s) + ")";
+        else s = collated(s, t0, e.args[0]);
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            TypeInfo& ti = types[k + 1];
+            QString& x = items[k];
+            x = asNumber(x, ti, number);
             if (t0.type == SqlType::DateTime && ti.type == SqlType::Text) x = "kv_dt(" + x + ")";
             else if (decimalKeys && ti.numeric()) x = "dec_text(" + x + ")";
-            items << x;
         }
         return "(" + s + (e.negated ? " NOT IN (" : " IN (") + items.join(", ") + "))";
     }
@@ -360,11 +440,13 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         type = bitType();
         TypeInfo t0;
         QString s = expr(e.args[0], scope, t0);
-        if ((t0.type == SqlType::Text || !t0.known()) && !isColumn(e.args[0])) s = "(" + s + ") COLLATE KV";
-        else if (t0.type == SqlType::Decimal && !storedColumn(e.args[0], scope)) s = "(" + decimalKey(s) + ")";
+        const bool stored = t0.type == SqlType::Decimal && storedColumn(e.args[0], scope);
         QList<OutputColumn> cols;
         bool known = false;
         QString sub = selectSql(*e.sel, &scope, &cols, &known);
+        if (known && !cols.isEmpty()) s = asNumber(s, t0, numberMet({t0, cols[0].type}));
+        if (t0.type == SqlType::Decimal && !stored) s = "(" + decimalKey(s) + ")";
+        else s = collated(s, t0, e.args[0]);
         return "(" + s + (e.negated ? " NOT IN (" : " IN (") + sub + "))";
     }
     case EK::Between: {
@@ -373,13 +455,18 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         QString s = expr(e.args[0], scope, t0);
         QString lo = expr(e.args[1], scope, t1);
         QString hi = expr(e.args[2], scope, t2);
+        const bool stored = t0.type == SqlType::Decimal && storedColumn(e.args[0], scope);
+        const TypeInfo number = numberMet({t0, t1, t2});
+        s = asNumber(s, t0, number);
+        lo = asNumber(lo, t1, number);
+        hi = asNumber(hi, t2, number);
         if (t0.type == SqlType::DateTime) {
             if (t1.type == SqlType::Text) lo = "kv_dt(" + lo + ")";
             if (t2.type == SqlType::Text) hi = "kv_dt(" + hi + ")";
-        } else if ((t0.type == SqlType::Text || !t0.known()) && !isColumn(e.args[0])) {
-            s = "(" + s + ") COLLATE KV";
+        } else if (t0.type == SqlType::Text || !t0.known()) {
+            s = collated(s, t0, e.args[0]);
         } else if (decimalPair(t0, t1) || decimalPair(t0, t2)) {
-            if (!storedColumn(e.args[0], scope) || t0.type != SqlType::Decimal) {
+            if (!stored) {
                 s = "(" + decimalKey(s) + ")";
                 if (t1.numeric() || !t1.known()) lo = "dec_text(" + lo + ")";
                 if (t2.numeric() || !t2.known()) hi = "dec_text(" + hi + ")";
@@ -534,7 +621,9 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         if (n == "count_big") type.precision = 19;
         if (e.star) return "count(*)";
         args(1, 1);
-        return QStringLiteral("count(%1%2)").arg(e.distinct ? "DISTINCT " : "", a[0]);
+        if (!e.distinct) return "count(" + a[0] + ")";
+        if (t[0].type == SqlType::Decimal && !storedColumn(e.args[0], scope)) return "count(DISTINCT " + decimalKey(a[0]) + ")";
+        return "count(DISTINCT " + collated(a[0], t[0], e.args[0]) + ")";
     }
     if (n == "sum" || n == "avg" || n == "min" || n == "max") {
         args(1, 1);
@@ -543,7 +632,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         if (n == "min" || n == "max") {
             type = in;
             if (in.type == SqlType::Decimal && !storedColumn(e.args[0], scope)) return n + "(" + d + decimalKey(a[0]) + ")";
-            return n + "(" + d + a[0] + ")";
+            return n + "(" + d + collated(a[0], in, e.args[0]) + ")";
         }
         if (in.type == SqlType::Decimal) a[0] = heldValue(a[0], in);
         if (in.type == SqlType::Decimal && !d.isEmpty() && !storedColumn(e.args[0], scope)) a[0] = decimalKey(a[0]);
@@ -589,7 +678,8 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     if (n == "nullif") {
         args(2, 2);
         type = t[0];
-        return call("nullif");
+        // SQLite compares by the first argument's collation
+        return "nullif(" + collated(a[0], t[0], e.args[0]) + ", " + a[1] + ")";
     }
     if (n == "getdate" || n == "getutcdate" || n == "sysdatetime" || n == "current_timestamp") {
         args(0, 0);

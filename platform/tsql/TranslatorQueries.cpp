@@ -87,7 +87,9 @@ QString Translator::branchSql(const Select& s, const Scope* parent, QList<Output
             continue;
         }
         TypeInfo t;
-        QString sql = expr(it.expr, scope, t);
+        // a computed text keeps comparing as texts do where it is read: an outer
+        // query's comparisons, distinct, a union's merging and the order of its name
+        QString sql = collated(expr(it.expr, scope, t), t, it.expr);
         QString name = it.alias;
         if (name.isEmpty() && it.expr->kind == EK::Column) name = it.expr->parts.last();
         if (!it.alias.isEmpty() || it.expr->kind != EK::Column) sql += " AS " + quote(name);
@@ -104,12 +106,17 @@ QString Translator::branchSql(const Select& s, const Scope* parent, QList<Output
         for (const ExprP& x : s.groupBy) {
             TypeInfo t;
             QString k = expr(x, scope, t);
-            if (t.type == SqlType::Decimal && !storedColumn(x, scope)) k = decimalKey(k);
+            if (t.type == SqlType::Decimal) {
+                if (!storedColumn(x, scope)) k = decimalKey(k);
+            } else {
+                k = collated(k, t, x);
+            }
             g << k;
         }
         sql += " GROUP BY " + g.join(", ");
     }
     if (s.having) sql += " HAVING " + cond(s.having, scope);
+    const QString unordered = sql;
     if (withOrder && !s.orderBy.isEmpty()) {
         scope.outputs = cols;
         QStringList o;
@@ -128,6 +135,8 @@ QString Translator::branchSql(const Select& s, const Scope* parent, QList<Output
                         for (const OutputColumn& c : *cols)
                             if (c.name.compare(oi.expr->parts[0], Qt::CaseInsensitive) == 0) { stored = c.stored; break; }
                     if (!stored) x = decimalKey(x);
+                } else {
+                    x = collated(x, t, oi.expr);
                 }
             }
             o << x + (oi.desc ? " DESC" : "");
@@ -135,6 +144,9 @@ QString Translator::branchSql(const Select& s, const Scope* parent, QList<Output
         sql += " ORDER BY " + o.join(", ");
     }
     if (s.top && !s.topPercent) sql += " LIMIT " + topSql(s.top, scope);
+    // top n percent: the ceiling of n% of the rows the select gives, as SQL Server takes them
+    if (s.top && s.topPercent)
+        sql += " LIMIT (SELECT CAST(kv_ceiling(count(*) * (" + topSql(s.top, scope) + ") / 100.0) AS INTEGER) FROM (" + unordered + "))";
     return sql;
 }
 
@@ -179,6 +191,7 @@ QString Translator::selectSql(const Select& s, const Scope* parent, QList<Output
                 empty.outputs = cols;
                 TypeInfo t;
                 x = expr(oi.expr, empty, t);
+                x = collated(x, t, oi.expr);
             }
             o << x + (oi.desc ? " DESC" : "");
         }

@@ -47,11 +47,4 @@ inline QString quoteText(const QString& s)
     return u'\'' + q + u'\'';
 }
 
-inline bool isColumn(const ExprP& e)
-{
-    const Expr* x = e.get();
-    while (x->kind == EK::Paren) x = x->args[0].get();
-    return x->kind == EK::Column;
-}
-
 } // namespace kvtsql
