@@ -57,6 +57,10 @@ inline constexpr const char* kLongRunSavingCaches = "PRAGMA temp.cache_size=-655
 // statement, which has produced nothing yet, starts again after a moment.
 int stepStatement(sqlite3_stmt* st, bool first);
 
+// The planner's optimisations a connection goes without (manyValues: a statement
+// with thousands of values, EngineSqlite.cpp). Set on every connection as it opens.
+void switchOffOptimizations(sqlite3* db, bool manyValues = false);
+
 // The native procedure registered under a name (any case); empty when none is.
 NativeProcedure findProcedure(const QString& name);
 

@@ -349,6 +349,7 @@ void Connection::Impl::openHandle(OpenMode mode)
     setLockTimeout(lockTimeout);
     watchHold(db);
     registerFunctions(db);
+    switchOffOptimizations(db);
     auto run = [&](const char* sql) {
         char* err = nullptr;
         int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);

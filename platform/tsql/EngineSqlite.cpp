@@ -10,6 +10,15 @@ namespace kvtsql {
 
 // SQLite's optimisation bit that evaluates constant expressions once, ahead of the loop
 static constexpr int kFactorOutConst = 0x0008;
+// SQLite's Bloom filters on a join's keys: they hash a key's bytes, so keys equal
+// under their collation but written otherwise ('ab' and 'AB ', a decimal as '1.5'
+// and '1.50') would be taken for different and their rows silently left out
+static constexpr int kBloomFilter = 0x00080000;
+
+void switchOffOptimizations(sqlite3* db, bool manyValues)
+{
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilter | (manyValues ? kFactorOutConst : 0));
+}
 
 int stepStatement(sqlite3_stmt* st, bool first)
 {
@@ -256,10 +265,10 @@ sqlite3_stmt* Connection::Impl::prepare(const QString& translated, const QList<Q
         // apart one by one: with thousands of values (a long IN list or CASE) that
         // search is quadratic, so such a statement evaluates its values where they stand
         const bool manyValues = values.size() > 1000;
-        if (manyValues) sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kFactorOutConst);
+        if (manyValues) switchOffOptimizations(db, true);
         touchesFile = false;
         int rc = sqlite3_prepare_v3(db, b.constData(), b.size(), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-        if (manyValues) sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, 0);
+        if (manyValues) switchOffOptimizations(db);
         if (rc != SQLITE_OK) fail(rc);
         prepared.insert(sql, st);
         if (touchesFile) fileStatements.insert(st);
