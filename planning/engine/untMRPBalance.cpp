@@ -11,26 +11,6 @@ namespace {
 
 constexpr TUnits kUnit = 100000000; // units in 1
 
-// Code point order, as the database compares texts without a collation (the
-// bytes of their UTF-8 form): UTF-16 units order so but for surrogates, which
-// stand for code points above every other unit.
-int CompareCodePoints(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x == y)
-            continue;
-        if (x >= 0xD800 && y >= 0xD800) {
-            // surrogates (D800-DFFF) above E000-FFFF
-            x = char16_t(x >= 0xE000 ? x - 0x800 : x + 0x2000);
-            y = char16_t(y >= 0xE000 ? y - 0x800 : y + 0x2000);
-        }
-        return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 // A hash of a text as the database compares it: texts it holds equal hash
 // alike (trailing blanks and case as FoldedDBText drops them; plain ASCII
 // without making the folded text).
@@ -310,7 +290,7 @@ void TBalance::AddSupply(const TSourceRow& row)
     for (int p = 0; p < kProps; ++p) {
         const bool isNull = row.PropNulls & (1u << p);
         const bool set = g.SupplyPropSet & (1u << p);
-        const bool rises = !isNull && (!set || CompareCodePoints(g.Props->Supply[size_t(p)], row.Props[size_t(p)]) < 0);
+        const bool rises = !isNull && (!set || CompareDBText(g.Props->Supply[size_t(p)], row.Props[size_t(p)]) < 0);
         if (p == last && (rises || (isNull && !set))) {
             g.GroupNo = row.GroupNo;
             g.ItmID = row.ItmID;

@@ -10,10 +10,10 @@
 // database compares texts (case and trailing blanks ignored), and a group whose
 // rows differ in case or trailing blanks shows the keys of one of them: of
 // each row in turn while no supply with a tenth property has come, then of
-// each supply whose tenth property is larger (by code points) than any before
+// each supply whose tenth property is larger (as texts compare) than any before
 // it; so a group without such supplies shows its last row's keys. A property
 // is the largest of the demands' (as texts compare, the first of equal ones),
-// or when no demand has one, the largest of the supplies' by code points.
+// or when no demand has one, the largest of the supplies' (the same way).
 #include "untMRPLevel.h"
 
 #include <QString>

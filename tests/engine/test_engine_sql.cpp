@@ -970,7 +970,7 @@ TEST_F(EngineSql, BalanceInMemoryIsTheStatementsRowForRow)
         {true, 0, "", "k1 ", "", "null", "null", "16", "4", "null", "null", "null"},
         {false, 0, "", "Abc", "", "null", "null", "12", "0.00000001", "null", "0.5", "null"},
         {true, 0, "", "K1  ", "", "null", "null", "26", "-3", "1", "null", "null"},
-        // supplies with a tenth property: the supply where it rose (by code points: 'a' above 'B')
+        // supplies with a tenth property: the supply where it rose (as texts compare: 'a' below 'B')
         {true, 0, "", "K2", "", "null", "'b'", "22", "1", "null", "null", "null"},
         {true, 0, "", "k2", "", "null", "'a'", "24", "1", "null", "null", "null"},
         {true, 0, "", "K3", "", "null", "'B'", "38", "1", "null", "null", "null"},
@@ -979,7 +979,7 @@ TEST_F(EngineSql, BalanceInMemoryIsTheStatementsRowForRow)
         {true, 0, "", "K3", "", "null", "'a'", "34", "1", "null", "null", "null"},
         // a demand after a supply with a tenth property keeps the supply's keys
         {false, 0, "", "K3", "", "null", "null", "84", "2", "null", "null", "null"},
-        // properties: the demands' largest as texts compare (the first of equal ones), else the supplies' by code points
+        // properties: the demands' largest as texts compare (the first of equal ones), else the supplies' the same way
         {false, 0, "", "P1", "", "'B'", "null", "82", "1", "null", "null", "null"},
         {false, 0, "", "p1", "", "'a'", "null", "79", "1", "null", "null", "null"},
         {false, 0, "", "P1", "", "'b '", "'x'", "80", "1", "null", "null", "null"},
