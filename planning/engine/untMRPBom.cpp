@@ -256,14 +256,13 @@ QString BuildBomDemandInsertSQL(int level, int planNeedScope, const QString& per
     sql += ExplodedLinesFromWhere(level, planNeedScope,
                                   QStringLiteral(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and "
                                                  "q.LqBomIID=BomIID"));
-    sql += QStringLiteral(" order by SupIID, BomIID");
     return sql;
 }
 
 QString BuildComponentKeysSelectSQL(int afterDmdIID, int upToDmdIID)
 {
-    return QStringLiteral("select DmdIID, DmdPSupIID from #QZ_MRP_Demands with(nolock) where DmdIID>%1 and DmdIID<=%2 "
-                          "order by DmdIID")
+    return QStringLiteral("select DmdIID, DmdPSupIID, DmdQty from #QZ_MRP_Demands with(nolock) where DmdIID>%1 and "
+                          "DmdIID<=%2 order by DmdIID")
         .arg(afterDmdIID)
         .arg(upToDmdIID);
 }

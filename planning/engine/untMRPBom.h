@@ -61,13 +61,13 @@ QString BuildLineQtyInsertSQL();
 QString BuildBadBomNamesSQL(int supIID);
 // Inserts the demands of the level's components, one for every exploded line
 // (whether a piece of the parent takes the line was worked out before, and a
-// line none takes is removed after), at the need #QZ_MRP_LineQty holds for it,
-// in the order of the lines select: their keys follow that order.
+// line none takes is removed after), at the need #QZ_MRP_LineQty holds for it.
+// The demands of one supply come in the order of its lines (BomIID); those of
+// the supplies in the order the database meets them, as they always have.
 // periodOfDrawDateSQL is the period expression over SupDrawDate.
 QString BuildBomDemandInsertSQL(int level, int planNeedScope, const QString& periodOfDrawDateSQL);
 // The demands the insert made, a page at a time (DmdIID above afterDmdIID, up
-// to upToDmdIID), with their parent, in the order of their keys: the n-th is
-// the n-th exploded line.
+// to upToDmdIID), with their parent and need, in the order of their keys.
 QString BuildComponentKeysSelectSQL(int afterDmdIID, int upToDmdIID);
 // The removal of a line no piece takes (@DmdIID int).
 QString BuildComponentDeleteSQL();

@@ -29,6 +29,9 @@ struct TExplodedParent {
     untMRPSupplyPieces::TPieceParent Figures;
     std::vector<untMRPSupplyPieces::TSupplyPiece> Pieces;
     bool PiecesMade = false;
+    size_t FirstLine = 0; // its exploded lines, in the order of their BomIID
+    size_t Lines = 0;
+    size_t Demands = 0;   // the demands of its lines the insert made, as they are read
 };
 
 std::int64_t DayOf(TField* f)
@@ -96,9 +99,9 @@ void TMRPRun::ExplodeLevel(int level)
     needs.ParamTypes = QStringList{QStringLiteral("int"), QStringLiteral("int"), QStringLiteral("decimal(28,8)")};
     needs.Statement = untMRPBom::BuildLineQtyInsertSQL();
     // What is left to do with the n-th line's demand once the insert made it:
-    // its parent (to check the demand is the line's), whether it goes (no
-    // piece takes the line) and the pieces' needs it keeps.
-    std::vector<int> parentOf;
+    // its need (to check the demand is the line's), whether it goes (no piece
+    // takes the line) and the pieces' needs it keeps.
+    std::vector<double> needOf;
     std::vector<size_t> untaken;
     std::vector<std::pair<size_t, std::vector<TComponentPiece>>> kept;
     // A line whose figure no number holds stops the run, but only once every
@@ -187,8 +190,9 @@ void TMRPRun::ExplodeLevel(int level)
             }
             const std::vector<TSupplyPiece>& pieces = parent.Pieces;
             const TLinePieces& got = worked.Pieces(line, parent.Figures, pieces, divide);
-            const size_t n = parentOf.size();
-            parentOf.push_back(supIID);
+            const size_t n = needOf.size();
+            if (parent.Lines++ == 0)
+                parent.FirstLine = n;
             double need = 0;
             if (!got.InEffect) {
                 untaken.push_back(n);
@@ -209,7 +213,9 @@ void TMRPRun::ExplodeLevel(int level)
                     kept.emplace_back(n, std::move(own));
                 }
             }
-            needs.Rows.append({QVariant(supIID), QVariant(fBomIID->AsInteger()), QVariant(SQLQty(need))});
+            const QString written = SQLQty(need);
+            needOf.push_back(written.toDouble());
+            needs.Rows.append({QVariant(supIID), QVariant(fBomIID->AsInteger()), QVariant(written)});
         }
         SupQ->Close();
         ExecBulk(S.Connection(), needs);
@@ -217,7 +223,7 @@ void TMRPRun::ExplodeLevel(int level)
     }
     if (beyondAnyNumber != 0)
         StopOnBadBom(untMRPBom::bkLossRate, beyondAnyNumber);
-    if (parentOf.empty())
+    if (needOf.empty())
         return;
 
     const int lastDmdIID = OpenCount(Q, QStringLiteral("select isnull(max(DmdIID),0) from #QZ_MRP_Demands with(nolock)"));
@@ -225,36 +231,44 @@ void TMRPRun::ExplodeLevel(int level)
                                                BuildPeriodCaseSQL(S.MpsPeriods, QStringLiteral("SupDrawDate"))));
     if (untaken.empty() && kept.empty())
         return;
-    // The demands in the order of their keys are the lines in the order they
-    // were read; read a part at a time, each checked against its line's parent.
-    std::vector<int> keys;
-    keys.reserve(parentOf.size());
+    // The insert makes a supply's demands in the order of its lines (one
+    // bill's lines come in the order of their BomIID whichever way the
+    // database goes through the supplies): the keys of the new demands, read a
+    // part at a time, are given to each supply's lines in turn, each demand
+    // checked to hold its line's need.
+    std::vector<int> keyOf(needOf.size(), 0);
+    size_t given = 0;
+    bool astray = false;
     const int lastNew = OpenCount(Q, QStringLiteral("select isnull(max(DmdIID),0) from #QZ_MRP_Demands with(nolock)"));
     const int step = limit > 0 ? int(limit) : std::max(1, lastNew - lastDmdIID);
-    for (int after = lastDmdIID; after < lastNew; after += step) {
+    for (int after = lastDmdIID; after < lastNew && !astray; after += step) {
         RunSQL(SupQ.get(), untMRPBom::BuildComponentKeysSelectSQL(after, std::min(lastNew, after + step)), true, true,
                false);
-        for (; !SupQ->Eof(); SupQ->Next()) {
-            const size_t n = keys.size();
-            if (n >= parentOf.size() || SupQ->Fields()->Field(1)->AsInteger() != parentOf[n])
+        TFields* f = SupQ->Fields();
+        for (; !SupQ->Eof() && !astray; SupQ->Next()) {
+            const int supIID = f->Field(1)->AsInteger();
+            const auto p = std::lower_bound(parents.begin(), parents.end(), supIID,
+                                            [](const TExplodedParent& x, int id) { return x.SupIID < id; });
+            astray = p == parents.end() || p->SupIID != supIID || p->Demands >= p->Lines;
+            if (astray)
                 break;
-            keys.push_back(SupQ->Fields()->Field(0)->AsInteger());
+            const size_t n = p->FirstLine + p->Demands++;
+            astray = std::fabs(f->Field(2)->AsFloat() - needOf[n]) > 1e-9;
+            keyOf[n] = f->Field(0)->AsInteger();
+            ++given;
         }
-        const bool astray = !SupQ->Eof();
         SupQ->Close();
-        if (astray)
-            break;
     }
-    if (keys.size() != parentOf.size())
+    if (astray || given != needOf.size())
         throw Exception(untMRPDataTypes::SExplodedLinesAstray());
     TMRPBulkStatement remove;
     remove.ParamNames = QStringList{QStringLiteral("@DmdIID")};
     remove.ParamTypes = QStringList{QStringLiteral("int")};
     remove.Statement = untMRPBom::BuildComponentDeleteSQL();
     for (size_t n : untaken)
-        remove.Rows.append({QVariant(keys[n])});
+        remove.Rows.append({QVariant(keyOf[n])});
     for (auto& [n, own] : kept)
-        ComponentPieces[keys[n]] = std::move(own);
+        ComponentPieces[keyOf[n]] = std::move(own);
     ExecBulk(S.Connection(), remove);
 }
 

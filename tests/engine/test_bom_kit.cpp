@@ -66,22 +66,22 @@ TEST(BomExplosion, StatementTexts)
               "#QZ_MRP_RefGetBOM (PrdID, BomType, BomID)\rselect distinct SupItmID, SupBomType, SupBomID from #QZ_MRP_Supplies with(nolock) "
               "join #QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID where LowestCode=3 and SupBillType "
               "in (34, 42, 44, 64, 36, 52, 54, 66, 62)\rexec QZ_MRP_GetBOM");
-    // The insert takes each line's need from #QZ_MRP_LineQty, line by line, in the order the lines are read.
+    // The insert takes each line's need from #QZ_MRP_LineQty, line by line.
     const QString ins = BuildBomDemandInsertSQL(1, 6, "0");
     EXPECT_TRUE(ins.contains(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID"));
     EXPECT_FALSE(ins.contains("ceiling"));
     EXPECT_TRUE(ins.contains(" and tmpman.ManItmID is not null or SupBillType in (44, 64, 54, 66, 62))"));
-    EXPECT_TRUE(ins.endsWith("(SupAllotQty>0 or SupPDmdIID=-1) order by SupIID, BomIID"));
+    EXPECT_TRUE(ins.endsWith("(SupAllotQty>0 or SupPDmdIID=-1)"));
     EXPECT_TRUE(ins.contains("round(BomQty/BomBaseQty*BomPercent/100, 10)"));
     EXPECT_FALSE(BuildBomDemandInsertSQL(1, 0, "0").contains("tmpman"));
-    // The lines select reads the same lines in the same order.
+    // The lines select reads the same lines.
     const QString lines = BuildExplodedLinesSelectSQL(1, 6, 10, 20);
     EXPECT_EQ(lines.mid(lines.indexOf(" from "))
                   .remove(" left join QZ_Base_Unit as u with(nolock) on BomUntID=u.UntID")
                   .section(" and SupIID>", 0, 0),
               ins.mid(ins.indexOf(" from "))
                   .remove(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID")
-                  .section(" order by", 0, 0));
+                  );
     EXPECT_TRUE(lines.endsWith("(SupAllotQty>0 or SupPDmdIID=-1) and SupIID>10 and SupIID<=20 order by SupIID, BomIID"));
 }
 

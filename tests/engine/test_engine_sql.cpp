@@ -485,7 +485,7 @@ TEST_F(EngineSql, BomExplosionInsertsEachLineAtItsOwnNeed)
     EXPECT_EQ(Rows(BuildExplodedLinesSelectSQL(0, 0, 1, 3)).size(), 6);
 
     // Each line gets the need written for it, even lines of one line number
-    // and of one item; the n-th demand is the n-th line.
+    // and of one item; a supply's demands come in the order of its lines.
     QList<QList<QVariant>> needs;
     for (const QString& line : lines) {
         const int sup = line.section('|', 0, 0).toInt(), bom = line.section('|', 1, 1).toInt();
@@ -495,22 +495,28 @@ TEST_F(EngineSql, BomExplosionInsertsEachLineAtItsOwnNeed)
                                                     BuildLineQtyInsertSQL(), needs);
     ASSERT_TRUE(w.errors.isEmpty()) << Errors(w).toStdString();
     Ok(BuildBomDemandInsertSQL(0, 0, "2"));
-    EXPECT_EQ(Rows("select DmdIID, DmdPSupIID, DmdItmID, isnull(DmdBillEntry,0), DmdBillQty, DmdNeedQty, DmdQty, "
-                   "DmdUnitQty from #QZ_MRP_Demands order by DmdIID"),
-              (QStringList{"1|1|C1|1|101.50000000|101.50000000|101.50000000|1.00000000",
-                           "2|1|C2|2|102.50000000|102.50000000|102.50000000|2.00000000",
-                           "3|1|C3|2|103.50000000|103.50000000|103.50000000|3.00000000",
-                           "4|1|C2|2|104.50000000|104.50000000|104.50000000|5.00000000",
-                           "5|1|C1|0|105.50000000|105.50000000|105.50000000|7.00000000",
-                           "6|1|C1|0|106.50000000|106.50000000|106.50000000|0.50000000",
-                           "7|3|C1|1|301.50000000|301.50000000|301.50000000|1.00000000",
-                           "8|3|C2|2|302.50000000|302.50000000|302.50000000|2.00000000",
-                           "9|3|C3|2|303.50000000|303.50000000|303.50000000|3.00000000",
-                           "10|3|C2|2|304.50000000|304.50000000|304.50000000|5.00000000",
-                           "11|3|C1|0|305.50000000|305.50000000|305.50000000|7.00000000",
-                           "12|3|C1|0|306.50000000|306.50000000|306.50000000|0.50000000"}));
-    EXPECT_EQ(Rows(BuildComponentKeysSelectSQL(4, 8)), (QStringList{"5|1", "6|1", "7|3", "8|3"}));
-    EXPECT_EQ(Rows("select DmdGroupType, DmdGroupNo, DmdBillNo, DmdDate from #QZ_MRP_Demands where DmdIID=1"),
+    // However the database goes through the supplies, each one's demands
+    // come in the order of its lines.
+    EXPECT_EQ(Rows("select DmdPSupIID, DmdItmID, isnull(DmdBillEntry,0), DmdBillQty, DmdNeedQty, DmdQty, DmdUnitQty from "
+                   "#QZ_MRP_Demands order by DmdPSupIID, DmdIID"),
+              (QStringList{"1|C1|1|101.50000000|101.50000000|101.50000000|1.00000000",
+                           "1|C2|2|102.50000000|102.50000000|102.50000000|2.00000000",
+                           "1|C3|2|103.50000000|103.50000000|103.50000000|3.00000000",
+                           "1|C2|2|104.50000000|104.50000000|104.50000000|5.00000000",
+                           "1|C1|0|105.50000000|105.50000000|105.50000000|7.00000000",
+                           "1|C1|0|106.50000000|106.50000000|106.50000000|0.50000000",
+                           "3|C1|1|301.50000000|301.50000000|301.50000000|1.00000000",
+                           "3|C2|2|302.50000000|302.50000000|302.50000000|2.00000000",
+                           "3|C3|2|303.50000000|303.50000000|303.50000000|3.00000000",
+                           "3|C2|2|304.50000000|304.50000000|304.50000000|5.00000000",
+                           "3|C1|0|305.50000000|305.50000000|305.50000000|7.00000000",
+                           "3|C1|0|306.50000000|306.50000000|306.50000000|0.50000000"}));
+    // The keys of a range of the new demands, with their parent and need.
+    const QStringList keys = Rows(BuildComponentKeysSelectSQL(4, 7));
+    ASSERT_EQ(keys.size(), 3);
+    EXPECT_TRUE(keys[0].startsWith("5|") && keys[2].startsWith("7|"));
+    EXPECT_EQ(Rows("select DmdGroupType, DmdGroupNo, DmdBillNo, DmdDate from #QZ_MRP_Demands where DmdPSupIID=1 and "
+                   "DmdBillEntry=1"),
               QStringList{"2|SO-9|BOM-1|20240405"});
 
     // A line without its need stops the insert instead of planning nothing.
