@@ -166,14 +166,17 @@ QString MainItemsJoin(int planNeedScope)
                               : QString();
 }
 
-// From and where of the level's exploded lines; lineJoin is joined last.
-QString ExplodedLinesFromWhere(int level, int planNeedScope, const QString& lineJoin)
+// From and where of the level's exploded lines, with the supply's customer
+// when withCustomer; lineJoin is joined last.
+QString ExplodedLinesFromWhere(int level, int planNeedScope, bool withCustomer, const QString& lineJoin)
 {
     // The supply's customer is joined before its bill's lines, so that it is
     // read once per supply, not once per line.
     return QStringLiteral(" from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
-                          "SupItmID=l.ItmID left join QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID"
-                          " join #QZ_MRP_BOM as b with(nolock) on SupBomType=BomType and SupBomID=BomID and "
+                          "SupItmID=l.ItmID")
+           + (withCustomer ? QStringLiteral(" left join QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
+                           : QString())
+           + QStringLiteral(" join #QZ_MRP_BOM as b with(nolock) on SupBomType=BomType and SupBomID=BomID and "
                           "BomRole=0 join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join "
                           "QZ_MRP_ItemSetting as t with(nolock) on BomItmID=t.ItmID")
            + MainItemsJoin(planNeedScope) + lineJoin
@@ -201,7 +204,7 @@ QString BuildExplodedLinesSelectSQL(int level, int planNeedScope, int afterSupII
                           "BomBaseQty, BomPercent=isnull(BomPercent,100), BomPrdOkRate, BomLossRate, LossText=")
            + untMRPIssueQty::BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"))
            + QStringLiteral(", i.ItmDecimal, t.ItmPutInteger")
-           + ExplodedLinesFromWhere(level, planNeedScope,
+           + ExplodedLinesFromWhere(level, planNeedScope, false,
                                     QStringLiteral(" left join QZ_Base_Unit as u with(nolock) on BomUntID=u.UntID"))
            + QStringLiteral(" and SupIID>%1 and SupIID<=%2 order by SupIID, BomIID").arg(afterSupIID).arg(upToSupIID);
 }
@@ -253,7 +256,7 @@ QString BuildBomDemandInsertSQL(int level, int planNeedScope, const QString& per
     // Every exploded line has its need; the join keeps the lines the insert
     // makes demands of those of the lines select, whatever it finds, and a
     // line without its need stops the insert (the quantities are not null).
-    sql += ExplodedLinesFromWhere(level, planNeedScope,
+    sql += ExplodedLinesFromWhere(level, planNeedScope, true,
                                   QStringLiteral(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and "
                                                  "q.LqBomIID=BomIID"));
     return sql;

@@ -74,12 +74,13 @@ TEST(BomExplosion, StatementTexts)
     EXPECT_TRUE(ins.endsWith("(SupAllotQty>0 or SupPDmdIID=-1)"));
     EXPECT_TRUE(ins.contains("round(BomQty/BomBaseQty*BomPercent/100, 10)"));
     EXPECT_FALSE(BuildBomDemandInsertSQL(1, 0, "0").contains("tmpman"));
-    // The lines select reads the same lines.
+    // The lines select reads the same lines (the customer, one per supply, adds none).
     const QString lines = BuildExplodedLinesSelectSQL(1, 6, 10, 20);
     EXPECT_EQ(lines.mid(lines.indexOf(" from "))
                   .remove(" left join QZ_Base_Unit as u with(nolock) on BomUntID=u.UntID")
                   .section(" and SupIID>", 0, 0),
               ins.mid(ins.indexOf(" from "))
+                  .remove(" left join QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
                   .remove(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID")
                   );
     EXPECT_TRUE(lines.endsWith("(SupAllotQty>0 or SupPDmdIID=-1) and SupIID>10 and SupIID<=20 order by SupIID, BomIID"));
