@@ -48,10 +48,10 @@ QString BuildBomFetchSQL(int level);
 // part of the supplies at a time).
 QString BuildExplodedParentsSelectSQL(int level, int planNeedScope);
 // The exploded lines of those supplies with SupIID above afterSupIID, up to
-// upToSupIID, in the order of supply and line (SupIID, BomIID), as the demand
-// insert makes their demands: the line's figures (quantities, unit factor,
-// yield, loss rate and loss text, in-effect dates) and the component's
-// rounding.
+// upToSupIID, in the order of supply and line (SupIID, BomIID; a supply's
+// lines in the order the demand insert makes their demands): the line's
+// figures (quantities, unit factor, yield, loss rate and loss text, in-effect
+// dates) and the component's rounding.
 QString BuildExplodedLinesSelectSQL(int level, int planNeedScope, int afterSupIID, int upToSupIID);
 // The prepared insert of one line's need into #QZ_MRP_LineQty (@SupIID int,
 // @BomIID int, @Qty decimal(28,8)): every exploded line has one.
