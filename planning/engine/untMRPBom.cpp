@@ -8,45 +8,6 @@ using namespace untMRPUtils;
 
 namespace untMRPBom {
 
-QString BuildBomQtyBaseSQL(bool careItemLossRate, int losType)
-{
-    if (!careItemLossRate)
-        return QStringLiteral("(case BomFixed when 1 then 1 else SupQty end)");
-    if (losType == 1)
-        return QStringLiteral("(case BomFixed when 1 then 1 else SupQty*100/BomPrdOkRate end)*100/(100-BomLossRate)");
-    return QStringLiteral("(case BomFixed when 1 then 1 else SupQty*100/BomPrdOkRate end)*(100+BomLossRate)/100");
-}
-
-QString BuildBomQtySQL(bool careItemLossRate, int losType)
-{
-    const QString b = BuildBomQtyBaseSQL(careItemLossRate, losType);
-    return QStringLiteral("(case t.ItmPutInteger when 1 then cast(ceiling(%1 *BomQty/BomBaseQty*BomPercent/100) as "
-                          "decimal(28,10)) else round(%1 *BomQty/BomBaseQty*BomPercent/100, i.ItmDecimal) end)")
-        .arg(b);
-}
-
-double CalcBomQtyBase(bool careItemLossRate, int losType, bool bomFixed, double supQty, double bomPrdOkRate,
-                      double bomLossRate)
-{
-    if (!careItemLossRate)
-        return bomFixed ? 1.0 : supQty;
-    const double grossed = bomFixed ? 1.0 : supQty * 100 / bomPrdOkRate;
-    if (losType == 1)
-        return grossed * 100 / (100 - bomLossRate);
-    return grossed * (100 + bomLossRate) / 100;
-}
-
-double CalcBomComponentQty(double qtyBase, double bomQty, double bomBaseQty, double bomPercent, int itmPutInteger,
-                           int itmDecimal)
-{
-    const double q = qtyBase * bomQty / bomBaseQty * bomPercent / 100;
-    if (itmPutInteger == 1)
-        return CeilQty(q);
-    // The database rounds to the item's places as given; beyond eight the
-    // stored quantity keeps eight.
-    return RoundTo(q, std::min(EffectiveDecimals(itmDecimal), 8));
-}
-
 TBadBomKind CheckBomLine(bool careItemLossRate, int losType, bool bomFixed, double bomBaseQty, double bomPrdOkRate,
                          double bomLossRate)
 {
@@ -160,7 +121,8 @@ QString BuildBomGroupNoSQL()
 
 QString BuildBomFetchSQL(int level)
 {
-    return QStringLiteral("truncate table #QZ_MRP_RefGetBOM\rtruncate table #QZ_MRP_BOM\rinsert #QZ_MRP_RefGetBOM "
+    return QStringLiteral("truncate table #QZ_MRP_RefGetBOM\rtruncate table #QZ_MRP_BOM\rtruncate table "
+                          "#QZ_MRP_LineQty\rinsert #QZ_MRP_RefGetBOM "
                           "(PrdID, BomType, BomID)\rselect distinct SupItmID, SupBomType, SupBomID from "
                           "#QZ_MRP_Supplies with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
                           "SupItmID=l.ItmID where LowestCode=%1 and SupBillType in (%2, %3, %4, %5, %6, %7, %8, %9, "
@@ -172,80 +134,99 @@ QString BuildBomFetchSQL(int level)
 
 namespace {
 
-// From and where of the level's exploded lines.
-QString ExplodedLinesFromWhere(int level, int planNeedScope, const QString& extraJoin)
+// The condition on the supplies whose bills a level explodes (tmpman: the
+// main items, joined from need scope 5 on); lineCondition, that on their
+// lines, goes where the explosion has always put it.
+QString ExplodedWhere(int level, int planNeedScope, const QString& lineCondition)
 {
-    // What belongs to the supply (its customer, extraJoin) is joined before
-    // its bill's lines, so that it is read once per supply, not once per line.
-    QString sql = QStringLiteral(
-                      " from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
-                      "SupItmID=l.ItmID left join QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
-                  + extraJoin
-                  + QStringLiteral(" join #QZ_MRP_BOM with(nolock) on SupBomType=BomType and SupBomID=BomID and "
-                                   "BomRole=0 join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join "
-                                   "QZ_MRP_ItemSetting as t with(nolock) on BomItmID=t.ItmID");
-    if (planNeedScope >= 5)
-        sql += QStringLiteral(" left join #QZ_MRP_MainItems as tmpman with(nolock) on SupItmID=tmpman.ManItmID and "
-                              "SupItmProps=tmpman.ManItmProps and SupGroupType=tmpman.ManGroupType and "
-                              "SupGroupNo=tmpman.ManGroupNo");
-    sql += QStringLiteral(" where LowestCode=%1 and (SupBillType in (%2, %3, %4, %5)")
-               .arg(level)
-               .arg(btMR)
-               .arg(btPMO)
-               .arg(btOR)
-               .arg(btPOO);
+    QString sql = QStringLiteral(" where LowestCode=%1 and (SupBillType in (%2, %3, %4, %5)")
+                      .arg(level)
+                      .arg(btMR)
+                      .arg(btPMO)
+                      .arg(btOR)
+                      .arg(btPOO);
     if (planNeedScope >= 5)
         sql += QStringLiteral(" and tmpman.ManItmID is not null");
-    sql += QStringLiteral(" or SupBillType in (%1, %2, %3, %4, %5)) and (t.ItmMrpSkip=0 or t.ItmMrpSkip is null) and ")
+    sql += QStringLiteral(" or SupBillType in (%1, %2, %3, %4, %5)) and ")
                .arg(btPMOX)
                .arg(btPMOS)
                .arg(btPOOX)
                .arg(btPOOS)
                .arg(btPX);
+    sql += lineCondition;
     sql += planNeedScope != 0 ? QStringLiteral("(SupAllotQty>0 or SupPDmdIID=-1)") : QStringLiteral("SupQty>0");
     return sql;
 }
 
+QString MainItemsJoin(int planNeedScope)
+{
+    return planNeedScope >= 5 ? QStringLiteral(" left join #QZ_MRP_MainItems as tmpman with(nolock) on "
+                                               "SupItmID=tmpman.ManItmID and SupItmProps=tmpman.ManItmProps and "
+                                               "SupGroupType=tmpman.ManGroupType and SupGroupNo=tmpman.ManGroupNo")
+                              : QString();
+}
+
+// From and where of the level's exploded lines, with the supply's customer
+// when withCustomer; lineJoin is joined last.
+QString ExplodedLinesFromWhere(int level, int planNeedScope, bool withCustomer, const QString& lineJoin)
+{
+    // The supply's customer is joined before its bill's lines, so that it is
+    // read once per supply, not once per line.
+    return QStringLiteral(" from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
+                          "SupItmID=l.ItmID")
+           + (withCustomer ? QStringLiteral(" left join QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
+                           : QString())
+           + QStringLiteral(" join #QZ_MRP_BOM as b with(nolock) on SupBomType=BomType and SupBomID=BomID and "
+                          "BomRole=0 join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join "
+                          "QZ_MRP_ItemSetting as t with(nolock) on BomItmID=t.ItmID")
+           + MainItemsJoin(planNeedScope) + lineJoin
+           + ExplodedWhere(level, planNeedScope, QStringLiteral("(t.ItmMrpSkip=0 or t.ItmMrpSkip is null) and "));
+}
+
 } // namespace
 
-namespace {
-// The parent item and the bill a bad line is named by.
-const QLatin1String kBadBomNames("ItmNo=isnull(p.ItmNo, SupItmID), BomNo=(case when isnull(BomNo,'')<>'' then BomNo else "
-                                 "BomID end)");
-} // namespace
+QString BuildExplodedParentsSelectSQL(int level, int planNeedScope)
+{
+    return QStringLiteral("select SupIID, SupQty, SupBillQty, SupHints, SupDate, SupDrawDate, SupLeadDays, SupBillType, "
+                          "SupPDmdIID, pt.ItmFixLeadTime, pt.ItmVarLeadTime, pt.ItmVarLeadLot, pt.ItmPutInteger, "
+                          "pi.ItmDecimal, BomLines=(select count(*) from #QZ_MRP_BOM as b with(nolock) where "
+                          "b.BomType=SupBomType and b.BomID=SupBomID and b.BomRole=0) from #QZ_MRP_Supplies with(nolock) "
+                          "join #QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID left join "
+                          "QZ_MRP_ItemSetting as pt with(nolock) on SupItmID=pt.ItmID left join QZ_Base_ItemMaster as pi "
+                          "with(nolock) on SupItmID=pi.ItmID")
+           + MainItemsJoin(planNeedScope) + ExplodedWhere(level, planNeedScope, QString())
+           + QStringLiteral(" order by SupIID");
+}
+
+QString BuildExplodedLinesSelectSQL(int level, int planNeedScope, int afterSupIID, int upToSupIID)
+{
+    return QStringLiteral("select SupIID, BomIID, BomBeginDate, BomEndDate, BomFixed, BomQty, BomUQty, u.UntFactor, "
+                          "BomBaseQty, BomPercent=isnull(BomPercent,100), BomPrdOkRate, BomLossRate, LossText=")
+           + untMRPIssueQty::BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"))
+           + QStringLiteral(", i.ItmDecimal, t.ItmPutInteger")
+           + ExplodedLinesFromWhere(level, planNeedScope, false,
+                                    QStringLiteral(" left join QZ_Base_Unit as u with(nolock) on BomUntID=u.UntID"))
+           + QStringLiteral(" and SupIID>%1 and SupIID<=%2 order by SupIID, BomIID").arg(afterSupIID).arg(upToSupIID);
+}
+
+QString BuildLineQtyInsertSQL()
+{
+    return QStringLiteral("insert #QZ_MRP_LineQty (LqSupIID, LqBomIID, LqQty) values (@SupIID, @BomIID, @Qty)");
+}
 
 QString BuildBadBomNamesSQL(int supIID)
 {
-    return QStringLiteral("select top 1 ") + kBadBomNames
-           + QStringLiteral(" from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_BOM with(nolock) on SupBomType=BomType and "
-                            "SupBomID=BomID and BomRole=0 left join QZ_Base_ItemMaster as p with(nolock) on "
-                            "SupItmID=p.ItmID where SupIID=%1")
-                 .arg(supIID);
+    return QStringLiteral("select top 1 ItmNo=isnull(p.ItmNo, SupItmID), BomNo=(case when isnull(BomNo,'')<>'' then "
+                          "BomNo else BomID end) from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_BOM with(nolock) on "
+                          "SupBomType=BomType and SupBomID=BomID and BomRole=0 left join QZ_Base_ItemMaster as p "
+                          "with(nolock) on SupItmID=p.ItmID where SupIID=%1")
+        .arg(supIID);
 }
 
-QString BuildBadBomCheckSQL(int level, bool careItemLossRate, int losType, int planNeedScope)
+QString BuildBomDemandInsertSQL(int level, int planNeedScope, const QString& periodOfDrawDateSQL)
 {
-    QString bad = QStringLiteral("isnull(BomBaseQty,0)=0");
-    QString kind = QStringLiteral("(case when isnull(BomBaseQty,0)=0 then 1");
-    if (careItemLossRate) {
-        bad += QStringLiteral(" or isnull(BomFixed,0)<>1 and isnull(BomPrdOkRate,0)<=0");
-        kind += QStringLiteral(" when isnull(BomFixed,0)<>1 and isnull(BomPrdOkRate,0)<=0 then 2");
-        if (losType == 1) {
-            bad += QStringLiteral(" or BomLossRate>=100");
-            kind += QStringLiteral(" when BomLossRate>=100 then 3");
-        }
-    }
-    kind += QStringLiteral(" else 0 end)");
-    return QStringLiteral("select top 1 ") + kBadBomNames + QStringLiteral(", BadKind=") + kind
-           + ExplodedLinesFromWhere(level, planNeedScope,
-                                    QStringLiteral(" left join QZ_Base_ItemMaster as p with(nolock) on SupItmID=p.ItmID"))
-           + QStringLiteral(" and (") + bad + QStringLiteral(")");
-}
-
-QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, int planNeedScope,
-                                const QString& periodOfDrawDateSQL)
-{
-    const QString qty = BuildBomQtySQL(careItemLossRate, losType);
+    // The need of the line, as the pieces of its parent issue it.
+    const QString qty = QStringLiteral("q.LqQty");
     QString sql = QStringLiteral(
         "insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdBillID, DmdBillNo, DmdBillEntry, DmdBillDate, "
         "DmdBillQty, DmdSuppID, DmdDeptID, DmdOrigType, DmdOrigID, DmdOrigNo, DmdOrigEntry, DmdOrigItmID, "
@@ -272,43 +253,21 @@ QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, i
                           "BomRowHook, isnull(BomItmBomType,0), BomItmBomID, isnull(BomItmBomSkip,0), "
                           "round(BomQty/BomBaseQty*BomPercent/100, 10), ");
     sql += qty + QStringLiteral(", ") + qty + QStringLiteral(", BomNote");
-    sql += ExplodedLinesFromWhere(level, planNeedScope, QString());
+    // Every exploded line has its need; the join keeps the lines the insert
+    // makes demands of those of the lines select, whatever it finds, and a
+    // line without its need stops the insert (the quantities are not null).
+    sql += ExplodedLinesFromWhere(level, planNeedScope, true,
+                                  QStringLiteral(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and "
+                                                 "q.LqBomIID=BomIID"));
     return sql;
 }
 
-QString BuildComponentParentsSelectSQL(int afterDmdIID, int upToDmdIID)
+QString BuildComponentKeysSelectSQL(int afterDmdIID, int upToDmdIID)
 {
-    return QStringLiteral("select s.SupIID, s.SupQty, s.SupBillQty, s.SupHints, s.SupDate, s.SupDrawDate, s.SupLeadDays, "
-                          "s.SupBillType, s.SupPDmdIID, pt.ItmFixLeadTime, pt.ItmVarLeadTime, pt.ItmVarLeadLot, "
-                          "pt.ItmPutInteger, pi.ItmDecimal from #QZ_MRP_Supplies as s with(nolock) left join "
-                          "QZ_MRP_ItemSetting as pt with(nolock) on s.SupItmID=pt.ItmID left join QZ_Base_ItemMaster as "
-                          "pi with(nolock) on s.SupItmID=pi.ItmID where s.SupIID in (select DmdPSupIID from "
-                          "#QZ_MRP_Demands with(nolock) where DmdIID>%1 and DmdIID<=%2)")
+    return QStringLiteral("select DmdIID, DmdPSupIID, DmdQty from #QZ_MRP_Demands with(nolock) where DmdIID>%1 and "
+                          "DmdIID<=%2 order by DmdIID")
         .arg(afterDmdIID)
         .arg(upToDmdIID);
-}
-
-QString BuildComponentPiecesSelectSQL(int afterDmdIID, int upToDmdIID)
-{
-    return QStringLiteral("select d.DmdIID, d.DmdQty, d.DmdPSupIID, b.BomBeginDate, b.BomEndDate, b.BomFixed, b.BomQty, "
-                          "b.BomUQty, u.UntFactor, b.BomBaseQty, BomPercent=isnull(b.BomPercent,100), b.BomPrdOkRate, "
-                          "LossText=")
-           + untMRPIssueQty::BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"))
-           + QStringLiteral(", i.ItmDecimal, t.ItmPutInteger from #QZ_MRP_Demands as d with(nolock) join "
-                            "#QZ_MRP_Supplies as s with(nolock) on d.DmdPSupIID=s.SupIID join #QZ_MRP_BOM as b "
-                            "with(nolock) on s.SupBomType=b.BomType and s.SupBomID=b.BomID and d.DmdBillEntry=b.BomEntry "
-                            "and b.BomRole=0 and d.DmdItmID=b.BomItmID and d.DmdItmProps=b.BomProps join "
-                            "QZ_Base_ItemMaster as i with(nolock) on b.BomItmID=i.ItmID left join QZ_MRP_ItemSetting as "
-                            "t with(nolock) on b.BomItmID=t.ItmID left join QZ_Base_Unit as u with(nolock) on "
-                            "b.BomUntID=u.UntID where d.DmdIID>%1 and d.DmdIID<=%2")
-        .arg(afterDmdIID)
-        .arg(upToDmdIID);
-}
-
-QString BuildComponentQtyUpdateSQL()
-{
-    return QStringLiteral("update #QZ_MRP_Demands set DmdBillQty=@DmdQty, DmdNeedQty=@DmdQty, DmdQty=@DmdQty where "
-                          "DmdIID=@DmdIID");
 }
 
 QString BuildComponentDeleteSQL()

@@ -1,9 +1,9 @@
 #pragma once
-// The quantity side of the BOM explosion: the parent quantity a component line
-// is exploded from (yield, loss, fixed lines), the component quantity with the
-// item's rounding, the group and bill type of the component demand, and the
-// statements that fetch a level's BOMs, check their master data and insert
-// the next level's demands.
+// The BOM explosion's side of SQL and master data: the check of a bill line's
+// master data, the group and bill type of the component demand, and the
+// statements that fetch a level's BOMs, read its exploded supplies and their
+// lines, and insert the next level's demands at the needs worked out for them
+// (untMRPSupplyPieces: what the released orders of each piece issue).
 #include <QString>
 #include <utility>
 
@@ -16,19 +16,8 @@ enum : int {
     btPOOD = 92, btPMOD = 94, btVirD = 96
 };
 
-// Quantity base B as an SQL expression over the BOM rows.
-QString BuildBomQtyBaseSQL(bool careItemLossRate, int losType);
-// The component quantity, rounded up to whole units when the component's
-// ItmPutInteger is 1, otherwise to its ItmDecimal places.
-QString BuildBomQtySQL(bool careItemLossRate, int losType);
-
-// The same in memory, for checks and the tools that show an explosion.
-double CalcBomQtyBase(bool careItemLossRate, int losType, bool bomFixed, double supQty, double bomPrdOkRate,
-                      double bomLossRate);
-double CalcBomComponentQty(double qtyBase, double bomQty, double bomBaseQty, double bomPercent, int itmPutInteger,
-                           int itmDecimal);
-
-// Why a BOM line cannot be exploded; bkNone when it can.
+// Why a BOM line cannot be exploded; bkNone when it can. A figure the line
+// leaves empty is given as 0.
 enum TBadBomKind { bkNone = 0, bkBaseQty = 1, bkYield = 2, bkLossRate = 3 };
 TBadBomKind CheckBomLine(bool careItemLossRate, int losType, bool bomFixed, double bomBaseQty, double bomPrdOkRate,
                          double bomLossRate);
@@ -48,38 +37,39 @@ std::pair<int, QString> BomDemandGroup(int itmMrpGroup, int supOrigType, const Q
 QString BuildBomGroupTypeSQL();
 QString BuildBomGroupNoSQL();
 
-// Fills #QZ_MRP_BOM with the BOMs of a level's planned and requested supplies.
+// Fills #QZ_MRP_BOM with the BOMs of a level's planned and requested supplies
+// (each line numbered by BomIID as it comes) and empties #QZ_MRP_LineQty.
 QString BuildBomFetchSQL(int level);
-// Opens at most one BOM line of the level that cannot be exploded, with the
-// columns ItmNo, BomNo and BadKind (TBadBomKind); no row when all is sound.
-QString BuildBadBomCheckSQL(int level, bool careItemLossRate, int losType, int planNeedScope);
+// The level's supplies whose bills are exploded, once each, in the order of
+// their keys: SupIID, the figures their pieces are worked out from (SupQty,
+// SupBillQty, SupHints, SupDate, SupDrawDate, SupLeadDays, SupBillType,
+// SupPDmdIID, the item's lead times and rounding) and BomLines, the lines of
+// their bill (an upper bound of those exploded: the explosion reads them a
+// part of the supplies at a time).
+QString BuildExplodedParentsSelectSQL(int level, int planNeedScope);
+// The exploded lines of those supplies with SupIID above afterSupIID, up to
+// upToSupIID, in the order of supply and line (SupIID, BomIID; a supply's
+// lines in the order the demand insert makes their demands): the line's
+// figures (quantities, unit factor, yield, loss rate and loss text, in-effect
+// dates) and the component's rounding.
+QString BuildExplodedLinesSelectSQL(int level, int planNeedScope, int afterSupIID, int upToSupIID);
+// The prepared insert of one line's need into #QZ_MRP_LineQty (@SupIID int,
+// @BomIID int, @Qty decimal(28,8)): every exploded line has one.
+QString BuildLineQtyInsertSQL();
 // The parent item and the bill that name a bad line of the supply's bill
-// (the columns ItmNo and BomNo, as the check above gives them).
+// (the columns ItmNo and BomNo).
 QString BuildBadBomNamesSQL(int supIID);
-// Inserts the demands of the level's components, one for every line of an
-// exploded bill (whether a piece of the parent takes the line is decided when
-// the pieces are worked out). periodOfDrawDateSQL is the period expression
-// over SupDrawDate.
-QString BuildBomDemandInsertSQL(int level, bool careItemLossRate, int losType, int planNeedScope,
-                                const QString& periodOfDrawDateSQL);
-
-// A level's component demands are planned at what the released orders of
-// their parent's pieces issue (untMRPSupplyPieces): every line of an exploded
-// bill is inserted first, whatever its dates. The first select opens the
-// parents of the demands the level's insert made (DmdIID above afterDmdIID, up
-// to upToDmdIID: the demands are planned a part at a time), once each: their
-// pieces' figures and their item's lead time and rounding. Every demand of
-// that range is a component line the insert made, so both selects find the
-// part by its range of keys alone, never by reading every component line of
-// the earlier levels;
-// the second those demands with their parent (DmdPSupIID), their BOM line
-// (quantities, unit factor, yield, loss text, in-effect dates) and the item's
-// rounding.
-QString BuildComponentParentsSelectSQL(int afterDmdIID, int upToDmdIID);
-QString BuildComponentPiecesSelectSQL(int afterDmdIID, int upToDmdIID);
-// The prepared update of one demand's quantities (@DmdIID int, @DmdQty
-// decimal(28,8)) and the removal of a line no piece takes (@DmdIID int).
-QString BuildComponentQtyUpdateSQL();
+// Inserts the demands of the level's components, one for every exploded line
+// (whether a piece of the parent takes the line was worked out before, and a
+// line none takes is removed after), at the need #QZ_MRP_LineQty holds for it.
+// The demands of one supply come in the order of its lines (BomIID); those of
+// the supplies in the order the database meets them, as they always have.
+// periodOfDrawDateSQL is the period expression over SupDrawDate.
+QString BuildBomDemandInsertSQL(int level, int planNeedScope, const QString& periodOfDrawDateSQL);
+// The demands the insert made, a page at a time (DmdIID above afterDmdIID, up
+// to upToDmdIID), with their parent and need, in the order of their keys.
+QString BuildComponentKeysSelectSQL(int afterDmdIID, int upToDmdIID);
+// The removal of a line no piece takes (@DmdIID int).
 QString BuildComponentDeleteSQL();
 
 } // namespace untMRPBom

@@ -60,5 +60,6 @@ QString SBadBomBaseQty() { return QStringLiteral("物料[%s]的BOM[%s]存在基�
 QString SBadBomYield() { return QStringLiteral("物料[%s]的BOM[%s]成品率为0或未设置, 无法计算下层需求, 请修正BOM后重新运算!"); }
 QString SBadBomLossRate() { return QStringLiteral("物料[%s]的BOM[%s]存在损耗率不小于100的子件行, 无法计算下层需求, 请修正BOM后重新运算!"); }
 QString SBadSubstituteRatio() { return QStringLiteral("物料[%s]的替代料[%s]替代比例为0, 无法计算替代数量, 请修正替代关系后重新运算!"); }
+QString SExplodedLinesAstray() { return QStringLiteral("展开BOM所得的下层需求与子件行不一致, 运算中止!"); }
 
 } // namespace untMRPDataTypes

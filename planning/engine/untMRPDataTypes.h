@@ -269,4 +269,7 @@ QString SBadBomBaseQty();    // %s item, %s BOM
 QString SBadBomYield();      // %s item, %s BOM
 QString SBadBomLossRate();   // %s item, %s BOM
 QString SBadSubstituteRatio(); // %s demanded item, %s substitute
+// The explosion's demands are not those of the lines it worked out (never
+// met: the insert and the lines select read the same lines in one order).
+QString SExplodedLinesAstray();
 } // namespace untMRPDataTypes

@@ -247,7 +247,7 @@ void TMRPRun::CleanUp()
     static const char* tables[] = {"#QZ_MRP_Demands", "#QZ_MRP_Supplies", "#QZ_MRP_SupAdjusts", "#QZ_MRP_Allots",
                                    "#QZ_MRP_Balance", "#QZ_MRP_RunLog", "#QZ_MRP_LastSupAdjusts", "#QZ_MRP_ItemLowestCode",
                                    "#QZ_MRP_MainItems", "#QZ_MRP_CurLevelDmdItems", "#QZ_MRP_RefGetBOM", "#QZ_MRP_BOM",
-                                   "#QZ_MRP_ItemInventory", "#QZ_MRP_ItemSubsForMRPDemand", "#QZ_MRP_MainOrigDates",
+                                   "#QZ_MRP_LineQty", "#QZ_MRP_ItemInventory", "#QZ_MRP_ItemSubsForMRPDemand", "#QZ_MRP_MainOrigDates",
                                    "#QZ_MRP_MainX", "#QZ_MRP_BOMCouples", "#QZ_TmpTbl_BOM",
                                    "#QZ_TmpTbl_BOM0", "#QZ_TmpTbl_ItemSubs", "#QZ_MRP_ItemSubsCouples",
                                    "#QZ_MRP_LevelChunks"};

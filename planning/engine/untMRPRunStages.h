@@ -8,7 +8,8 @@
 //   untMRPRunLowCodes.cpp  the low-level codes
 //   untMRPRunGather.cpp    gathering demands and supplies (main demand, tied
 //                          and free orders, order lines, stock, scrap)
-//   untMRPRunLevel.cpp     one level: planned, written, its bills exploded
+//   untMRPRunLevel.cpp     one level: planned, written
+//   untMRPRunExplode.cpp   its bills exploded into the next demands
 //   untMRPRunBalance.cpp   the balance and the kit quantities
 //   untMRPRunSave.cpp      the result check and the save
 #include "untMRP.h"
@@ -136,14 +137,15 @@ private:
     // the level's substitute pairs link, directly or through others. Without
     // substitutes each item is a group of its own.
     std::vector<size_t> SubstituteGroupsReach(size_t count, const std::function<QString(size_t)>& itemID);
-    // The component demands a level's explosion made (DmdIID above
-    // lastDmdIID) planned piece by piece: quantities, lines no piece takes
-    // removed, the pieces' needs kept for the component's level.
-    void PlanComponentPieces(int lastDmdIID);
-    void PlanComponentPiecesPart(int afterDmdIID, int upToDmdIID);
-    // Stops the run on a bad BOM line, naming the parent item and its bill:
-    // those of SupQ's row (columns ItmNo and BomNo), or of the supply's bill.
-    [[noreturn]] void StopOnBadBom(untMRPBom::TBadBomKind kind);
+    // A level's bills exploded into the demands of its components: the
+    // level's exploded supplies read once, their lines a part at a time, each
+    // line checked and its need worked out piece by piece (untMRPSupplyPieces)
+    // and written to #QZ_MRP_LineQty, the demands inserted at those needs,
+    // lines no piece takes removed, the pieces' needs kept for the
+    // component's level.
+    void ExplodeLevel(int level);
+    // Stops the run on a bad BOM line of the supply's bill, naming the parent
+    // item and its bill.
     [[noreturn]] void StopOnBadBom(untMRPBom::TBadBomKind kind, int supIID);
     // The pieces' needs of the component demands exploded so far, by demand,
     // until the component's level reads them.

@@ -1,4 +1,5 @@
-// Quantity base of the BOM explosion and kit-complete quantities.
+// The BOM explosion's master-data check and statements, and kit-complete
+// quantities.
 #include "untMRPBom.h"
 #include "untMRPKit.h"
 #include <gtest/gtest.h>
@@ -6,47 +7,7 @@
 using namespace untMRPBom;
 using namespace untMRPKit;
 
-TEST(BomQtyBase, YieldLossAndFixedLines)
-{
-    struct Case { bool care; int losType; bool fixed; double sup, okRate, loss, expected; };
-    const Case cases[] = {
-        {false, 1, false, 100, 80, 5, 100},
-        {true, 1, false, 100, 80, 5, 100.0 * 100 / 80 * 100 / 95}, // loss as a share of the issue
-        {true, 2, false, 100, 80, 5, 100.0 * 100 / 80 * 105 / 100}, // loss on top
-        {true, 0, false, 100, 80, 5, 131.25},
-        {false, 1, true, 100, 80, 5, 1},
-        {true, 1, true, 100, 80, 5, 100.0 / 95},
-        {true, 2, true, 100, 0, 5, 1.05}, // a fixed line needs no yield
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(CalcBomQtyBase(c.care, c.losType, c.fixed, c.sup, c.okRate, c.loss), c.expected, 1e-9)
-            << c.care << " " << c.losType << " " << c.fixed;
-    EXPECT_EQ(BuildBomQtyBaseSQL(false, 1), "(case BomFixed when 1 then 1 else SupQty end)");
-    EXPECT_EQ(BuildBomQtyBaseSQL(true, 1),
-              "(case BomFixed when 1 then 1 else SupQty*100/BomPrdOkRate end)*100/(100-BomLossRate)");
-    EXPECT_EQ(BuildBomQtyBaseSQL(true, 2),
-              "(case BomFixed when 1 then 1 else SupQty*100/BomPrdOkRate end)*(100+BomLossRate)/100");
-}
-
-TEST(BomQtyBase, ComponentRounding)
-{
-    struct Case { double base, qty, baseQty, percent; int putInteger, decimals; double expected; };
-    const Case cases[] = {
-        {3, 0.1, 0.1, 100, 1, 0, 3},       // ceiling(3*0.1/0.1) is 3
-        {10, 1, 4, 100, 1, 0, 3},          // 2.5 up to 3
-        {10, 1, 3, 100, 0, 2, 3.33},
-        {10, 2, 3, 100, 0, 2, 6.67},
-        {1, 2.5, 1, 40, 0, 4, 1},          // a fixed line: BomQty/BomBaseQty*BomPercent/100
-        {100, 1, 1, 100, 0, 12, 100},
-        {1, 1, 3, 100, 0, 12, 0.33333333}, // places beyond eight keep eight
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(CalcBomComponentQty(c.base, c.qty, c.baseQty, c.percent, c.putInteger, c.decimals), c.expected,
-                    1e-12)
-            << c.base << " " << c.qty << "/" << c.baseQty;
-}
-
-TEST(BomQtyBase, BadMasterDataNamesItemAndBom)
+TEST(BomExplosion, BadMasterDataNamesItemAndBom)
 {
     struct Case { bool care; int losType; bool fixed; double baseQty, okRate, loss; TBadBomKind expected; };
     const Case cases[] = {
@@ -64,15 +25,6 @@ TEST(BomQtyBase, BadMasterDataNamesItemAndBom)
     EXPECT_TRUE(msg.contains("[P-100]"));
     EXPECT_TRUE(msg.contains("[BOM-7]"));
     EXPECT_TRUE(BadBomMessage(bkNone, "P", "B").isEmpty());
-
-    const QString check = BuildBadBomCheckSQL(2, true, 1, 0);
-    EXPECT_TRUE(check.startsWith("select top 1 ItmNo=isnull(p.ItmNo, SupItmID)"));
-    EXPECT_TRUE(check.contains("where LowestCode=2 and (SupBillType in (34, 42, 36, 52) or SupBillType in "
-                               "(44, 64, 54, 66, 62)) and (t.ItmMrpSkip=0 or t.ItmMrpSkip is null) and SupQty>0 and "
-                               "(isnull(BomBaseQty,0)=0 or isnull(BomFixed,0)<>1 and isnull(BomPrdOkRate,0)<=0 or "
-                               "BomLossRate>=100)"))
-        << check.toStdString();
-    EXPECT_FALSE(BuildBadBomCheckSQL(2, false, 1, 0).contains("BomPrdOkRate"));
 }
 
 TEST(BomExplosion, BillTypesAndGroups)
@@ -110,18 +62,28 @@ TEST(BomExplosion, BillTypesAndGroups)
 TEST(BomExplosion, StatementTexts)
 {
     EXPECT_EQ(BuildBomFetchSQL(3),
-              "truncate table #QZ_MRP_RefGetBOM\rtruncate table #QZ_MRP_BOM\rinsert #QZ_MRP_RefGetBOM (PrdID, "
-              "BomType, BomID)\rselect distinct SupItmID, SupBomType, SupBomID from #QZ_MRP_Supplies with(nolock) "
+              "truncate table #QZ_MRP_RefGetBOM\rtruncate table #QZ_MRP_BOM\rtruncate table #QZ_MRP_LineQty\rinsert "
+              "#QZ_MRP_RefGetBOM (PrdID, BomType, BomID)\rselect distinct SupItmID, SupBomType, SupBomID from #QZ_MRP_Supplies with(nolock) "
               "join #QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID where LowestCode=3 and SupBillType "
               "in (34, 42, 44, 64, 36, 52, 54, 66, 62)\rexec QZ_MRP_GetBOM");
-    const QString ins = BuildBomDemandInsertSQL(1, true, 1, 6, "0");
-    EXPECT_TRUE(ins.contains("(case t.ItmPutInteger when 1 then cast(ceiling((case BomFixed when 1 then 1 else "
-                             "SupQty*100/BomPrdOkRate end)*100/(100-BomLossRate) *BomQty/BomBaseQty*BomPercent/100) "
-                             "as decimal(28,10)) else round("));
+    // The insert takes each line's need from #QZ_MRP_LineQty, line by line.
+    const QString ins = BuildBomDemandInsertSQL(1, 6, "0");
+    EXPECT_TRUE(ins.contains(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID"));
+    EXPECT_FALSE(ins.contains("ceiling"));
     EXPECT_TRUE(ins.contains(" and tmpman.ManItmID is not null or SupBillType in (44, 64, 54, 66, 62))"));
     EXPECT_TRUE(ins.endsWith("(SupAllotQty>0 or SupPDmdIID=-1)"));
     EXPECT_TRUE(ins.contains("round(BomQty/BomBaseQty*BomPercent/100, 10)"));
-    EXPECT_FALSE(BuildBomDemandInsertSQL(1, false, 1, 0, "0").contains("tmpman"));
+    EXPECT_FALSE(BuildBomDemandInsertSQL(1, 0, "0").contains("tmpman"));
+    // The lines select reads the same lines (the customer, one per supply, adds none).
+    const QString lines = BuildExplodedLinesSelectSQL(1, 6, 10, 20);
+    EXPECT_EQ(lines.mid(lines.indexOf(" from "))
+                  .remove(" left join QZ_Base_Unit as u with(nolock) on BomUntID=u.UntID")
+                  .section(" and SupIID>", 0, 0),
+              ins.mid(ins.indexOf(" from "))
+                  .remove(" left join QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
+                  .remove(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID")
+                  );
+    EXPECT_TRUE(lines.endsWith("(SupAllotQty>0 or SupPDmdIID=-1) and SupIID>10 and SupIID<=20 order by SupIID, BomIID"));
 }
 
 TEST(Kit, PlannedSupplyCreditsServedDemands)

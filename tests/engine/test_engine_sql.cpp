@@ -45,7 +45,9 @@ QString Schema()
                "ItmVarLeadLot decimal(28,8) null, ItmPostLeadTime int not null default(0), ItmPutInteger int not "
                "null default(0), ItmMOBomSkip int not null default(0), ItmOOBomSkip int not null default(0), "
                "ItmMrpSkip int not null default(0), ItmSuitSkip int not null default(0), ItmMODeptID nvarchar(50) "
-               "null, ItmPOSuppID nvarchar(50) null, ItmOOSuppID nvarchar(50) null)\r"
+               "null, ItmPOSuppID nvarchar(50) null, ItmOOSuppID nvarchar(50) null, ItmPutLossType int null, "
+               "ItmPutLossRate varchar(500) null)\r"
+               "create table QZ_Base_Unit (UntID nvarchar(50) not null primary key, UntFactor decimal(28,8) null)\r"
                "create table QZ_Base_Customer (CustID nvarchar(50) not null primary key, CustNo nvarchar(50) not "
                "null, CustName nvarchar(80) not null)\r"
                "create table #QZ_MRP_ItemLowestCode (ItmID nvarchar(50) primary key, LowestCode int)\r"
@@ -59,9 +61,13 @@ QString Schema()
            + Props10("BomProp", "nvarchar(80)")
            + QStringLiteral(
                ", BomFixed bit null, BomQty decimal(28,8) null, BomBaseQty decimal(28,8) null, BomLossRate "
+               "decimal(28,8) null, BomPutLossRate varchar(500) null, BomUntID nvarchar(50) null, BomUQty "
                "decimal(28,8) null, BomPercent decimal(28,8) null, BomRowHook varchar(50) null, BomOffsetDay int "
                "null, BomRole tinyint null, BomItmBomType tinyint null, BomItmBomID nvarchar(50) null, BomItmBomSkip "
-               "tinyint null, BomNote nvarchar(500) null, BomBeginDate datetime null, BomEndDate datetime null)\r"
+               "tinyint null, BomNote nvarchar(500) null, BomBeginDate datetime null, BomEndDate datetime null, "
+               "BomIID int not null identity(1,1))\r"
+               "create table #QZ_MRP_LineQty (LqSupIID int not null, LqBomIID int not null, LqQty decimal(28,8) not "
+               "null, primary key (LqSupIID, LqBomIID))\r"
                "create table #QZ_MRP_Supplies (SupIID int not null identity(1,1) primary key, SupPeriod smallint not "
                "null, SupBillType tinyint not null, SupBillID nvarchar(50) null, SupBillNo nvarchar(80) null, "
                "SupBillEntry int null, SupBillDate datetime null, SupBillQty decimal(28,8) null, SupSuppID "
@@ -429,55 +435,94 @@ TEST_F(EngineSql, BulkWritesLeaveTheSameRowsAsTheTexts)
     }
 }
 
-TEST_F(EngineSql, BomExplosionWithYieldLossAndFixedLines)
+TEST_F(EngineSql, BomExplosionInsertsEachLineAtItsOwnNeed)
 {
     Ok("insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmDecimal) values ('P', 'P-1', 'p', 2)\r"
        "insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmDecimal) values ('C1', 'C-1', 'c1', 2)\r"
        "insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmDecimal) values ('C2', 'C-2', 'c2', 2)\r"
        "insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmDecimal) values ('C3', 'C-3', 'c3', 0)\r"
-       "insert QZ_MRP_ItemSetting (ItmID, ItmPutInteger) values ('C3', 1)\r"
+       "insert QZ_MRP_ItemSetting (ItmID, ItmPutInteger, ItmPutLossType) values ('C3', 1, 1)\r"
        "insert QZ_MRP_ItemSetting (ItmID, ItmMrpGroup) values ('C1', 9)\r"
+       "insert QZ_Base_Unit (UntID, UntFactor) values ('DOZ', 12)\r"
        "insert #QZ_MRP_ItemLowestCode values ('P', 0)\r"
        "insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupDate, SupDrawDate, SupQty, SupRestQty, "
        "SupAllotQty, SupBomType, SupBomID, SupPDmdIID, SupGroupType, SupGroupNo, SupOrigType, SupOrigTag) values "
        "(2, 42, 'P', '20240410', '20240405', 100, 0, 100, 1, 'B1', 7, 2, 'SO-9', 2, 'tag')\r"
        "insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupDate, SupDrawDate, SupQty, SupRestQty, "
        "SupAllotQty, SupBomType, SupBomID, SupPDmdIID) values (2, 58, 'P', '20240410', '20240405', 100, 0, 100, 1, "
-       "'B1', 8)");
-    // The BOM of P: C1 with yield 80 and loss 5, C2 a fixed line, C3 whole units.
+       "'B1', 8)\r"
+       "insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupDate, SupDrawDate, SupQty, SupRestQty, "
+       "SupAllotQty, SupBomType, SupBomID, SupPDmdIID) values (3, 42, 'P', '20240417', '20240412', 30, 0, 30, 1, "
+       "'B1', 9)");
+    // The bill of P as the ERP may give it: C1 on line 1, then a phantom's
+    // lines carrying its line 2 (C2, C3, and C2 again at another quantity),
+    // and two lines without a line number.
     kvtsql::replaceProcedure(QStringLiteral("QZ_MRP_GetBOM"), [](kvtsql::ProcedureCall& call) {
-        call.run("insert #QZ_MRP_BOM (BomType, BomID, BomNo, BomEntry, BomRole, BomItmID, BomFixed, BomPrdOkRate, "
-                 "BomLossRate, BomQty, BomBaseQty, BomPercent, BomOffsetDay) select BomType, BomID, 'BOM-1', 1, 0, "
-                 "'C1', 0, 80, 5, 1, 1, 100, 0 from #QZ_MRP_RefGetBOM\r"
-                 "insert #QZ_MRP_BOM (BomType, BomID, BomNo, BomEntry, BomRole, BomItmID, BomFixed, BomPrdOkRate, "
-                 "BomLossRate, BomQty, BomBaseQty, BomPercent, BomOffsetDay) select BomType, BomID, 'BOM-1', 2, 0, "
-                 "'C2', 1, 80, 5, 2.5, 1, 40, 1 from #QZ_MRP_RefGetBOM\r"
-                 "insert #QZ_MRP_BOM (BomType, BomID, BomNo, BomEntry, BomRole, BomItmID, BomFixed, BomPrdOkRate, "
-                 "BomLossRate, BomQty, BomBaseQty, BomPercent, BomOffsetDay) select BomType, BomID, 'BOM-1', 3, 0, "
-                 "'C3', 0, 100, 0, 0.1, 3, 100, 0 from #QZ_MRP_RefGetBOM");
+        QString sql;
+        const char* lines[][4] = {{"1", "C1", "1", "null"}, {"2", "C2", "2", "null"}, {"2", "C3", "3", "null"},
+                                  {"2", "C2", "5", "'DOZ'"}, {"null", "C1", "7", "null"}, {"null", "C1", "0.5", "null"}};
+        for (const auto& l : lines)
+            sql += QStringLiteral("insert #QZ_MRP_BOM (BomType, BomID, BomNo, BomEntry, BomRole, BomItmID, BomFixed, "
+                                  "BomPrdOkRate, BomLossRate, BomQty, BomUQty, BomUntID, BomBaseQty, BomPercent, "
+                                  "BomOffsetDay) select BomType, BomID, 'BOM-1', %1, 0, '%2', 0, 100, 0, %3, %3, %4, 1, "
+                                  "100, 0 from #QZ_MRP_RefGetBOM\r")
+                       .arg(QLatin1String(l[0]), QLatin1String(l[1]), QLatin1String(l[2]), QLatin1String(l[3]));
+        call.run(sql);
     });
     using namespace untMRPBom;
     Ok(BuildBomFetchSQL(0));
-    EXPECT_TRUE(Rows(BuildBadBomCheckSQL(0, true, 1, 0)).isEmpty());
-    Ok(BuildBomDemandInsertSQL(0, true, 1, 0, "2"));
-    // 100 / 0.8 / 0.95 = 131.578947... to two places; the fixed line takes base 1 (with the loss:
-    // 1/0.95*2.5*40% = 1.05); 100*0.1/3 up to 4.
-    EXPECT_EQ(Rows("select DmdItmID, DmdBillType, DmdNeedQty, DmdQty, DmdDate, DmdDayOffset, DmdPSupIID, "
-                   "DmdGroupType, DmdGroupNo, DmdBillNo from #QZ_MRP_Demands order by DmdItmID"),
-              (QStringList{"C1|94|131.58000000|131.58000000|20240405|0|1|2|SO-9|BOM-1",
-                           "C2|94|1.05000000|1.05000000|20240405|1|1|0||BOM-1",
-                           "C3|94|4.00000000|4.00000000|20240405|0|1|0||BOM-1"}));
-    Ok("delete #QZ_MRP_Demands");
-    Ok(BuildBomDemandInsertSQL(0, true, 2, 0, "2"));
-    EXPECT_EQ(Rows("select DmdNeedQty from #QZ_MRP_Demands where DmdItmID='C1'"), QStringList{"131.25000000"});
+    // The exploded supplies once each, with the lines of their bill; the
+    // planned purchase is no parent.
+    EXPECT_EQ(Rows("select SupIID, SupQty, BomLines from (" + BuildExplodedParentsSelectSQL(0, 0) + ") as p"),
+              (QStringList{"1|100.00000000|6", "3|30.00000000|6"}));
+    // Their lines in the order of supply and line, a range of supplies at a time.
+    const QStringList lines = Rows(BuildExplodedLinesSelectSQL(0, 0, 0, 3));
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[0].section('|', 0, 1), "1|1");
+    EXPECT_EQ(lines[5].section('|', 0, 1), "1|6");
+    EXPECT_EQ(lines[6].section('|', 0, 1), "3|1");
+    EXPECT_TRUE(lines[3].contains("|5.00000000|5.00000000|12.00000000|1.00000000|100.00000000|")) << lines[3].toStdString();
+    EXPECT_EQ(Rows(BuildExplodedLinesSelectSQL(0, 0, 1, 3)).size(), 6);
 
-    // A BOM line whose base quantity is 0 is found before anything is inserted.
-    Ok("update #QZ_MRP_BOM set BomBaseQty=0 where BomItmID='C3'");
-    EXPECT_EQ(Rows(BuildBadBomCheckSQL(0, true, 1, 0)), QStringList{"P-1|BOM-1|1"});
-    Ok("update #QZ_MRP_BOM set BomBaseQty=3 where BomItmID='C3'\rupdate #QZ_MRP_BOM set BomLossRate=100 where "
-       "BomItmID='C1'");
-    EXPECT_EQ(Rows(BuildBadBomCheckSQL(0, true, 1, 0)), QStringList{"P-1|BOM-1|3"});
-    EXPECT_TRUE(Rows(BuildBadBomCheckSQL(0, true, 2, 0)).isEmpty());
+    // Each line gets the need written for it, even lines of one line number
+    // and of one item; a supply's demands come in the order of its lines.
+    QList<QList<QVariant>> needs;
+    for (const QString& line : lines) {
+        const int sup = line.section('|', 0, 0).toInt(), bom = line.section('|', 1, 1).toInt();
+        needs.append({sup, bom, QString::number(sup * 100 + bom) + ".5"});
+    }
+    const kvtsql::BatchResult w = conn->executeBulk("@SupIID int, @BomIID int, @Qty decimal(28,8)",
+                                                    BuildLineQtyInsertSQL(), needs);
+    ASSERT_TRUE(w.errors.isEmpty()) << Errors(w).toStdString();
+    Ok(BuildBomDemandInsertSQL(0, 0, "2"));
+    // However the database goes through the supplies, each one's demands
+    // come in the order of its lines.
+    EXPECT_EQ(Rows("select DmdPSupIID, DmdItmID, isnull(DmdBillEntry,0), DmdBillQty, DmdNeedQty, DmdQty, DmdUnitQty from "
+                   "#QZ_MRP_Demands order by DmdPSupIID, DmdIID"),
+              (QStringList{"1|C1|1|101.50000000|101.50000000|101.50000000|1.00000000",
+                           "1|C2|2|102.50000000|102.50000000|102.50000000|2.00000000",
+                           "1|C3|2|103.50000000|103.50000000|103.50000000|3.00000000",
+                           "1|C2|2|104.50000000|104.50000000|104.50000000|5.00000000",
+                           "1|C1|0|105.50000000|105.50000000|105.50000000|7.00000000",
+                           "1|C1|0|106.50000000|106.50000000|106.50000000|0.50000000",
+                           "3|C1|1|301.50000000|301.50000000|301.50000000|1.00000000",
+                           "3|C2|2|302.50000000|302.50000000|302.50000000|2.00000000",
+                           "3|C3|2|303.50000000|303.50000000|303.50000000|3.00000000",
+                           "3|C2|2|304.50000000|304.50000000|304.50000000|5.00000000",
+                           "3|C1|0|305.50000000|305.50000000|305.50000000|7.00000000",
+                           "3|C1|0|306.50000000|306.50000000|306.50000000|0.50000000"}));
+    // The keys of a range of the new demands, with their parent and need.
+    const QStringList keys = Rows(BuildComponentKeysSelectSQL(4, 7));
+    ASSERT_EQ(keys.size(), 3);
+    EXPECT_TRUE(keys[0].startsWith("5|") && keys[2].startsWith("7|"));
+    EXPECT_EQ(Rows("select DmdGroupType, DmdGroupNo, DmdBillNo, DmdDate from #QZ_MRP_Demands where DmdPSupIID=1 and "
+                   "DmdBillEntry=1"),
+              QStringList{"2|SO-9|BOM-1|20240405"});
+
+    // A line without its need stops the insert instead of planning nothing.
+    Ok("delete #QZ_MRP_Demands\rdelete #QZ_MRP_LineQty where LqSupIID=3 and LqBomIID=4");
+    const kvtsql::BatchResult r = conn->execute(BuildBomDemandInsertSQL(0, 0, "2"));
+    EXPECT_FALSE(r.errors.isEmpty());
     kvtsql::unregisterProcedure(QStringLiteral("QZ_MRP_GetBOM"));
 }
 

@@ -471,7 +471,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "QZ_MRP_ItemBOMLines where BomID='B-FG-4001' and BomEntry=2)\r"
                      "update QZ_MRP_ItemBOMLines set BomLossRate=0, BomPutLossRate='1.7e308' where BomID='B-FG-4001' "
                      "and BomEntry=2",
-                     "3 物料[FG-4001]的BOM[BOM-FG-4001]存在损耗率不小于100的子件行, 无法计算下层需求, 请修正BOM后重新运算!"}),
+                     "3 物料[FG-4001]的BOM[BOM-FG-4001]存在损耗率不小于100的子件行, 无法计算下层需求, 请修正BOM后重新运算!"},
+        // The parent's yield is charged only with the scheme's loss; none is
+        // no yield.
+        TBadLineCase{"NoYield",
+                     "update QZ_MRP_Schemes set SchCareLoss=1 where SchIID=1\r"
+                     "update QZ_MRP_ItemBOMs set BomOkRate=0 where BomID='B-FG-4001'",
+                     "3 物料[FG-4001]的BOM[BOM-FG-4001]成品率为0或未设置, 无法计算下层需求, 请修正BOM后重新运算!"},
+        // A loss taken as a share of the issue cannot be the whole of it.
+        TBadLineCase{"LossOfTheWholeIssue",
+                     "update QZ_MRP_LossRateType set LosType=1\r"
+                     "update QZ_MRP_Schemes set SchCareLoss=1 where SchIID=1\r"
+                     "update QZ_MRP_ItemBOMLines set BomLossRate=100 where BomID='B-FG-4001' and BomEntry=2",
+                     "3 物料[FG-4001]的BOM[BOM-FG-4001]存在损耗率不小于100的子件行, 无法计算下层需求, 请修正BOM后重新运算!"},
+        // Every line of a level passes the check before a figure no number
+        // holds stops the run: a bad line elsewhere on the level is named.
+        TBadLineCase{"ACheckedFaultBeforeALossBeyondAnyQuantity",
+                     "update QZ_MRP_Schemes set SchCareLoss=1 where SchIID=1\r"
+                     "update QZ_MRP_ItemSetting set ItmPutLossType=0 where ItmID=(select BomItmID from "
+                     "QZ_MRP_ItemBOMLines where BomID='B-FG-4001' and BomEntry=2)\r"
+                     "update QZ_MRP_ItemBOMLines set BomLossRate=0, BomPutLossRate='1.7e308' where BomID='B-FG-4001' "
+                     "and BomEntry=2\r"
+                     "update QZ_MRP_ItemBOMLines set BomBaseQty=0 where BomID='B-FG-9001' and BomEntry=1",
+                     "3 物料[FG-9001]的BOM[BOM-FG-9001]存在基础数量为0的子件行, 无法计算下层需求, 请修正BOM后重新运算!"},
+        // Of two bad bills on a level, the first supply's is named.
+        TBadLineCase{"TwoBadBillsOnALevel",
+                     "update QZ_MRP_ItemBOMLines set BomBaseQty=0 where BomID='B-FG-4001' and BomEntry=2\r"
+                     "update QZ_MRP_ItemBOMLines set BomBaseQty=0 where BomID='B-FG-9001' and BomEntry=1",
+                     "3 物料[FG-4001]的BOM[BOM-FG-4001]存在基础数量为0的子件行, 无法计算下层需求, 请修正BOM后重新运算!"}),
     [](const ::testing::TestParamInfo<TBadLineCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(RunTest, ABomLoopIsReportedByItemNumber)
