@@ -1,7 +1,5 @@
 #include "untMRPBalance.h"
 
-#include "Exceptions.h"
-
 #include <algorithm>
 #include <numeric>
 
@@ -9,97 +7,33 @@ namespace untMRPBalance {
 
 namespace {
 
-constexpr TUnits kUnit = 100000000; // units in 1
-
-// A hash of a text as the database compares it: texts it holds equal hash
-// alike (trailing blanks and case as FoldedDBText drops them; plain ASCII
-// without making the folded text).
-std::size_t FoldedHash(const QString& s, std::size_t h)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
-        --n;
-    const QChar* p = s.constData();
-    std::size_t k = h;
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = p[i].unicode();
-        if (c >= 0x80) {
-            const QString f = FoldedDBText(s);
-            k = h;
-            for (QChar fc : f)
-                k = (k ^ fc.unicode()) * 0x100000001b3ULL;
-            return (k ^ 0xff) * 0x100000001b3ULL;
-        }
-        if (c >= 'A' && c <= 'Z')
-            c = char16_t(c + 32);
-        k = (k ^ c) * 0x100000001b3ULL;
-    }
-    return (k ^ 0xff) * 0x100000001b3ULL;
-}
-
 std::size_t KeyHash(const TSourceRow& row)
 {
     std::size_t h = 0xcbf29ce484222325ULL ^ std::size_t(row.GroupType);
-    h = FoldedHash(row.GroupNo, h);
-    h = FoldedHash(row.ItmID, h);
-    h = FoldedHash(row.ItmProps, h);
+    h = FoldedDBTextHash(row.GroupNo, h);
+    h = FoldedDBTextHash(row.ItmID, h);
+    h = FoldedDBTextHash(row.ItmProps, h);
     return h ^ (h >> 29);
 }
 
 } // namespace
 
-bool ParseUnits(QStringView text, TUnits& units)
+kvdec::Decimal ReadFigure(QStringView text)
 {
-    qsizetype i = 0;
+    // the database reads the text's UTF-8 bytes; a figure's text is ASCII
+    // but for a text that is no number at all
+    char ascii[64];
     const qsizetype n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    TUnits whole = 0;
-    int digits = 0;
-    for (; i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9'; ++i) {
-        if (++digits > 29)
-            return false;
-        whole = whole * 10 + (text[i].unicode() - '0');
+    if (n <= qsizetype(sizeof ascii)) {
+        qsizetype i = 0;
+        for (; i < n && text[i].unicode() < 0x80; ++i)
+            ascii[i] = char(text[i].unicode());
+        if (i == n)
+            return kvdec::Decimal::parse(std::string_view(ascii, std::size_t(n)), kvdec::MaxPrecision, kFigureScale);
     }
-    TUnits frac = 0;
-    int decimals = 0;
-    if (i < n && text[i] == QLatin1Char('.')) {
-        for (++i; i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9'; ++i) {
-            if (++decimals > 8)
-                return false;
-            frac = frac * 10 + (text[i].unicode() - '0');
-        }
-    }
-    if (i != n || digits + decimals == 0)
-        return false;
-    for (int d = decimals; d < 8; ++d)
-        frac *= 10;
-    units = whole * kUnit + frac;
-    if (negative)
-        units = -units;
-    return true;
-}
-
-QString UnitsText(TUnits units)
-{
-    char buf[64];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    const bool negative = units < 0;
-    unsigned __int128 u = negative ? static_cast<unsigned __int128>(-units) : static_cast<unsigned __int128>(units);
-    for (int d = 0; d < 8; ++d) {
-        *--p = char('0' + int(u % 10));
-        u /= 10;
-    }
-    *--p = '.';
-    do {
-        *--p = char('0' + int(u % 10));
-        u /= 10;
-    } while (u != 0);
-    if (negative)
-        *--p = '-';
-    return QString::fromLatin1(p, end - p);
+    const QByteArray utf8 = text.toUtf8();
+    return kvdec::Decimal::parse(std::string_view(utf8.constData(), std::size_t(utf8.size())), kvdec::MaxPrecision,
+                                 kFigureScale);
 }
 
 const QStringList& QtyColumns()
@@ -113,11 +47,6 @@ const QStringList& QtyColumns()
         QStringLiteral("BalVirDQty"), QStringLiteral("BalNetQty"),  QStringLiteral("BalQty"),     QStringLiteral("BalPPOQty"),
         QStringLiteral("BalPOOQty"),  QStringLiteral("BalPMOQty"),  QStringLiteral("BalXQty"),    QStringLiteral("BalEndQty")};
     return columns;
-}
-
-void BadFigure(const QString& text)
-{
-    throw Exception(QStringLiteral("供需平衡的数量无效(%1)!").arg(text));
 }
 
 namespace {
@@ -194,8 +123,14 @@ TMRPBulkStatement BalanceInsertBulk(const TBalance& balance, int from, int to)
         values << QVariant(r.GroupType) << QVariant(r.GroupNo) << QVariant(r.ItmID) << QVariant(r.ItmProps);
         for (int p = 0; p < kProps; ++p)
             values << ((r.PropNulls & (1u << p)) ? QVariant() : QVariant(r.Props[size_t(p)]));
-        for (int q = 0; q < kQtyColumns; ++q)
-            values << ((r.QtyNulls & (1u << q)) ? QVariant() : QVariant(UnitsText(r.Qty[size_t(q)])));
+        for (int q = 0; q < kQtyColumns; ++q) {
+            if (r.QtyNulls & (1u << q)) {
+                values << QVariant();
+                continue;
+            }
+            char text[kvdec::Decimal::MaxTextLength];
+            values << QVariant(QString::fromLatin1(text, qsizetype(r.Qty[size_t(q)].toChars(text))));
+        }
         st.Rows.append(std::move(values));
     }
     return st;
@@ -359,17 +294,19 @@ TBalanceRow TBalance::Row(int i) const
         else
             r.PropNulls |= std::uint16_t(1u << p);
     }
+    // as the statement reckons: sums of decimal(38,8), isnull(sum(x),0) in
+    // its expressions, each column's value cast to decimal(28,8) on insert
     auto has = [&](TSum s) { return (g.SumSet & (1u << s)) != 0; };
-    // isnull(sum(x),0)
-    auto z = [&](TSum s) { return g.Sum[s]; };
+    auto z = [&](TSum s) { return g.Sum[s].sum(kFigureScale); };
     int col = 0;
-    auto put = [&](bool isSet, TUnits v) {
-        r.Qty[size_t(col)] = v;
-        if (!isSet)
+    auto put = [&](bool isSet, const kvdec::Decimal& v) {
+        if (isSet)
+            r.Qty[size_t(col)] = v.cast(kFigurePrecision, kFigureScale);
+        else
             r.QtyNulls |= 1u << col;
         ++col;
     };
-    auto sum = [&](TSum s) { put(has(s), g.Sum[s]); };
+    auto sum = [&](TSum s) { put(has(s), z(s)); };
     sum(sFor);
     sum(sSO);
     sum(sFree);

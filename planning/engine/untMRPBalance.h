@@ -2,9 +2,13 @@
 // The run's balance: every demand and supply row summed by group type, group,
 // item and properties into one row, each figure exact to its last decimal.
 //
-// Figures are decimal(28,8) values held as whole units of 1e-8 (TUnits): sums
-// and differences of such figures are exact, with room to spare (a sum of a
-// billion figures of twenty integral digits stays far below 2^127).
+// Figures are the work tables' decimal(28,8) values, read, summed and written
+// through the decimal library as the balance's one statement over the same
+// rows would: each figure read as the database casts its text to the sum's
+// type, decimal(38,8); sums exact at eight decimals (kvdec::ScaledSum, 8115
+// beyond 38 digits); stock, net and end figures reckoned with as that
+// statement's expressions; each written as the insert into a decimal(28,8)
+// column casts it (8115 beyond twenty integral digits).
 //
 // A group shows the texts the database shows for it. Its keys compare as the
 // database compares texts (case and trailing blanks ignored), and a group whose
@@ -16,6 +20,8 @@
 // or when no demand has one, the largest of the supplies' (the same way).
 #include "untMRPLevel.h"
 
+#include "Decimal.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -26,14 +32,16 @@
 
 namespace untMRPBalance {
 
-// A decimal(28,8) figure in units of 1e-8.
-using TUnits = __int128;
+// The figures' columns: decimal(28,8); their sums: decimal(38,8).
+constexpr int kFigurePrecision = 28;
+constexpr int kFigureScale = 8;
 
-// Reads a decimal text ("-12.5", "3.00000000": digits, at most eight decimals)
-// into units; false for any other text.
-bool ParseUnits(QStringView text, TUnits& units);
-// The stored text of a decimal(28,8) figure: "-12.50000000", "0.00000000".
-QString UnitsText(TUnits units);
+// A figure's text as the database reads it when it casts a stored text to
+// decimal(38,8) (kvdec::Decimal::parse: blanks around it, a sign, an exponent,
+// decimals beyond eight rounded half away from zero). Raises the statement's
+// kvdec::DecimalError: 8114 for a text that is no number, 8115 for one of
+// more than thirty integral digits.
+kvdec::Decimal ReadFigure(QStringView text);
 
 constexpr int kProps = 10;
 constexpr int kQtyColumns = 28;
@@ -48,10 +56,10 @@ struct TSourceRow {
     std::array<QString, kProps> Props;
     std::uint16_t PropNulls = 0; // bit i: Props[i] is null
     int BillType = -1;           // -1: null
-    TUnits Qty = 0;              // DmdNeedQty, SupQty
-    TUnits Chk = 0;              // SupChkQty
-    TUnits Grpx = 0;             // DmdGrpxQty, SupAGrpxQty
-    TUnits Repl = 0;             // DmdReplQty, SupAReplQty
+    kvdec::Decimal Qty;          // DmdNeedQty, SupQty
+    kvdec::Decimal Chk;          // SupChkQty
+    kvdec::Decimal Grpx;         // DmdGrpxQty, SupAGrpxQty
+    kvdec::Decimal Repl;         // DmdReplQty, SupAReplQty
     bool ChkNull = true, GrpxNull = true, ReplNull = true;
 };
 
@@ -61,8 +69,8 @@ struct TBalanceRow {
     QString GroupNo, ItmID, ItmProps;
     std::array<QString, kProps> Props;
     std::uint16_t PropNulls = 0; // bit i: Props[i] is null
-    std::array<TUnits, kQtyColumns> Qty{};
-    std::uint32_t QtyNulls = 0; // bit i: Qty[i] is null
+    std::array<kvdec::Decimal, kQtyColumns> Qty{}; // decimal(28,8)
+    std::uint32_t QtyNulls = 0;                     // bit i: Qty[i] is null
 };
 
 // The selects the balance reads its rows with, a part at a time: at most
@@ -83,8 +91,8 @@ enum TSourceColumn { scIID = 0, scGroupType, scGroupNo, scItmID, scItmProps, scB
 // A row of a part select read through the reader's value getters:
 // text(column, QString&) gives false for a null, else the value's text (a
 // decimal's text as stored); number(column, int&) the same for integers.
-// Gives the row's ID; its properties are left null. Raises an Exception when
-// a figure is not a decimal text.
+// Gives the row's ID; its properties are left null. Raises ReadFigure's
+// kvdec::DecimalError for a figure the database cannot read.
 template <class TText, class TNumber>
 int ReadSourceRow(TText&& text, TNumber&& number, bool supply, TSourceRow& row);
 // The properties of a row of a properties select (columns 1 to 10).
@@ -109,7 +117,8 @@ public:
     // Puts the groups in the database's order of group type, group, item and
     // properties, once every row is added.
     void Sort();
-    // The row of the i-th group in that order.
+    // The row of the i-th group in that order; raises kvdec::DecimalError
+    // 8115 where the statement's insert overflows a figure's column.
     TBalanceRow Row(int i) const;
 
 private:
@@ -129,11 +138,11 @@ private:
         QString GroupNo, ItmID, ItmProps; // the texts the group shows
         std::unique_ptr<TProps> Props;
         std::uint16_t DemandPropSet = 0, SupplyPropSet = 0; // bit i: a value was met
-        std::array<TUnits, kSums> Sum{};
-        std::uint32_t SumSet = 0; // bit i: Sum[i] has a value
-        void Add(TSum s, TUnits v)
+        std::array<kvdec::ScaledSum, kSums> Sum{}; // at kFigureScale
+        std::uint32_t SumSet = 0;                  // bit i: Sum[i] has a value
+        void Add(TSum s, const kvdec::Decimal& v)
         {
-            Sum[s] += v;
+            Sum[s].add(v, kFigureScale);
             SumSet |= 1u << s;
         }
     };
@@ -145,9 +154,6 @@ private:
     QString FLastItmID, FLastItmProps, FLastGroupNo;
     std::vector<int> FSlots; // open-addressed: group index + 1, 0 when free
 };
-
-// A figure's text that is not a decimal(28,8) text.
-[[noreturn]] void BadFigure(const QString& text);
 
 template <class TText, class TNumber>
 int ReadSourceRow(TText&& text, TNumber&& number, bool supply, TSourceRow& row)
@@ -166,15 +172,14 @@ int ReadSourceRow(TText&& text, TNumber&& number, bool supply, TSourceRow& row)
     if (!number(scBillType, row.BillType))
         row.BillType = -1;
     QString figure;
-    auto read = [&](int column, TUnits& units) {
+    auto read = [&](int column, kvdec::Decimal& value) {
         if (!text(column, figure))
             return false;
-        if (!ParseUnits(figure, units))
-            BadFigure(figure);
+        value = ReadFigure(figure);
         return true;
     };
     if (!read(scQty, row.Qty))
-        row.Qty = 0; // never null in the work tables
+        row.Qty = kvdec::Decimal(); // never null in the work tables
     row.GrpxNull = !read(scGrpx, row.Grpx);
     row.ReplNull = !read(scRepl, row.Repl);
     row.ChkNull = !supply || !read(scChk, row.Chk);

@@ -79,6 +79,9 @@ bool SameDBText(const QString& a, const QString& b);
 // A text as that comparison sees it (trailing blanks dropped, case folded):
 // texts the database holds equal give the same key.
 QString FoldedDBText(const QString& s);
+// A hash of that key, without making it, carried on from seed (an FNV-1a
+// hash; several keys hash in turn, each seeded with the hash before it).
+std::size_t FoldedDBTextHash(const QString& s, std::size_t seed);
 // "ID|Props" + CR + "Type|No", the item key text of the selects.
 QString BuildItemKeyText(const TMRPItemKey& key);
 // Reads an item key text back into its parts.

@@ -834,22 +834,38 @@ int Decimal::compare(const Decimal& a, const Decimal& b)
 
 // ---- sums ----------------------------------------------------------------
 
+void ScaledSum::add(const Decimal& v, int scale)
+{
+    Int128 x = v.unscaled();
+    if (v.scale() < scale) {
+        if (__builtin_mul_overflow(x, Int128(Pow10.v[scale - v.scale()]), &x)) overflow();
+    } else if (v.scale() > scale) {
+        x = v.cast(MaxPrecision, scale).unscaled();
+    }
+    if (__builtin_add_overflow(FValue, x, &FValue) || magnitude(FValue) >= Pow10.v[MaxPrecision]) overflow();
+}
+
+void ScaledSum::rescale(int from, int to)
+{
+    if (to < from || to > MaxPrecision) throw std::invalid_argument("invalid scale for a sum (" + std::to_string(to) + ")");
+    if (__builtin_mul_overflow(FValue, Int128(Pow10.v[to - from]), &FValue)) overflow();
+}
+
+Decimal ScaledSum::sum(int scale) const { return Decimal::fromUnscaled(FValue, MaxPrecision, scale); }
+
 void DecimalSum::add(const Decimal& v)
 {
-    int s = v.scale();
-    Int128 x = v.unscaled();
-    if (s > FScale) {
-        if (__builtin_mul_overflow(FValue, Int128(Pow10.v[s - FScale]), &FValue)) overflow();
-        FScale = s;
-    } else if (s < FScale) {
-        if (__builtin_mul_overflow(x, Int128(Pow10.v[FScale - s]), &x)) overflow();
+    if (v.scale() > FScale) {
+        FTotal.rescale(FScale, v.scale());
+        FScale = v.scale();
     }
-    if (__builtin_add_overflow(FValue, x, &FValue)) overflow();
-    if (magnitude(FValue) >= Pow10.v[MaxPrecision]) overflow();
+    FTotal.add(v, FScale);
     ++FCount;
 }
 
-Decimal DecimalSum::sum() const { return Decimal::fromUnscaled(FValue, MaxPrecision, FScale); }
+Decimal DecimalSum::sum() const { return FTotal.sum(FScale); }
+
+Decimal DecimalSum::sum(int scale) const { return sum().cast(MaxPrecision, scale); }
 
 Decimal DecimalSum::average() const
 {

@@ -224,6 +224,24 @@ private:
     std::int8_t FScale = 0;
 };
 
+// Exact running sum at one scale, which its owner keeps: the total's unscaled
+// value alone (16 bytes), for owners of many sums of one scale.
+class ScaledSum {
+public:
+    // Adds v brought to `scale` decimals (rounded half away from zero when it
+    // has more, as a cast to that scale rounds); 8115 when the total leaves
+    // 38 digits.
+    void add(const Decimal& v, int scale);
+    // The total, held at `from` decimals, held at `to` (>= from) from now on;
+    // 8115 when it leaves 128 bits (its digits count at the next add).
+    void rescale(int from, int to);
+    // The total as decimal(38, scale).
+    Decimal sum(int scale) const;
+
+private:
+    Int128 FValue = 0;
+};
+
 // Exact running sum of decimals (SUM): the scale of the widest value added,
 // precision 38; 8115 when the total leaves 38 digits.
 class DecimalSum {
@@ -233,11 +251,14 @@ public:
     std::int64_t count() const { return FCount; }
     // decimal(38, s); zero typed decimal(38,0) when nothing was added.
     Decimal sum() const;
+    // The sum cast to decimal(38, scale) (SUM with a result scale): rounded
+    // half away from zero when it holds more decimals.
+    Decimal sum(int scale) const;
     // sum / count truncated to max(s, 6) decimals, decimal(38, max(s,6)); 8134 when empty.
     Decimal average() const;
 
 private:
-    Int128 FValue = 0;
+    ScaledSum FTotal;
     int FScale = 0;
     std::int64_t FCount = 0;
 };

@@ -254,8 +254,7 @@ void sumFinal(sqlite3_context* ctx)
     guarded(ctx, [&] {
         SumState* st = sumState(ctx, false);
         if (!st || st->sum.empty()) return sqlite3_result_null(ctx);
-        const Decimal sum = st->sum.sum();
-        resultDecimal(ctx, st->resultScale ? sum.cast(MaxPrecision, st->resultScale - 1) : sum);
+        resultDecimal(ctx, st->resultScale ? st->sum.sum(st->resultScale - 1) : st->sum.sum());
     });
 }
 

@@ -288,6 +288,35 @@ TEST(Decimal, SumsOfManySmallQuantitiesAreExact)
     EXPECT_EQ(errorOf([] { kvdec::DecimalSum().average(); }), kvdec::ErrDivideByZero);
 }
 
+TEST(Decimal, ScaledSumsAddAtTheirOwnersScale)
+{
+    // a value of fewer decimals is widened, one of more rounded half away
+    // from zero as a cast to the scale rounds it
+    kvdec::ScaledSum s;
+    s.add(D("1"), 8);
+    s.add(D("0.5"), 8);
+    s.add(D("0.000000005"), 8);
+    s.add(D("-0.000000015"), 8);
+    EXPECT_EQ(s.sum(8).toString(), "1.49999999");
+    EXPECT_EQ(s.sum(8).type(), (DecType{38, 8}));
+    s.rescale(8, 10);
+    s.add(D("0.0000000001"), 10);
+    EXPECT_EQ(s.sum(10).toString(), "1.4999999901");
+    // 38 digits at the most, either way
+    for (const char* edge : {"999999999999999999999999999999.99999999", "-999999999999999999999999999999.99999999"}) {
+        kvdec::ScaledSum full;
+        full.add(D(edge), 8);
+        EXPECT_EQ(full.sum(8).toString(), edge);
+        EXPECT_EQ(errorOf([&] { full.add(D(edge[0] == '-' ? "-0.00000001" : "0.00000001"), 8); }), kvdec::ErrOverflow);
+    }
+    // a sum with a result scale (SUM(x) of a declared type) is cast to it
+    kvdec::DecimalSum d;
+    d.add(D("0.125"));
+    d.add(D("0.0001"));
+    EXPECT_EQ(d.sum(2).toString(), "0.13");
+    EXPECT_EQ(d.sum(6).toString(), "0.125100");
+}
+
 TEST(Decimal, RoundingFunctions)
 {
     struct Case { const char* x; int n; bool truncate; const char* result; };

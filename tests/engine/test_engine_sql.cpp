@@ -1,5 +1,6 @@
 // The engine's statement texts run for real on the embedded T-SQL engine,
 // over the run's work tables and the item tables they join.
+#include "Decimal.h"
 #include "TsqlEngine.h"
 #include "untMRPBalance.h"
 #include "untMRPBom.h"
@@ -165,8 +166,10 @@ protected:
 
     // The balance worked out in memory from the work tables (read `partRows`
     // rows a part) and written to #QZ_MRP_Balance (`writeRows` rows a
-    // statement); gives how many times a part ended with more to read.
-    int WorkOutBalance(int partRows, int writeRows);
+    // statement); gives how many times a part ended with more to read. With
+    // `failure`, the number of the error that stopped it (0: none) goes
+    // there instead of failing the test.
+    int WorkOutBalance(int partRows, int writeRows, int* failure = nullptr);
 
     QTemporaryDir dir;
     std::unique_ptr<kvtsql::Connection> conn;
@@ -983,23 +986,36 @@ const QString kBalanceResultSQL = "select BalGroupType, BalGroupNo, BalItmID, Ba
 
 } // namespace
 
-int EngineSql::WorkOutBalance(int partRows, int writeRows)
+int EngineSql::WorkOutBalance(int partRows, int writeRows, int* failure)
 {
     untMRPBalance::TBalance balance;
     int parts = 0;
-    for (const bool supplies : {false, true})
-        balance.AddTable(
-            supplies, partRows, [&](const QString& sql, bool) { return TBalanceRows{Ok(sql).resultSets.last().rows}; },
-            [&] { ++parts; });
-    balance.Sort();
-    for (int from = 0; from < balance.GroupCount(); from += writeRows) {
-        const TMRPBulkStatement st = untMRPBalance::BalanceInsertBulk(balance, from, from + writeRows);
-        QStringList decl;
-        for (int i = 0; i < st.ParamNames.size(); ++i)
-            decl << st.ParamNames[i] + ' ' + st.ParamTypes[i];
-        const kvtsql::BatchResult r = conn->executeBulk(decl.join(", "), st.Statement, st.Rows);
-        EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
+    try {
+        for (const bool supplies : {false, true})
+            balance.AddTable(
+                supplies, partRows, [&](const QString& sql, bool) { return TBalanceRows{Ok(sql).resultSets.last().rows}; },
+                [&] { ++parts; });
+        balance.Sort();
+        for (int from = 0; from < balance.GroupCount(); from += writeRows) {
+            const TMRPBulkStatement st = untMRPBalance::BalanceInsertBulk(balance, from, from + writeRows);
+            QStringList decl;
+            for (int i = 0; i < st.ParamNames.size(); ++i)
+                decl << st.ParamNames[i] + ' ' + st.ParamTypes[i];
+            const kvtsql::BatchResult r = conn->executeBulk(decl.join(", "), st.Statement, st.Rows);
+            if (failure && !r.errors.isEmpty()) {
+                *failure = r.errors.first().number;
+                return parts;
+            }
+            EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
+        }
+    } catch (const kvdec::DecimalError& e) {
+        if (!failure)
+            throw;
+        *failure = e.number();
+        return parts;
     }
+    if (failure)
+        *failure = 0;
     return parts;
 }
 
@@ -1108,37 +1124,171 @@ TEST_F(EngineSql, BalanceInMemoryIsTheStatementsRowForRow)
         std::cout << r.toStdString() << "\n";
 }
 
-TEST(BalanceFigures, DecimalTextsReadAndWrittenExactly)
+namespace {
+
+class BalanceFigures : public EngineSql {};
+
+} // namespace
+
+TEST_F(BalanceFigures, StoredTextsReadAsTheDatabaseReadsThem)
 {
-    using untMRPBalance::ParseUnits;
-    using untMRPBalance::TUnits;
-    using untMRPBalance::UnitsText;
+    // A figure's text is read as the engine reads a stored text it casts to
+    // the balance's sums' type: what that cast gives, the balance reads;
+    // what it refuses, the balance refuses with its error. The first column
+    // says what that is, and the engine is asked too.
     const struct {
         const char* text;
-        const char* stored; // nullptr: not a figure
+        const char* read; // the value as decimal(38,8), or the error's number
     } cases[] = {
-        {"0", "0.00000000"},
+        // the work tables' own texts
         {"5.00000000", "5.00000000"},
-        {"-0.5", "-0.50000000"},
         {"-0.00000001", "-0.00000001"},
-        {"+12.3", "12.30000000"},
-        {".5", "0.50000000"},
         {"99999999999999999999.99999999", "99999999999999999999.99999999"},
         {"-99999999999999999999.99999999", "-99999999999999999999.99999999"},
-        {"1.123456789", nullptr}, // a ninth decimal would be rounded away
-        {"1e5", nullptr},
-        {"", nullptr},
-        {"-", nullptr},
-        {".", nullptr},
-        {" 1", nullptr},
-        {"1,5", nullptr},
+        // negative zero reads as zero
+        {"-0.00000000", "0.00000000"},
+        {"-0", "0.00000000"},
+        // other spellings of a number
+        {"0", "0.00000000"},
+        {"+12.3", "12.30000000"},
+        {".5", "0.50000000"},
+        {"5.", "5.00000000"},
+        {"007", "7.00000000"},
+        // decimals beyond eight rounded half away from zero
+        {"1.123456785", "1.12345679"},
+        {"-1.123456785", "-1.12345679"},
+        {"0.000000004999", "0.00000000"},
+        {"0.1234567849999999999999999999999999999999", "0.12345678"},
+        // as an older set's program stored its figures: doubles' texts, exponents
+        {"1.0e-05", "0.00001000"},
+        {"1.5e+20", "150000000000000000000.00000000"},
+        {"1E-8", "0.00000001"},
+        {"-2.5e-1", "-0.25000000"},
+        {"123456789.123457", "123456789.12345700"},
+        {"1e-400", "0.00000000"},
+        // blanks around it (spaces, tabs, line ends)
+        {" 1", "1.00000000"},
+        {"1  ", "1.00000000"},
+        {"\t2.5\r\n", "2.50000000"},
+        // thirty integral digits the sum holds, not thirty-one
+        {"999999999999999999999999999999.99999999", "999999999999999999999999999999.99999999"},
+        {"999999999999999999999999999999.999999995", "8115"},
+        {"1000000000000000000000000000000", "8115"},
+        {"1e30", "8115"},
+        {"1e+400", "8115"},
+        // no number
+        {"", "8114"},
+        {" ", "8114"},
+        {"-", "8114"},
+        {".", "8114"},
+        {"1,5", "8114"},
+        {"1 5", "8114"},
+        {"1.2.3", "8114"},
+        {"--1", "8114"},
+        {"1e", "8114"},
+        {"e5", "8114"},
+        {"0x10", "8114"},
+        {"abc", "8114"},
+        {"NaN", "8114"},
+        {"\u00a05", "8114"},  // a no-break space is no blank
+        {"\uff15", "8114"},   // nor a full-width digit a digit
     };
     for (const auto& c : cases) {
-        TUnits u = 0;
-        const bool ok = ParseUnits(QString::fromLatin1(c.text), u);
-        EXPECT_EQ(ok, c.stored != nullptr) << c.text;
-        if (ok && c.stored) {
-            EXPECT_EQ(UnitsText(u), QString::fromLatin1(c.stored)) << c.text;
+        const QString text = QString::fromUtf8(c.text);
+        const kvtsql::BatchResult db =
+            conn->execute(QStringLiteral("select cast(N'%1' as decimal(38,8))").arg(text));
+        const QString byDatabase = db.errors.isEmpty() ? db.resultSets.last().rows.first().first().toString()
+                                                       : QString::number(db.errors.first().number);
+        EXPECT_EQ(byDatabase, QString::fromLatin1(c.read)) << c.text;
+        QString byBalance;
+        try {
+            const kvdec::Decimal d = untMRPBalance::ReadFigure(text);
+            byBalance = QString::fromStdString(d.toString());
+            EXPECT_EQ(d.scale(), untMRPBalance::kFigureScale) << c.text;
+        } catch (const kvdec::DecimalError& e) {
+            byBalance = QString::number(e.number());
+            EXPECT_EQ(QString::fromUtf8(e.what()), db.errors.isEmpty() ? QString() : db.errors.first().message) << c.text;
+        }
+        EXPECT_EQ(byBalance, byDatabase) << c.text;
+    }
+}
+
+TEST_F(EngineSql, BalanceInMemoryOverflowsWhereTheStatementDoes)
+{
+    // Figures near the columns' precision (decimal(28,8): twenty integral
+    // digits): where the statement's insert overflows a column (8115), the
+    // balance worked out in memory stops with the same error; where a sum
+    // passes the columns' digits only on the way, it does not.
+    Ok(BalanceTableSQL());
+    const char* big = "99999999999999999999.99999999";
+    const char* minusBig = "-99999999999999999999.99999999";
+    const struct {
+        const char* what;
+        std::vector<TBalanceCaseRow> rows;
+        int error;
+    } cases[] = {
+        {"the largest figure alone", {{false, 0, "", "A", "", "null", "null", "2", big, "null", "null", "null"}}, 0},
+        {"a sum one unit above it",
+         {{false, 0, "", "A", "", "null", "null", "2", big, "null", "null", "null"},
+          {false, 0, "", "a ", "", "null", "null", "4", "0.00000001", "null", "null", "null"}},
+         8115},
+        {"a sum of large figures",
+         {{true, 0, "", "A", "", "null", "null", "16", "60000000000000000000", "null", "null", "null"},
+          {true, 0, "", "A", "", "null", "null", "16", "60000000000000000000", "null", "null", "null"}},
+         8115},
+        {"a sum below the smallest",
+         {{false, 0, "", "A", "", "null", "null", "99", minusBig, "null", "null", "null"},
+          {false, 0, "", "A", "", "null", "null", "99", "-0.00000001", "null", "null", "null"}},
+         8115},
+        {"large figures that cancel",
+         {{false, 0, "", "A", "", "null", "null", "2", big, "null", "null", "null"},
+          {true, 0, "", "A", "", "null", "null", "16", big, big, "null", "null"}},
+         0},
+        {"net and end figures beyond the column",
+         {{false, 0, "", "A", "", "null", "null", "2", big, "null", "null", "null"},
+          {true, 0, "", "A", "", "null", "null", "16", minusBig, "null", "null", "null"}},
+         8115},
+        {"a net figure beyond the column only on the way",
+         {{false, 0, "", "A", "", "null", "null", "2", big, "null", big, "null"},
+          {true, 0, "", "A", "", "null", "null", "16", minusBig, "null", "null", "null"}},
+         0},
+        {"only stock that is not good, its negative in range",
+         {{false, 0, "", "A", "", "null", "null", "72", big, "null", "null", "null"}},
+         0},
+        {"in one group of two",
+         {{false, 0, "", "B", "", "null", "null", "2", "1", "null", "null", "null"},
+          {false, 0, "", "A", "", "null", "null", "8", big, "null", "null", "null"},
+          {false, 0, "", "A", "", "null", "null", "8", big, "null", "null", "null"}},
+         8115},
+    };
+    for (const auto& c : cases) {
+        Ok("delete #QZ_MRP_Demands delete #QZ_MRP_Supplies delete #QZ_MRP_Balance");
+        for (const TBalanceCaseRow& r : c.rows) {
+            if (r.supply)
+                Ok(QStringLiteral("insert #QZ_MRP_Supplies (SupPeriod, SupGroupType, SupGroupNo, SupItmID, SupItmProps, "
+                                  "SupBillType, SupQty, SupChkQty, SupAGrpxQty, SupAReplQty, SupRestQty) values (1, %1, "
+                                  "N'%2', N'%3', N'%4', %5, %6, %7, %8, %9, 0)")
+                       .arg(r.groupType)
+                       .arg(QString::fromUtf8(r.groupNo), QString::fromUtf8(r.item), QString::fromUtf8(r.props), r.billType,
+                            r.qty, r.chk, r.grpx, r.repl));
+            else
+                Ok(QStringLiteral("insert #QZ_MRP_Demands (DmdPeriod, DmdGroupType, DmdGroupNo, DmdItmID, DmdItmProps, "
+                                  "DmdBillType, DmdNeedQty, DmdGrpxQty, DmdReplQty, DmdQty) values (1, %1, N'%2', N'%3', "
+                                  "N'%4', %5, %6, %7, %8, 0)")
+                       .arg(r.groupType)
+                       .arg(QString::fromUtf8(r.groupNo), QString::fromUtf8(r.item), QString::fromUtf8(r.props), r.billType,
+                            r.qty, r.grpx, r.repl));
+        }
+        const kvtsql::BatchResult statement = conn->execute(BalanceStatementSQL());
+        const int byStatement = statement.errors.isEmpty() ? 0 : statement.errors.first().number;
+        EXPECT_EQ(byStatement, c.error) << c.what;
+        const QStringList expected = Rows(kBalanceResultSQL);
+        Ok("delete #QZ_MRP_Balance");
+        int inMemory = -1;
+        WorkOutBalance(1, 1, &inMemory);
+        EXPECT_EQ(inMemory, byStatement) << c.what;
+        if (byStatement == 0) {
+            EXPECT_EQ(Rows(kBalanceResultSQL), expected) << c.what;
         }
     }
 }
