@@ -45,6 +45,7 @@ void FoldDBText(const QString& s, TPut&& put)
             put(char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c));
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(t[i + 1].unicode())) {
             const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, t[++i].unicode()));
+            Q_ASSERT(QChar::requiresSurrogates(f));
             put(QChar::highSurrogate(f));
             put(QChar::lowSurrogate(f));
         } else {
@@ -80,6 +81,7 @@ QString FoldedDBText(const QString& s)
     QString folded(RTrimmedView(s).size(), Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(folded.data());
     FoldDBText(s, [&d](char16_t c) { *d++ = c; });
+    Q_ASSERT(d == reinterpret_cast<char16_t*>(folded.data()) + folded.size());
     return folded;
 }
 
