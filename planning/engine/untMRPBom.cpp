@@ -185,17 +185,18 @@ QString ExplodedLinesFromWhere(int level, int planNeedScope, bool withCustomer, 
 
 } // namespace
 
-QString BuildExplodedParentsSelectSQL(int level, int planNeedScope)
+QString BuildExplodedParentsSelectSQL(int level, int planNeedScope, int afterSupIID, int pageRows)
 {
-    return QStringLiteral("select SupIID, SupQty, SupBillQty, SupHints, SupDate, SupDrawDate, SupLeadDays, SupBillType, "
-                          "SupPDmdIID, pt.ItmFixLeadTime, pt.ItmVarLeadTime, pt.ItmVarLeadLot, pt.ItmPutInteger, "
-                          "pi.ItmDecimal, BomLines=(select count(*) from #QZ_MRP_BOM as b with(nolock) where "
-                          "b.BomType=SupBomType and b.BomID=SupBomID and b.BomRole=0) from #QZ_MRP_Supplies with(nolock) "
-                          "join #QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID left join "
-                          "QZ_MRP_ItemSetting as pt with(nolock) on SupItmID=pt.ItmID left join QZ_Base_ItemMaster as pi "
-                          "with(nolock) on SupItmID=pi.ItmID")
+    return QStringLiteral("select ") + (pageRows > 0 ? QStringLiteral("top %1 ").arg(pageRows) : QString())
+           + QStringLiteral("SupIID, SupQty, SupBillQty, SupHints, SupDate, SupDrawDate, SupLeadDays, SupBillType, "
+                            "SupPDmdIID, pt.ItmFixLeadTime, pt.ItmVarLeadTime, pt.ItmVarLeadLot, pt.ItmPutInteger, "
+                            "pi.ItmDecimal, BomLines=(select count(*) from #QZ_MRP_BOM as b with(nolock) where "
+                            "b.BomType=SupBomType and b.BomID=SupBomID and b.BomRole=0) from #QZ_MRP_Supplies "
+                            "with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID left join "
+                            "QZ_MRP_ItemSetting as pt with(nolock) on SupItmID=pt.ItmID left join QZ_Base_ItemMaster as "
+                            "pi with(nolock) on SupItmID=pi.ItmID")
            + MainItemsJoin(planNeedScope) + ExplodedWhere(level, planNeedScope, QString())
-           + QStringLiteral(" order by SupIID");
+           + QStringLiteral(" and SupIID>%1 order by SupIID").arg(afterSupIID);
 }
 
 QString BuildExplodedLinesSelectSQL(int level, int planNeedScope, int afterSupIID, int upToSupIID)

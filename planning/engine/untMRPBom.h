@@ -41,12 +41,13 @@ QString BuildBomGroupNoSQL();
 // (each line numbered by BomIID as it comes) and empties #QZ_MRP_LineQty.
 QString BuildBomFetchSQL(int level);
 // The level's supplies whose bills are exploded, once each, in the order of
-// their keys: SupIID, the figures their pieces are worked out from (SupQty,
-// SupBillQty, SupHints, SupDate, SupDrawDate, SupLeadDays, SupBillType,
-// SupPDmdIID, the item's lead times and rounding) and BomLines, the lines of
-// their bill (an upper bound of those exploded: the explosion reads them a
-// part of the supplies at a time).
-QString BuildExplodedParentsSelectSQL(int level, int planNeedScope);
+// their keys, from SupIID above afterSupIID on, pageRows of them (0: all):
+// SupIID, the figures their pieces are worked out from (SupQty, SupBillQty,
+// SupHints, SupDate, SupDrawDate, SupLeadDays, SupBillType, SupPDmdIID, the
+// item's lead times and rounding) and BomLines, the lines of their bill (an
+// upper bound of those exploded: the explosion reads them a part of the
+// supplies at a time).
+QString BuildExplodedParentsSelectSQL(int level, int planNeedScope, int afterSupIID, int pageRows);
 // The exploded lines of those supplies with SupIID above afterSupIID, up to
 // upToSupIID, in the order of supply and line (SupIID, BomIID; a supply's
 // lines in the order the demand insert makes their demands): the line's

@@ -21,17 +21,22 @@ using namespace untMRPRunStages;
 
 namespace {
 
-// A supply whose bill the level explodes, with its pieces once a line asks
-// for them.
+// A supply whose bill the level explodes, as the whole level keeps it: its
+// exploded lines (in the order of their BomIID) and, once the insert made
+// them, how many of their demands were read.
 struct TExplodedParent {
     int SupIID = 0;
+    std::uint32_t Lines = 0, Demands = 0;
+    size_t FirstLine = 0;
+};
+
+// The figures of a page of those supplies, with their pieces once a line
+// asks for them.
+struct TPageParent {
     int BomLines = 0;
     untMRPSupplyPieces::TPieceParent Figures;
     std::vector<untMRPSupplyPieces::TSupplyPiece> Pieces;
     bool PiecesMade = false;
-    size_t FirstLine = 0; // its exploded lines, in the order of their BomIID
-    size_t Lines = 0;
-    size_t Demands = 0;   // the demands of its lines the insert made, as they are read
 };
 
 std::int64_t DayOf(TField* f)
@@ -50,37 +55,6 @@ void TMRPRun::ExplodeLevel(int level)
 {
     using namespace untMRPSupplyPieces;
     Exec(Q, untMRPBom::BuildBomFetchSQL(level));
-
-    // The exploded supplies, once each, in the order of their keys.
-    std::vector<TExplodedParent> parents;
-    RunSQL(SupQ.get(), untMRPBom::BuildExplodedParentsSelectSQL(level, S.PlanNeedScope), true, true, false);
-    {
-        TFields* f = SupQ->Fields();
-        parents.reserve(size_t(std::max(0, SupQ->RecordCount())));
-        for (; !SupQ->Eof(); SupQ->Next()) {
-            const int supIID = f->Field(0)->AsInteger();
-            // A supply the main items' join gives twice is one parent.
-            if (!parents.empty() && parents.back().SupIID == supIID)
-                continue;
-            TExplodedParent& p = parents.emplace_back();
-            p.SupIID = supIID;
-            TPieceParent& x = p.Figures;
-            x.Qty = Num(f->Field(1), 0);
-            x.BillQty = Num(f->Field(2), 0);
-            x.Hints = f->Field(3)->AsString();
-            x.Due = DayOf(f->Field(4));
-            x.Start = DayOf(f->Field(5));
-            x.LeadDays = f->Field(6)->AsInteger();
-            x.Planned = f->Field(7)->AsInteger() >= 42 && f->Field(8)->AsInteger() != -1;
-            x.FixLeadTime = f->Field(9)->AsInteger();
-            x.VarLeadTime = f->Field(10)->AsInteger();
-            x.VarLeadLot = Num(f->Field(11), 0);
-            x.PutInteger = f->Field(12)->AsInteger();
-            x.Decimal = f->Field(13)->IsNull() ? 8 : f->Field(13)->AsInteger();
-            p.BomLines = f->Field(14)->AsInteger();
-        }
-    }
-    SupQ->Close();
 
     const bool divide = LosType == 1;
     const bool careLoss = S.CareItemLossRate;
@@ -103,123 +77,167 @@ void TMRPRun::ExplodeLevel(int level)
     // takes the line) and the pieces' needs it keeps.
     std::vector<double> needOf;
     std::vector<size_t> untaken;
-    std::vector<std::pair<size_t, std::vector<TComponentPiece>>> kept;
+    std::vector<std::pair<size_t, std::vector<TComponentPiece>>> piecesOf;
     // A line whose figure no number holds stops the run, but only once every
     // line has passed the master-data check, which names its own faults first.
     int beyondAnyNumber = 0;
     // A loss text is read once for all the lines that carry it.
     QHash<QString, untMRPIssueQty::TLossSteps> steps;
-    TParentLines worked;
 
-    // The lines a part of the supplies at a time, so that what is read at once
-    // stays within a part's rows (a supply's bill whole).
+    // The exploded supplies, once each, in the order of their keys, a page at
+    // a time; a page's lines a part of its supplies at a time, so that what is
+    // read at once stays within a part's rows (a supply's bill whole).
     const qint64 limit = MRPLevelPartRows();
-    for (size_t first = 0; first < parents.size();) {
-        size_t end = first;
-        qint64 rows = 0;
-        while (end < parents.size() && (end == first || limit <= 0 || rows + parents[end].BomLines <= limit))
-            rows += parents[end++].BomLines;
-        const size_t from = first;
-        first = end;
-        if (rows == 0)
-            continue;
-        RunSQL(SupQ.get(),
-               untMRPBom::BuildExplodedLinesSelectSQL(level, S.PlanNeedScope, parents[from].SupIID - 1,
-                                                      parents[end - 1].SupIID),
+    std::vector<TExplodedParent> parents;
+    for (int afterSupIID = 0;;) {
+        std::vector<TPageParent> page;
+        const size_t base = parents.size();
+        RunSQL(SupQ.get(), untMRPBom::BuildExplodedParentsSelectSQL(level, S.PlanNeedScope, afterSupIID, int(limit)),
                true, true, false);
-        // Each column's field once; rows are many.
-        auto field = [this](const char* name) { return SupQ->FieldByName(QLatin1String(name)); };
-        TField* const fSupIID = field("SupIID");
-        TField* const fBomIID = field("BomIID");
-        TField* const fBomBeginDate = field("BomBeginDate");
-        TField* const fBomEndDate = field("BomEndDate");
-        TField* const fBomFixed = field("BomFixed");
-        TField* const fBomQty = field("BomQty");
-        TField* const fBomUQty = field("BomUQty");
-        TField* const fUntFactor = field("UntFactor");
-        TField* const fBomBaseQty = field("BomBaseQty");
-        TField* const fBomPercent = field("BomPercent");
-        TField* const fBomPrdOkRate = field("BomPrdOkRate");
-        TField* const fBomLossRate = field("BomLossRate");
-        TField* const fLossText = field("LossText");
-        TField* const fItmDecimal = field("ItmDecimal");
-        TField* const fItmPutInteger = field("ItmPutInteger");
-        size_t at = from;
-        for (; !SupQ->Eof(); SupQ->Next()) {
-            const int supIID = fSupIID->AsInteger();
-            while (at < end && parents[at].SupIID < supIID)
-                ++at;
-            if (at == end || parents[at].SupIID != supIID)
-                throw Exception(untMRPDataTypes::SExplodedLinesAstray());
-            TExplodedParent& parent = parents[at];
-            TPieceLine line;
-            untMRPIssueQty::TIssueLine& issue = line.Issue;
-            issue.BomFixed = fBomFixed->AsInteger() == 1;
-            issue.BomBaseQty = Num(fBomBaseQty, 0);
-            // The master data the line is worked out from; whatever passes
-            // here the issue rule can work with.
-            if (const auto bad = untMRPBom::CheckBomLine(careLoss, LosType, issue.BomFixed, issue.BomBaseQty,
-                                                         Num(fBomPrdOkRate, 0), Num(fBomLossRate, 0));
-                bad != untMRPBom::bkNone)
-                StopOnBadBom(bad, supIID);
-            issue.BomQty = issue.BomUQty = Num(fBomQty, 0);
-            issue.BomPercent = Num(fBomPercent, 100);
-            // Without the scheme's loss, neither yield nor loss is charged.
-            issue.BomPrdOkRate = careLoss ? Num(fBomPrdOkRate, 0) : 100;
-            issue.ItmDecimal = fItmDecimal->IsNull() ? 8 : fItmDecimal->AsInteger();
-            issue.PutInteger = fItmPutInteger->AsInteger() == 1;
-            if (careLoss && !fLossText->IsNull()) {
-                const QString text = fLossText->AsString();
-                auto cached = steps.constFind(text);
-                if (cached == steps.constEnd())
-                    cached = steps.insert(text, untMRPIssueQty::ParseLossSteps(text));
-                line.Steps = cached.value();
+        const int pageRows = SupQ->RecordCount();
+        {
+            TFields* f = SupQ->Fields();
+            page.reserve(size_t(std::max(0, pageRows)));
+            for (; !SupQ->Eof(); SupQ->Next()) {
+                const int supIID = f->Field(0)->AsInteger();
+                // A supply the main items' join gave twice is one parent.
+                if (parents.size() > base && parents.back().SupIID == supIID)
+                    continue;
+                parents.push_back({supIID});
+                TPageParent& p = page.emplace_back();
+                TPieceParent& x = p.Figures;
+                x.Qty = Num(f->Field(1), 0);
+                x.BillQty = Num(f->Field(2), 0);
+                x.Hints = f->Field(3)->AsString();
+                x.Due = DayOf(f->Field(4));
+                x.Start = DayOf(f->Field(5));
+                x.LeadDays = f->Field(6)->AsInteger();
+                x.Planned = f->Field(7)->AsInteger() >= 42 && f->Field(8)->AsInteger() != -1;
+                x.FixLeadTime = f->Field(9)->AsInteger();
+                x.VarLeadTime = f->Field(10)->AsInteger();
+                x.VarLeadLot = Num(f->Field(11), 0);
+                x.PutInteger = f->Field(12)->AsInteger();
+                x.Decimal = f->Field(13)->IsNull() ? 8 : f->Field(13)->AsInteger();
+                p.BomLines = f->Field(14)->AsInteger();
             }
-            // A line without a unit or its own quantity counts in the base unit.
-            const double factor = Num(fUntFactor, 1);
-            line.UseStdQty = !(BomQtyUseStdQty == 0 && !fBomUQty->IsNull() && factor > 0 && std::isfinite(factor));
-            if (!line.UseStdQty) {
-                issue.BomUQty = Num(fBomUQty, 0);
-                line.Factor = factor;
-            }
-            line.BeginDay = DayOf(fBomBeginDate);
-            line.EndDay = DayOf(fBomEndDate);
-            if (!parent.PiecesMade) {
-                parent.Pieces = SupplyPieces(parent.Figures, S.MpsPeriods, Holidays);
-                parent.PiecesMade = true;
-            }
-            const std::vector<TSupplyPiece>& pieces = parent.Pieces;
-            const TLinePieces& got = worked.Pieces(line, parent.Figures, pieces, divide);
-            const size_t n = needOf.size();
-            if (parent.Lines++ == 0)
-                parent.FirstLine = n;
-            double need = 0;
-            if (!got.InEffect) {
-                untaken.push_back(n);
-            } else if (!std::isfinite(got.Total)) {
-                // Only a loss beyond any quantity (a step text's huge figures;
-                // yield and base quantity are bounded by their columns) takes
-                // a figure past what a number holds: the line cannot be planned.
-                if (beyondAnyNumber == 0)
-                    beyondAnyNumber = supIID;
-            } else {
-                need = got.Total;
-                if (!pieces.empty()) {
-                    std::vector<TComponentPiece> own;
-                    own.reserve(pieces.size());
-                    for (size_t i = 0; i < pieces.size(); ++i)
-                        if (got.Qtys[i] > 0)
-                            own.push_back({pieces[i].Period, got.Qtys[i], pieces[i].LeadDays, pieces[i].Due});
-                    kept.emplace_back(n, std::move(own));
-                }
-            }
-            const QString written = SQLQty(need);
-            needOf.push_back(written.toDouble());
-            needs.Rows.append({QVariant(supIID), QVariant(fBomIID->AsInteger()), QVariant(written)});
         }
         SupQ->Close();
-        ExecBulk(S.Connection(), needs);
-        needs.Rows.clear();
+        if (page.empty())
+            break;
+        afterSupIID = parents.back().SupIID;
+        // Lines of one parent issue alike, within a page (its parents' figures
+        // live as long as the page).
+        TParentLines worked;
+        for (size_t first = 0; first < page.size();) {
+            size_t end = first;
+            qint64 rows = 0;
+            while (end < page.size() && (end == first || limit <= 0 || rows + page[end].BomLines <= limit))
+                rows += page[end++].BomLines;
+            const size_t from = first;
+            first = end;
+            if (rows == 0)
+                continue;
+            RunSQL(SupQ.get(),
+                   untMRPBom::BuildExplodedLinesSelectSQL(level, S.PlanNeedScope, parents[base + from].SupIID - 1,
+                                                          parents[base + end - 1].SupIID),
+                   true, true, false);
+            // Each column's field once; rows are many.
+            auto field = [this](const char* name) { return SupQ->FieldByName(QLatin1String(name)); };
+            TField* const fSupIID = field("SupIID");
+            TField* const fBomIID = field("BomIID");
+            TField* const fBomBeginDate = field("BomBeginDate");
+            TField* const fBomEndDate = field("BomEndDate");
+            TField* const fBomFixed = field("BomFixed");
+            TField* const fBomQty = field("BomQty");
+            TField* const fBomUQty = field("BomUQty");
+            TField* const fUntFactor = field("UntFactor");
+            TField* const fBomBaseQty = field("BomBaseQty");
+            TField* const fBomPercent = field("BomPercent");
+            TField* const fBomPrdOkRate = field("BomPrdOkRate");
+            TField* const fBomLossRate = field("BomLossRate");
+            TField* const fLossText = field("LossText");
+            TField* const fItmDecimal = field("ItmDecimal");
+            TField* const fItmPutInteger = field("ItmPutInteger");
+            size_t at = from;
+            for (; !SupQ->Eof(); SupQ->Next()) {
+                const int supIID = fSupIID->AsInteger();
+                while (at < end && parents[base + at].SupIID < supIID)
+                    ++at;
+                if (at == end || parents[base + at].SupIID != supIID)
+                    throw Exception(untMRPDataTypes::SExplodedLinesAstray());
+                TPageParent& parent = page[at];
+                TExplodedParent& kept = parents[base + at];
+                TPieceLine line;
+                untMRPIssueQty::TIssueLine& issue = line.Issue;
+                issue.BomFixed = fBomFixed->AsInteger() == 1;
+                issue.BomBaseQty = Num(fBomBaseQty, 0);
+                // The master data the line is worked out from; whatever passes
+                // here the issue rule can work with.
+                if (const auto bad = untMRPBom::CheckBomLine(careLoss, LosType, issue.BomFixed, issue.BomBaseQty,
+                                                             Num(fBomPrdOkRate, 0), Num(fBomLossRate, 0));
+                    bad != untMRPBom::bkNone)
+                    StopOnBadBom(bad, supIID);
+                issue.BomQty = issue.BomUQty = Num(fBomQty, 0);
+                issue.BomPercent = Num(fBomPercent, 100);
+                // Without the scheme's loss, neither yield nor loss is charged.
+                issue.BomPrdOkRate = careLoss ? Num(fBomPrdOkRate, 0) : 100;
+                issue.ItmDecimal = fItmDecimal->IsNull() ? 8 : fItmDecimal->AsInteger();
+                issue.PutInteger = fItmPutInteger->AsInteger() == 1;
+                if (careLoss && !fLossText->IsNull()) {
+                    const QString text = fLossText->AsString();
+                    auto cached = steps.constFind(text);
+                    if (cached == steps.constEnd())
+                        cached = steps.insert(text, untMRPIssueQty::ParseLossSteps(text));
+                    line.Steps = cached.value();
+                }
+                // A line without a unit or its own quantity counts in the base unit.
+                const double factor = Num(fUntFactor, 1);
+                line.UseStdQty = !(BomQtyUseStdQty == 0 && !fBomUQty->IsNull() && factor > 0 && std::isfinite(factor));
+                if (!line.UseStdQty) {
+                    issue.BomUQty = Num(fBomUQty, 0);
+                    line.Factor = factor;
+                }
+                line.BeginDay = DayOf(fBomBeginDate);
+                line.EndDay = DayOf(fBomEndDate);
+                if (!parent.PiecesMade) {
+                    parent.Pieces = SupplyPieces(parent.Figures, S.MpsPeriods, Holidays);
+                    parent.PiecesMade = true;
+                }
+                const std::vector<TSupplyPiece>& pieces = parent.Pieces;
+                const TLinePieces& got = worked.Pieces(line, parent.Figures, pieces, divide);
+                const size_t n = needOf.size();
+                if (kept.Lines++ == 0)
+                    kept.FirstLine = n;
+                double need = 0;
+                if (!got.InEffect) {
+                    untaken.push_back(n);
+                } else if (!std::isfinite(got.Total)) {
+                    // Only a loss beyond any quantity (a step text's huge figures;
+                    // yield and base quantity are bounded by their columns) takes
+                    // a figure past what a number holds: the line cannot be planned.
+                    if (beyondAnyNumber == 0)
+                        beyondAnyNumber = supIID;
+                } else {
+                    need = got.Total;
+                    if (!pieces.empty()) {
+                        std::vector<TComponentPiece> own;
+                        own.reserve(pieces.size());
+                        for (size_t i = 0; i < pieces.size(); ++i)
+                            if (got.Qtys[i] > 0)
+                                own.push_back({pieces[i].Period, got.Qtys[i], pieces[i].LeadDays, pieces[i].Due});
+                        piecesOf.emplace_back(n, std::move(own));
+                    }
+                }
+                const QString written = SQLQty(need);
+                needOf.push_back(written.toDouble());
+                needs.Rows.append({QVariant(supIID), QVariant(fBomIID->AsInteger()), QVariant(written)});
+            }
+            SupQ->Close();
+            ExecBulk(S.Connection(), needs);
+            needs.Rows.clear();
+        }
+        if (limit <= 0 || pageRows < limit)
+            break;
     }
     if (beyondAnyNumber != 0)
         StopOnBadBom(untMRPBom::bkLossRate, beyondAnyNumber);
@@ -229,7 +247,7 @@ void TMRPRun::ExplodeLevel(int level)
     const int lastDmdIID = OpenCount(Q, QStringLiteral("select isnull(max(DmdIID),0) from #QZ_MRP_Demands with(nolock)"));
     Exec(Q, untMRPBom::BuildBomDemandInsertSQL(level, S.PlanNeedScope,
                                                BuildPeriodCaseSQL(S.MpsPeriods, QStringLiteral("SupDrawDate"))));
-    if (untaken.empty() && kept.empty())
+    if (untaken.empty() && piecesOf.empty())
         return;
     // The insert makes a supply's demands in the order of its lines (one
     // bill's lines come in the order of their BomIID whichever way the
@@ -267,7 +285,7 @@ void TMRPRun::ExplodeLevel(int level)
     remove.Statement = untMRPBom::BuildComponentDeleteSQL();
     for (size_t n : untaken)
         remove.Rows.append({QVariant(keyOf[n])});
-    for (auto& [n, own] : kept)
+    for (auto& [n, own] : piecesOf)
         ComponentPieces[keyOf[n]] = std::move(own);
     ExecBulk(S.Connection(), remove);
 }

@@ -476,8 +476,10 @@ TEST_F(EngineSql, BomExplosionInsertsEachLineAtItsOwnNeed)
     Ok(BuildBomFetchSQL(0));
     // The exploded supplies once each, with the lines of their bill; the
     // planned purchase is no parent.
-    EXPECT_EQ(Rows("select SupIID, SupQty, BomLines from (" + BuildExplodedParentsSelectSQL(0, 0) + ") as p"),
+    EXPECT_EQ(Rows("select SupIID, SupQty, BomLines from (" + BuildExplodedParentsSelectSQL(0, 0, 0, 0) + ") as p"),
               (QStringList{"1|100.00000000|6", "3|30.00000000|6"}));
+    // A page of them after a key.
+    EXPECT_EQ(Rows("select SupIID from (" + BuildExplodedParentsSelectSQL(0, 0, 1, 1) + ") as p"), QStringList{"3"});
     // Their lines in the order of supply and line, a range of supplies at a time.
     const QStringList lines = Rows(BuildExplodedLinesSelectSQL(0, 0, 0, 3));
     ASSERT_EQ(lines.size(), 12);
