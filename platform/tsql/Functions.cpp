@@ -321,6 +321,18 @@ void fnToFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
+// kv_percent(x): the share a top n percent takes, which must lie between 0 and 100.
+void fnPercent(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const double v = sqlite3_value_double(argv[0]);
+    if (!(v >= 0 && v <= 100)) {
+        resultError(ctx, 1031, QStringLiteral("Percent values must be between 0 and 100."));
+        return;
+    }
+    resultFloat(ctx, v);
+}
+
 void fnDecStr(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
@@ -1014,6 +1026,7 @@ void registerFunctions(sqlite3* db)
     fn<fnMod>(db, "kv_mod", 3);
     fn<fnFloat>(db, "kv_float", 1);
     fn<fnToFloat>(db, "kv_tofloat", 1);
+    fn<fnPercent>(db, "kv_percent", 1);
     fn<fnPower>(db, "kv_power", 3);
     fn<fnCharCode>(db, "kv_charcode", 2);
     fn<fnDataLength>(db, "kv_datalength", 2);

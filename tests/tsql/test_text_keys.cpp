@@ -146,3 +146,19 @@ TEST(TextKeys, TopPercentTakesTheCeilingOfItsShare)
     db.ok(kFixture);
     for (const RowsCase& c : cases) runRowsCase(db, c);
 }
+
+TEST(TextKeys, TopPercentOutsideNoughtToAHundredIsAnError)
+{
+    const char* cases[] = {
+        "select top 101 percent ID from T",
+        "select top (-5) percent ID from T",
+        "declare @p float\nset @p = 100.5\nselect top (@p) percent ID from T",
+        "select top 150 percent ID from T where ID > 100",
+    };
+    ScratchDb db;
+    db.ok(kFixture);
+    for (const char* sql : cases) {
+        const BatchResult r = db.conn->execute(QString::fromUtf8(sql));
+        EXPECT_EQ(r.errors.isEmpty() ? 0 : r.errors[0].number, 1031) << sql << ": " << errorsOf(r).toStdString();
+    }
+}
