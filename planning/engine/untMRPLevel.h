@@ -9,6 +9,7 @@
 // as the database compares the rows: case-insensitive, trailing blanks
 // ignored, the group type as a number.
 #include "untMRPCalendar.h"
+#include "untMRPDBText.h"
 #include "untMRPDataTypes.h"
 #include "untMRPSupplyPieces.h"
 #include "untMRPUtils.h"
@@ -73,15 +74,6 @@ struct TMRPItemKey {
 };
 // -1, 0, 1 in the order of "order by ItmID, Props, GroupType, GroupNo".
 int CompareItemKeys(const TMRPItemKey& a, const TMRPItemKey& b);
-// Text comparison of the database: case-insensitive, trailing blanks ignored.
-int CompareDBText(const QString& a, const QString& b);
-bool SameDBText(const QString& a, const QString& b);
-// A text as that comparison sees it (trailing blanks dropped, case folded):
-// texts the database holds equal give the same key.
-QString FoldedDBText(const QString& s);
-// A hash of that key, without making it, carried on from seed (an FNV-1a
-// hash; several keys hash in turn, each seeded with the hash before it).
-std::size_t FoldedDBTextHash(const QString& s, std::size_t seed);
 // "ID|Props" + CR + "Type|No", the item key text of the selects.
 QString BuildItemKeyText(const TMRPItemKey& key);
 // Reads an item key text back into its parts.
