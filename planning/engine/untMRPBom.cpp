@@ -11,10 +11,17 @@ namespace untMRPBom {
 TBadBomKind CheckBomLine(bool careItemLossRate, int losType, bool bomFixed, double bomBaseQty, double bomPrdOkRate,
                          double bomLossRate)
 {
-    if (!(bomBaseQty != 0) || !std::isfinite(bomBaseQty))
-        return bkBaseQty;
-    if (careItemLossRate && !bomFixed && (!(bomPrdOkRate > 0) || !std::isfinite(bomPrdOkRate)))
-        return bkYield;
+    // The line as the issue rule works it out: without the scheme's loss no
+    // yield is charged, so none is asked for.
+    untMRPIssueQty::TIssueLine line;
+    line.BomFixed = bomFixed;
+    line.BomBaseQty = bomBaseQty;
+    line.BomPrdOkRate = careItemLossRate ? bomPrdOkRate : 100;
+    switch (untMRPIssueQty::CheckIssueLine(line)) {
+    case untMRPIssueQty::ibBaseQty: return bkBaseQty;
+    case untMRPIssueQty::ibYield: return bkYield;
+    default: break;
+    }
     if (careItemLossRate && losType == 1 && bomLossRate >= 100)
         return bkLossRate;
     return bkNone;

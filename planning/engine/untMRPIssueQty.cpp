@@ -168,7 +168,8 @@ TIssueBadKind CheckIssueLine(const TIssueLine& ALine)
 {
     if (!(ALine.BomBaseQty != 0) || !std::isfinite(ALine.BomBaseQty))
         return ibBaseQty;
-    if (!ALine.BomFixed && (!(ALine.BomPrdOkRate != 0) || !std::isfinite(ALine.BomPrdOkRate)))
+    // a yield of nothing or below would issue nothing or a negative figure
+    if (!ALine.BomFixed && (!(ALine.BomPrdOkRate > 0) || !std::isfinite(ALine.BomPrdOkRate)))
         return ibYield;
     return ibNone;
 }

@@ -174,7 +174,7 @@ TSupplyBOMQty CalcSupplyBOMQty(const TSupplyBOMLine& ALine, double AQty, bool AU
     case untMRPIssueQty::ibBaseQty:
         throw Exception(QStringLiteral("物料%1在物料清单中的基础数量为0, 无法计算用料!").arg(AItemNo));
     case untMRPIssueQty::ibYield:
-        throw Exception(QStringLiteral("物料%1所在物料清单的成品率为0, 无法计算用料!").arg(AItemNo));
+        throw Exception(QStringLiteral("物料%1所在物料清单的成品率为0或负数, 无法计算用料!").arg(AItemNo));
     default:
         break;
     }

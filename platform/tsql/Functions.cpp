@@ -321,6 +321,16 @@ void fnToFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
+// kv_topcount(x): the rows a top n takes, which must not be negative.
+void fnTopCount(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL && sqlite3_value_double(argv[0]) < 0) {
+        resultError(ctx, 1014, QStringLiteral("A TOP or FETCH clause contains an invalid value."));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 // kv_percent(x): the share a top n percent takes, which must lie between 0 and 100.
 void fnPercent(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -1027,6 +1037,7 @@ void registerFunctions(sqlite3* db)
     fn<fnFloat>(db, "kv_float", 1);
     fn<fnToFloat>(db, "kv_tofloat", 1);
     fn<fnPercent>(db, "kv_percent", 1);
+    fn<fnTopCount>(db, "kv_topcount", 1);
     fn<fnPower>(db, "kv_power", 3);
     fn<fnCharCode>(db, "kv_charcode", 2);
     fn<fnDataLength>(db, "kv_datalength", 2);

@@ -173,7 +173,7 @@ private:
     QString param(const QVariant& v, const ParamSource& source = ParamSource{ParamSource::Literal, -1, QString()});
     Translated finish(Translated out) const;
     QString literal(const Expr& e, TypeInfo& type);
-    QString topSql(const ExprP& top, const Scope& scope);
+    QString topSql(const ExprP& top, const Scope& scope, bool percent = false);
     Source namedSource(const QStringList& name, const QString& alias);
     const Source* targetSource(const QString& target, const Scope& scope);
 

@@ -570,7 +570,10 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
     case SqlType::Float:
         if (from.type == SqlType::DateTime) return "kv_dtnum(" + sql + ")";
         // a text beyond a float's range ('1e400') is the overflow error, not an infinity
-        return from.type == SqlType::Decimal ? "dec_float(" + sql + ")" : "kv_float(CAST(" + sql + " AS REAL))";
+        if (from.type == SqlType::Decimal) return "dec_float(" + sql + ")";
+        // a text is read as a text met with a float is: 'abc' is the conversion error, not 0
+        if (from.type == SqlType::Text || !from.known()) return "kv_tofloat(" + sql + ")";
+        return "kv_float(CAST(" + sql + " AS REAL))";
     case SqlType::DateTime:
         if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : "kv_sdt(" + sql + ")";
         return from.type == SqlType::DateTime ? sql : "kv_dt(" + sql + ")";
@@ -678,6 +681,14 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     if (n == "nullif") {
         args(2, 2);
         type = t[0];
+        // a text met with a number is compared as that number; the result keeps the first argument
+        TypeInfo t0 = t[0], t1 = t[1];
+        const TypeInfo number = numberMet({t0, t1});
+        if (number.known()) {
+            const QString s0 = asNumber(a[0], t0, number), s1 = asNumber(a[1], t1, number);
+            const QString same = decimalPair(t0, t1) ? decimalComparison("=", s0, s1, false, false) : s0 + " = " + s1;
+            return "(CASE WHEN " + same + " THEN NULL ELSE " + a[0] + " END)";
+        }
         // SQLite compares by the first argument's collation
         return "nullif(" + collated(a[0], t[0], e.args[0]) + ", " + a[1] + ")";
     }
@@ -809,10 +820,12 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     raise(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(n));
 }
 
-QString Translator::topSql(const ExprP& top, const Scope& scope)
+QString Translator::topSql(const ExprP& top, const Scope& scope, bool percent)
 {
     TypeInfo t;
-    return expr(top, scope, t);
+    const QString sql = expr(top, scope, t);
+    // a negative count is refused, as SQL Server does (SQLite's LIMIT would take every row)
+    return percent ? sql : "kv_topcount(" + sql + ")";
 }
 
 } // namespace kvtsql

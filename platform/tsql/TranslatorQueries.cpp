@@ -146,7 +146,7 @@ QString Translator::branchSql(const Select& s, const Scope* parent, QList<Output
     if (s.top && !s.topPercent) sql += " LIMIT " + topSql(s.top, scope);
     // top n percent: the ceiling of n% of the rows the select gives, as SQL Server takes them
     if (s.top && s.topPercent)
-        sql += " LIMIT (SELECT CAST(kv_ceiling(count(*) * kv_percent(" + topSql(s.top, scope) + ") / 100.0) AS INTEGER) FROM (" + unordered + "))";
+        sql += " LIMIT (SELECT CAST(kv_ceiling(count(*) * kv_percent(" + topSql(s.top, scope, true) + ") / 100.0) AS INTEGER) FROM (" + unordered + "))";
     return sql;
 }
 

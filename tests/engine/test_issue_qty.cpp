@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace untMRPIssueQty;
 
 namespace {
@@ -96,8 +98,10 @@ TEST(IssueQty, LinesThatCannotBeWorkedOutAreNamed)
     line.BomBaseQty = 0;
     EXPECT_EQ(CheckIssueLine(line), ibBaseQty);
     line.BomBaseQty = 1;
-    line.BomPrdOkRate = 0;
-    EXPECT_EQ(CheckIssueLine(line), ibYield);
+    for (double yield : {0.0, -50.0, std::nan("")}) {
+        line.BomPrdOkRate = yield;
+        EXPECT_EQ(CheckIssueLine(line), ibYield) << yield;
+    }
     line.BomFixed = true;   // a fixed line takes no yield
     EXPECT_EQ(CheckIssueLine(line), ibNone);
 }

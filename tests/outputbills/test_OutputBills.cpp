@@ -650,6 +650,14 @@ TEST(SupplyBOMQty, ZeroDivisorsAreRefusedWithTheItem)
     TSupplyBOMLine yield;
     yield.BomPrdOkRate = 0;
     EXPECT_THROW(CalcSupplyBOMQty(yield, 1, false, "PT-101"), Exception);
+    // a negative yield would issue a negative quantity; the plan refuses it too
+    yield.BomPrdOkRate = -80;
+    try {
+        CalcSupplyBOMQty(yield, 1, false, "PT-101");
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "物料PT-101所在物料清单的成品率为0或负数, 无法计算用料!");
+    }
     yield.BomFixed = true;
     EXPECT_NO_THROW(CalcSupplyBOMQty(yield, 1, false, "PT-101")) << "a fixed line takes no yield";
 }

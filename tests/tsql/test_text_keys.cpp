@@ -103,6 +103,12 @@ TEST(TextKeys, TextsMetWithNumbersAreReadAsNumbers)
         {"a simple case of a text on ints", "select case NumText when 12 then 'y' else 'n' end from T where ID < 3 order by ID",
          {"y", "y"}},
         {"a text read as a float", "select count(*) from T where NumText > 1e0 and NumText < 15e0", {"3"}},
+        {"a text cast to a float", "select cast(NumText as float), cast('' as float), cast(' 1e3 ' as float) from T where ID = 1",
+         {"12|0|1000"}},
+        {"nullif of a text and an int", "select ID, nullif(NumText, 12) from T where ID < 4 order by ID",
+         {"1|NULL", "2|NULL", "3|5"}},
+        {"nullif of a text and a decimal keeps the text", "select ID, nullif(DecText, 1.50) from T where ID < 3 order by ID",
+         {"1|NULL", "2|2"}},
     };
     ScratchDb db;
     db.ok(kFixture);
@@ -124,6 +130,9 @@ TEST(TextKeys, ATextThatIsNoNumberIsTheConversionError)
         {"select count(*) from T where Code in (select N from T)", 245},
         {"select count(*) from T where N between 1 and 'x'", 245},
         {"select case Code when 1 then 'y' end from T", 245},
+        {"select cast(Code as float) from T", 8114},
+        {"select convert(float, 'abc')", 8114},
+        {"select nullif(Code, 1) from T", 245},
     };
     ScratchDb db;
     db.ok(kFixture);
@@ -145,6 +154,26 @@ TEST(TextKeys, TopPercentTakesTheCeilingOfItsShare)
     ScratchDb db;
     db.ok(kFixture);
     for (const RowsCase& c : cases) runRowsCase(db, c);
+}
+
+TEST(TextKeys, ANegativeTopIsAnError)
+{
+    const char* cases[] = {
+        "declare @n int\nset @n = -1\nselect top (@n) ID from T",
+        "select top (-2) ID from T order by ID",
+        "declare @n int\nset @n = -1\nupdate top (@n) T set N = 0",
+        "declare @n int\nset @n = -1\ndelete top (@n) from T",
+    };
+    ScratchDb db;
+    db.ok(kFixture);
+    for (const char* sql : cases) {
+        const BatchResult r = db.conn->execute(QString::fromUtf8(sql));
+        EXPECT_EQ(r.errors.isEmpty() ? 0 : r.errors[0].number, 1014) << sql << ": " << errorsOf(r).toStdString();
+    }
+    // nothing was changed or deleted
+    runRowsCase(db, {"the rows as they were", "select count(*), sum(N) from T", {"4|118"}});
+    runRowsCase(db, {"a count of none", "select top (0) ID from T", {}});
+    runRowsCase(db, {"a count of two", "declare @n int\nset @n = 2\nselect top (@n) ID from T order by ID", {"1", "2"}});
 }
 
 TEST(TextKeys, TopPercentOutsideNoughtToAHundredIsAnError)
