@@ -681,14 +681,19 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     if (n == "nullif") {
         args(2, 2);
         type = t[0];
-        // a text met with a number is compared as that number; the result keeps the first argument
+        // the two are compared as = compares them: a text met with a number as that
+        // number, decimals by value (a stored decimal is a text, which SQLite's
+        // nullif would never find equal to a number), a text met with a date as a
+        // date; the result keeps the first argument
         TypeInfo t0 = t[0], t1 = t[1];
         const TypeInfo number = numberMet({t0, t1});
-        if (number.known()) {
-            const QString s0 = asNumber(a[0], t0, number), s1 = asNumber(a[1], t1, number);
-            const QString same = decimalPair(t0, t1) ? decimalComparison("=", s0, s1, false, false) : s0 + " = " + s1;
-            return "(CASE WHEN " + same + " THEN NULL ELSE " + a[0] + " END)";
-        }
+        QString s0 = asNumber(a[0], t0, number), s1 = asNumber(a[1], t1, number);
+        QString same;
+        if (decimalPair(t0, t1)) same = decimalComparison("=", s0, s1, false, false);
+        else if (number.known()) same = "(" + s0 + " = " + s1 + ")";
+        else if (t0.type == SqlType::DateTime && t1.type != SqlType::DateTime && t1.known()) same = "(" + s0 + " = kv_dt(" + s1 + "))";
+        else if (t1.type == SqlType::DateTime && t0.type != SqlType::DateTime && t0.known()) same = "(kv_dt(" + s0 + ") = " + s1 + ")";
+        if (!same.isEmpty()) return "(CASE WHEN " + same + " THEN NULL ELSE " + a[0] + " END)";
         // SQLite compares by the first argument's collation
         return "nullif(" + collated(a[0], t[0], e.args[0]) + ", " + a[1] + ")";
     }

@@ -142,6 +142,27 @@ TEST(TextKeys, ATextThatIsNoNumberIsTheConversionError)
     }
 }
 
+TEST(TextKeys, NullifFindsEqualWhatEqualsFindsEqual)
+{
+    // a stored decimal is a canonical text: nullif must still find it equal to
+    // a number of any scale (the usual guard of a divisor, isnull(nullif(x, 0), 1))
+    const RowsCase cases[] = {
+        {"a stored decimal of another scale", "select nullif(Qty, 1.5), nullif(Qty, 1.500) from T where ID = 1", {"NULL|NULL"}},
+        {"a stored decimal and an int", "select nullif(Qty, 2), nullif(2, Qty) from T where ID = 2", {"NULL|NULL"}},
+        {"a zero guarded", "select isnull(nullif(Z, 0), 1), isnull(nullif(Z, 0.0), 1) from #z where Z = 0",
+         {"1.00000000|1.00000000"}},
+        {"unequal keeps the first as it is", "select nullif(Qty, 9), nullif(Qty, null) from T where ID = 1", {"1.50|1.50"}},
+        {"null first", "select nullif(Qty, 1) from T where ID = 3", {"NULL"}},
+        {"a date met with a text", "select nullif(D, '2020-01-02'), nullif('2020-01-02', D) from #z where Z = 0", {"NULL|NULL"}},
+        {"a date unequal", "select nullif(D, '2020-01-03') from #z where Z = 0", {"2020-01-02 00:00:00.000"}},
+        {"grouped and counted", "select count(nullif(Qty, 2.0)) from T", {"2"}},
+    };
+    ScratchDb db;
+    db.ok(kFixture);
+    db.ok("create table #z (Z decimal(28,8), D datetime)\ninsert #z values (0, '2020-01-02')\ninsert #z values (1, null)");
+    for (const RowsCase& c : cases) runRowsCase(db, c);
+}
+
 TEST(TextKeys, TopPercentTakesTheCeilingOfItsShare)
 {
     const RowsCase cases[] = {
