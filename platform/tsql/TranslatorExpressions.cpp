@@ -829,8 +829,17 @@ QString Translator::topSql(const ExprP& top, const Scope& scope, bool percent)
 {
     TypeInfo t;
     const QString sql = expr(top, scope, t);
+    // a view's text keeps a count written out as it is (a program of the version
+    // before, sharing the set, reads the view too); only a written count is
+    // known not to be negative: elsewhere a literal is bound, and its statement
+    // may be run again with another value
+    const Expr* x = top.get();
+    while (x->kind == EK::Paren) x = x->args[0].get();
+    bool written = false;
+    if (m_inlineOnly && x->kind == EK::Integer) x->text.toLongLong(&written);
+    if (percent || (written && !x->text.startsWith(u'-'))) return sql;
     // a negative count is refused, as SQL Server does (SQLite's LIMIT would take every row)
-    return percent ? sql : "kv_topcount(" + sql + ")";
+    return "kv_topcount(" + sql + ")";
 }
 
 } // namespace kvtsql

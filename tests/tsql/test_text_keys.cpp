@@ -5,6 +5,8 @@
 // SQL Server converts it; top n percent takes its share of the rows.
 #include "TsqlTestUtil.h"
 
+#include <sqlite3.h>
+
 using namespace kvtsql;
 using namespace kvtsqltest;
 
@@ -195,6 +197,30 @@ TEST(TextKeys, ANegativeTopIsAnError)
     runRowsCase(db, {"the rows as they were", "select count(*), sum(N) from T", {"4|118"}});
     runRowsCase(db, {"a count of none", "select top (0) ID from T", {}});
     runRowsCase(db, {"a count of two", "declare @n int\nset @n = 2\nselect top (@n) ID from T order by ID", {"1", "2"}});
+}
+
+TEST(TextKeys, AViewKeepsItsWrittenTopCountAsItIs)
+{
+    // a program of the version before shares the account set: a view with a
+    // written count must read there too, so its text names no function it lacks
+    ScratchDb db;
+    db.ok(kFixture);
+    db.ok("create view VTop as select top 2 ID from T order by ID");
+    runRowsCase(db, {"the view", "select ID from VTop", {"1", "2"}});
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.path().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw, "select count(*) from VTop", -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    if (st) {
+        EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    // a negative count is still refused when the view is read
+    db.ok("create view VNeg as select top (-1) ID from T");
+    const BatchResult r = db.conn->execute(QStringLiteral("select * from VNeg"));
+    EXPECT_EQ(r.errors.isEmpty() ? 0 : r.errors[0].number, 1014) << errorsOf(r).toStdString();
 }
 
 TEST(TextKeys, TopPercentOutsideNoughtToAHundredIsAnError)
