@@ -149,6 +149,11 @@ private:
     QString func(const Expr& e, const Scope& scope, TypeInfo& type);
     QString cast(const QString& sql, const TypeInfo& from, const TypeInfo& to, const QString& style);
     QString comparison(const QString& op, const ExprP& a, const ExprP& b, const Scope& scope);
+    // Two translated operands compared as SQL Server compares them: a text met with a
+    // number as that number, decimals by value, a text met with a date as a date, texts
+    // under the set's collation.
+    QString compared(const QString& op, QString sa, TypeInfo ta, const ExprP& a, QString sb, TypeInfo tb, const ExprP& b,
+                     const Scope& scope);
     // A text as the account set compares texts, case and trailing blanks ignored: a
     // column brings its own collation (KV for texts, DECIMAL for decimals, and a
     // derived table's computed items take it here); any other text, or a value of

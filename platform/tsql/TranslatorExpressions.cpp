@@ -110,8 +110,14 @@ QString Translator::cond(const ExprP& e, const Scope& scope)
 QString Translator::comparison(const QString& op, const ExprP& a, const ExprP& b, const Scope& scope)
 {
     TypeInfo ta, tb;
-    QString sa = expr(a, scope, ta);
-    QString sb = expr(b, scope, tb);
+    const QString sa = expr(a, scope, ta);
+    const QString sb = expr(b, scope, tb);
+    return compared(op, sa, ta, a, sb, tb, b, scope);
+}
+
+QString Translator::compared(const QString& op, QString sa, TypeInfo ta, const ExprP& a, QString sb, TypeInfo tb,
+                             const ExprP& b, const Scope& scope)
+{
     const bool storedA = ta.type == SqlType::Decimal && storedColumn(a, scope);
     const bool storedB = tb.type == SqlType::Decimal && storedColumn(b, scope);
     const TypeInfo number = numberMet({ta, tb});
@@ -681,21 +687,11 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     if (n == "nullif") {
         args(2, 2);
         type = t[0];
-        // the two are compared as = compares them: a text met with a number as that
-        // number, decimals by value (a stored decimal is a text, which SQLite's
-        // nullif would never find equal to a number), a text met with a date as a
-        // date; the result keeps the first argument
-        TypeInfo t0 = t[0], t1 = t[1];
-        const TypeInfo number = numberMet({t0, t1});
-        QString s0 = asNumber(a[0], t0, number), s1 = asNumber(a[1], t1, number);
-        QString same;
-        if (decimalPair(t0, t1)) same = decimalComparison("=", s0, s1, false, false);
-        else if (number.known()) same = "(" + s0 + " = " + s1 + ")";
-        else if (t0.type == SqlType::DateTime && t1.type != SqlType::DateTime && t1.known()) same = "(" + s0 + " = kv_dt(" + s1 + "))";
-        else if (t1.type == SqlType::DateTime && t0.type != SqlType::DateTime && t0.known()) same = "(kv_dt(" + s0 + ") = " + s1 + ")";
-        if (!same.isEmpty()) return "(CASE WHEN " + same + " THEN NULL ELSE " + a[0] + " END)";
-        // SQLite compares by the first argument's collation
-        return "nullif(" + collated(a[0], t[0], e.args[0]) + ", " + a[1] + ")";
+        // the two are compared as = compares them (a stored decimal is a text, which
+        // SQLite's nullif would never find equal to a number); the result keeps the
+        // first argument
+        return "(CASE WHEN " + compared("=", a[0], t[0], e.args[0], a[1], t[1], e.args[1], scope) + " THEN NULL ELSE "
+               + a[0] + " END)";
     }
     if (n == "getdate" || n == "getutcdate" || n == "sysdatetime" || n == "current_timestamp") {
         args(0, 0);
