@@ -38,6 +38,13 @@ const char* kFixture =
     "insert T values (3, 'b', '5', null, null, null)\n"
     "insert T values (4, 'C', '99', '3.250', 3.25, 99)\n";
 
+// Runs a batch that must fail with the given error first.
+void expectError(ScratchDb& db, const char* sql, int number)
+{
+    const BatchResult r = db.conn->execute(QString::fromUtf8(sql));
+    EXPECT_EQ(r.errors.isEmpty() ? 0 : r.errors[0].number, number) << sql << ": " << errorsOf(r).toStdString();
+}
+
 } // namespace
 
 TEST(TextKeys, JoinsFindKeysEqualAsTheSetComparesThem)
@@ -138,10 +145,7 @@ TEST(TextKeys, ATextThatIsNoNumberIsTheConversionError)
     };
     ScratchDb db;
     db.ok(kFixture);
-    for (const auto& c : cases) {
-        const BatchResult r = db.conn->execute(QString::fromUtf8(c.sql));
-        EXPECT_EQ(r.errors.isEmpty() ? 0 : r.errors[0].number, c.error) << c.sql << ": " << errorsOf(r).toStdString();
-    }
+    for (const auto& c : cases) expectError(db, c.sql, c.error);
 }
 
 TEST(TextKeys, NullifFindsEqualWhatEqualsFindsEqual)
@@ -189,10 +193,7 @@ TEST(TextKeys, ANegativeTopIsAnError)
     };
     ScratchDb db;
     db.ok(kFixture);
-    for (const char* sql : cases) {
-        const BatchResult r = db.conn->execute(QString::fromUtf8(sql));
-        EXPECT_EQ(r.errors.isEmpty() ? 0 : r.errors[0].number, 1014) << sql << ": " << errorsOf(r).toStdString();
-    }
+    for (const char* sql : cases) expectError(db, sql, 1014);
     // nothing was changed or deleted
     runRowsCase(db, {"the rows as they were", "select count(*), sum(N) from T", {"4|118"}});
     runRowsCase(db, {"a count of none", "select top (0) ID from T", {}});
@@ -219,8 +220,7 @@ TEST(TextKeys, AViewKeepsItsWrittenTopCountAsItIs)
     sqlite3_close(raw);
     // a negative count is still refused when the view is read
     db.ok("create view VNeg as select top (-1) ID from T");
-    const BatchResult r = db.conn->execute(QStringLiteral("select * from VNeg"));
-    EXPECT_EQ(r.errors.isEmpty() ? 0 : r.errors[0].number, 1014) << errorsOf(r).toStdString();
+    expectError(db, "select * from VNeg", 1014);
 }
 
 TEST(TextKeys, TopPercentOutsideNoughtToAHundredIsAnError)
@@ -233,8 +233,5 @@ TEST(TextKeys, TopPercentOutsideNoughtToAHundredIsAnError)
     };
     ScratchDb db;
     db.ok(kFixture);
-    for (const char* sql : cases) {
-        const BatchResult r = db.conn->execute(QString::fromUtf8(sql));
-        EXPECT_EQ(r.errors.isEmpty() ? 0 : r.errors[0].number, 1031) << sql << ": " << errorsOf(r).toStdString();
-    }
+    for (const char* sql : cases) expectError(db, sql, 1031);
 }
