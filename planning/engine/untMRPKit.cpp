@@ -1,131 +1,60 @@
 #include "untMRPKit.h"
+
+#include "untMRPBalance.h"
+#include "untMRPDBText.h"
+
 #include <algorithm>
-#include <cmath>
+#include <charconv>
 
 using namespace untMRPUtils;
+using kvdec::Decimal;
+using kvdec::Int128;
 
 namespace untMRPKit {
 
-TKitAvailable BuildKitAvailableSQL(int careItemSuites)
+namespace {
+
+constexpr int kPrecision = 28;
+constexpr int kScale = 8;
+// Beyond this a figure is kept aside (its eight bytes hold the index there).
+constexpr std::int64_t kSmall = std::int64_t(1) << 62;
+
+// cast(x as decimal(28,8)), as a figure's column stores it.
+Int128 Stored(const Decimal& x) { return x.cast(kPrecision, kScale).unscaled(); }
+
+// round((case when x<0 then 0 else x end), places, 1): never below zero, cut
+// toward zero to the places.
+Decimal Cut(const Decimal& x, int places)
 {
-    TKitAvailable k;
-    k.A = QStringLiteral("isnull(DmdASetQty,0)+isnull(DmdInvQty,0)");
-    k.C = QStringLiteral("DmdASetQty>0 or DmdInvQty>0");
-    if (careItemSuites == 1) {
-        k.A += QStringLiteral("+isnull(DmdPChkQty,0)");
-        k.C += QStringLiteral(" or DmdPChkQty>0");
-    } else if (careItemSuites == 2) {
-        k.A += QStringLiteral("+isnull(DmdPOQty,0)");
-        k.C += QStringLiteral(" or DmdPOQty>0");
-    } else if (careItemSuites >= 3) {
-        k.A += QStringLiteral("+isnull(DmdPOQty,0)+isnull(DmdPRQty,0)");
-        k.C += QStringLiteral(" or DmdPOQty>0 or DmdPRQty>0");
-    }
-    return k;
+    if (x.isNegative())
+        return Decimal::fromInt(0);
+    return x.round(places, true);
 }
 
-QString BuildSupplyKitFromComponentsSQL(int level)
+// round(q*100/by, 2): a rate in percent on two places.
+Decimal Rate(const Decimal& q, const Decimal& by) { return (q * Decimal::fromInt(100) / by).round(2); }
+
+// A figure's stored text as a float, as the driver reads it.
+double AsFloat(const Decimal& d)
 {
-    // The component lines are found through the supplies of the level (the top level also takes
-    // every supply without a parent demand), so only those lines are read, not all of them.
-    return QStringLiteral("update s set SupDSetQty=isnull(DmdASetQty, SupQty), SupDSetRate=isnull(DmdASetRate, 100) "
-                          "from #QZ_MRP_Supplies as s join (select DmdPSupIID, DmdASetQty=min(case ItmSuitSkip when 1 "
-                          "then null else isnull(DmdASetQty,0) end),DmdASetRate=min(case ItmSuitSkip when 1 then null "
-                          "else isnull(DmdASetRate,0) end) from #QZ_MRP_Demands with(nolock) left join "
-                          "QZ_MRP_ItemSetting as t with(nolock) on DmdItmID=t.ItmID where DmdPSupIID in (select SupIID "
-                          "from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
-                          "SupItmID=l.ItmID where LowestCode=")
-           + QString::number(level)
-           + (level == 0 ? QStringLiteral(" union all select SupIID from #QZ_MRP_Supplies with(nolock) where SupPDmdIID<0")
-                         : QString())
-           + QStringLiteral(") and DmdBillQty>0 group by DmdPSupIID) as d on SupIID=DmdPSupIID");
+    char text[Decimal::MaxTextLength];
+    const std::size_t n = d.toChars(text);
+    double v = 0;
+    std::from_chars(text, text + n, v);
+    return v;
 }
 
-QString BuildOrdersWithoutComponentsKitSQL(int level)
-{
-    // The bill type is read from the rows of the level's items (isnull keeps
-    // it off the index of bill types, through which every level would visit
-    // the open orders of all levels: after a large release most of the table).
-    return QStringLiteral("update s set SupDSetQty=SupQty, SupDSetRate=100 from #QZ_MRP_Supplies as s join "
-                          "#QZ_MRP_ItemLowestCode as l with(nolock) on s.SupItmID=l.ItmID where LowestCode=%1 and "
-                          "isnull(s.SupBillType,0) in (22, 24) and s.SupQty>0 and not exists (select 1 from "
-                          "#QZ_MRP_Demands as d with(nolock) where d.DmdPSupIID=s.SupIID)")
-        .arg(level);
-}
+} // namespace
 
-QString BuildPlannedKitSelectSQL(int level)
-{
-    return QStringLiteral("select SupIID, SupDSetQty, SupPDmdIIDs from #QZ_MRP_Supplies with(nolock) join "
-                          "#QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID where LowestCode=%1 and "
-                          "SupBillType>=42 and SupDSetQty>0 order by SupIID")
-        .arg(level);
-}
+kvdec::Decimal ReadKitFigure(QStringView text) { return untMRPBalance::ReadFigure(text); }
 
-QString BuildAllotKitSelectSQL(int level)
+std::vector<TKitCredit> ServedDemands(QStringView supPDmdIIDs)
 {
-    return QStringLiteral("select SupIID, SupDSetQty, AltDmdIID, AltQty, AltIsRepl, AltReplQty from #QZ_MRP_Supplies "
-                          "with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID join "
-                          "#QZ_MRP_Allots with(nolock) on SupIID=AltSupIID where LowestCode=%1 and SupDSetQty>0 "
-                          "order by SupIID, AltIID")
-        .arg(level);
-}
-
-QString BuildDemandKitSQL(int level, int careItemSuites)
-{
-    const TKitAvailable k = BuildKitAvailableSQL(careItemSuites);
-    // Never below zero, cut toward zero to whole units or the parent's places;
-    // the parent item's figures are looked up only for the lines that are cut.
-    const QString places = QStringLiteral(
-        "(case when (select ItmPutInteger from QZ_MRP_ItemSetting with(nolock) where ItmID=s.SupItmID)=1 then 0 else "
-        "isnull((select ItmDecimal from QZ_Base_ItemMaster with(nolock) where ItmID=s.SupItmID),8) end)");
-    auto cut = [&places](const QString& x) {
-        return QStringLiteral("round((case when %1<0 then 0 else %1 end), %2, 1)").arg(x, places);
-    };
-    // A component line's new kit quantity as the column stores it (its rate is
-    // worked out from that stored figure): an open order's line from what the
-    // order still needs of it, a planned supply's line in proportion to what is
-    // available; a line neither applies to keeps its quantity.
-    const QString orderLine = QStringLiteral("DmdBillType in (82, 84) and DmdBillQty>0");
-    const QString plannedLine = QStringLiteral("DmdBillType>84 and DmdNeedQty>0 and (%1)").arg(k.C);
-    const QString lineQty =
-        QStringLiteral("(case when %1 then cast(%2 as decimal(28,8)) when %3 then cast(%4 as decimal(28,8)) "
-                       "else DmdASetQty end)")
-            .arg(orderLine,
-                 cut(QStringLiteral("isnull(SupQty,0)-(isnull(DmdNeedQty,0)-(%1))*isnull(SupBillQty,0)/DmdBillQty")
-                         .arg(k.A)),
-                 plannedLine, cut(QStringLiteral("(%1)*isnull(SupQty,0)/DmdNeedQty").arg(k.A)));
-    // A demand of the level's own (bill types below the component lines) has
-    // what is available of it; a component line's rate is of its parent's
-    // quantity (0 without a kit quantity).
-    return QStringLiteral("update d set DmdASetQty=(case when DmdBillType<82 then %1 else %2 end), "
-                          "DmdASetRate=(case when DmdBillType<82 then round((%1)*100/DmdNeedQty, 2) when SupQty>0 then "
-                          "isnull(round(nullif(%2,0)*100/SupQty, 2),0) else DmdASetRate end)")
-               .arg(k.A, lineQty)
-           // The rows of the level's items, read once; the bill type is
-           // tested on them, not looked up by its index (through which every
-           // level would visit the lines of all open orders: after a large
-           // release most of the table).
-           + QStringLiteral(" from #QZ_MRP_Demands as d join #QZ_MRP_ItemLowestCode as l with(nolock) on "
-                            "d.DmdItmID=l.ItmID left join #QZ_MRP_Supplies as s with(nolock) on "
-                            "d.DmdPSupIID=s.SupIID where LowestCode=")
-           + QString::number(level)
-           + QStringLiteral(" and (isnull(DmdBillType,82)<82 and DmdNeedQty>0 or isnull(DmdBillType,0)>=82 and "
-                            "(SupQty>0 or %1 or %2))")
-                 .arg(orderLine, plannedLine);
-}
-
-std::vector<TKitCredit> DistributePlannedKit(double supDSetQty, const QString& supPDmdIIDs)
-{
-    std::vector<TKitCredit> credits;
-    double k = supDSetQty;
-    if (!(k > 0))
-        return credits;
-    for (const QString& line : supPDmdIIDs.split(QLatin1String("\r\n"), Qt::SkipEmptyParts)) {
-        if (!(k > 0))
-            break;
+    std::vector<TKitCredit> served;
+    for (QStringView line : supPDmdIIDs.tokenize(u"\r\n", Qt::SkipEmptyParts)) {
         // "|IID:KK=qty": only entries with a period count.
-        const int colon = line.indexOf(QLatin1Char(':'));
-        const int eq = line.indexOf(QLatin1Char('='));
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (!line.startsWith(QLatin1Char('|')) || colon < 0 || eq < colon)
             continue;
         bool ok = false;
@@ -133,8 +62,18 @@ std::vector<TKitCredit> DistributePlannedKit(double supDSetQty, const QString& s
         const double qty = TextToFloat(line.mid(eq + 1));
         if (!ok || !(qty > 0))
             continue;
-        const double credited = std::min(qty, k);
-        credits.push_back({iid, credited});
+        served.push_back({iid, qty});
+    }
+    return served;
+}
+
+std::vector<TKitCredit> DistributePlannedKit(double supDSetQty, const TKitCredit* served, const TKitCredit* servedEnd)
+{
+    std::vector<TKitCredit> credits;
+    double k = supDSetQty;
+    for (const TKitCredit* e = served; e != servedEnd && k > 0; ++e) {
+        const double credited = std::min(e->Qty, k);
+        credits.push_back({e->DmdIID, credited});
         k -= credited;
     }
     return credits;
@@ -162,15 +101,337 @@ std::vector<TKitCredit> DistributeAllotKit(const std::vector<TKitAllotRow>& rows
     return credits;
 }
 
-TMRPBulkStatement KitCreditsBulk(const std::vector<TKitCredit>& credits)
+QString BuildKitLevelsSelectSQL()
+{
+    return QStringLiteral("select ItmID, LowestCode from #QZ_MRP_ItemLowestCode with(nolock)");
+}
+
+QString BuildKitSuitSkipSelectSQL()
+{
+    return QStringLiteral("select ItmID from QZ_MRP_ItemSetting with(nolock) where ItmSuitSkip=1");
+}
+
+QString BuildKitDemandPartSelectSQL(int afterIID, int rows)
+{
+    return QStringLiteral("select top %1 DmdIID, DmdItmID, DmdBillType, DmdPSupIID, DmdNeedQty, DmdBillQty, DmdASetQty, "
+                          "DmdASetRate, DmdInvQty, DmdPChkQty, DmdPOQty, DmdPRQty from #QZ_MRP_Demands with(nolock) "
+                          "where DmdIID>%2 order by DmdIID")
+        .arg(rows)
+        .arg(afterIID);
+}
+
+QString BuildKitSupplyPartSelectSQL(int afterIID, int rows)
+{
+    // the places as the cut of a component line looks them up
+    return QStringLiteral("select top %1 SupIID, SupItmID, SupBillType, SupPDmdIID, (case when t.ItmPutInteger=1 "
+                          "then 0 else isnull(m.ItmDecimal,8) end), SupQty, SupBillQty, SupDSetQty, SupDSetRate from "
+                          "#QZ_MRP_Supplies with(nolock) left join QZ_MRP_ItemSetting "
+                          "as t with(nolock) on SupItmID=t.ItmID left join QZ_Base_ItemMaster as m with(nolock) on "
+                          "SupItmID=m.ItmID where SupIID>%2 order by SupIID")
+        .arg(rows)
+        .arg(afterIID);
+}
+
+QString BuildKitServedSelectSQL(const std::vector<int>& supIIDs)
+{
+    QString sql = QStringLiteral("select SupIID, SupPDmdIIDs from #QZ_MRP_Supplies with(nolock) where SupIID in (");
+    for (std::size_t i = 0; i < supIIDs.size(); ++i)
+        sql += (i ? QStringLiteral(", ") : QString()) + QString::number(supIIDs[i]);
+    return sql + QStringLiteral(") order by SupIID");
+}
+
+QString BuildKitAllotPartSelectSQL(int afterIID, int rows)
+{
+    return QStringLiteral("select top %1 AltIID, AltSupIID, AltDmdIID, AltIsRepl, AltQty, AltReplQty from "
+                          "#QZ_MRP_Allots with(nolock) where AltIID>%2 order by AltIID")
+        .arg(rows)
+        .arg(afterIID);
+}
+
+void TKit::AddItemLevel(const QString& itmID, int level)
+{
+    FItems[FoldedDBText(itmID)].Level = std::int16_t(std::clamp(level, -1, 32767));
+}
+
+void TKit::AddSuitSkip(const QString& itmID) { FItems[FoldedDBText(itmID)].SuitSkip = true; }
+
+const TKit::TItem* TKit::Item(const QString& itmID) const
+{
+    const auto it = FItems.constFind(FoldedDBText(itmID));
+    return it == FItems.constEnd() ? nullptr : &*it;
+}
+
+TKit::TFigure TKit::Put(Int128 unscaled)
+{
+    if (unscaled > -kSmall && unscaled < kSmall)
+        return TFigure(unscaled);
+    FWide.push_back(unscaled);
+    return -kSmall - TFigure(FWide.size()); // below every small value, above kNull
+}
+
+Int128 TKit::Get(TFigure f) const
+{
+    if (f == kNull)
+        return 0;
+    if (f > -kSmall)
+        return f;
+    return FWide[std::size_t(-kSmall - f - 1)];
+}
+
+Decimal TKit::Value(TFigure f) const { return Decimal::fromUnscaled(Get(f), kPrecision, kScale); }
+
+TKit::TFigure TKit::Read(QString& text, bool given)
+{
+    if (!given)
+        return kNull;
+    return Put(ReadKitFigure(text).withScale(kScale).unscaled());
+}
+
+void TKit::Assign(TFigure& to, TFigure value, std::uint8_t& flags)
+{
+    const bool same = to == kNull || value == kNull ? to == value : Get(to) == Get(value);
+    if (!same)
+        flags |= fChanged;
+    to = value;
+}
+
+int TKit::IndexOf(const std::vector<int>& byIID, int iid)
+{
+    return iid > 0 && std::size_t(iid) < byIID.size() ? byIID[std::size_t(iid)] : -1;
+}
+
+void TKit::SupplyFromComponents(TSupply& s, int index)
+{
+    // The scarcest of its component lines that have a bill quantity, leaving
+    // out the items that never limit a kit; untouched without such lines.
+    bool any = false, limited = false;
+    Int128 qty = 0, rate = 0;
+    for (int k = FLinesFrom[std::size_t(index)]; k < FLinesFrom[std::size_t(index) + 1]; ++k) {
+        const TDemand& d = FDemands[std::size_t(FLines[std::size_t(k)])];
+        if (d.Bill == kNull || Get(d.Bill) <= 0)
+            continue;
+        any = true;
+        if (d.Flags & fSuitSkip)
+            continue;
+        const Int128 q = Get(d.Set), r = Get(d.Rate);
+        qty = limited ? std::min(qty, q) : q;
+        rate = limited ? std::min(rate, r) : r;
+        limited = true;
+    }
+    if (!any)
+        return;
+    Assign(s.Set, limited ? Put(qty) : s.Qty, s.Flags);
+    Assign(s.Rate, Put(limited ? rate : Int128(100) * 100000000), s.Flags);
+}
+
+void TKit::Credit(const TKitCredit& c)
+{
+    const int i = IndexOf(FDemandByIID, c.DmdIID);
+    if (i < 0)
+        return;
+    TDemand& d = FDemands[std::size_t(i)];
+    // isnull(DmdASetQty,0)+@Qty, the credit a decimal(28,8) of its eight places
+    const QByteArray text = SQLQty(c.Qty).toLatin1();
+    const Decimal credit = Decimal::parse(std::string_view(text.constData(), std::size_t(text.size())), kPrecision, kScale);
+    Assign(d.Set, Put(Stored(Value(d.Set) + credit)), d.Flags);
+}
+
+void TKit::DemandKit(TDemand& d)
+{
+    const bool any = d.Set != kNull && Get(d.Set) > 0 || (d.Flags & fAnyAvailable);
+    const TSupply* s = d.Sup >= 0 ? &FSupplies[std::size_t(d.Sup)] : nullptr;
+    const bool ownDemand = d.BillType >= 0 && d.BillType < 82;
+    const bool line = d.BillType >= 82;
+    const bool supplied = s && Get(s->Qty) > 0;
+    const bool orderLine = (d.BillType == 82 || d.BillType == 84) && d.Bill != kNull && Get(d.Bill) > 0;
+    const bool plannedLine = d.BillType > 84 && Get(d.Need) > 0 && any;
+    if (ownDemand ? !(Get(d.Need) > 0) : !(line && (supplied || orderLine || plannedLine)))
+        return;
+    // What is available: the kit so far, stock and what the scheme counts, a
+    // sum of as many decimal(28,8) columns.
+    const int terms = FCareItemSuites <= 0 ? 2 : FCareItemSuites <= 2 ? 3 : 4;
+    const Decimal available = Decimal::fromUnscaled(Get(d.Set) + Get(d.Available), kPrecision + terms - 1, kScale);
+    const Decimal need = Value(d.Need);
+    if (ownDemand) {
+        Assign(d.Set, Put(Stored(available)), d.Flags);
+        Assign(d.Rate, Put(Stored(Rate(available, need))), d.Flags);
+        return;
+    }
+    // A component line: an open order's from what the order still needs of
+    // it, a planned supply's in proportion to what is available; cut to the
+    // parent's places. A line neither applies to keeps its quantity.
+    const Decimal supQty = s ? Value(s->Qty) : Value(0);
+    const int places = s ? s->Places : 8;
+    TFigure qty = d.Set;
+    if (orderLine) {
+        const Decimal supBill = s ? Value(s->Bill) : Value(0);
+        qty = Put(Stored(Cut(supQty - (need - available) * supBill / Value(d.Bill), places)));
+    } else if (plannedLine) {
+        qty = Put(Stored(Cut(available * supQty / need, places)));
+    }
+    // its rate is of the parent's quantity, 0 without a kit quantity
+    if (supplied)
+        Assign(d.Rate, Put(qty == kNull || Get(qty) == 0 ? Int128(0) : Stored(Rate(Value(qty), supQty))), d.Flags);
+    Assign(d.Set, qty, d.Flags);
+}
+
+void TKit::Run(int highest, const TServedTexts& served)
+{
+    // Indexes by ID, the rows' levels, a supply's lines and its allotments.
+    auto byIID = [](const auto& rows, std::vector<int>& index) {
+        int last = 0;
+        for (const auto& r : rows)
+            last = std::max(last, r.IID);
+        index.assign(std::size_t(last) + 1, -1);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].IID > 0)
+                index[std::size_t(rows[i].IID)] = int(i);
+    };
+    byIID(FDemands, FDemandByIID);
+    byIID(FSupplies, FSupplyByIID);
+    FLinesFrom.assign(FSupplies.size() + 1, 0);
+    for (TDemand& d : FDemands) {
+        d.Sup = IndexOf(FSupplyByIID, d.Sup);
+        if (d.Sup >= 0)
+            ++FLinesFrom[std::size_t(d.Sup) + 1];
+    }
+    for (std::size_t i = 0; i < FSupplies.size(); ++i) {
+        if (FLinesFrom[i + 1] > 0)
+            FSupplies[i].Flags |= fHasDemands;
+        FLinesFrom[i + 1] += FLinesFrom[i];
+    }
+    FLines.assign(std::size_t(FLinesFrom.back()), 0);
+    {
+        std::vector<int> at(FLinesFrom.begin(), FLinesFrom.end() - 1);
+        for (std::size_t i = 0; i < FDemands.size(); ++i)
+            if (FDemands[i].Sup >= 0)
+                FLines[std::size_t(at[std::size_t(FDemands[i].Sup)]++)] = int(i);
+    }
+    // allotments by supply, each supply's in the order of their IDs
+    for (TAllot& a : FAllots)
+        a.Sup = IndexOf(FSupplyByIID, a.Sup);
+    std::stable_sort(FAllots.begin(), FAllots.end(), [](const TAllot& a, const TAllot& b) { return a.Sup < b.Sup; });
+    std::vector<int> allotsFrom(FSupplies.size() + 1, int(FAllots.size()));
+    for (std::size_t i = FAllots.size(); i-- > 0;)
+        if (FAllots[i].Sup >= 0)
+            allotsFrom[std::size_t(FAllots[i].Sup)] = int(i);
+    for (std::size_t i = FSupplies.size(); i-- > 0;)
+        allotsFrom[i] = std::min(allotsFrom[i], allotsFrom[i + 1]);
+    // the rows of each level, in the order of their IDs
+    auto byLevel = [highest](const auto& rows, std::vector<int>& from, std::vector<int>& at) {
+        from.assign(std::size_t(highest) + 2, 0);
+        for (const auto& r : rows)
+            if (r.Level >= 0 && r.Level <= highest)
+                ++from[std::size_t(r.Level) + 1];
+        for (int l = 0; l <= highest; ++l)
+            from[std::size_t(l) + 1] += from[std::size_t(l)];
+        at.assign(std::size_t(from.back()), 0);
+        std::vector<int> next(from.begin(), from.end() - 1);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].Level >= 0 && rows[i].Level <= highest)
+                at[std::size_t(next[std::size_t(rows[i].Level)]++)] = int(i);
+    };
+    std::vector<int> demandsFrom, demandsAt, suppliesFrom, suppliesAt;
+    byLevel(FDemands, demandsFrom, demandsAt);
+    byLevel(FSupplies, suppliesFrom, suppliesAt);
+
+    std::vector<TKitCredit> credits;
+    std::vector<TKitAllotRow> allotRows;
+    for (int level = highest; level >= 0; --level) {
+        const int* first = suppliesAt.data() + suppliesFrom[std::size_t(level)];
+        const int* last = suppliesAt.data() + suppliesFrom[std::size_t(level) + 1];
+        if (level < highest) {
+            if (level > 0) {
+                for (const int* i = first; i != last; ++i)
+                    SupplyFromComponents(FSupplies[std::size_t(*i)], *i);
+            } else {
+                for (std::size_t i = 0; i < FSupplies.size(); ++i)
+                    if (FSupplies[i].Level == 0 || (FSupplies[i].Flags & fNoParent))
+                        SupplyFromComponents(FSupplies[i], int(i));
+            }
+            // open production and outsourcing orders without component demands are complete
+            for (const int* i = first; i != last; ++i) {
+                TSupply& s = FSupplies[std::size_t(*i)];
+                if ((s.BillType == 22 || s.BillType == 24) && Get(s.Qty) > 0 && !(s.Flags & fHasDemands)) {
+                    Assign(s.Set, s.Qty, s.Flags);
+                    Assign(s.Rate, Put(Int128(100) * 100000000), s.Flags);
+                }
+            }
+        }
+        // the complete units of the level's supplies go to the demands they
+        // serve: planned supplies by their served-demand text, then existing
+        // supplies along their allotments
+        credits.clear();
+        std::vector<int> planned;
+        for (const int* i = first; i != last; ++i) {
+            const TSupply& s = FSupplies[std::size_t(*i)];
+            if (s.BillType >= 42 && s.Set != kNull && Get(s.Set) > 0)
+                planned.push_back(s.IID);
+        }
+        if (!planned.empty()) {
+            const std::vector<QString> texts = served(planned);
+            for (std::size_t k = 0; k < planned.size(); ++k) {
+                const std::vector<TKitCredit> entries = ServedDemands(texts[k]);
+                const TSupply& s = FSupplies[std::size_t(IndexOf(FSupplyByIID, planned[k]))];
+                const auto c = DistributePlannedKit(AsFloat(Value(s.Set)), entries.data(), entries.data() + entries.size());
+                credits.insert(credits.end(), c.begin(), c.end());
+            }
+        }
+        allotRows.clear();
+        for (const int* i = first; i != last; ++i) {
+            const TSupply& s = FSupplies[std::size_t(*i)];
+            if (s.Set == kNull || !(Get(s.Set) > 0))
+                continue;
+            const double set = AsFloat(Value(s.Set));
+            for (int a = allotsFrom[std::size_t(*i)]; a < allotsFrom[std::size_t(*i) + 1]; ++a) {
+                const TAllot& r = FAllots[std::size_t(a)];
+                allotRows.push_back({s.IID, set, r.DmdIID, r.Qty, r.IsRepl, r.ReplQty});
+            }
+        }
+        const auto allotCredits = DistributeAllotKit(allotRows);
+        credits.insert(credits.end(), allotCredits.begin(), allotCredits.end());
+        for (const TKitCredit& c : credits)
+            Credit(c);
+        for (int i = demandsFrom[std::size_t(level)]; i < demandsFrom[std::size_t(level) + 1]; ++i)
+            DemandKit(FDemands[std::size_t(demandsAt[std::size_t(i)])]);
+    }
+}
+
+namespace {
+
+QVariant FigureParam(bool null, const Decimal& d)
+{
+    if (null)
+        return QVariant();
+    char text[Decimal::MaxTextLength];
+    return QVariant(QString::fromLatin1(text, qsizetype(d.toChars(text))));
+}
+
+} // namespace
+
+TMRPBulkStatement TKit::DemandWrites(int from, int to) const
 {
     TMRPBulkStatement st;
-    st.ParamNames = {QStringLiteral("@DmdIID"), QStringLiteral("@Qty")};
-    st.ParamTypes = {QStringLiteral("int"), QStringLiteral("decimal(28,8)")};
-    st.Statement = QStringLiteral("update #QZ_MRP_Demands set DmdASetQty=isnull(DmdASetQty,0)+@Qty where DmdIID=@DmdIID");
-    st.Rows.reserve(qsizetype(credits.size()));
-    for (const TKitCredit& c : credits)
-        st.Rows.append({QVariant(qlonglong(c.DmdIID)), QVariant(SQLQty(c.Qty))});
+    st.ParamNames = {QStringLiteral("@IID"), QStringLiteral("@Qty"), QStringLiteral("@Rate")};
+    st.ParamTypes = {QStringLiteral("int"), QStringLiteral("decimal(28,8)"), QStringLiteral("decimal(28,8)")};
+    st.Statement = QStringLiteral("update #QZ_MRP_Demands set DmdASetQty=@Qty, DmdASetRate=@Rate where DmdIID=@IID");
+    for (int i = from; i < std::min(to, DemandCount()); ++i)
+        if (const TDemand& d = FDemands[std::size_t(i)]; d.Flags & fChanged)
+            st.Rows.append({QVariant(qlonglong(d.IID)), FigureParam(d.Set == kNull, Value(d.Set)),
+                            FigureParam(d.Rate == kNull, Value(d.Rate))});
+    return st;
+}
+
+TMRPBulkStatement TKit::SupplyWrites(int from, int to) const
+{
+    TMRPBulkStatement st;
+    st.ParamNames = {QStringLiteral("@IID"), QStringLiteral("@Qty"), QStringLiteral("@Rate")};
+    st.ParamTypes = {QStringLiteral("int"), QStringLiteral("decimal(28,8)"), QStringLiteral("decimal(28,8)")};
+    st.Statement = QStringLiteral("update #QZ_MRP_Supplies set SupDSetQty=@Qty, SupDSetRate=@Rate where SupIID=@IID");
+    for (int i = from; i < std::min(to, SupplyCount()); ++i)
+        if (const TSupply& s = FSupplies[std::size_t(i)]; s.Flags & fChanged)
+            st.Rows.append({QVariant(qlonglong(s.IID)), FigureParam(s.Set == kNull, Value(s.Set)),
+                            FigureParam(s.Rate == kNull, Value(s.Rate))});
     return st;
 }
 

@@ -1,6 +1,7 @@
 // The MRP run's balance (TMRPRun::Balance: the demands and supplies read once
-// and summed by untMRPBalance) and kit quantities (TMRPRun::KitQuantities: per level from the highest code down, with
-// untMRPKit's statements and distributions).
+// and summed by untMRPBalance) and kit quantities (TMRPRun::KitQuantities: the
+// work tables read once, every level worked out by untMRPKit, the changed
+// figures written back).
 #include "untMRPRunStages.h"
 
 #include "untMRPBalance.h"
@@ -46,6 +47,8 @@ public:
         out = c >= FDecimalsFrom ? f->AsDecimalText() : f->ValueRef(FHeld).toString();
         return true;
     }
+    // The driver's float of a column (0 for a null).
+    double Real(int c) const { return FFields[size_t(c)]->AsFloat(); }
     bool Number(int c, int& out)
     {
         const QVariant& v = FFields[size_t(c)]->ValueRef(FHeld);
@@ -87,35 +90,74 @@ void TMRPRun::Balance()
 
 void TMRPRun::KitQuantities(int highest)
 {
-    for (int level = highest; level >= 0; --level) {
-        if (level < highest) {
-            Exec(Q, untMRPKit::BuildSupplyKitFromComponentsSQL(level));
-            Exec(Q, untMRPKit::BuildOrdersWithoutComponentsKitSQL(level));
+    // The items' levels and settings, then supplies, allotments and demands
+    // read once, a part at a time in the order of their IDs (the demands
+    // last, so that their pages are still in the work tables' cache when
+    // they are written); every level worked out in memory; the changed
+    // figures written back in one transaction.
+    constexpr int kPartRows = 5000;
+    untMRPKit::TKit kit(S.CareItemSuites);
+    QString itmID;
+    int level = 0;
+    RunSQL(SupQ.get(), untMRPKit::BuildKitLevelsSelectSQL(), true, true, false);
+    for (TBalanceCursor items(SupQ.get(), 2); !items.Eof(); items.Next())
+        if (items.Text(0, itmID) && items.Number(1, level))
+            kit.AddItemLevel(itmID, level);
+    RunSQL(SupQ.get(), untMRPKit::BuildKitSuitSkipSelectSQL(), true, true, false);
+    for (TBalanceCursor items(SupQ.get(), 1); !items.Eof(); items.Next())
+        if (items.Text(0, itmID))
+            kit.AddSuitSkip(itmID);
+    auto read = [this](QString (*select)(int, int), int decimalsFrom, auto&& add) {
+        for (int after = 0;;) {
+            RunSQL(SupQ.get(), select(after, kPartRows), true, true, false);
+            TBalanceCursor part(SupQ.get(), decimalsFrom);
+            const int count = part.Count();
+            for (; !part.Eof(); part.Next()) {
+                part.Number(0, after);
+                add(part);
+            }
+            if (count < kPartRows)
+                return;
+            CheckEsc();
         }
-        std::vector<untMRPKit::TKitCredit> credits;
-        RunSQL(SupQ.get(), untMRPKit::BuildPlannedKitSelectSQL(level), true, true, false);
-        for (; !SupQ->Eof(); SupQ->Next()) {
-            const auto c = untMRPKit::DistributePlannedKit(SupQ->FieldByName(QStringLiteral("SupDSetQty"))->AsFloat(),
-                                                           SupQ->FieldByName(QStringLiteral("SupPDmdIIDs"))->AsString());
-            credits.insert(credits.end(), c.begin(), c.end());
+    };
+    read(untMRPKit::BuildKitSupplyPartSelectSQL, untMRPKit::ksQty, [&kit](TBalanceCursor& c) {
+        kit.AddSupply([&c](int i, QString& out) { return c.Text(i, out); }, [&c](int i, int& out) { return c.Number(i, out); });
+    });
+    read(untMRPKit::BuildKitAllotPartSelectSQL, untMRPKit::kKitAllotColumns, [&kit](TBalanceCursor& c) {
+        kit.AddAllot([&c](int i, int& out) { return c.Number(i, out); }, [&c](int i) { return c.Real(i); });
+    });
+    read(untMRPKit::BuildKitDemandPartSelectSQL, untMRPKit::kdNeed, [&kit](TBalanceCursor& c) {
+        kit.AddDemand([&c](int i, QString& out) { return c.Text(i, out); }, [&c](int i, int& out) { return c.Number(i, out); });
+    });
+    CheckEsc();
+    kit.Run(highest, [this](const std::vector<int>& ids) {
+        // a few hundred at a time, each text where its ID stands
+        constexpr std::size_t kIDs = 500;
+        std::vector<QString> texts(ids.size());
+        for (std::size_t from = 0; from < ids.size(); from += kIDs) {
+            const std::vector<int> part(ids.begin() + std::ptrdiff_t(from),
+                                        ids.begin() + std::ptrdiff_t(std::min(ids.size(), from + kIDs)));
+            RunSQL(SupQ.get(), untMRPKit::BuildKitServedSelectSQL(part), true, true, false);
+            TBalanceCursor rows(SupQ.get(), 2);
+            std::size_t k = from;
+            for (; !rows.Eof(); rows.Next()) {
+                int iid = 0;
+                rows.Number(0, iid);
+                while (k < ids.size() && ids[k] < iid)
+                    ++k;
+                if (k < ids.size() && ids[k] == iid)
+                    rows.Text(1, texts[k]);
+            }
         }
-        SupQ->Close();
-        std::vector<untMRPKit::TKitAllotRow> rows;
-        RunSQL(SupQ.get(), untMRPKit::BuildAllotKitSelectSQL(level), true, true, false);
-        for (; !SupQ->Eof(); SupQ->Next()) {
-            untMRPKit::TKitAllotRow r;
-            r.SupIID = SupQ->FieldByName(QStringLiteral("SupIID"))->AsInteger();
-            r.SupDSetQty = SupQ->FieldByName(QStringLiteral("SupDSetQty"))->AsFloat();
-            r.AltDmdIID = SupQ->FieldByName(QStringLiteral("AltDmdIID"))->AsInteger();
-            r.AltQty = SupQ->FieldByName(QStringLiteral("AltQty"))->AsFloat();
-            r.AltIsRepl = SupQ->FieldByName(QStringLiteral("AltIsRepl"))->AsBoolean();
-            r.AltReplQty = SupQ->FieldByName(QStringLiteral("AltReplQty"))->AsFloat();
-            rows.push_back(r);
-        }
-        SupQ->Close();
-        const auto allotCredits = untMRPKit::DistributeAllotKit(rows);
-        credits.insert(credits.end(), allotCredits.begin(), allotCredits.end());
-        ExecBulk(S.Connection(), untMRPKit::KitCreditsBulk(credits));
-        Exec(Q, untMRPKit::BuildDemandKitSQL(level, S.CareItemSuites));
-    }
+        return texts;
+    });
+    kvado::ScopedTransaction tran(S.Connection());
+    for (int from = 0; from < kit.DemandCount(); from += kPartRows)
+        if (const TMRPBulkStatement st = kit.DemandWrites(from, from + kPartRows); !st.Rows.isEmpty())
+            RunBulkStatement(S.Connection(), st);
+    for (int from = 0; from < kit.SupplyCount(); from += kPartRows)
+        if (const TMRPBulkStatement st = kit.SupplyWrites(from, from + kPartRows); !st.Rows.isEmpty())
+            RunBulkStatement(S.Connection(), st);
+    CommitCounted(tran);
 }

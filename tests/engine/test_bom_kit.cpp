@@ -88,21 +88,16 @@ TEST(BomExplosion, StatementTexts)
 
 TEST(Kit, PlannedSupplyCreditsServedDemands)
 {
-    // Entries without a period (surplus taken by other buckets) do not count.
-    const auto c = DistributePlannedKit(5, "|11:02=3\r\n|12=9\r\n|13:03=4\r\n|14:03=2");
+    // Entries without a period (surplus taken by other buckets) or quantity do not count.
+    const auto served = ServedDemands(u"|11:02=3\r\n|12=9\r\n|13:03=4\r\n|15:03=0\r\nx\r\n|14:03=2");
+    ASSERT_EQ(served.size(), 3u);
+    const auto c = DistributePlannedKit(5, served.data(), served.data() + served.size());
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(c[0].DmdIID, 11);
     EXPECT_DOUBLE_EQ(c[0].Qty, 3);
     EXPECT_EQ(c[1].DmdIID, 13);
     EXPECT_DOUBLE_EQ(c[1].Qty, 2);
-    EXPECT_TRUE(DistributePlannedKit(0, "|11:02=3").empty());
-    const TMRPBulkStatement st = KitCreditsBulk(c);
-    EXPECT_EQ(st.Statement, "update #QZ_MRP_Demands set DmdASetQty=isnull(DmdASetQty,0)+@Qty where DmdIID=@DmdIID");
-    EXPECT_EQ(st.ParamNames, (QStringList{"@DmdIID", "@Qty"}));
-    EXPECT_EQ(st.ParamTypes, (QStringList{"int", "decimal(28,8)"}));
-    ASSERT_EQ(st.Rows.size(), 2);
-    EXPECT_EQ(st.Rows[0], (QList<QVariant>{11LL, QStringLiteral("3.00000000")}));
-    EXPECT_EQ(st.Rows[1], (QList<QVariant>{13LL, QStringLiteral("2.00000000")}));
+    EXPECT_TRUE(DistributePlannedKit(0, served.data(), served.data() + served.size()).empty());
 }
 
 TEST(Kit, AllotmentsCarryCompleteness)
@@ -118,18 +113,6 @@ TEST(Kit, AllotmentsCarryCompleteness)
     EXPECT_DOUBLE_EQ(c[1].Qty, 2.5);
     EXPECT_EQ(c[2].DmdIID, 23);
     EXPECT_DOUBLE_EQ(c[2].Qty, 2);
-}
-
-TEST(Kit, AvailableExpressionByOption)
-{
-    EXPECT_EQ(BuildKitAvailableSQL(0).A, "isnull(DmdASetQty,0)+isnull(DmdInvQty,0)");
-    EXPECT_EQ(BuildKitAvailableSQL(-1).C, "DmdASetQty>0 or DmdInvQty>0");
-    EXPECT_EQ(BuildKitAvailableSQL(1).A, "isnull(DmdASetQty,0)+isnull(DmdInvQty,0)+isnull(DmdPChkQty,0)");
-    EXPECT_EQ(BuildKitAvailableSQL(3).C, "DmdASetQty>0 or DmdInvQty>0 or DmdPOQty>0 or DmdPRQty>0");
-    EXPECT_EQ(BuildKitAvailableSQL(5).A, BuildKitAvailableSQL(3).A);
-    EXPECT_TRUE(BuildSupplyKitFromComponentsSQL(0).contains("where LowestCode=0 union all select SupIID from "
-                                                            "#QZ_MRP_Supplies with(nolock) where SupPDmdIID<0)"));
-    EXPECT_TRUE(BuildSupplyKitFromComponentsSQL(1).contains("where LowestCode=1) and DmdBillQty>0"));
 }
 
 TEST(BomExplosion, GroupNumberOfOrderGroupsIsTheOriginNumberWithItsLine)

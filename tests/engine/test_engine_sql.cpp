@@ -170,6 +170,12 @@ protected:
     // `failure`, the number of the error that stopped it (0: none) goes
     // there instead of failing the test.
     int WorkOutBalance(int partRows, int writeRows, int* failure = nullptr);
+    // The kit quantities of every level from `highest` down, worked out in
+    // memory from the work tables and written back as the run does.
+    void WorkOutKit(int highest, int careItemSuites);
+    // The same by the statements the kit quantities once ran level by level
+    // (the figures the program's must equal).
+    void KitByStatements(int highest, int careItemSuites);
 
     QTemporaryDir dir;
     std::unique_ptr<kvtsql::Connection> conn;
@@ -551,36 +557,23 @@ TEST_F(EngineSql, KitQuantities)
        "(2, 22, 'P', 10, 20, 10)\r"
        "insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdPSupIID, DmdBillQty, DmdNeedQty, DmdQty) "
        "values (2, 84, 'C3', 2, 10, 10, 10)");
-    using namespace untMRPKit;
-    Ok(BuildDemandKitSQL(1, 0));
+    WorkOutKit(1, 0);
     // C1 allows 10 - 20*10/50 = 6 parents, C2 10 - 4*10/20 = 8; C3 would give -10.
     EXPECT_EQ(Rows("select DmdItmID, DmdASetQty, DmdASetRate from #QZ_MRP_Demands order by DmdItmID"),
               (QStringList{"C1|6.00000000|60.00000000", "C2|8.00000000|80.00000000", "C3|0.00000000|0.00000000"}));
-    Ok(BuildSupplyKitFromComponentsSQL(0));
+    // The orders: as many as their scarcest component allows.
     EXPECT_EQ(Rows("select SupIID, SupDSetQty, SupDSetRate from #QZ_MRP_Supplies order by SupIID"),
               (QStringList{"1|6.00000000|60.00000000", "2|0.00000000|0.00000000"}));
-    Ok(BuildOrdersWithoutComponentsKitSQL(0));
-    Ok(BuildPlannedKitSelectSQL(0));
-    Ok(BuildAllotKitSelectSQL(0));
-    // A demand credited twice gets both.
-    const TMRPBulkStatement credits = KitCreditsBulk({{1, 1.5}, {2, 1}, {2, 0.25}});
-    QStringList decl;
-    for (int i = 0; i < credits.ParamNames.size(); ++i)
-        decl << credits.ParamNames[i] + ' ' + credits.ParamTypes[i];
-    const kvtsql::BatchResult r = conn->executeBulk(decl.join(", "), credits.Statement, credits.Rows);
-    EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
-    EXPECT_EQ(Rows("select DmdASetQty from #QZ_MRP_Demands where DmdIID<3 order by DmdIID"),
-              (QStringList{"7.50000000", "9.25000000"}));
 }
 
 TEST_F(EngineSql, SupplyKitFromComponentsByLevel)
 {
-    // Levels: P0 on 0, P1 on 1, the components C and S (never limits a kit) on 2; X has no level.
+    // Levels: P0 on 0, P1 on 1, Z (no rows) on 2; the components C and S (never limits a kit) on
+    // no level, so their given kit quantities stand; X has no level.
     Ok("insert QZ_MRP_ItemSetting (ItmID, ItmSuitSkip) values ('S', 1)\r"
        "insert #QZ_MRP_ItemLowestCode values ('P0', 0)\r"
        "insert #QZ_MRP_ItemLowestCode values ('P1', 1)\r"
-       "insert #QZ_MRP_ItemLowestCode values ('C', 2)\r"
-       "insert #QZ_MRP_ItemLowestCode values ('S', 2)");
+       "insert #QZ_MRP_ItemLowestCode values ('Z', 2)");
     struct Line {
         const char* item;
         const char* billQty;
@@ -592,19 +585,18 @@ TEST_F(EngineSql, SupplyKitFromComponentsByLevel)
         const char* item;
         const char* parentDemand; // SupPDmdIID
         std::vector<Line> lines;
-        const char* onLevel1; // SupDSetQty|SupDSetRate after the level 1 statement
-        const char* onLevel0; // ... after the level 0 statement
+        const char* expected; // SupDSetQty|SupDSetRate
     };
     const Case cases[] = {
-        {"the scarcest component of a top supply", "P0", "null", {{"C", "5", "4", "40"}, {"C", "5", "6", "60"}}, "NULL|NULL",
+        {"the scarcest component of a top supply", "P0", "null", {{"C", "5", "4", "40"}, {"C", "5", "6", "60"}},
          "4.00000000|40.00000000"},
         {"a supply without a parent demand on a lower level", "P1", "-1", {{"C", "5", "3", "30"}, {"S", "5", "1", "10"}},
-         "3.00000000|30.00000000", "3.00000000|30.00000000"},
-        {"a component without a kit quantity", "P1", "5", {{"C", "5", "null", "null"}}, "0.00000000|0.00000000", "NULL|NULL"},
-        {"an item without a level and without a parent demand", "X", "-1", {{"C", "5", "7", "70"}}, "NULL|NULL",
+         "3.00000000|30.00000000"},
+        {"a component without a kit quantity", "P1", "5", {{"C", "5", "null", "null"}}, "0.00000000|0.00000000"},
+        {"an item without a level and without a parent demand", "X", "-1", {{"C", "5", "7", "70"}},
          "7.00000000|70.00000000"},
-        {"only components that never limit", "P0", "null", {{"S", "5", "1", "10"}}, "NULL|NULL", "10.00000000|100.00000000"},
-        {"a component without a bill quantity", "P0", "null", {{"C", "0", "1", "10"}}, "NULL|NULL", "NULL|NULL"},
+        {"only components that never limit", "P0", "null", {{"S", "5", "1", "10"}}, "10.00000000|100.00000000"},
+        {"a component without a bill quantity", "P0", "null", {{"C", "0", "1", "10"}}, "NULL|NULL"},
     };
     int sup = 0;
     for (const Case& c : cases) {
@@ -619,15 +611,11 @@ TEST_F(EngineSql, SupplyKitFromComponentsByLevel)
                    .arg(sup)
                    .arg(l.billQty, l.kitQty, l.kitRate));
     }
-    for (int level : {1, 0}) {
-        Ok("update #QZ_MRP_Supplies set SupDSetQty=null, SupDSetRate=null");
-        Ok(untMRPKit::BuildSupplyKitFromComponentsSQL(level));
-        const QStringList rows = Rows("select SupDSetQty, SupDSetRate from #QZ_MRP_Supplies order by SupIID");
-        ASSERT_EQ(rows.size(), int(std::size(cases)));
-        for (std::size_t i = 0; i < std::size(cases); ++i)
-            EXPECT_EQ(rows[int(i)].toStdString(), level == 1 ? cases[i].onLevel1 : cases[i].onLevel0)
-                << cases[i].what << " on level " << level;
-    }
+    WorkOutKit(2, 0);
+    const QStringList rows = Rows("select SupDSetQty, SupDSetRate from #QZ_MRP_Supplies order by SupIID");
+    ASSERT_EQ(rows.size(), int(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(rows[int(i)].toStdString(), cases[i].expected) << cases[i].what;
 }
 
 TEST_F(EngineSql, KitQuantitiesByKindOfDemand)
@@ -680,7 +668,8 @@ TEST_F(EngineSql, KitQuantitiesByKindOfDemand)
                           "DmdQty, DmdInvQty) values (2, %1, '%2', %3, %4, %5, %5, %6)")
                .arg(c.billType)
                .arg(c.item, c.parent, c.billQty, c.needQty, c.invQty));
-    Ok(untMRPKit::BuildDemandKitSQL(1, 0));
+    // Level 1 alone: the supplies are on level 0 and have no served demands or allotments.
+    WorkOutKit(1, 0);
     const QStringList rows = Rows("select DmdASetQty, DmdASetRate from #QZ_MRP_Demands order by DmdIID");
     ASSERT_EQ(rows.size(), int(std::size(cases)));
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -711,7 +700,7 @@ TEST_F(EngineSql, KitQuantitiesCountWhatTheSchemeTakesAsAvailable)
     };
     for (const auto& c : cases) {
         Ok("update #QZ_MRP_Demands set DmdASetQty=null, DmdASetRate=null");
-        Ok(untMRPKit::BuildDemandKitSQL(1, c.suites));
+        WorkOutKit(1, c.suites);
         EXPECT_EQ(Rows("select DmdASetQty, DmdASetRate from #QZ_MRP_Demands order by DmdIID"), c.expected)
             << "scheme setting " << c.suites;
     }
@@ -981,12 +970,190 @@ struct TBalanceRows {
     }
 };
 
+// The kit quantities' statements as they ran before the program worked the
+// figures out itself: the oracle for its decimal rules.
+namespace KitStatements {
+
+struct TAvailable {
+    QString A;
+    QString C;
+};
+TAvailable Available(int careItemSuites)
+{
+    TAvailable k;
+    k.A = QStringLiteral("isnull(DmdASetQty,0)+isnull(DmdInvQty,0)");
+    k.C = QStringLiteral("DmdASetQty>0 or DmdInvQty>0");
+    if (careItemSuites == 1) {
+        k.A += QStringLiteral("+isnull(DmdPChkQty,0)");
+        k.C += QStringLiteral(" or DmdPChkQty>0");
+    } else if (careItemSuites == 2) {
+        k.A += QStringLiteral("+isnull(DmdPOQty,0)");
+        k.C += QStringLiteral(" or DmdPOQty>0");
+    } else if (careItemSuites >= 3) {
+        k.A += QStringLiteral("+isnull(DmdPOQty,0)+isnull(DmdPRQty,0)");
+        k.C += QStringLiteral(" or DmdPOQty>0 or DmdPRQty>0");
+    }
+    return k;
+}
+
+QString SupplyFromComponents(int level)
+{
+    return QStringLiteral("update s set SupDSetQty=isnull(DmdASetQty, SupQty), SupDSetRate=isnull(DmdASetRate, 100) "
+                          "from #QZ_MRP_Supplies as s join (select DmdPSupIID, DmdASetQty=min(case ItmSuitSkip when 1 "
+                          "then null else isnull(DmdASetQty,0) end),DmdASetRate=min(case ItmSuitSkip when 1 then null "
+                          "else isnull(DmdASetRate,0) end) from #QZ_MRP_Demands with(nolock) left join "
+                          "QZ_MRP_ItemSetting as t with(nolock) on DmdItmID=t.ItmID where DmdPSupIID in (select SupIID "
+                          "from #QZ_MRP_Supplies with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on "
+                          "SupItmID=l.ItmID where LowestCode=")
+           + QString::number(level)
+           + (level == 0 ? QStringLiteral(" union all select SupIID from #QZ_MRP_Supplies with(nolock) where SupPDmdIID<0")
+                         : QString())
+           + QStringLiteral(") and DmdBillQty>0 group by DmdPSupIID) as d on SupIID=DmdPSupIID");
+}
+
+QString OrdersWithoutComponents(int level)
+{
+    return QStringLiteral("update s set SupDSetQty=SupQty, SupDSetRate=100 from #QZ_MRP_Supplies as s join "
+                          "#QZ_MRP_ItemLowestCode as l with(nolock) on s.SupItmID=l.ItmID where LowestCode=%1 and "
+                          "isnull(s.SupBillType,0) in (22, 24) and s.SupQty>0 and not exists (select 1 from "
+                          "#QZ_MRP_Demands as d with(nolock) where d.DmdPSupIID=s.SupIID)")
+        .arg(level);
+}
+
+QString PlannedSelect(int level)
+{
+    return QStringLiteral("select SupIID, SupDSetQty, SupPDmdIIDs from #QZ_MRP_Supplies with(nolock) join "
+                          "#QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID where LowestCode=%1 and "
+                          "SupBillType>=42 and SupDSetQty>0 order by SupIID")
+        .arg(level);
+}
+
+QString AllotSelect(int level)
+{
+    return QStringLiteral("select SupIID, SupDSetQty, AltDmdIID, AltQty, AltIsRepl, AltReplQty from #QZ_MRP_Supplies "
+                          "with(nolock) join #QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID join "
+                          "#QZ_MRP_Allots with(nolock) on SupIID=AltSupIID where LowestCode=%1 and SupDSetQty>0 "
+                          "order by SupIID, AltIID")
+        .arg(level);
+}
+
+QString DemandKit(int level, int careItemSuites)
+{
+    const TAvailable k = Available(careItemSuites);
+    const QString places = QStringLiteral(
+        "(case when (select ItmPutInteger from QZ_MRP_ItemSetting with(nolock) where ItmID=s.SupItmID)=1 then 0 else "
+        "isnull((select ItmDecimal from QZ_Base_ItemMaster with(nolock) where ItmID=s.SupItmID),8) end)");
+    auto cut = [&places](const QString& x) {
+        return QStringLiteral("round((case when %1<0 then 0 else %1 end), %2, 1)").arg(x, places);
+    };
+    const QString orderLine = QStringLiteral("DmdBillType in (82, 84) and DmdBillQty>0");
+    const QString plannedLine = QStringLiteral("DmdBillType>84 and DmdNeedQty>0 and (%1)").arg(k.C);
+    const QString lineQty =
+        QStringLiteral("(case when %1 then cast(%2 as decimal(28,8)) when %3 then cast(%4 as decimal(28,8)) "
+                       "else DmdASetQty end)")
+            .arg(orderLine,
+                 cut(QStringLiteral("isnull(SupQty,0)-(isnull(DmdNeedQty,0)-(%1))*isnull(SupBillQty,0)/DmdBillQty")
+                         .arg(k.A)),
+                 plannedLine, cut(QStringLiteral("(%1)*isnull(SupQty,0)/DmdNeedQty").arg(k.A)));
+    return QStringLiteral("update d set DmdASetQty=(case when DmdBillType<82 then %1 else %2 end), "
+                          "DmdASetRate=(case when DmdBillType<82 then round((%1)*100/DmdNeedQty, 2) when SupQty>0 then "
+                          "isnull(round(nullif(%2,0)*100/SupQty, 2),0) else DmdASetRate end)")
+               .arg(k.A, lineQty)
+           + QStringLiteral(" from #QZ_MRP_Demands as d join #QZ_MRP_ItemLowestCode as l with(nolock) on "
+                            "d.DmdItmID=l.ItmID left join #QZ_MRP_Supplies as s with(nolock) on "
+                            "d.DmdPSupIID=s.SupIID where LowestCode=")
+           + QString::number(level)
+           + QStringLiteral(" and (isnull(DmdBillType,82)<82 and DmdNeedQty>0 or isnull(DmdBillType,0)>=82 and "
+                            "(SupQty>0 or %1 or %2))")
+                 .arg(orderLine, plannedLine);
+}
+
+} // namespace KitStatements
+
 const QString kBalanceResultSQL = "select BalGroupType, BalGroupNo, BalItmID, BalItmProps, BalItmProp1, BalItmProp2, "
                                   "BalItmProp3, BalItmProp4, BalItmProp5, BalItmProp6, BalItmProp7, BalItmProp8, "
                                   "BalItmProp9, BalItmProp10, " +
                                   untMRPBalance::QtyColumns().join(", ") + " from #QZ_MRP_Balance order by BalIID";
 
 } // namespace
+
+void EngineSql::KitByStatements(int highest, int careItemSuites)
+{
+    using namespace KitStatements;
+    for (int level = highest; level >= 0; --level) {
+        if (level < highest) {
+            Ok(SupplyFromComponents(level));
+            Ok(OrdersWithoutComponents(level));
+        }
+        std::vector<untMRPKit::TKitCredit> credits;
+        const kvtsql::BatchResult planned = Ok(PlannedSelect(level));
+        for (const auto& row : planned.resultSets.last().rows) {
+            const auto served = untMRPKit::ServedDemands(row[2].toString());
+            const auto c = untMRPKit::DistributePlannedKit(row[1].toString().toDouble(), served.data(),
+                                                           served.data() + served.size());
+            credits.insert(credits.end(), c.begin(), c.end());
+        }
+        std::vector<untMRPKit::TKitAllotRow> rows;
+        const kvtsql::BatchResult allots = Ok(AllotSelect(level));
+        for (const auto& row : allots.resultSets.last().rows)
+            rows.push_back({row[0].toInt(), row[1].toString().toDouble(), row[2].toInt(), row[3].toString().toDouble(),
+                            row[4].toBool(), row[5].toString().toDouble()});
+        const auto allotCredits = untMRPKit::DistributeAllotKit(rows);
+        credits.insert(credits.end(), allotCredits.begin(), allotCredits.end());
+        QList<QList<QVariant>> creditRows;
+        for (const auto& c : credits)
+            creditRows.append({QVariant(qlonglong(c.DmdIID)), QVariant(untMRPUtils::SQLQty(c.Qty))});
+        if (!creditRows.isEmpty()) {
+            const kvtsql::BatchResult r = conn->executeBulk(
+                "@DmdIID int, @Qty decimal(28,8)",
+                "update #QZ_MRP_Demands set DmdASetQty=isnull(DmdASetQty,0)+@Qty where DmdIID=@DmdIID", creditRows);
+            EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
+        }
+        Ok(DemandKit(level, careItemSuites));
+    }
+}
+
+void EngineSql::WorkOutKit(int highest, int careItemSuites)
+{
+    using namespace untMRPKit;
+    TKit kit(careItemSuites);
+    const kvtsql::BatchResult levels = Ok(BuildKitLevelsSelectSQL());
+    for (const auto& row : levels.resultSets.last().rows)
+        if (!row[1].isNull())
+            kit.AddItemLevel(row[0].toString(), row[1].toInt());
+    const kvtsql::BatchResult skips = Ok(BuildKitSuitSkipSelectSQL());
+    for (const auto& row : skips.resultSets.last().rows)
+        kit.AddSuitSkip(row[0].toString());
+    auto rowsOf = [&](const QString& sql, auto&& add) {
+        TBalanceRows rows{Ok(sql).resultSets.last().rows};
+        for (; !rows.Eof(); rows.Next())
+            add(rows);
+    };
+    auto text = [](TBalanceRows& r) { return [&r](int c, QString& out) { return r.Text(c, out); }; };
+    auto number = [](TBalanceRows& r) { return [&r](int c, int& out) { return r.Number(c, out); }; };
+    rowsOf(BuildKitSupplyPartSelectSQL(0, 1000), [&](TBalanceRows& r) { kit.AddSupply(text(r), number(r)); });
+    rowsOf(BuildKitAllotPartSelectSQL(0, 1000), [&](TBalanceRows& r) {
+        kit.AddAllot(number(r), [&r](int c) { return r.rows[r.at][c].toString().toDouble(); });
+    });
+    rowsOf(BuildKitDemandPartSelectSQL(0, 1000), [&](TBalanceRows& r) { kit.AddDemand(text(r), number(r)); });
+    kit.Run(highest, [&](const std::vector<int>& ids) {
+        std::vector<QString> texts;
+        const auto rows = Ok(BuildKitServedSelectSQL(ids)).resultSets.last().rows;
+        EXPECT_EQ(rows.size(), qsizetype(ids.size()));
+        for (const auto& row : rows)
+            texts.push_back(row[1].toString());
+        return texts;
+    });
+    for (const TMRPBulkStatement& st : {kit.DemandWrites(0, kit.DemandCount()), kit.SupplyWrites(0, kit.SupplyCount())}) {
+        if (st.Rows.isEmpty())
+            continue;
+        QStringList decl;
+        for (int i = 0; i < st.ParamNames.size(); ++i)
+            decl << st.ParamNames[i] + ' ' + st.ParamTypes[i];
+        const kvtsql::BatchResult r = conn->executeBulk(decl.join(", "), st.Statement, st.Rows);
+        EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
+    }
+}
 
 int EngineSql::WorkOutBalance(int partRows, int writeRows, int* failure)
 {
