@@ -706,6 +706,131 @@ TEST_F(EngineSql, KitQuantitiesCountWhatTheSchemeTakesAsAvailable)
     }
 }
 
+// The kit quantities worked out in memory are the statements' figures, row
+// for row, where the decimal rules bite: quotients of long decimals cut to
+// whole units, to 2 and to 8 places, negative availability, items that never
+// limit a kit, a supply without a parent demand, credits of planned supplies
+// and of allotments (a substitute's share), and each setting of what counts
+// as available.
+TEST_F(EngineSql, KitInMemoryIsTheStatementsFigureForFigure)
+{
+    // P whole units, Q 2 places, R 8, S1 3, N no master row (8), W 2 places but whole units;
+    // K never limits a kit; X has no level.
+    Ok("insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmDecimal) values ('P', 'P', 'p', 0)\r"
+       "insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmDecimal) values ('Q', 'Q', 'q', 2)\r"
+       "insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmDecimal) values ('R', 'R', 'r', 8)\r"
+       "insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmDecimal) values ('S1', 'S1', 's', 3)\r"
+       "insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, ItmDecimal) values ('W', 'W', 'w', 2)\r"
+       "insert QZ_MRP_ItemSetting (ItmID, ItmPutInteger) values ('P', 1)\r"
+       "insert QZ_MRP_ItemSetting (ItmID, ItmPutInteger) values ('W', 1)\r"
+       "insert QZ_MRP_ItemSetting (ItmID, ItmSuitSkip) values ('K', 1)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('P', 0)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('Q', 0)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('R', 0)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('N', 0)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('W', 0)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('S1', 1)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('M', 1)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('C1', 2)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('C2', 2)\r"
+       "insert #QZ_MRP_ItemLowestCode values ('K', 2)");
+    struct Supply {
+        int billType;
+        const char* item;
+        const char* qty;
+        const char* parentDemand; // SupPDmdIID
+        const char* served;       // SupPDmdIIDs
+    };
+    const Supply supplies[] = {
+        {22, "P", "7", "null", "null"},                                 // 1: an order of whole units
+        {42, "Q", "10", "null", "null"},                                // 2
+        {42, "R", "1", "null", "null"},                                 // 3
+        {22, "R", "9", "null", "null"},                                 // 4: an order without components
+        {24, "N", "5", "null", "null"},                                 // 5
+        {42, "S1", "4", "-1", "'|4:01=1.5\r\n|4=9\r\n|5:01=10'"},       // 6: no parent demand, serves M
+        {42, "P", "3", "null", "'|1:01=2\r\n|1:02=5'"},                 // 7: serves P
+        {42, "W", "6", "null", "null"},                                 // 8
+        {22, "X", "2", "-2", "null"},                                   // 9: no level, no parent demand
+        {42, "Q", "7", "null", "null"},                                 // 10
+    };
+    for (const Supply& sp : supplies)
+        Ok(QStringLiteral("insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupQty, SupBillQty, SupRestQty, "
+                          "SupPDmdIID, SupPDmdIIDs) values (2, %1, '%2', %3, %3, 0, %4, %5)")
+               .arg(sp.billType)
+               .arg(sp.item, sp.qty, sp.parentDemand, sp.served));
+    struct Demand {
+        const char* billType;
+        const char* item;
+        const char* parent; // DmdPSupIID
+        const char* billQty;
+        const char* needQty;
+        const char* inv, *pchk, *po, *pr;
+    };
+    const Demand demands[] = {
+        {"2", "P", "null", "10", "10", "1", "null", "null", "null"},    // 1
+        {"2", "R", "null", "8", "8", "0", "null", "null", "null"},      // 2: an allotment's credit
+        {"2", "Q", "null", "4", "4", "-3", "null", "null", "null"},     // 3: a substitute's share, below zero
+        {"2", "M", "null", "12", "12", "1", "2", "3", "4"},             // 4: a planned supply's credit
+        {"2", "M", "null", "0", "0", "1", "null", "null", "null"},      // 5: credited, needs nothing
+        {"null", "M", "null", "5", "5", "1", "null", "null", "null"},   // 6: no bill type
+        {"84", "C1", "1", "10", "4", "3", "null", "null", "null"},      // order lines of 1
+        {"84", "K", "1", "5", "5", "null", "null", "null", "null"},
+        {"84", "C2", "1", "0", "2", "1", "null", "null", "null"},       // no bill quantity
+        {"92", "C2", "2", "3", "3", "1", "null", "null", "null"},       // 10/3 on 2 places
+        {"92", "C1", "3", "3", "3", "1", "null", "null", "null"},       // 1/3 on 8 places
+        {"84", "C1", "5", "50", "50", "null", "null", "null", "null"},  // nothing left of the order
+        {"82", "C2", "5", "10", "20", "1", "null", "null", "null"},     // below zero, cut to 0
+        {"94", "C2", "6", "8", "8", "2", "1", "1", "1"},                // each setting counts more
+        {"94", "K", "6", "8", "8", "null", "null", "null", "null"},
+        {"92", "C1", "7", "7", "7", "5", "null", "null", "null"},       // 15/7 whole
+        {"92", "C1", "8", "4", "4", "3", "null", "null", "null"},       // 4.5 whole
+        {"84", "C2", "9", "4", "4", "1", "null", "null", "null"},
+        {"92", "C1", "10", "9", "9", "1", "null", "null", "null"},      // 7/9 on 2 places
+        {"92", "C1", "99", "2", "2", "1", "null", "null", "null"},      // a supply no longer there
+        {"92", "C2", "2", "0", "0", "null", "null", "null", "null"},    // needs nothing
+    };
+    for (const Demand& d : demands)
+        Ok(QStringLiteral("insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdPSupIID, DmdBillQty, DmdNeedQty, "
+                          "DmdQty, DmdInvQty, DmdPChkQty, DmdPOQty, DmdPRQty) values (2, %1, '%2', %3, %4, %5, %5, %6, %7, "
+                          "%8, %9)")
+               .arg(d.billType, d.item, d.parent, d.billQty, d.needQty, d.inv, d.pchk, d.po, d.pr));
+    Ok("insert #QZ_MRP_Allots (AltSupIID, AltDmdIID, AltQty, AltIsRepl, AltReplQty) values (4, 2, 5, 0, null)\r"
+       "insert #QZ_MRP_Allots (AltSupIID, AltDmdIID, AltQty, AltIsRepl, AltReplQty) values (4, 3, 6, 1, 3)\r"
+       "insert #QZ_MRP_Allots (AltSupIID, AltDmdIID, AltQty, AltIsRepl, AltReplQty) values (1, 1, 3, 0, null)\r"
+       "insert #QZ_MRP_Allots (AltSupIID, AltDmdIID, AltQty, AltIsRepl, AltReplQty) values (1, 1, 0, 0, null)");
+    const QString figures = "select 'D', DmdIID, DmdASetQty, DmdASetRate from #QZ_MRP_Demands union all select 'S', "
+                            "SupIID, SupDSetQty, SupDSetRate from #QZ_MRP_Supplies order by 1, 2";
+    const QString reset = "update #QZ_MRP_Demands set DmdASetQty=null, DmdASetRate=null\r"
+                          "update #QZ_MRP_Supplies set SupDSetQty=null, SupDSetRate=null";
+    for (int suites = 0; suites <= 3; ++suites) {
+        Ok(reset);
+        KitByStatements(2, suites);
+        const QStringList expected = Rows(figures);
+        Ok(reset);
+        WorkOutKit(2, suites);
+        const QStringList rows = Rows(figures);
+        EXPECT_EQ(rows, expected) << "scheme setting " << suites;
+        if (suites != 0)
+            continue;
+        // where the rules bite
+        const QStringList picked = {rows[1], rows[2], rows[3], rows[9], rows[10], rows[12], rows[15], rows[16],
+                                    rows[18], rows[19], rows[24], rows[27]};
+        EXPECT_EQ(picked, (QStringList{
+                              "D|2|5.00000000|62.50000000",      // the allotment's 5 of 8
+                              "D|3|-1.00000000|-25.00000000",    // 2 of the substitute's 4 less 3
+                              "D|4|2.00000000|16.67000000",      // the planned supply's 1 (of 1.5) and 1 in stock
+                              "D|10|3.33000000|33.30000000",     // 10/3 cut to 2 places
+                              "D|11|0.33333300|33.33000000",     // 1/3 on the quotient's 6 places
+                              "D|13|0.00000000|0.00000000",      // below zero
+                              "D|16|2.00000000|66.67000000",     // 15/7 cut to whole units
+                              "D|17|4.00000000|66.67000000",     // 4.5 cut to whole units
+                              "D|19|0.77000000|11.00000000",     // 7/9 cut to 2 places
+                              "D|20|0.00000000|NULL",            // no parent supply: no rate
+                              "S|4|9.00000000|100.00000000",     // an order without components
+                              "S|7|2.00000000|66.67000000"}));   // its one limiting line
+    }
+}
+
 namespace {
 
 // Rows of a select as the planner reads them.
