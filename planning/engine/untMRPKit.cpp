@@ -101,6 +101,12 @@ std::vector<TKitCredit> DistributeAllotKit(const std::vector<TKitAllotRow>& rows
     return credits;
 }
 
+QString BuildKitSizesSelectSQL()
+{
+    return QStringLiteral("select (select max(DmdIID) from #QZ_MRP_Demands with(nolock)), (select max(SupIID) from "
+                          "#QZ_MRP_Supplies with(nolock)), (select max(AltIID) from #QZ_MRP_Allots with(nolock))");
+}
+
 QString BuildKitLevelsSelectSQL()
 {
     return QStringLiteral("select ItmID, LowestCode from #QZ_MRP_ItemLowestCode with(nolock)");
@@ -146,6 +152,13 @@ QString BuildKitAllotPartSelectSQL(int afterIID, int rows)
                           "#QZ_MRP_Allots with(nolock) where AltIID>%2 order by AltIID")
         .arg(rows)
         .arg(afterIID);
+}
+
+void TKit::Reserve(int demands, int supplies, int allots)
+{
+    FDemands.reserve(std::size_t(std::max(demands, 0)));
+    FSupplies.reserve(std::size_t(std::max(supplies, 0)));
+    FAllots.reserve(std::size_t(std::max(allots, 0)));
 }
 
 void TKit::AddItemLevel(const QString& itmID, int level)
@@ -308,15 +321,21 @@ void TKit::Run(int highest, const TServedTexts& served)
                 FLines[std::size_t(at[std::size_t(FDemands[i].Sup)]++)] = int(i);
     }
     // allotments by supply, each supply's in the order of their IDs
-    for (TAllot& a : FAllots)
+    std::vector<int> allotsFrom(FSupplies.size() + 1, 0), allots;
+    for (TAllot& a : FAllots) {
         a.Sup = IndexOf(FSupplyByIID, a.Sup);
-    std::stable_sort(FAllots.begin(), FAllots.end(), [](const TAllot& a, const TAllot& b) { return a.Sup < b.Sup; });
-    std::vector<int> allotsFrom(FSupplies.size() + 1, int(FAllots.size()));
-    for (std::size_t i = FAllots.size(); i-- > 0;)
-        if (FAllots[i].Sup >= 0)
-            allotsFrom[std::size_t(FAllots[i].Sup)] = int(i);
-    for (std::size_t i = FSupplies.size(); i-- > 0;)
-        allotsFrom[i] = std::min(allotsFrom[i], allotsFrom[i + 1]);
+        if (a.Sup >= 0)
+            ++allotsFrom[std::size_t(a.Sup) + 1];
+    }
+    for (std::size_t i = 0; i < FSupplies.size(); ++i)
+        allotsFrom[i + 1] += allotsFrom[i];
+    allots.assign(std::size_t(allotsFrom.back()), 0);
+    {
+        std::vector<int> at(allotsFrom.begin(), allotsFrom.end() - 1);
+        for (std::size_t i = 0; i < FAllots.size(); ++i)
+            if (FAllots[i].Sup >= 0)
+                allots[std::size_t(at[std::size_t(FAllots[i].Sup)]++)] = int(i);
+    }
     // the rows of each level, in the order of their IDs
     auto byLevel = [highest](const auto& rows, std::vector<int>& from, std::vector<int>& at) {
         from.assign(std::size_t(highest) + 2, 0);
@@ -384,7 +403,7 @@ void TKit::Run(int highest, const TServedTexts& served)
                 continue;
             const double set = AsFloat(Value(s.Set));
             for (int a = allotsFrom[std::size_t(*i)]; a < allotsFrom[std::size_t(*i) + 1]; ++a) {
-                const TAllot& r = FAllots[std::size_t(a)];
+                const TAllot& r = FAllots[std::size_t(allots[std::size_t(a)])];
                 allotRows.push_back({s.IID, set, r.DmdIID, r.Qty, r.IsRepl, r.ReplQty});
             }
         }

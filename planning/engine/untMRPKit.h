@@ -59,6 +59,8 @@ std::vector<TKitCredit> DistributeAllotKit(const std::vector<TKitAllotRow>& rows
 QString BuildKitDemandPartSelectSQL(int afterIID, int rows);
 QString BuildKitSupplyPartSelectSQL(int afterIID, int rows);
 QString BuildKitAllotPartSelectSQL(int afterIID, int rows);
+// The largest IDs of demands, supplies and allotments (room for their rows).
+QString BuildKitSizesSelectSQL();
 // The items' levels (ItmID, LowestCode) and the items that never limit a
 // kit (ItmID), read before the rows.
 QString BuildKitLevelsSelectSQL();
@@ -84,6 +86,8 @@ public:
     // purchase orders and requests).
     explicit TKit(int careItemSuites) : FCareItemSuites(careItemSuites) {}
 
+    // Room for as many rows, made before they are added.
+    void Reserve(int demands, int supplies, int allots);
     // An item's level; an item that never limits a kit. Items match as the
     // database compares their codes.
     void AddItemLevel(const QString& itmID, int level);
@@ -149,7 +153,7 @@ private:
         TFigure Qty = 0, Bill = kNull, Set = kNull, Rate = kNull;
     };
     struct TAllot {
-        int Sup = 0; // its supply's ID until Run, then the index
+        int Sup = 0; // its supply's ID until Run, then its index
         int DmdIID = 0;
         double Qty = 0, ReplQty = 0;
         bool IsRepl = false;

@@ -99,6 +99,14 @@ void TMRPRun::KitQuantities(int highest)
     untMRPKit::TKit kit(S.CareItemSuites);
     QString itmID;
     int level = 0;
+    RunSQL(SupQ.get(), untMRPKit::BuildKitSizesSelectSQL(), true, true, false);
+    {
+        TBalanceCursor sizes(SupQ.get(), 3);
+        int rows[3] = {0, 0, 0};
+        for (int i = 0; i < 3 && !sizes.Eof(); ++i)
+            sizes.Number(i, rows[i]);
+        kit.Reserve(rows[0], rows[1], rows[2]);
+    }
     RunSQL(SupQ.get(), untMRPKit::BuildKitLevelsSelectSQL(), true, true, false);
     for (TBalanceCursor items(SupQ.get(), 2); !items.Eof(); items.Next())
         if (items.Text(0, itmID) && items.Number(1, level))
