@@ -46,8 +46,6 @@ double AsFloat(const Decimal& d)
 
 } // namespace
 
-kvdec::Decimal ReadKitFigure(QStringView text) { return untMRPBalance::ReadFigure(text); }
-
 std::vector<TKitCredit> ServedDemands(QStringView supPDmdIIDs)
 {
     std::vector<TKitCredit> served;
@@ -197,7 +195,8 @@ TKit::TFigure TKit::Read(QString& text, bool given)
 {
     if (!given)
         return kNull;
-    return Put(ReadKitFigure(text).withScale(kScale).unscaled());
+    // as the database reads a stored text
+    return Put(untMRPBalance::ReadFigure(text).withScale(kScale).unscaled());
 }
 
 void TKit::Assign(TFigure& to, TFigure value, std::uint8_t& flags)

@@ -1,8 +1,8 @@
 #pragma once
 // Kit-complete quantities: how much of each demand can be served once the
 // supplies that feed it are complete, and how many units of each supply its
-// components allow, from the lowest level up. Quantities are cut, never
-// rounded up, and never fall below zero.
+// components allow, from the lowest level up. A component line's kit quantity
+// is cut to its parent's places, never rounded up, and never falls below zero.
 //
 // The work tables' rows are read once (demands, supplies, allotments, each a
 // part at a time in the order of their IDs), every level is worked out in
@@ -12,10 +12,9 @@
 // formula takes the result type the server gives it (a product or quotient
 // of wide decimals keeps six places: a product is rounded there, a quotient
 // cut), cuts truncate to the parent's places, and each figure is cast to its
-// column. The completeness a supply passes on to the demands it serves goes
-// through doubles, as it always has (the planned supply's served-demand text
-// and the allotments are read as floats, the credit written with eight
-// places).
+// column. The complete units a supply passes on to the demands it serves are
+// shared out in doubles (the supply's figure, its served-demand text and its
+// allotments read as floats), each credit added as a decimal of eight places.
 #include "untMRPLevel.h"
 
 #include "Decimal.h"
@@ -23,6 +22,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -179,9 +179,6 @@ private:
     QHash<QString, TItem> FItems; // by the folded code
     const TItem* Item(const QString& itmID) const;
 };
-
-// A stored figure's text read as the database reads it (untMRPBalance::ReadFigure).
-kvdec::Decimal ReadKitFigure(QStringView text);
 
 template <class TText, class TNumber>
 void TKit::AddDemand(TText&& text, TNumber&& number)
