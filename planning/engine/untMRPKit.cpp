@@ -250,7 +250,7 @@ void TKit::Credit(const TKitCredit& c)
 
 void TKit::DemandKit(TDemand& d)
 {
-    const bool any = d.Set != kNull && Get(d.Set) > 0 || (d.Flags & fAnyAvailable);
+    const bool any = (d.Set != kNull && Get(d.Set) > 0) || (d.Flags & fAnyAvailable);
     const TSupply* s = d.Sup >= 0 ? &FSupplies[std::size_t(d.Sup)] : nullptr;
     const bool ownDemand = d.BillType >= 0 && d.BillType < 82;
     const bool line = d.BillType >= 82;
