@@ -39,6 +39,21 @@ struct TBillHead {
     QVariant BomID;
 };
 
+// Texts numbered by their key as the database's keys match them (case and
+// trailing blanks aside), in the order the keys first come; a text met before
+// is found again without being folded.
+class TTextKeys {
+public:
+    // The number of the text's key; a new key takes the next number.
+    int Add(const QString& text);
+    // The number of the text's key, -1 when it never came.
+    int Find(const QString& text) const;
+    int Count() const { return int(byKey.size()); }
+
+private:
+    QHash<QString, int> byText, byKey;
+};
+
 // The item graph, gathered as the bills are read step by step: the pairs of
 // product and component, the pairs only open orders' bills name, and the
 // products whose bills were asked for. Keys match as the database's keys do;
@@ -72,23 +87,34 @@ public:
     // The components of the pairs that are not among `items`, each once, in
     // the database's order.
     QStringList ComponentsBesides(const QStringList& items) const;
+    // LongestPathCodes of `items` over the pairs.
+    bool Codes(const QStringList& items, std::vector<int>& codes) const;
 
 private:
-    struct TComponent {
+    struct TItem {
         bool Skipped = false;
         bool Made = false;
+        bool Read = false;
+        int Offered = -1; // its last bill in next, -1 when none
     };
+    // The item's number (state[] has room for it).
+    int Item(const QString& text);
     void AddOrderPair(const QString& product, const QString& component);
     // A made component is read next with the bill given, unless read already.
-    void Offer(const QString& folded, const QString& item, const QVariant& bomType, const QVariant& bomID);
+    void Offer(int item, const QString& text, const QVariant& bomType, const QVariant& bomID);
 
-    QHash<QString, TComponent> components;
-    QSet<QString> read, pairKeys, orderKeys, nextKeys, orderLineKeys;
-    QHash<QString, std::vector<std::pair<QString, QString>>> orderLines; // by product
-    QStringList stepProducts;                                              // folded
-    QString lastProduct, lastProductKey = QString(QChar(0)); // the last product and its key's start
+    TTextKeys itemKeys;
+    std::vector<TItem> state; // by item number
+    // Pairs of item numbers (product, component) as one number each.
+    QSet<quint64> pairKeys, orderKeys, orderLineKeys;
+    QHash<int, std::vector<std::pair<QString, QString>>> orderLines; // by product
+    std::vector<int> stepProducts;
+    QString lastProduct; // the last couple's product and its number
+    int lastProductItem = -1;
     std::vector<std::pair<QString, QString>> pairs, orderPairs;
+    std::vector<std::pair<int, int>> pairItems; // the pairs' item numbers, in step with pairs
     std::vector<TBillHead> next;
+    std::vector<int> offeredBefore; // by bill in next: the item's bill before it there, -1 when none
 };
 
 } // namespace untMRPLowCodes

@@ -95,11 +95,10 @@ void ReadItemGraph(TADOQuery* q, bool useOrderBoms, untMRPLowCodes::TItemGraph& 
 // top item: the codes are found in memory and written back in one
 // transaction. False (nothing written) when the pairs hold a loop, which the
 // steps then find and list.
-bool CodesInMemory(TADOQuery* q, const QStringList& items, const std::vector<std::pair<QString, QString>>& pairs,
-                   int& maxCode)
+bool CodesInMemory(TADOQuery* q, const QStringList& items, const untMRPLowCodes::TItemGraph& graph, int& maxCode)
 {
     std::vector<int> codes;
-    if (!untMRPLowCodes::LongestPathCodes(items, pairs, codes))
+    if (!graph.Codes(items, codes))
         return false;
     TMRPBulkStatement st;
     st.ParamNames = {QStringLiteral("@ItmID"), QStringLiteral("@Code")};
@@ -205,7 +204,7 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
     // the level of the item it replaces.
     int maxCode = 0;
     bool loop = false;
-    const bool settled = !subs && CodesInMemory(q, items, graph.Pairs(), maxCode);
+    const bool settled = !subs && CodesInMemory(q, items, graph, maxCode);
     if (!settled)
         WritePairs(q, graph.Pairs());
     for (int step = 0; !settled; ++step) {
