@@ -150,8 +150,7 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
         return 0;
     Exec(q, DropIfExists(QStringLiteral("#QZ_MRP_BOMCouples")) +
                 QStringLiteral("create table #QZ_MRP_BOMCouples (PrdID nvarchar(50) not null, ItmID nvarchar(50) not null, "
-                               "ItmBomType tinyint not null, ItmBomID nvarchar(50) not null)\rcreate index "
-                               "#QZ_TmpIdx_BOMCouples on #QZ_MRP_BOMCouples (PrdID, ItmID)\r") +
+                               "ItmBomType tinyint not null, ItmBomID nvarchar(50) not null)\r") +
                 DropIfExists(QStringLiteral("#QZ_TmpTbl_ItemSubs")) +
                 QStringLiteral("create table #QZ_TmpTbl_ItemSubs (SubItmID nvarchar(50) null, SubRItmID nvarchar(50) null)"));
     // Products whose bills are read: demands with a bill, requested and
