@@ -10,21 +10,22 @@ namespace untMRPLowCodes {
 
 int TTextKeys::Add(const QString& text)
 {
-    const auto known = byText.constFind(text);
+    THashed raw = Hashed(text);
+    const auto known = byText.constFind(raw);
     if (known != byText.cend())
         return known.value();
-    const QString folded = FoldedDBText(text);
+    THashed folded = Hashed(FoldedDBText(text));
     auto key = byKey.find(folded);
     if (key == byKey.end())
-        key = byKey.insert(folded, int(byKey.size()));
-    byText.insert(text, key.value());
+        key = byKey.insert(std::move(folded), int(byKey.size()));
+    byText.insert(std::move(raw), key.value());
     return key.value();
 }
 
 int TTextKeys::Find(const QString& text) const
 {
-    const auto known = byText.constFind(text);
-    return known != byText.cend() ? known.value() : byKey.value(FoldedDBText(text), -1);
+    const auto known = byText.constFind(Hashed(text));
+    return known != byText.cend() ? known.value() : byKey.value(Hashed(FoldedDBText(text)), -1);
 }
 
 namespace {

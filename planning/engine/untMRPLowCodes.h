@@ -51,7 +51,15 @@ public:
     int Count() const { return int(byKey.size()); }
 
 private:
-    QHash<QString, int> byText, byKey;
+    // A text with its hash: a lookup compares texts only where hashes agree.
+    struct THashed {
+        QString Text;
+        size_t Hash;
+        bool operator==(const THashed& other) const { return Hash == other.Hash && Text == other.Text; }
+        friend size_t qHash(const THashed& key, size_t) { return key.Hash; }
+    };
+    static THashed Hashed(QString text) { return {text, qHash(text)}; }
+    QHash<THashed, int> byText, byKey;
 };
 
 // The item graph, gathered as the bills are read step by step: the pairs of
