@@ -30,7 +30,7 @@ int TTextKeys::Find(const QString& text) const
 
 namespace {
 
-// LongestPathCodes over items numbered 0 to n-1 and pairs of their numbers.
+// The codes (TItemGraph::Codes) of items numbered 0 to n-1 from pairs of their numbers.
 bool LongestPathCodes(int n, std::vector<std::pair<int, int>>& edges, std::vector<int>& codes)
 {
     codes.clear();
@@ -78,23 +78,6 @@ std::vector<int> Places(const TTextKeys& keys, const QStringList& items)
 }
 
 } // namespace
-
-bool LongestPathCodes(const QStringList& items, const std::vector<std::pair<QString, QString>>& pairs,
-                      std::vector<int>& codes)
-{
-    TTextKeys keys;
-    for (const QString& i : items)
-        keys.Add(i);
-    const std::vector<int> place = Places(keys, items);
-    std::vector<std::pair<int, int>> edges;
-    edges.reserve(pairs.size());
-    for (const auto& [parent, child] : pairs) {
-        const int p = keys.Find(parent), c = keys.Find(child);
-        if (p >= 0 && c >= 0)
-            edges.emplace_back(place[size_t(p)], place[size_t(c)]);
-    }
-    return LongestPathCodes(int(items.size()), edges, codes);
-}
 
 std::vector<bool> KeepPlanningPairs(const std::vector<std::pair<QString, QString>>& standard,
                                     const std::vector<std::pair<QString, QString>>& planning)
