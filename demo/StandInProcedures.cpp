@@ -78,6 +78,8 @@ void getBom(kvtsql::ProcedureCall& call)
 // products in #QZ_MRP_RefGetBOM, with each component's own bill ('' when none).
 // The resolved bills are listed first in #QZ_MRP_GetBOMCoupleHeads (made on the
 // first call and kept empty), so each bill's lines are read through the line key.
+// A line names its component's bill or leaves it to the component's default:
+// each way is a join of its own, which finds the bill through one index.
 void getBomCouples(kvtsql::ProcedureCall& call)
 {
     call.run(QStringLiteral(
@@ -87,12 +89,17 @@ void getBomCouples(kvtsql::ProcedureCall& call)
                  "truncate table #QZ_MRP_GetBOMCoupleHeads\n"
                  "insert #QZ_MRP_GetBOMCoupleHeads (PrdID, BomType, BomID) select PrdID, BomType, BomID from %1 as t\n"
                  "insert #QZ_MRP_BOMCouples (PrdID, ItmID, ItmBomType, ItmBomID)\n"
-                 "select distinct r.PrdID, l.BomItmID, isnull(cb.BomType, 0), isnull(cb.BomID, '')\n"
+                 "select distinct r.PrdID, l.BomItmID, isnull(nb.BomType, isnull(db.BomType, 0)), "
+                 "isnull(nb.BomID, isnull(db.BomID, ''))\n"
                  "from #QZ_MRP_GetBOMCoupleHeads as r "
-                 "join QZ_MRP_ItemBOMLines as l with(nolock) on l.BomType=r.BomType and l.BomID=r.BomID%2\n"
+                 "join QZ_MRP_ItemBOMLines as l with(nolock) on l.BomType=r.BomType and l.BomID=r.BomID "
+                 "left join QZ_MRP_ItemBOMs as nb with(nolock) on l.BomItmBomID is not null and "
+                 "nb.BomType=isnull(l.BomItmBomType,0) and nb.BomID=l.BomItmBomID "
+                 "left join QZ_MRP_ItemBOMs as db with(nolock) on l.BomItmBomID is null and db.BomItmID=l.BomItmID and "
+                 "db.BomIsDefault=1\n"
                  "where l.BomRole=0 and l.BomItmID<>r.PrdID\n"
                  "truncate table #QZ_MRP_GetBOMCoupleHeads")
-                 .arg(resolvedHeads(QStringLiteral("#QZ_MRP_RefGetBOM")), QLatin1String(componentBomJoin)));
+                 .arg(resolvedHeads(QStringLiteral("#QZ_MRP_RefGetBOM"))));
 }
 
 // Gives production, outsourcing, request and planned supplies without a bill the

@@ -8,25 +8,33 @@
 
 namespace untMRPLowCodes {
 
-bool LongestPathCodes(const QStringList& items, const std::vector<std::pair<QString, QString>>& pairs,
-                      std::vector<int>& codes)
+int TTextKeys::Add(const QString& text)
+{
+    THashed raw = Hashed(text);
+    const auto known = byText.constFind(raw);
+    if (known != byText.cend())
+        return known.value();
+    THashed folded = Hashed(FoldedDBText(text));
+    auto key = byKey.find(folded);
+    if (key == byKey.end())
+        key = byKey.insert(std::move(folded), int(byKey.size()));
+    byText.insert(std::move(raw), key.value());
+    return key.value();
+}
+
+int TTextKeys::Find(const QString& text) const
+{
+    const auto known = byText.constFind(Hashed(text));
+    return known != byText.cend() ? known.value() : byKey.value(Hashed(FoldedDBText(text)), -1);
+}
+
+namespace {
+
+// The codes (TItemGraph::Codes) of items numbered 0 to n-1 from pairs of their numbers.
+bool LongestPathCodes(int n, std::vector<std::pair<int, int>>& edges, std::vector<int>& codes)
 {
     codes.clear();
-    const int n = int(items.size());
-    QHash<QString, int> index;
-    index.reserve(n);
-    for (int i = 0; i < n; ++i)
-        index.insert(FoldedDBText(items[i]), i);   // keys match as the database matches them
-
     // The components of each item as one list (offsets per parent), without repeats.
-    std::vector<std::pair<int, int>> edges;
-    edges.reserve(pairs.size());
-    for (const auto& [parent, child] : pairs) {
-        const auto p = index.constFind(FoldedDBText(parent));
-        const auto c = index.constFind(FoldedDBText(child));
-        if (p != index.cend() && c != index.cend())
-            edges.emplace_back(p.value(), c.value());
-    }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     std::vector<int> first(size_t(n) + 1, 0), parents(size_t(n), 0);
@@ -59,15 +67,23 @@ bool LongestPathCodes(const QStringList& items, const std::vector<std::pair<QStr
     return true;
 }
 
+// The places of items' keys in `items` (-1 for a key not among them).
+std::vector<int> Places(const TTextKeys& keys, const QStringList& items)
+{
+    std::vector<int> place(size_t(keys.Count()), -1);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (const int key = keys.Find(items[i]); key >= 0)
+            place[size_t(key)] = int(i);
+    return place;
+}
+
+} // namespace
+
 std::vector<bool> KeepPlanningPairs(const std::vector<std::pair<QString, QString>>& standard,
                                     const std::vector<std::pair<QString, QString>>& planning)
 {
-    QHash<QString, int> index;
-    auto id = [&index](const QString& item) {
-        const QString key = FoldedDBText(item);
-        const auto it = index.constFind(key);
-        return it != index.cend() ? it.value() : index.insert(key, int(index.size())).value();
-    };
+    TTextKeys keys;
+    auto id = [&keys](const QString& item) { return keys.Add(item); };
     std::vector<std::vector<int>> below;
     auto link = [&below](int p, int c) {
         if (size_t(std::max(p, c)) >= below.size())
@@ -112,89 +128,109 @@ std::vector<bool> KeepPlanningPairs(const std::vector<std::pair<QString, QString
 }
 
 namespace {
-QString PairKey(const QString& parent, const QString& child)
+// A pair of item numbers as one number.
+quint64 PairKey(int product, int component)
 {
-    return FoldedDBText(parent) + QChar(0) + FoldedDBText(child);
+    return quint64(quint32(product)) << 32 | quint32(component);
 }
 } // namespace
 
+int TItemGraph::Item(const QString& text)
+{
+    const int item = itemKeys.Add(text);
+    if (size_t(item) >= state.size())
+        state.resize(size_t(item) + 1);
+    return item;
+}
+
 void TItemGraph::AddRead(const QString& product)
 {
-    const QString folded = FoldedDBText(product);
-    if (!read.contains(folded)) {
-        read.insert(folded);
-        stepProducts.append(folded);
+    const int item = Item(product);
+    if (!state[size_t(item)].Read) {
+        state[size_t(item)].Read = true;
+        stepProducts.push_back(item);
     }
 }
 
 void TItemGraph::AddOrderLine(const QString& product, const QString& component)
 {
-    const QString key = PairKey(product, component);
-    if (orderLineKeys.contains(key))
-        return;
-    orderLineKeys.insert(key);
-    orderLines[FoldedDBText(product)].emplace_back(product, component);
+    const int p = Item(product);
+    const qsizetype known = orderLineKeys.size();
+    orderLineKeys.insert(PairKey(p, Item(component)));
+    if (orderLineKeys.size() != known)
+        orderLines[p].emplace_back(product, component);
 }
 
 void TItemGraph::SetComponent(const QString& item, bool skipped, bool made)
 {
-    components.insert(FoldedDBText(item), {skipped, made});
+    TItem& i = state[size_t(Item(item))];
+    i.Skipped = skipped;
+    i.Made = made;
 }
 
-void TItemGraph::Offer(const QString& folded, const QString& item, const QVariant& bomType, const QVariant& bomID)
+void TItemGraph::Offer(int item, const QString& text, const QVariant& bomType, const QVariant& bomID)
 {
-    if (read.contains(folded))
+    TItem& i = state[size_t(item)];
+    if (i.Read)
         return;
-    const QString key = folded + QChar(0) + (bomType.isNull() ? QString() : QString::number(bomType.toInt() + 1)) +
-                        QChar(0) + (bomID.isNull() ? QString() : QLatin1Char('=') + FoldedDBText(bomID.toString()));
-    if (!nextKeys.contains(key)) {
-        nextKeys.insert(key);
-        next.push_back({item, bomType, bomID});
+    // The bills of the item the next step reads so far (mostly one).
+    for (int k = i.Offered; k >= 0; k = offeredBefore[size_t(k)]) {
+        const TBillHead& h = next[size_t(k)];
+        if (h.BomType.isNull() == bomType.isNull() && (bomType.isNull() || h.BomType.toInt() == bomType.toInt()) &&
+            h.BomID.isNull() == bomID.isNull() && (bomID.isNull() || SameDBText(h.BomID.toString(), bomID.toString())))
+            return;
     }
+    offeredBefore.push_back(i.Offered);
+    i.Offered = int(next.size());
+    next.push_back({text, bomType, bomID});
 }
 
 void TItemGraph::AddCouple(const QString& product, const QString& component, int bomType, const QString& bomID)
 {
-    const QString folded = FoldedDBText(component);
-    const TComponent what = components.value(folded);
+    const int c = Item(component);
+    const TItem what = state[size_t(c)];
     if (!what.Skipped) {
-        // A bill's lines come together: its product is folded once.
-        if (product != lastProduct) {
+        // A bill's lines come together: its product is looked up once.
+        if (lastProductItem < 0 || product != lastProduct) {
             lastProduct = product;
-            lastProductKey = FoldedDBText(product) + QChar(0);
+            lastProductItem = Item(product);
         }
         const qsizetype known = pairKeys.size();
-        pairKeys.insert(lastProductKey + folded);
-        if (pairKeys.size() != known)
+        pairKeys.insert(PairKey(lastProductItem, c));
+        if (pairKeys.size() != known) {
             pairs.emplace_back(product, component);
+            pairItems.emplace_back(lastProductItem, c);
+        }
     }
     if (what.Made)
-        Offer(folded, component, bomType, bomID);
+        Offer(c, component, bomType, bomID);
 }
 
 void TItemGraph::AddOrderPair(const QString& product, const QString& component)
 {
-    const QString key = PairKey(product, component);
+    const int c = Item(component);
+    const quint64 key = PairKey(Item(product), c);
     if (pairKeys.contains(key) || orderKeys.contains(key))
         return;
     orderKeys.insert(key);
     orderPairs.emplace_back(product, component);
-    const QString folded = FoldedDBText(component);
-    if (components.value(folded).Made)
-        Offer(folded, component, QVariant(), QVariant());
+    if (state[size_t(c)].Made)
+        Offer(c, component, QVariant(), QVariant());
 }
 
 std::vector<TBillHead> TItemGraph::TakeNext()
 {
-    for (const QString& product : std::exchange(stepProducts, {})) {
+    for (const int product : std::exchange(stepProducts, {})) {
         const auto lines = orderLines.constFind(product);
         if (lines != orderLines.cend())
             for (const auto& [p, c] : lines.value())
                 AddOrderPair(p, c);
     }
-    for (const TBillHead& h : next)
+    for (const TBillHead& h : next) {
+        state[size_t(Item(h.PrdID))].Offered = -1;
         AddRead(h.PrdID);
-    nextKeys.clear();
+    }
+    offeredBefore.clear();
     return std::exchange(next, {});
 }
 
@@ -202,7 +238,7 @@ void TItemGraph::MergeOrderPairs()
 {
     std::vector<std::pair<QString, QString>> planning;
     for (const auto& p : orderPairs)
-        if (!pairKeys.contains(PairKey(p.first, p.second)))
+        if (!pairKeys.contains(PairKey(Item(p.first), Item(p.second))))
             planning.push_back(p);
     std::sort(planning.begin(), planning.end(), [](const auto& a, const auto& b) {
         const int c = CompareDBText(a.first, b.first);
@@ -211,8 +247,10 @@ void TItemGraph::MergeOrderPairs()
     const std::vector<bool> kept = KeepPlanningPairs(pairs, planning);
     for (size_t i = 0; i < planning.size(); ++i)
         if (kept[i]) {
-            pairKeys.insert(PairKey(planning[i].first, planning[i].second));
+            const int p = Item(planning[i].first), c = Item(planning[i].second);
+            pairKeys.insert(PairKey(p, c));
             pairs.push_back(planning[i]);
+            pairItems.emplace_back(p, c);
         }
     orderPairs.clear();
     orderKeys.clear();
@@ -220,18 +258,29 @@ void TItemGraph::MergeOrderPairs()
 
 QStringList TItemGraph::ComponentsBesides(const QStringList& items) const
 {
-    QSet<QString> known;
-    known.reserve(items.size());
+    std::vector<bool> known(size_t(itemKeys.Count()), false);
     for (const QString& i : items)
-        known.insert(FoldedDBText(i));
+        if (const int key = itemKeys.Find(i); key >= 0)
+            known[size_t(key)] = true;
     QStringList added;
-    for (const auto& p : pairs)
-        if (!known.contains(FoldedDBText(p.second))) {
-            known.insert(FoldedDBText(p.second));
-            added.append(p.second);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (const int c = pairItems[i].second; !known[size_t(c)]) {
+            known[size_t(c)] = true;
+            added.append(pairs[i].second);
         }
     std::sort(added.begin(), added.end(), [](const QString& a, const QString& b) { return CompareDBText(a, b) < 0; });
     return added;
+}
+
+bool TItemGraph::Codes(const QStringList& items, std::vector<int>& codes) const
+{
+    const std::vector<int> place = Places(itemKeys, items);
+    std::vector<std::pair<int, int>> edges;
+    edges.reserve(pairItems.size());
+    for (const auto& [p, c] : pairItems)
+        if (place[size_t(p)] >= 0 && place[size_t(c)] >= 0)
+            edges.emplace_back(place[size_t(p)], place[size_t(c)]);
+    return LongestPathCodes(int(items.size()), edges, codes);
 }
 
 } // namespace untMRPLowCodes

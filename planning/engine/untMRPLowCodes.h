@@ -13,21 +13,13 @@
 
 namespace untMRPLowCodes {
 
-// Each item's code is the length of the longest path of pairs that reaches it
-// (0 for an item no pair reaches): every component sits below its deepest
-// parent. Items match without regard to case and trailing blanks, as the
-// database's keys do. Pairs naming an item not in `items` are left out, as
-// are repeated pairs. Returns false, with `codes` left empty, when the pairs hold a loop.
-// Otherwise `codes` has one code per entry of `items`, in their order.
-bool LongestPathCodes(const QStringList& items, const std::vector<std::pair<QString, QString>>& pairs,
-                      std::vector<int>& codes);
-
 // Pairs known only from open orders' own bills (planning pairs) join the
 // graph of the standard pairs one by one, in their order; a planning pair
 // whose component leads back to its own product, through the standard pairs
 // and the planning pairs kept before it, is dropped instead: an order that
-// takes its product's parent apart is no loop. Items match as in
-// LongestPathCodes. Returns one flag per planning pair: true when kept.
+// takes its product's parent apart is no loop. Items match without regard to
+// case and trailing blanks, as the database's keys do. Returns one flag per
+// planning pair: true when kept.
 std::vector<bool> KeepPlanningPairs(const std::vector<std::pair<QString, QString>>& standard,
                                     const std::vector<std::pair<QString, QString>>& planning);
 
@@ -37,6 +29,29 @@ struct TBillHead {
     QString PrdID;
     QVariant BomType;
     QVariant BomID;
+};
+
+// Texts numbered by their key as the database's keys match them (case and
+// trailing blanks aside), in the order the keys first come; a text met before
+// is found again without being folded.
+class TTextKeys {
+public:
+    // The number of the text's key; a new key takes the next number.
+    int Add(const QString& text);
+    // The number of the text's key, -1 when it never came.
+    int Find(const QString& text) const;
+    int Count() const { return int(byKey.size()); }
+
+private:
+    // A text with its hash: a lookup compares texts only where hashes agree.
+    struct THashed {
+        QString Text;
+        size_t Hash;
+        bool operator==(const THashed& other) const { return Hash == other.Hash && Text == other.Text; }
+        friend size_t qHash(const THashed& key, size_t) { return key.Hash; }
+    };
+    static THashed Hashed(QString text) { return {text, qHash(text)}; }
+    QHash<THashed, int> byText, byKey;
 };
 
 // The item graph, gathered as the bills are read step by step: the pairs of
@@ -72,23 +87,38 @@ public:
     // The components of the pairs that are not among `items`, each once, in
     // the database's order.
     QStringList ComponentsBesides(const QStringList& items) const;
+    // Each item's code is the length of the longest path of pairs that
+    // reaches it (0 for an item no pair reaches): every component sits below
+    // its deepest parent. Pairs naming an item not in `items` are left out.
+    // False, with `codes` left empty, when the pairs hold a loop; otherwise
+    // `codes` has one code per entry of `items`, in their order.
+    bool Codes(const QStringList& items, std::vector<int>& codes) const;
 
 private:
-    struct TComponent {
+    struct TItem {
         bool Skipped = false;
         bool Made = false;
+        bool Read = false;
+        int Offered = -1; // its last bill in next, -1 when none
     };
+    // The item's number (state[] has room for it).
+    int Item(const QString& text);
     void AddOrderPair(const QString& product, const QString& component);
     // A made component is read next with the bill given, unless read already.
-    void Offer(const QString& folded, const QString& item, const QVariant& bomType, const QVariant& bomID);
+    void Offer(int item, const QString& text, const QVariant& bomType, const QVariant& bomID);
 
-    QHash<QString, TComponent> components;
-    QSet<QString> read, pairKeys, orderKeys, nextKeys, orderLineKeys;
-    QHash<QString, std::vector<std::pair<QString, QString>>> orderLines; // by product
-    QStringList stepProducts;                                              // folded
-    QString lastProduct, lastProductKey = QString(QChar(0)); // the last product and its key's start
+    TTextKeys itemKeys;
+    std::vector<TItem> state; // by item number
+    // Pairs of item numbers (product, component) as one number each.
+    QSet<quint64> pairKeys, orderKeys, orderLineKeys;
+    QHash<int, std::vector<std::pair<QString, QString>>> orderLines; // by product
+    std::vector<int> stepProducts;
+    QString lastProduct; // the last couple's product and its number
+    int lastProductItem = -1;
     std::vector<std::pair<QString, QString>> pairs, orderPairs;
+    std::vector<std::pair<int, int>> pairItems; // the pairs' item numbers, in step with pairs
     std::vector<TBillHead> next;
+    std::vector<int> offeredBefore; // by bill in next: the item's bill before it there, -1 when none
 };
 
 } // namespace untMRPLowCodes

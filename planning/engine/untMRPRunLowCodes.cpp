@@ -95,11 +95,10 @@ void ReadItemGraph(TADOQuery* q, bool useOrderBoms, untMRPLowCodes::TItemGraph& 
 // top item: the codes are found in memory and written back in one
 // transaction. False (nothing written) when the pairs hold a loop, which the
 // steps then find and list.
-bool CodesInMemory(TADOQuery* q, const QStringList& items, const std::vector<std::pair<QString, QString>>& pairs,
-                   int& maxCode)
+bool CodesInMemory(TADOQuery* q, const QStringList& items, const untMRPLowCodes::TItemGraph& graph, int& maxCode)
 {
     std::vector<int> codes;
-    if (!untMRPLowCodes::LongestPathCodes(items, pairs, codes))
+    if (!graph.Codes(items, codes))
         return false;
     TMRPBulkStatement st;
     st.ParamNames = {QStringLiteral("@ItmID"), QStringLiteral("@Code")};
@@ -151,8 +150,7 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
         return 0;
     Exec(q, DropIfExists(QStringLiteral("#QZ_MRP_BOMCouples")) +
                 QStringLiteral("create table #QZ_MRP_BOMCouples (PrdID nvarchar(50) not null, ItmID nvarchar(50) not null, "
-                               "ItmBomType tinyint not null, ItmBomID nvarchar(50) not null)\rcreate index "
-                               "#QZ_TmpIdx_BOMCouples on #QZ_MRP_BOMCouples (PrdID, ItmID)\r") +
+                               "ItmBomType tinyint not null, ItmBomID nvarchar(50) not null)\r") +
                 DropIfExists(QStringLiteral("#QZ_TmpTbl_ItemSubs")) +
                 QStringLiteral("create table #QZ_TmpTbl_ItemSubs (SubItmID nvarchar(50) null, SubRItmID nvarchar(50) null)"));
     // Products whose bills are read: demands with a bill, requested and
@@ -205,7 +203,7 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
     // the level of the item it replaces.
     int maxCode = 0;
     bool loop = false;
-    const bool settled = !subs && CodesInMemory(q, items, graph.Pairs(), maxCode);
+    const bool settled = !subs && CodesInMemory(q, items, graph, maxCode);
     if (!settled)
         WritePairs(q, graph.Pairs());
     for (int step = 0; !settled; ++step) {

@@ -292,6 +292,49 @@ TEST_F(StandInProcedures, GetBOMCouplesOnEachCallOnlyTheProductsAskedThen)
     EXPECT_EQ(pairs[0][1].toString(), "IPT-201");
 }
 
+// A line that names its component's bill gives that bill, as the bills store its
+// key, or none when no such bill is there; a line that names none gives the
+// component's default bill.
+TEST_F(StandInProcedures, GetBOMCouplesGiveTheBillTheLineNamesOrTheDefault)
+{
+    ok("begin tran");
+    ok("insert QZ_MRP_ItemBOMs (BomType, BomID, BomNo, BomItmID, BomIsDefault) values (0, 'B-TP', 'B-TP', 'TP', 1)\n"
+       "insert QZ_MRP_ItemBOMs (BomType, BomID, BomNo, BomItmID, BomIsDefault) values (0, 'B-TA1', 'B-TA1', 'TA', 1)\n"
+       "insert QZ_MRP_ItemBOMs (BomType, BomID, BomNo, BomItmID, BomIsDefault) values (0, 'B-TA2', 'B-TA2', 'TA', 0)\n"
+       "insert QZ_MRP_ItemBOMs (BomType, BomID, BomNo, BomItmID, BomIsDefault) values (0, 'B-TB1', 'B-TB1', 'TB', 1)\n"
+       "insert QZ_MRP_ItemBOMs (BomType, BomID, BomNo, BomItmID, BomIsDefault) values (0, 'B-TC1', 'B-TC1', 'TC', 1)");
+    struct Line {
+        const char* component;
+        const char* names; // the bill the line names ("null": none)
+        const char* gives; // ItmBomID of the couple
+    } const lines[] = {
+        {"TA", "'B-TA2'", "B-TA2"},
+        {"TB", "'B-NONE'", ""}, // no such bill: not the default either
+        {"TC", "null", "B-TC1"},
+        {"TD", "null", ""},           // no bill at all
+        {"TE", "'b-ta2 '", "B-TA2"}, // named in other letters
+    };
+    // (in the order of their components, as the couples are read back)
+    int entry = 0;
+    for (const Line& l : lines)
+        ok(QStringLiteral("insert QZ_MRP_ItemBOMLines (BomType, BomID, BomEntry, BomItmID, BomQty, BomItmBomType, BomItmBomID) "
+                          "values (0, 'B-TP', %1, '%2', 1, %3, %4)")
+               .arg(++entry)
+               .arg(QLatin1String(l.component), QLatin1String(QByteArray(l.names) == "null" ? "null" : "0"),
+                    QLatin1String(l.names)));
+    ok("insert #QZ_MRP_RefGetBOM (PrdID, BomType, BomID) values ('TP', null, null)");
+    ok("exec QZ_MRP_GetBOMCouples");
+    const auto pairs = rows("select ItmID, ItmBomType, ItmBomID from #QZ_MRP_BOMCouples order by ItmID");
+    ok("rollback");
+    ASSERT_EQ(pairs.size(), qsizetype(std::size(lines)));
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE(lines[i].component);
+        EXPECT_EQ(pairs[qsizetype(i)][0].toString(), lines[i].component);
+        EXPECT_EQ(pairs[qsizetype(i)][1].toInt(), 0);
+        EXPECT_EQ(pairs[qsizetype(i)][2].toString(), lines[i].gives);
+    }
+}
+
 TEST_F(StandInProcedures, SetBOMForSupplyGivesMadeSuppliesTheirDefaultBill)
 {
     ok("insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupQty, SupRestQty) values (1, 42, 'ISA-101', 10, 10)\n"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using untMRPLowCodes::LongestPathCodes;
+using untMRPLowCodes::TItemGraph;
 
 namespace {
 
@@ -55,8 +55,14 @@ TEST(LowCodes, ShapesOfBills)
     };
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
+        // the pairs as the bills' lines of one step
+        TItemGraph g;
+        for (const auto& [parent, child] : s.pairs)
+            g.AddRead(parent);
+        for (const auto& [parent, child] : s.pairs)
+            g.AddCouple(parent, child, 0, QString());
         std::vector<int> codes{99};
-        EXPECT_EQ(LongestPathCodes(s.items, s.pairs, codes), s.settled);
+        EXPECT_EQ(g.Codes(s.items, codes), s.settled);
         EXPECT_EQ(codes, s.codes);
     }
 }
@@ -89,7 +95,6 @@ TEST(LowCodes, PlanningPairsThatLeadBackAreLeftOut)
 namespace {
 
 using untMRPLowCodes::TBillHead;
-using untMRPLowCodes::TItemGraph;
 
 // A step's heads as "ITEM" (its default bill) or "ITEM:type/id".
 QStringList Heads(const std::vector<TBillHead>& heads)
