@@ -268,13 +268,15 @@ QString BuildBomDemandInsertSQL(int level, int planNeedScope, const QString& per
                           "round(BomQty/BomBaseQty*BomPercent/100, 10), ");
     sql += qty + QStringLiteral(", ") + qty + QStringLiteral(", BomNote");
     // The lines the lines select found are those #QZ_MRP_LineQty holds, each
-    // with its need and its component's group. Joined last, as an outer join,
-    // it never leads the database through the supplies: a supply's demands
-    // come in the order of its lines, found by the bill's index.
+    // with its need and its component's group. The database goes through the
+    // level's items by their code's index, their supplies and each bill's
+    // lines by its index, and finds each line's row here: a supply's demands
+    // come in the order of its lines (as they would going through this
+    // table's key), those of the supplies as it meets them.
     sql += ExplodedFromWhere(level, planNeedScope, true,
-                             QStringLiteral(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and "
+                             QStringLiteral(" join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and "
                                             "q.LqBomIID=BomIID"),
-                             QStringLiteral("q.LqQty is not null and "));
+                             QString());
     return sql;
 }
 

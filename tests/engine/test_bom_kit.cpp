@@ -71,8 +71,7 @@ TEST(BomExplosion, StatementTexts)
     // the lines select's choice alone.
     const QString ins = BuildBomDemandInsertSQL(1, 6, "0");
     EXPECT_TRUE(ins.contains(" join #QZ_MRP_BOM as b with(nolock) on SupBomType=BomType and SupBomID=BomID and BomRole=0 "
-                             "left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID"));
-    EXPECT_TRUE(ins.contains(" and q.LqQty is not null and (SupAllotQty>0 or SupPDmdIID=-1)"));
+                             "join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID"));
     EXPECT_FALSE(ins.contains("QZ_Base_ItemMaster"));
     EXPECT_FALSE(ins.contains("ItmMrpSkip"));
     EXPECT_TRUE(ins.contains("(case q.LqMrpGroup when 1 then"));
@@ -87,11 +86,11 @@ TEST(BomExplosion, StatementTexts)
     EXPECT_EQ(lines.mid(lines.indexOf(" from "))
                   .remove(" join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join QZ_MRP_ItemSetting "
                           "as t with(nolock) on BomItmID=t.ItmID left join QZ_Base_Unit as u with(nolock) on BomUntID=u.UntID")
-                  .replace("(t.ItmMrpSkip=0 or t.ItmMrpSkip is null) and ", "q.LqQty is not null and ")
+                  .remove("(t.ItmMrpSkip=0 or t.ItmMrpSkip is null) and ")
                   .section(" and SupIID>", 0, 0),
               ins.mid(ins.indexOf(" from "))
                   .remove(" left join QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
-                  .remove(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID"));
+                  .remove(" join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID"));
     EXPECT_TRUE(lines.endsWith("(SupAllotQty>0 or SupPDmdIID=-1) and SupIID>10 and SupIID<=20 order by SupIID, BomIID"));
 }
 
