@@ -98,9 +98,9 @@ const char* const kNoWithEntry =
     "isnull(SupOrigNo,'')+(case when isnull(SupOrigEntry,0)<>0 then '/'+cast(SupOrigEntry as nvarchar(10)) else '' end)";
 } // namespace
 
-QString BuildBomGroupTypeSQL()
+QString BuildBomGroupTypeSQL(const QString& mrpGroup)
 {
-    return QStringLiteral("(case t.ItmMrpGroup"
+    return QStringLiteral("(case %4"
                           " when 1 then (case when %1 then (case when isnull(SupOrigEntry,0)<>0 then (case SupOrigType "
                           "when 2 then 1 else 3 end) else (case SupOrigType when 2 then 2 else 4 end) end) else 0 end)"
                           " when 2 then (case when %1 then (case SupOrigType when 2 then 2 else 4 end) else 0 end)"
@@ -109,12 +109,12 @@ QString BuildBomGroupTypeSQL()
                           " when 5 then (case when %2 then 9 else 0 end)"
                           " when 6 then (case when isnull(c.CustName,'')<>'' then 9 else 0 end)"
                           " when 9 then SupGroupType else 0 end)")
-        .arg(QLatin1String(kCustDocWithID), QLatin1String(kCustDocWithNo), QLatin1String(kTagged));
+        .arg(QLatin1String(kCustDocWithID), QLatin1String(kCustDocWithNo), QLatin1String(kTagged), mrpGroup);
 }
 
-QString BuildBomGroupNoSQL()
+QString BuildBomGroupNoSQL(const QString& mrpGroup)
 {
-    return QStringLiteral("(case t.ItmMrpGroup"
+    return QStringLiteral("(case %4"
                           " when 1 then (case when %1 then %3 else '' end)"
                           " when 2 then (case when %1 then isnull(SupOrigNo,'') else '' end)"
                           " when 3 then (case when isnull(SupOrigSubTag,'')<>'' then SupOrigSubTag else "
@@ -123,7 +123,7 @@ QString BuildBomGroupNoSQL()
                           " when 5 then (case when %2 then isnull(SupOrigNo,'') else '' end)"
                           " when 6 then isnull(c.CustName,'')"
                           " when 9 then SupGroupNo else '' end)")
-        .arg(QLatin1String(kCustDocWithID), QLatin1String(kCustDocWithNo), QLatin1String(kNoWithEntry));
+        .arg(QLatin1String(kCustDocWithID), QLatin1String(kCustDocWithNo), QLatin1String(kNoWithEntry), mrpGroup);
 }
 
 QString BuildBomFetchSQL(int level)
@@ -173,9 +173,11 @@ QString MainItemsJoin(int planNeedScope)
                               : QString();
 }
 
-// From and where of the level's exploded lines, with the supply's customer
-// when withCustomer; lineJoin is joined last.
-QString ExplodedLinesFromWhere(int level, int planNeedScope, bool withCustomer, const QString& lineJoin)
+// From and where of the level's exploded supplies joined to their bill's
+// lines, with the supply's customer when withCustomer; lineJoins are joined
+// after the bill and lineCondition is the lines' condition.
+QString ExplodedFromWhere(int level, int planNeedScope, bool withCustomer, const QString& lineJoins,
+                          const QString& lineCondition)
 {
     // The supply's customer is joined before its bill's lines, so that it is
     // read once per supply, not once per line.
@@ -183,11 +185,8 @@ QString ExplodedLinesFromWhere(int level, int planNeedScope, bool withCustomer, 
                           "SupItmID=l.ItmID")
            + (withCustomer ? QStringLiteral(" left join QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
                            : QString())
-           + QStringLiteral(" join #QZ_MRP_BOM as b with(nolock) on SupBomType=BomType and SupBomID=BomID and "
-                          "BomRole=0 join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join "
-                          "QZ_MRP_ItemSetting as t with(nolock) on BomItmID=t.ItmID")
-           + MainItemsJoin(planNeedScope) + lineJoin
-           + ExplodedWhere(level, planNeedScope, QStringLiteral("(t.ItmMrpSkip=0 or t.ItmMrpSkip is null) and "));
+           + QStringLiteral(" join #QZ_MRP_BOM as b with(nolock) on SupBomType=BomType and SupBomID=BomID and BomRole=0")
+           + lineJoins + MainItemsJoin(planNeedScope) + ExplodedWhere(level, planNeedScope, lineCondition);
 }
 
 } // namespace
@@ -208,18 +207,24 @@ QString BuildExplodedParentsSelectSQL(int level, int planNeedScope, int afterSup
 
 QString BuildExplodedLinesSelectSQL(int level, int planNeedScope, int afterSupIID, int upToSupIID)
 {
+    // A component the item master lacks, or that the MRP skips, is no line
+    // to explode.
     return QStringLiteral("select SupIID, BomIID, BomBeginDate, BomEndDate, BomFixed, BomQty, BomUQty, u.UntFactor, "
                           "BomBaseQty, BomPercent=isnull(BomPercent,100), BomPrdOkRate, BomLossRate, LossText=")
            + untMRPIssueQty::BuildIssueLossTextSQL(QStringLiteral("b"), QStringLiteral("t"))
-           + QStringLiteral(", i.ItmDecimal, t.ItmPutInteger")
-           + ExplodedLinesFromWhere(level, planNeedScope, false,
-                                    QStringLiteral(" left join QZ_Base_Unit as u with(nolock) on BomUntID=u.UntID"))
+           + QStringLiteral(", i.ItmDecimal, t.ItmPutInteger, t.ItmMrpGroup")
+           + ExplodedFromWhere(level, planNeedScope, false,
+                               QStringLiteral(" join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join "
+                                              "QZ_MRP_ItemSetting as t with(nolock) on BomItmID=t.ItmID left join "
+                                              "QZ_Base_Unit as u with(nolock) on BomUntID=u.UntID"),
+                               QStringLiteral("(t.ItmMrpSkip=0 or t.ItmMrpSkip is null) and "))
            + QStringLiteral(" and SupIID>%1 and SupIID<=%2 order by SupIID, BomIID").arg(afterSupIID).arg(upToSupIID);
 }
 
 QString BuildLineQtyInsertSQL()
 {
-    return QStringLiteral("insert #QZ_MRP_LineQty (LqSupIID, LqBomIID, LqQty) values (@SupIID, @BomIID, @Qty)");
+    return QStringLiteral("insert #QZ_MRP_LineQty (LqSupIID, LqBomIID, LqQty, LqMrpGroup) values (@SupIID, @BomIID, @Qty, "
+                          "@MrpGroup)");
 }
 
 QString BuildBadBomNamesSQL(int supIID)
@@ -255,18 +260,23 @@ QString BuildBomDemandInsertSQL(int level, int planNeedScope, const QString& per
     sql += QStringLiteral(", SupSuppID, SupDeptID, SupOrigType, SupOrigID, SupOrigNo, SupOrigEntry, SupOrigItmID, "
                           "SupOrigCustID, SupOrigCustPO, (case when isnull(SupOrigSubTag,'')<>'' then SupOrigSubTag "
                           "else SupOrigTag end), null, ");
-    sql += BuildBomGroupTypeSQL() + QStringLiteral(", ") + BuildBomGroupNoSQL();
+    const QString group = QStringLiteral("q.LqMrpGroup");
+    sql += BuildBomGroupTypeSQL(group) + QStringLiteral(", ") + BuildBomGroupNoSQL(group);
     sql += QStringLiteral(", BomItmID, BomProps, BomProp1, BomProp2, BomProp3, BomProp4, BomProp5, BomProp6, "
                           "BomProp7, BomProp8, BomProp9, BomProp10, SupDrawDate, BomOffsetDay, SupPriority, SupIID, "
                           "BomRowHook, isnull(BomItmBomType,0), BomItmBomID, isnull(BomItmBomSkip,0), "
                           "round(BomQty/BomBaseQty*BomPercent/100, 10), ");
     sql += qty + QStringLiteral(", ") + qty + QStringLiteral(", BomNote");
-    // Every exploded line has its need; the join keeps the lines the insert
-    // makes demands of those of the lines select, whatever it finds, and a
-    // line without its need stops the insert (the quantities are not null).
-    sql += ExplodedLinesFromWhere(level, planNeedScope, true,
-                                  QStringLiteral(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and "
-                                                 "q.LqBomIID=BomIID"));
+    // The lines the lines select found are those #QZ_MRP_LineQty holds, each
+    // with its need and its component's group. The database goes through the
+    // level's items by their code's index, their supplies and each bill's
+    // lines by its index, and finds each line's row here: a supply's demands
+    // come in the order of its lines (as they would going through this
+    // table's key), those of the supplies as it meets them.
+    sql += ExplodedFromWhere(level, planNeedScope, true,
+                             QStringLiteral(" join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and "
+                                            "q.LqBomIID=BomIID"),
+                             QString());
     return sql;
 }
 

@@ -34,8 +34,10 @@ std::pair<int, QString> BomDemandGroup(int itmMrpGroup, int supOrigType, const Q
                                        const QString& supOrigNo, int supOrigEntry, const QString& supOrigTag,
                                        const QString& supOrigSubTag, const QString& custName, int supGroupType,
                                        const QString& supGroupNo);
-QString BuildBomGroupTypeSQL();
-QString BuildBomGroupNoSQL();
+// The same in SQL, over the supply's columns, the customer c and the
+// component's ItmMrpGroup as the column mrpGroup.
+QString BuildBomGroupTypeSQL(const QString& mrpGroup);
+QString BuildBomGroupNoSQL(const QString& mrpGroup);
 
 // Fills #QZ_MRP_BOM with the BOMs of a level's planned and requested supplies
 // (each line numbered by BomIID as it comes) and empties #QZ_MRP_LineQty.
@@ -49,20 +51,22 @@ QString BuildBomFetchSQL(int level);
 // supplies at a time).
 QString BuildExplodedParentsSelectSQL(int level, int planNeedScope, int afterSupIID, int pageRows);
 // The exploded lines of those supplies with SupIID above afterSupIID, up to
-// upToSupIID, in the order of supply and line (SupIID, BomIID; a supply's
-// lines in the order the demand insert makes their demands): the line's
-// figures (quantities, unit factor, yield, loss rate and loss text, in-effect
-// dates) and the component's rounding.
+// upToSupIID (the lines of components the item master holds and the MRP does
+// not skip), in the order of supply and line (SupIID, BomIID; a supply's lines
+// in the order the demand insert makes their demands): the line's figures
+// (quantities, unit factor, yield, loss rate and loss text, in-effect dates)
+// and the component's rounding and MRP group.
 QString BuildExplodedLinesSelectSQL(int level, int planNeedScope, int afterSupIID, int upToSupIID);
-// The prepared insert of one line's need into #QZ_MRP_LineQty (@SupIID int,
-// @BomIID int, @Qty decimal(28,8)): every exploded line has one.
+// The prepared insert of one exploded line into #QZ_MRP_LineQty (@SupIID int,
+// @BomIID int, @Qty decimal(28,8), @MrpGroup int: its need and its component's
+// ItmMrpGroup, 0 for none).
 QString BuildLineQtyInsertSQL();
 // The parent item and the bill that name a bad line of the supply's bill
 // (the columns ItmNo and BomNo).
 QString BuildBadBomNamesSQL(int supIID);
-// Inserts the demands of the level's components, one for every exploded line
-// (whether a piece of the parent takes the line was worked out before, and a
-// line none takes is removed after), at the need #QZ_MRP_LineQty holds for it.
+// Inserts the demands of the level's components, one for every line
+// #QZ_MRP_LineQty holds (whether a piece of the parent takes the line was
+// worked out before, and a line none takes is removed after), at its need.
 // The demands of one supply come in the order of its lines (BomIID); those of
 // the supplies in the order the database meets them, as they always have.
 // periodOfDrawDateSQL is the period expression over SupDrawDate.

@@ -2,7 +2,8 @@
 // (TMRPRun::ExplodeLevel). The need of a component line is worked out once, in
 // memory, by the rule the release issues by (untMRPSupplyPieces over
 // untMRPIssueQty): what the orders of its parent's pieces issue of it. The
-// demand insert takes that figure from #QZ_MRP_LineQty.
+// demand insert makes a demand of each line #QZ_MRP_LineQty holds, at that
+// figure.
 #include "untMRPRunStages.h"
 
 #include "untMRPBom.h"
@@ -69,8 +70,10 @@ void TMRPRun::ExplodeLevel(int level)
 
     // Every exploded line's need, one prepared insert, written a part at a time.
     TMRPBulkStatement needs;
-    needs.ParamNames = QStringList{QStringLiteral("@SupIID"), QStringLiteral("@BomIID"), QStringLiteral("@Qty")};
-    needs.ParamTypes = QStringList{QStringLiteral("int"), QStringLiteral("int"), QStringLiteral("decimal(28,8)")};
+    needs.ParamNames = QStringList{QStringLiteral("@SupIID"), QStringLiteral("@BomIID"), QStringLiteral("@Qty"),
+                                   QStringLiteral("@MrpGroup")};
+    needs.ParamTypes = QStringList{QStringLiteral("int"), QStringLiteral("int"), QStringLiteral("decimal(28,8)"),
+                                   QStringLiteral("int")};
     needs.Statement = untMRPBom::BuildLineQtyInsertSQL();
     // What is left to do with the n-th line's demand once the insert made it:
     // its need (to check the demand is the line's), whether it goes (no piece
@@ -158,6 +161,7 @@ void TMRPRun::ExplodeLevel(int level)
             TField* const fLossText = field("LossText");
             TField* const fItmDecimal = field("ItmDecimal");
             TField* const fItmPutInteger = field("ItmPutInteger");
+            TField* const fItmMrpGroup = field("ItmMrpGroup");
             size_t at = from;
             for (; !SupQ->Eof(); SupQ->Next()) {
                 const int supIID = fSupIID->AsInteger();
@@ -228,9 +232,11 @@ void TMRPRun::ExplodeLevel(int level)
                         piecesOf.emplace_back(n, std::move(own));
                     }
                 }
-                const QString written = SQLQty(need);
-                needOf.push_back(written.toDouble());
-                needs.Rows.append({QVariant(supIID), QVariant(fBomIID->AsInteger()), QVariant(written)});
+                double figure = 0;
+                const QString written = SQLQty(need, figure);
+                needOf.push_back(figure);
+                needs.Rows.append(
+                    {QVariant(supIID), QVariant(fBomIID->AsInteger()), QVariant(written), QVariant(fItmMrpGroup->AsInteger())});
             }
             SupQ->Close();
             ExecBulk(S.Connection(), needs);

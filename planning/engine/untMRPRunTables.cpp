@@ -47,11 +47,12 @@ void CreateMRPWorkTables(TADOQuery* AQuery, bool ACareItemReplace, bool ADemandB
                           "BomItmBomSkip tinyint null, BomNote nvarchar(500) null, BomNote1 nvarchar(500) null, BomNote2 "
                           "nvarchar(500) null, BomNote3 nvarchar(500) null, BomIID int not null identity(1,1))\rcreate index "
                           "#QZ_MRP_BOMIdx on #QZ_MRP_BOM (BomType, BomID)\r");
-    // The need of each exploded line (a supply's line of its bill), worked
-    // out in memory for the level's demand insert.
+    // Each exploded line (a supply's line of its bill) with its need, worked
+    // out in memory, and its component's MRP group, for the level's demand
+    // insert.
     sql += DropIfExists(QStringLiteral("#QZ_MRP_LineQty")) +
            QStringLiteral("create table #QZ_MRP_LineQty (LqSupIID int not null, LqBomIID int not null, LqQty "
-                          "decimal(28,8) not null, primary key (LqSupIID, LqBomIID))\r");
+                          "decimal(28,8) not null, LqMrpGroup int not null, primary key (LqSupIID, LqBomIID))\r");
     sql += DropIfExists(QStringLiteral("#QZ_MRP_Supplies")) +
            QStringLiteral("create table #QZ_MRP_Supplies (SupIID int not null identity(1,1) primary key clustered, SupPeriod "
                           "smallint not null, SupBillType tinyint not null, SupBillID nvarchar(50) null, SupBillNo "

@@ -62,21 +62,47 @@ QString DateTimeToSQLStr(TDateTime dateTime)
     return DayToDateStr(day) + QLatin1String(buf);
 }
 
-QString SQLQty(double value)
+namespace {
+
+// The characters of SQLQty in buf (at least 400 bytes); their count, 0 for
+// the shared zero.
+qsizetype SQLQtyChars(double value, char* buf)
 {
     if (!std::isfinite(value))
         throw Exception(QStringLiteral("数量计算结果无效(%1), 不能写入数据库!").arg(value));
-    // most quantities of a level are zero: one shared text serves them all
-    static const QString zero = QStringLiteral("0.00000000");
     if (value == 0)
-        return zero;
+        return 0;
     // to_chars with a precision writes what printf's "%.8f" writes, without
     // the locale and stream machinery
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 8);
+    const auto res = std::to_chars(buf, buf + 400, value, std::chars_format::fixed, 8);
     const qsizetype n = res.ptr - buf;
-    if (n == 11 && std::memcmp(buf, "-0.00000000", 11) == 0)
-        return zero;
+    return n == 11 && std::memcmp(buf, "-0.00000000", 11) == 0 ? 0 : n;
+}
+
+// most quantities of a level are zero: one shared text serves them all
+const QString& ZeroQty()
+{
+    static const QString zero = QStringLiteral("0.00000000");
+    return zero;
+}
+
+} // namespace
+
+QString SQLQty(double value)
+{
+    char buf[400];
+    const qsizetype n = SQLQtyChars(value, buf);
+    return n == 0 ? ZeroQty() : QString::fromLatin1(buf, n);
+}
+
+QString SQLQty(double value, double& written)
+{
+    char buf[400];
+    const qsizetype n = SQLQtyChars(value, buf);
+    written = 0;
+    if (n == 0)
+        return ZeroQty();
+    std::from_chars(buf, buf + n, written, std::chars_format::fixed);
     return QString::fromLatin1(buf, n);
 }
 

@@ -22,6 +22,9 @@ constexpr std::int64_t MaxDay = 2958465;
 // A quantity in SQL text: C locale, eight decimals ("%8.8f"). A value that is
 // not finite raises an exception instead of reaching the database.
 QString SQLQty(double value);
+// The same text, and in written the figure it holds (what the database reads
+// back of it).
+QString SQLQty(double value, double& written);
 // A text as an SQL literal: single quotes around it, inner quotes doubled.
 QString QuoteSQL(const QString& text);
 // A quantity inside a hints or served-demand text: the shortest decimal form

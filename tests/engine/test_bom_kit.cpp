@@ -66,23 +66,31 @@ TEST(BomExplosion, StatementTexts)
               "#QZ_MRP_RefGetBOM (PrdID, BomType, BomID)\rselect distinct SupItmID, SupBomType, SupBomID from #QZ_MRP_Supplies with(nolock) "
               "join #QZ_MRP_ItemLowestCode as l with(nolock) on SupItmID=l.ItmID where LowestCode=3 and SupBillType "
               "in (34, 42, 44, 64, 36, 52, 54, 66, 62)\rexec QZ_MRP_GetBOM");
-    // The insert takes each line's need from #QZ_MRP_LineQty, line by line.
+    // The insert makes a demand of each line #QZ_MRP_LineQty holds, at its
+    // need and with its component's group: which components are exploded is
+    // the lines select's choice alone.
     const QString ins = BuildBomDemandInsertSQL(1, 6, "0");
-    EXPECT_TRUE(ins.contains(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID"));
+    EXPECT_TRUE(ins.contains(" join #QZ_MRP_BOM as b with(nolock) on SupBomType=BomType and SupBomID=BomID and BomRole=0 "
+                             "join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID"));
+    EXPECT_FALSE(ins.contains("QZ_Base_ItemMaster"));
+    EXPECT_FALSE(ins.contains("ItmMrpSkip"));
+    EXPECT_TRUE(ins.contains("(case q.LqMrpGroup when 1 then"));
     EXPECT_FALSE(ins.contains("ceiling"));
     EXPECT_TRUE(ins.contains(" and tmpman.ManItmID is not null or SupBillType in (44, 64, 54, 66, 62))"));
     EXPECT_TRUE(ins.endsWith("(SupAllotQty>0 or SupPDmdIID=-1)"));
     EXPECT_TRUE(ins.contains("round(BomQty/BomBaseQty*BomPercent/100, 10)"));
     EXPECT_FALSE(BuildBomDemandInsertSQL(1, 0, "0").contains("tmpman"));
-    // The lines select reads the same lines (the customer, one per supply, adds none).
+    // The lines select goes through the same supplies and bills, leaving out
+    // the components the item master lacks or the MRP skips.
     const QString lines = BuildExplodedLinesSelectSQL(1, 6, 10, 20);
     EXPECT_EQ(lines.mid(lines.indexOf(" from "))
-                  .remove(" left join QZ_Base_Unit as u with(nolock) on BomUntID=u.UntID")
+                  .remove(" join QZ_Base_ItemMaster as i with(nolock) on BomItmID=i.ItmID left join QZ_MRP_ItemSetting "
+                          "as t with(nolock) on BomItmID=t.ItmID left join QZ_Base_Unit as u with(nolock) on BomUntID=u.UntID")
+                  .remove("(t.ItmMrpSkip=0 or t.ItmMrpSkip is null) and ")
                   .section(" and SupIID>", 0, 0),
               ins.mid(ins.indexOf(" from "))
                   .remove(" left join QZ_Base_Customer as c with(nolock) on SupOrigCustID=c.CustID")
-                  .remove(" left join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID")
-                  );
+                  .remove(" join #QZ_MRP_LineQty as q with(nolock) on q.LqSupIID=SupIID and q.LqBomIID=BomIID"));
     EXPECT_TRUE(lines.endsWith("(SupAllotQty>0 or SupPDmdIID=-1) and SupIID>10 and SupIID<=20 order by SupIID, BomIID"));
 }
 
@@ -118,7 +126,7 @@ TEST(Kit, AllotmentsCarryCompleteness)
 TEST(BomExplosion, GroupNumberOfOrderGroupsIsTheOriginNumberWithItsLine)
 {
     // Groups 1 and 4 number component demands by the order and its line.
-    const QString sql = BuildBomGroupNoSQL();
+    const QString sql = BuildBomGroupNoSQL("t.ItmMrpGroup");
     const QString noWithEntry = "isnull(SupOrigNo,'')+(case when isnull(SupOrigEntry,0)<>0 then '/'+cast(SupOrigEntry as "
                                 "nvarchar(10)) else '' end)";
     EXPECT_TRUE(sql.contains(" when 1 then (case when SupOrigType in (2, 4) and isnull(SupOrigID,'')<>'' then " + noWithEntry +

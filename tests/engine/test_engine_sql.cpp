@@ -68,7 +68,7 @@ QString Schema()
                "tinyint null, BomNote nvarchar(500) null, BomBeginDate datetime null, BomEndDate datetime null, "
                "BomIID int not null identity(1,1))\r"
                "create table #QZ_MRP_LineQty (LqSupIID int not null, LqBomIID int not null, LqQty decimal(28,8) not "
-               "null, primary key (LqSupIID, LqBomIID))\r"
+               "null, LqMrpGroup int not null, primary key (LqSupIID, LqBomIID))\r"
                "create table #QZ_MRP_Supplies (SupIID int not null identity(1,1) primary key, SupPeriod smallint not "
                "null, SupBillType tinyint not null, SupBillID nvarchar(50) null, SupBillNo nvarchar(80) null, "
                "SupBillEntry int null, SupBillDate datetime null, SupBillQty decimal(28,8) null, SupSuppID "
@@ -500,9 +500,9 @@ TEST_F(EngineSql, BomExplosionInsertsEachLineAtItsOwnNeed)
     QList<QList<QVariant>> needs;
     for (const QString& line : lines) {
         const int sup = line.section('|', 0, 0).toInt(), bom = line.section('|', 1, 1).toInt();
-        needs.append({sup, bom, QString::number(sup * 100 + bom) + ".5"});
+        needs.append({sup, bom, QString::number(sup * 100 + bom) + ".5", line.section('|', -1).toInt()});
     }
-    const kvtsql::BatchResult w = conn->executeBulk("@SupIID int, @BomIID int, @Qty decimal(28,8)",
+    const kvtsql::BatchResult w = conn->executeBulk("@SupIID int, @BomIID int, @Qty decimal(28,8), @MrpGroup int",
                                                     BuildLineQtyInsertSQL(), needs);
     ASSERT_TRUE(w.errors.isEmpty()) << Errors(w).toStdString();
     Ok(BuildBomDemandInsertSQL(0, 0, "2"));
@@ -530,10 +530,11 @@ TEST_F(EngineSql, BomExplosionInsertsEachLineAtItsOwnNeed)
                    "DmdBillEntry=1"),
               QStringList{"2|SO-9|BOM-1|20240405"});
 
-    // A line without its need stops the insert instead of planning nothing.
+    // A line without its need makes no demand (the run then finds a demand
+    // missing among the keys it reads back and stops).
     Ok("delete #QZ_MRP_Demands\rdelete #QZ_MRP_LineQty where LqSupIID=3 and LqBomIID=4");
-    const kvtsql::BatchResult r = conn->execute(BuildBomDemandInsertSQL(0, 0, "2"));
-    EXPECT_FALSE(r.errors.isEmpty());
+    Ok(BuildBomDemandInsertSQL(0, 0, "2"));
+    EXPECT_EQ(Rows("select count(*) from #QZ_MRP_Demands where DmdPSupIID=3"), QStringList{"5"});
     kvtsql::unregisterProcedure(QStringLiteral("QZ_MRP_GetBOM"));
 }
 

@@ -7,6 +7,7 @@
 #include "ProgramSessions.h"
 #include "ScriptedMessageBoxes.h"
 #include "untMRP.h"
+#include "untMRPBom.h"
 
 #include <QHash>
 #include <QKeyEvent>
@@ -855,6 +856,51 @@ TEST_F(RunTest, NeedScopesRunLevelByLevel)
                   (QStringList{"1|定子先到  急单", "2|  急单"}))
             << scope;
     }
+}
+
+// A component demand takes its group by its own item's MRP group over the
+// parent supply's origin (BomDemandGroup), and a component the MRP skips gets
+// no demand: the explosion's lines select decides both, its demand insert
+// follows it.
+TEST_F(RunTest, ComponentDemandsTakeTheirItemsGroupAndLeaveOutSkippedItems)
+{
+    // Every item planned by order lines: a component takes its parent supply's
+    // group.
+    exec(QStringLiteral("insert QZ_MRP_ItemSetting (ItmID) select ItmID from QZ_Base_ItemMaster where ItmID not in "
+                        "(select ItmID from QZ_MRP_ItemSetting)\rupdate QZ_MRP_ItemSetting set ItmMrpGroup=1"));
+    const QString components = QStringLiteral(
+        "select d.DmdItmID, d.DmdGroupType, d.DmdGroupNo, isnull(t.ItmMrpGroup,0), s.SupOrigType, isnull(s.SupOrigID,''), "
+        "isnull(s.SupOrigNo,''), isnull(s.SupOrigEntry,0), isnull(s.SupOrigTag,''), isnull(s.SupOrigSubTag,''), "
+        "isnull(c.CustName,''), s.SupGroupType, s.SupGroupNo from QZ_MRP_Demands as d join QZ_MRP_Supplies as s on "
+        "s.SupSchIID=d.DmdSchIID and s.SupIID=d.DmdPSupIID left join QZ_MRP_ItemSetting as t on t.ItmID=d.DmdItmID "
+        "left join QZ_Base_Customer as c on c.CustID=s.SupOrigCustID where d.DmdSchIID=1 and d.DmdBillType in (92, 94, "
+        "96) order by d.DmdIID");
+    auto check = [&](const QString& skipped) -> int {
+        runDemo();
+        int grouped = 0, rowsSeen = 0;
+        for (const QString& row : rows(components)) {
+            const QStringList f = row.split('|');
+            EXPECT_EQ(f.size(), 13) << row.toStdString();
+            if (f.size() != 13)
+                continue;
+            EXPECT_NE(f[0], skipped);
+            const auto want = untMRPBom::BomDemandGroup(f[3].toInt(), f[4].toInt(), f[5], f[6], f[7].toInt(), f[8], f[9],
+                                                        f[10], f[11].toInt(), f[12]);
+            EXPECT_EQ(f[1] + '|' + f[2], QString::number(want.first) + '|' + want.second) << row.toStdString();
+            grouped += want.first != 0;
+            ++rowsSeen;
+        }
+        EXPECT_GT(grouped, 0);
+        return rowsSeen;
+    };
+    const int before = check(QString());
+    // A component with demands of its own, then skipped.
+    const QString item = value("select top 1 DmdItmID from QZ_MRP_Demands where DmdSchIID=1 and DmdBillType=94 order by "
+                               "DmdItmID");
+    ASSERT_FALSE(item.isEmpty());
+    exec(QStringLiteral("update QZ_MRP_ItemSetting set ItmMrpSkip=1 where ItmID='%1'").arg(item));
+    exec(QStringLiteral("update QZ_MRP_Schemes set SchState=0, SchMrpRunTime=null where SchIID=1"));
+    EXPECT_LT(check(item), before);
 }
 
 TEST_F(RunTest, ShortageAnalysisReadsOrdersTiedOrFreeOnce)
