@@ -371,10 +371,11 @@ TFieldType TField::DataType() const
     return ftUnknown;
 }
 
-QVariant TField::rawValue() const
+const QVariant& TField::rawValue() const
 {
+    static const QVariant null;
     const QVariant* v = FDataSet->currentValue(FIndex);
-    return v ? *v : QVariant();
+    return v ? *v : null;
 }
 
 QVariant TField::Value() const
@@ -410,7 +411,7 @@ bool TField::IsNull() const
 
 QString TField::AsDecimalText() const
 {
-    const QVariant v = rawValue();
+    const QVariant& v = rawValue();
     if (FColumn.type == kvado::ColumnType::Decimal && !v.isNull())
         return v.toString();
     return AsString();
@@ -418,7 +419,7 @@ QString TField::AsDecimalText() const
 
 QString TField::AsString() const
 {
-    const QVariant v = rawValue();
+    const QVariant& v = rawValue();
     if (v.isNull())
         return {};
     switch (v.typeId()) {
@@ -436,7 +437,7 @@ QString TField::AsString() const
 
 qint64 TField::AsLargeInt() const
 {
-    const QVariant v = rawValue();
+    const QVariant& v = rawValue();
     if (v.isNull())
         return 0;
     switch (v.typeId()) {
@@ -471,7 +472,7 @@ int TField::AsInteger() const
 
 double TField::AsFloat() const
 {
-    const QVariant v = rawValue();
+    const QVariant& v = rawValue();
     if (v.isNull())
         return 0;
     switch (v.typeId()) {
@@ -493,7 +494,7 @@ double TField::AsFloat() const
 
 QDateTime TField::AsDateTime() const
 {
-    const QVariant v = rawValue();
+    const QVariant& v = rawValue();
     if (v.isNull())
         return {};
     switch (v.typeId()) {
@@ -513,7 +514,7 @@ QDateTime TField::AsDateTime() const
 
 bool TField::AsBoolean() const
 {
-    const QVariant v = rawValue();
+    const QVariant& v = rawValue();
     if (v.isNull())
         return false;
     switch (v.typeId()) {

@@ -169,7 +169,8 @@ public:
     QString AsDecimalText() const;
 
 private:
-    QVariant rawValue() const;
+    // The current record's own value (a null one when there is no record).
+    const QVariant& rawValue() const;
     TCustomADODataSet* FDataSet;
     int FIndex;
     kvado::ColumnInfo FColumn;

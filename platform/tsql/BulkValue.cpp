@@ -16,11 +16,13 @@ namespace kvtsql {
 
 bool BulkValue::take(const QVariant& raw, const TypeInfo& t)
 {
-    if (raw.isNull()) {
+    const int rt = raw.typeId();
+    // A whole number or a text is null only when the variant holds none (a
+    // variant of a type made without a value): told without isNull's call.
+    if (rt == QMetaType::LongLong || rt == QMetaType::QString ? raw.data_ptr().is_null : raw.isNull()) {
         kind = Null;
         return true;
     }
-    const int rt = raw.typeId();
     switch (t.type) {
     case SqlType::Integer: {
         if (rt != QMetaType::LongLong) return false;
@@ -93,23 +95,31 @@ bool BulkValue::take(const QVariant& raw, const TypeInfo& t)
 
 bool BulkValue::ascii(const QString& s)
 {
-    // Long texts (a planned supply's served demands) are common: both the
-    // check and the narrowing go many characters a step.
-    if (!QtPrivate::isAscii(QStringView(s))) return false;
+    // Long texts (a planned supply's served demands) are common: the
+    // characters are narrowed and checked in one pass, many a step.
     const char16_t* c = reinterpret_cast<const char16_t*>(s.constData());
     const size_t n = size_t(s.size());
     text.resize(n);
     char* d = text.data();
     size_t i = 0;
+    char16_t seen = 0;   // every character's bits together
 #ifdef __SSE2__
+    __m128i seenWide = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
         const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 8));
+        seenWide = _mm_or_si128(seenWide, _mm_or_si128(lo, hi));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
     }
+    alignas(16) char16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seenWide);
+    for (char16_t lane : lanes) seen |= lane;
 #endif
-    for (; i < n; ++i) d[i] = char(c[i]);
-    return true;
+    for (; i < n; ++i) {
+        seen |= c[i];
+        d[i] = char(c[i]);
+    }
+    return seen < 0x80;
 }
 
 // True when text is already the stored form of a decimal(p, sc):

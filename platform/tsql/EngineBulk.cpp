@@ -113,11 +113,11 @@ bool Connection::Impl::runBulkPrepared(const QList<StmtP>& stmts, const QStringL
     default: return false;
     }
     if (s.shapeKey.isEmpty()) return false;
-    QList<TypeInfo> types;
-    for (const QString& n : names) types << frame->vars.value(n).type;
+    std::vector<TypeInfo> types;
+    for (const QString& n : names) types.push_back(frame->vars.value(n).type);
 
     Translated q;
-    QList<int> from;   // where each parameter's value comes from: >= 0 a declared parameter, -1 a constant
+    std::vector<int> from;   // where each parameter's value comes from: >= 0 a declared parameter, -1 a constant
     bool identityTable = false;
     sqlite3_stmt* st = nullptr;
     try {
@@ -127,8 +127,8 @@ bool Connection::Impl::runBulkPrepared(const QList<StmtP>& stmts, const QStringL
         if (!q.cacheable) return false;
         for (const ParamSource& src : q.sources) {
             if (src.kind == ParamSource::System) return false;   // may differ from row to row
-            from << (src.kind == ParamSource::Variable ? int(names.indexOf(src.name)) : -1);
-            if (src.kind == ParamSource::Variable && from.last() < 0) return false;
+            from.push_back(src.kind == ParamSource::Variable ? int(names.indexOf(src.name)) : -1);
+            if (src.kind == ParamSource::Variable && from.back() < 0) return false;
         }
         identityTable = s.kind == SK::Insert && tableInfo(Translator::tableName(s.table)).identityColumn >= 0;
         st = prepare(q.sql, q.params);
@@ -150,23 +150,25 @@ bool Connection::Impl::runBulkPrepared(const QList<StmtP>& stmts, const QStringL
     std::vector<BulkValue> bound(names.size());
     for (const QList<QVariant>& row : rows) {
         if (row.size() != names.size()) {
+            release(st);
             out->errors << rowSizeError(row.size(), names.size());
             return true;
         }
         try {
             for (int i = 0; i < names.size(); ++i) {
-                if (!bound[i].take(row[i], types[i])) {
+                if (!bound[i].take(row[i], types[size_t(i)])) {
                     bound[i].kind = BulkValue::General;
-                    values[i] = coerce(row[i], types[i]);
+                    values[i] = coerce(row[i], types[size_t(i)]);
                 }
             }
         } catch (const StatementError& e) {
+            release(st);
             record(e.error);
             return true;
         }
         int rc = SQLITE_OK;
-        for (int i = 0; i < from.size() && rc == SQLITE_OK; ++i) {
-            const int k = from[i];
+        for (int i = 0; i < int(from.size()) && rc == SQLITE_OK; ++i) {
+            const int k = from[size_t(i)];
             if (k < 0) {
                 rc = bind(st, i + 1, q.params[i]);
                 continue;
@@ -195,13 +197,15 @@ bool Connection::Impl::runBulkPrepared(const QList<StmtP>& stmts, const QStringL
             record(e);
             return true;
         }
-        release(st);
+        // every parameter is bound again for the next row: no need to clear them
+        sqlite3_reset(st);
         const qint64 n = sqlite3_changes64(db);
         if (identityTable && n > 0) identity = qlonglong(sqlite3_last_insert_rowid(db));
         changed(n);
         lastError = 0;
         if (n > 0) changedRows += n;
     }
+    release(st);
     return true;
 }
 

@@ -294,10 +294,10 @@ struct Connection::Impl {
     // read from a column's value while the connection's lock is held.
     static QVariant storedValue(sqlite3_value* v, int kind);
 
-    // A result column's value as the caller receives it, read from the statement's
-    // current row without an intermediate copy. The caller holds the connection's
+    // A result column's value (v, of the statement's current row) as the caller
+    // receives it, without an intermediate copy. The caller holds the connection's
     // lock for the row, so the column is read through its value alone.
-    QVariant apiValue(sqlite3_stmt* st, int i, const ColumnInfo& c);
+    QVariant apiValue(sqlite3_value* v, const ColumnInfo& c);
 
     // The result set of a query, its columns typed before the first row is read; a
     // column whose type only its values tell goes the long way (makeResult).

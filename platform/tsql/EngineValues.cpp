@@ -2,7 +2,18 @@
 // columns, a value as a variable of a type holds it, expressions evaluated.
 #include "EngineImpl.h"
 
+#include <cstring>
+#include <vector>
+
 namespace kvtsql {
+
+namespace {
+
+// The longest stored text a select's column keeps to give its value again to
+// the next rows that store the same text.
+constexpr int kRepeatedText = 48;
+
+} // namespace
 
 QVariant Connection::Impl::toApi(const QVariant& raw, const ColumnInfo& c)
 {
@@ -105,9 +116,8 @@ QVariant Connection::Impl::storedValue(sqlite3_value* v, int kind)
     }
 }
 
-QVariant Connection::Impl::apiValue(sqlite3_stmt* st, int i, const ColumnInfo& c)
+QVariant Connection::Impl::apiValue(sqlite3_value* v, const ColumnInfo& c)
 {
-    sqlite3_value* v = sqlite3_column_value(st, i);
     const int kind = sqlite3_value_type(v);
     if (kind == SQLITE_NULL) return QVariant();
     switch (c.type) {
@@ -162,6 +172,15 @@ ResultSet Connection::Impl::queryResult(const Translated& q)
         }
         rs.columns << columnInfo(QString::fromUtf8(sqlite3_column_name(st, i)), t);
     }
+    // Neighbouring rows repeat values (an item's code, a kind of bill, a zero
+    // quantity): a text or decimal whose stored text is the one the column
+    // had in a row before shares that row's value instead of being made anew.
+    struct Repeated {
+        int size = -1;
+        char text[kRepeatedText];
+        QVariant value;
+    };
+    std::vector<Repeated> before(static_cast<size_t>(n));
     sqlite3_mutex* lock = sqlite3_db_mutex(db);
     int rc;
     for (bool first = true; (rc = stepStatement(st, first)) == SQLITE_ROW; first = false) {
@@ -169,7 +188,28 @@ ResultSet Connection::Impl::queryResult(const Translated& q)
         row.reserve(n);
         {
             const RowLock held(lock);
-            for (int i = 0; i < n; ++i) row.append(apiValue(st, i, rs.columns[i]));
+            for (int i = 0; i < n; ++i) {
+                const ColumnInfo& c = rs.columns[i];
+                sqlite3_value* v = sqlite3_column_value(st, i);
+                if ((c.type != SqlType::Text && c.type != SqlType::Decimal) || sqlite3_value_type(v) != SQLITE_TEXT) {
+                    row.append(apiValue(v, c));
+                    continue;
+                }
+                const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                const int size = sqlite3_value_bytes(v);
+                Repeated& r = before[size_t(i)];
+                if (size == r.size && std::memcmp(text, r.text, size_t(size)) == 0) {
+                    row.append(r.value);
+                    continue;
+                }
+                QVariant value = apiValue(v, c);
+                if (size <= kRepeatedText) {
+                    std::memcpy(r.text, text, size_t(size));
+                    r.size = size;
+                    r.value = value;
+                }
+                row.append(std::move(value));
+            }
         }
         rs.rows.append(std::move(row));
     }

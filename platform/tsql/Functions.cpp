@@ -11,6 +11,7 @@
 #include "Decimal.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <algorithm>
@@ -80,18 +81,59 @@ int trimmedLength(const char* p, int n)
     return n;
 }
 
-// Plain ASCII texts byte by byte; any other through compareTextUnicode.
+// Texts are compared eight bytes a step, each byte of a word in its place
+// (the first in the lowest byte).
+static_assert(std::endian::native == std::endian::little);
+constexpr quint64 kEveryByte = 0x0101010101010101ULL;
+constexpr quint64 kHighBits = kEveryByte * 0x80;
+
+// Eight ASCII bytes with their capitals made small, each byte on its own (no
+// byte carries into the next: none is above 0x7f).
+inline quint64 foldedAscii(quint64 w)
+{
+    const quint64 fromA = w + kEveryByte * (0x80 - 'A');   // high bit: the byte is 'A' or above
+    const quint64 pastZ = w + kEveryByte * (0x7f - 'Z');   // high bit: the byte is above 'Z'
+    return w | ((fromA & ~pastZ & kHighBits) >> 2);
+}
+
+// The r bytes at p (1 to 8) as a word, the bytes beyond them zero; nothing
+// past them is read.
+inline quint64 wordAt(const char* p, int r)
+{
+    quint64 w = 0;
+    if (r == 8) {
+        std::memcpy(&w, p, 8);
+    } else if (r >= 4) {
+        quint32 lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + r - 4, 4);   // overlaps lo by 8 - r bytes, which are the same bytes
+        w = lo | (quint64(hi) << (8 * (r - 4)));
+    } else {
+        for (int k = 0; k < r; ++k) w |= quint64(static_cast<unsigned char>(p[k])) << (8 * k);
+    }
+    return w;
+}
+
+// Plain ASCII texts by their bytes; from the first byte beyond ASCII on (the
+// bytes before it alike) through compareTextUnicode.
 int textOrder(const char* a, int n1, const char* b, int n2)
 {
     n1 = trimmedLength(a, n1);
     n2 = trimmedLength(b, n2);
     const int n = std::min(n1, n2);
-    for (int i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80 || y >= 0x80) return compareTextUnicode(a, n1, b, n2);
-        if (x >= 'A' && x <= 'Z') x += 32;
-        if (y >= 'A' && y <= 'Z') y += 32;
-        if (x != y) return x < y ? -1 : 1;
+    for (int i = 0; i < n; i += 8) {
+        const int r = std::min(8, n - i);
+        const quint64 x = wordAt(a + i, r), y = wordAt(b + i, r);
+        if (x == y && !(x & kHighBits)) continue;
+        const quint64 high = (x | y) & kHighBits;
+        // the bytes before the first one beyond ASCII, if any
+        const quint64 ascii = high ? ((high & (0 - high)) >> 7) - 1 : ~quint64(0);
+        const quint64 fx = foldedAscii(x & ~kHighBits), fy = foldedAscii(y & ~kHighBits);
+        if (const quint64 differ = (fx ^ fy) & ascii) {
+            const int at = std::countr_zero(differ) & ~7;
+            return ((fx >> at) & 0xff) < ((fy >> at) & 0xff) ? -1 : 1;
+        }
+        if (high) return compareTextUnicode(a, n1, b, n2);
     }
     return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
 }
@@ -923,12 +965,15 @@ bool formatPlainDecimal(const char* text, int size, int scale, QString& out)
         for (int k = intFrom; k < size && !nonZero; ++k) nonZero = text[k] >= '1' && text[k] <= '9';
         if (!nonZero) return false;   // "-0.0" prints without its sign
     }
-    const int pad = scale - fracDigits;
-    QString s;
-    s.reserve(size + pad + 1);
-    s.append(QLatin1String(text, size));
-    if (scale > 0 && fracDigits == 0) s.append(u'.');
-    if (pad > 0) s.append(QString(pad, u'0'));
+    // the text, its point when it has none, and the zeros of the scale, made at its size
+    const bool point = scale > 0 && fracDigits == 0;
+    const int length = size + (point ? 1 : 0) + scale - fracDigits;
+    QString s(length, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(s.data());
+    for (int k = 0; k < size; ++k) d[k] = char16_t(static_cast<unsigned char>(text[k]));
+    int at = size;
+    if (point) d[at++] = u'.';
+    for (; at < length; ++at) d[at] = u'0';
     out = std::move(s);
     return true;
 }

@@ -106,3 +106,27 @@ TEST(TsqlResultValues, RepeatedDatesReadAsTheirOwnRows)
         }
     }
 }
+
+TEST(TsqlResultValues, RepeatedTextsAndDecimalsReadAsTheirOwnRows)
+{
+    // A column gives the value of a row before to a row storing the same text:
+    // texts that differ in case, trailing blanks or length only, nulls between
+    // them, and texts too long to be kept each read back as their own.
+    ScratchDb db;
+    const QString longA = QString(50, u'x') + u'a', longB = QString(50, u'x') + u'b';
+    db.ok(QStringLiteral("create table R (id int not null, t nvarchar(60) null, q decimal(28,8) null)\n"
+                         "insert R values (1, 'abc', 1.5)\ninsert R values (2, 'abc', 1.5)\n"
+                         "insert R values (3, 'ABC', 1.50)\ninsert R values (4, 'abc ', -1.5)\n"
+                         "insert R values (5, null, null)\ninsert R values (6, 'abc', 0)\n"
+                         "insert R values (7, '%1', 0)\ninsert R values (8, '%2', 0)\ninsert R values (9, '%1', 0)\n"
+                         "insert R values (10, 'ab', 12)\ninsert R values (11, 'abc', 1.5)\n")
+              .arg(longA, longB));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(db.rows("select id, t, q from R order by id"),
+                  (QStringList{"1|abc|1.50000000", "2|abc|1.50000000", "3|ABC|1.50000000", "4|abc |-1.50000000",
+                               "5|NULL|NULL", "6|abc|0.00000000", "7|" + longA + "|0.00000000",
+                               "8|" + longB + "|0.00000000", "9|" + longA + "|0.00000000", "10|ab|12.00000000",
+                               "11|abc|1.50000000"}));
+    }
+}
