@@ -9,6 +9,7 @@
 #include "untMRPLevel.h"
 #include "untMRPLevelSelects.h"
 #include <QDate>
+#include <QFile>
 #include <QTemporaryDir>
 #include <random>
 #include <gtest/gtest.h>
@@ -144,7 +145,13 @@ protected:
     kvtsql::BatchResult Ok(const QString& sql)
     {
         kvtsql::BatchResult r = conn->execute(sql);
-        EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString() << "\nin: " << sql.left(3000).toStdString();
+        if (failures) {
+            if (!r.errors.isEmpty())
+                ++*failures, lastError = Errors(r);
+            if (r.resultSets.isEmpty())
+                r.resultSets.append(kvtsql::ResultSet {});
+        } else
+            EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString() << "\nin: " << sql.left(3000).toStdString();
         return r;
     }
     QStringList Rows(const QString& sql)
@@ -179,6 +186,8 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<kvtsql::Connection> conn;
+    int* failures = nullptr; // counts errors instead of failing
+    QString lastError;
 };
 
 TPlanPeriods Weeks()
@@ -1233,7 +1242,10 @@ void EngineSql::KitByStatements(int highest, int careItemSuites)
             const kvtsql::BatchResult r = conn->executeBulk(
                 "@DmdIID int, @Qty decimal(28,8)",
                 "update #QZ_MRP_Demands set DmdASetQty=isnull(DmdASetQty,0)+@Qty where DmdIID=@DmdIID", creditRows);
-            EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
+            if (failures && !r.errors.isEmpty())
+                ++*failures, lastError = Errors(r);
+            else
+                EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
         }
         Ok(DemandKit(level, careItemSuites));
     }
@@ -1277,7 +1289,10 @@ void EngineSql::WorkOutKit(int highest, int careItemSuites)
         for (int i = 0; i < st.ParamNames.size(); ++i)
             decl << st.ParamNames[i] + ' ' + st.ParamTypes[i];
         const kvtsql::BatchResult r = conn->executeBulk(decl.join(", "), st.Statement, st.Rows);
-        EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
+        if (failures && !r.errors.isEmpty())
+            ++*failures, lastError = Errors(r);
+        else
+            EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
     }
 }
 
@@ -1650,5 +1665,135 @@ TEST_F(EngineSql, BalanceInMemoryIsTheStatementsOnMixedRows)
         WorkOutBalance(1 + int(rng() % 7), 5);
         const QStringList got = Rows(kBalanceResultSQL);
         ASSERT_EQ(got, expected) << "seed " << seed;
+    }
+}
+
+// Random small account sets: the kit quantities worked out in memory equal
+// the statements' figures (or both stop on an error).
+TEST_F(EngineSql, KitInMemoryMatchesStatementsOnRandomSets)
+{
+    const char* figures[] = {"null", "0", "1", "2", "3", "7", "10", "0.5", "0.33333333", "0.00000001", "-1", "-2.5",
+        "12345.6789", "999999999.99999999", "1000000", "0.1", "100", "6", "9", "0.00000003", "1.23456789",
+        "99999999999.5", "3.14159265", "99999999999999999999.99999999", "12345678901234.56789012", "0.99999999",
+        "-0.00000001", "5555555555.55555555", "0.00000005", "2.71828183", "0.00001234"};
+    const char* items[]
+        = {"P", "p", "P ", "Q", "R", "r", "S", "K", "k ", "X", "C1", "c1", "C2", "Z", "\u00c4", "\u00e4", "\u00c4 "};
+    const char* decimals[]
+        = {"0", "2", "8", "-1", "10", "3", "1", "-8", "-25", "38", "127", "128", "-129", "1000", "-1000", "100000"};
+    const int billTypes[] = {2, 10, 22, 24, 42, 43, 82, 83, 84, 85, 92, 94};
+    // KIT_SEEDS sets how many sets (more for a longer search), KIT_BIG how many
+    // times larger
+    const int seeds = qEnvironmentVariableIntValue("KIT_SEEDS") > 0 ? qEnvironmentVariableIntValue("KIT_SEEDS") : 60;
+    int mismatches = 0;
+    for (int seed = 1; seed <= seeds && mismatches < 5; ++seed) {
+        std::mt19937 rnd {unsigned(seed)};
+        auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
+        auto fig = [&] { return QString::fromLatin1(figures[pick(int(std::size(figures)))]); };
+        QStringList script;
+        // items: levels, places, whole units, never limiting
+        const char* levelItems[][2] = {{"P", "0"}, {"Q", "0"}, {"R", "1"}, {"S", "1"}, {"C1", "2"}, {"C2", "2"},
+            {"K", "2"}, {"Z", "3"}, {"\u00c4", "1"}};
+        for (const auto& li : levelItems) {
+            script << QStringLiteral("insert #QZ_MRP_ItemLowestCode values ('%1', %2)").arg(li[0], li[1]);
+            if (pick(4))
+                script << QStringLiteral("insert QZ_Base_ItemMaster (ItmID, ItmNo, ItmName, "
+                                         "ItmDecimal) values ('%1', '%1', 'x', %2)")
+                              .arg(li[0], decimals[pick(int(std::size(decimals)))]);
+            if (pick(2))
+                script << QStringLiteral("insert QZ_MRP_ItemSetting (ItmID, ItmPutInteger, "
+                                         "ItmSuitSkip) values ('%1', %2, %3)")
+                              .arg(li[0])
+                              .arg(pick(3) == 0 ? 1 : 0)
+                              .arg(QLatin1String(li[0]) == QLatin1String("K") || pick(6) == 0 ? 1 : 0);
+        }
+        const int big = qEnvironmentVariableIntValue("KIT_BIG") + 1;
+        const int nSup = 2 + pick(8 * big), nDmd = 2 + pick(14 * big), nAlt = pick(6 * big);
+        for (int i = 1; i <= nSup; ++i) {
+            QString served = QStringLiteral("null");
+            if (pick(2)) {
+                QStringList e;
+                for (int k = pick(4); k >= 0; --k)
+                    e << (pick(5) ? QStringLiteral("|%1:0%2=%3")
+                                        .arg(1 + pick(nDmd + 1))
+                                        .arg(pick(3))
+                                        .arg(fig().replace("null", "2"))
+                                  : QStringLiteral("|%1=%2").arg(1 + pick(nDmd)).arg(3));
+                served = "'" + e.join("\r\n") + "'";
+            }
+            script << QStringLiteral("insert #QZ_MRP_Supplies (SupPeriod, SupBillType, "
+                                     "SupItmID, SupQty, SupBillQty, SupRestQty, "
+                                     "SupPDmdIID, SupPDmdIIDs, SupDSetQty, SupDSetRate) values "
+                                     "(2, %1, '%2', %3, %4, 0, %5, %6, %7, %8)")
+                          .arg(billTypes[pick(int(std::size(billTypes)))])
+                          .arg(items[pick(int(std::size(items)))])
+                          .arg(fig().replace("null", "5"), fig(),
+                              pick(3) == 0  ? QStringLiteral("-1")
+                                  : pick(2) ? QString::number(1 + pick(nDmd))
+                                            : QStringLiteral("null"),
+                              served, pick(3) ? QStringLiteral("null") : fig(),
+                              pick(3) ? QStringLiteral("null") : fig());
+        }
+        for (int i = 1; i <= nDmd; ++i)
+            script << QStringLiteral("insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, "
+                                     "DmdPSupIID, DmdBillQty, DmdNeedQty, "
+                                     "DmdQty, DmdInvQty, DmdPChkQty, DmdPOQty, DmdPRQty, "
+                                     "DmdASetQty, DmdASetRate) values (2, %1, '%2', %3, %4, "
+                                     "%5, 0, %6, %7, %8, %9, %10, %11)")
+                          .arg(pick(8) == 0 ? QStringLiteral("null")
+                                            : QString::number(billTypes[pick(int(std::size(billTypes)))]))
+                          .arg(items[pick(int(std::size(items)))])
+                          .arg(pick(5) == 0 ? QStringLiteral("null") : QString::number(1 + pick(nSup + 1)), fig(),
+                              fig().replace("null", "4"), fig(), fig(), fig(), fig(),
+                              pick(3) ? QStringLiteral("null") : fig(), pick(3) ? QStringLiteral("null") : fig());
+        for (int i = 1; i <= nAlt; ++i)
+            script << QStringLiteral("insert #QZ_MRP_Allots (AltSupIID, AltDmdIID, AltQty, "
+                                     "AltIsRepl, AltReplQty) values (%1, %2, %3, %4, %5)")
+                          .arg(1 + pick(nSup))
+                          .arg(1 + pick(nDmd))
+                          .arg(fig(),
+                              pick(3) == 0  ? QStringLiteral("null")
+                                  : pick(2) ? QStringLiteral("1")
+                                            : QStringLiteral("0"),
+                              fig());
+        const int suites = pick(7) - 1;
+        const int highest = 1 + pick(3);
+        const QString result = "select 'D', DmdIID, DmdASetQty, DmdASetRate from #QZ_MRP_Demands "
+                               "union all select 'S', "
+                               "SupIID, SupDSetQty, SupDSetRate from #QZ_MRP_Supplies order by 1, 2";
+        QStringList outcome[2];
+        QString errs[2];
+        for (int way = 0; way < 2; ++way) {
+            conn = kvtsql::Connection::create(dir.filePath(QStringLiteral("k%1_%2.db").arg(seed).arg(way)));
+            Ok(Schema());
+            int failed = 0;
+            failures = &failed;
+            Ok(script.join("\r"));
+            if (failed) {
+                ADD_FAILURE() << "seed " << seed << " setup: " << lastError.toStdString();
+                failures = nullptr;
+                break;
+            }
+            try {
+                if (way == 0)
+                    KitByStatements(highest, suites);
+                else
+                    WorkOutKit(highest, suites);
+            } catch (const std::exception& e) {
+                ++failed;
+                lastError = e.what();
+            }
+            failures = nullptr;
+            outcome[way] = failed ? QStringList {"error"} : Rows(result);
+            errs[way] = failed ? lastError : QString();
+            conn.reset();
+            QFile::remove(dir.filePath(QStringLiteral("k%1_%2.db").arg(seed).arg(way)));
+        }
+        if (outcome[0] != outcome[1]) {
+            ++mismatches;
+            ADD_FAILURE() << "seed " << seed << " highest " << highest << " suites " << suites << "\n"
+                          << script.join("\n").toStdString() << "\nstatements: " << outcome[0].join(" ; ").toStdString()
+                          << " " << errs[0].toStdString() << "\nprogram:    " << outcome[1].join(" ; ").toStdString()
+                          << " " << errs[1].toStdString();
+        }
     }
 }
