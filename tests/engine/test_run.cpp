@@ -903,6 +903,34 @@ TEST_F(RunTest, ComponentDemandsTakeTheirItemsGroupAndLeaveOutSkippedItems)
     EXPECT_LT(check(item), before);
 }
 
+// The component of a line is found as the database compares texts: a line
+// that names its item in other case with trailing blanks is that item's, with
+// its group; an item without planning settings has no group; an item the
+// master lacks, or one the MRP skips, gets no demand. The gift set and the
+// phantom below it are made for sales order lines, so a group by order lines
+// numbers their components' demands by the order's line.
+TEST_F(RunTest, ComponentDemandsOfLinesNamingTheirItemLooselyOrLackingIt)
+{
+    exec(QStringLiteral("insert QZ_MRP_ItemSetting (ItmID) select ItmID from QZ_Base_ItemMaster where ItmID not in "
+                        "(select ItmID from QZ_MRP_ItemSetting)\rupdate QZ_MRP_ItemSetting set ItmMrpGroup=1\r"
+                        "update QZ_MRP_ItemBOMLines set BomItmID='ipk-531  ' where BomID='B-FG-4001' and BomEntry=2\r"
+                        "delete QZ_MRP_ItemSetting where ItmID='IPK-551'\r"
+                        "update QZ_MRP_ItemBOMLines set BomItmID='IPK-NONE' where BomID='B-PH-501' and BomEntry=1\r"
+                        "update QZ_MRP_ItemSetting set ItmMrpSkip=1 where ItmID='IPK-521'"));
+    runDemo();
+    // The line's own text stays the demand's item. The phantom is also made
+    // for forecasts, whose demands carry no order line.
+    EXPECT_EQ(rows("select DmdBillID, DmdBillEntry, DmdItmID, DmdGroupType, DmdGroupNo from QZ_MRP_Demands where "
+                   "DmdSchIID=1 and DmdBillType in (94, 96) and DmdBillID in ('B-FG-4001', 'B-PH-501') order by "
+                   "DmdBillID, DmdBillEntry, DmdGroupType desc"),
+              (QStringList{"B-FG-4001|1|IFG-1002|1|SO-202612-002/2", "B-FG-4001|2|ipk-531  |1|SO-202612-002/2",
+                           "B-FG-4001|3|IPK-551|0|", "B-PH-501|2|IPK-511|1|SO-202612-001/1", "B-PH-501|2|IPK-511|0|",
+                           "B-PH-501|2|IPK-511|0|", "B-PH-501|2|IPK-511|0|", "B-PH-501|4|IPK-541|1|SO-202612-001/1",
+                           "B-PH-501|4|IPK-541|0|", "B-PH-501|4|IPK-541|0|", "B-PH-501|4|IPK-541|0|",
+                           "B-PH-501|5|IPK-551|0|", "B-PH-501|5|IPK-551|0|", "B-PH-501|5|IPK-551|0|",
+                           "B-PH-501|5|IPK-551|0|"}));
+}
+
 TEST_F(RunTest, ShortageAnalysisReadsOrdersTiedOrFreeOnce)
 {
     for (int source : {0, 1}) {
