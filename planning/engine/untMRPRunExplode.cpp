@@ -251,8 +251,12 @@ void TMRPRun::ExplodeLevel(int level)
         return;
 
     const int lastDmdIID = OpenCount(Q, QStringLiteral("select isnull(max(DmdIID),0) from #QZ_MRP_Demands with(nolock)"));
-    Exec(Q, untMRPBom::BuildBomDemandInsertSQL(level, S.PlanNeedScope,
-                                               BuildPeriodCaseSQL(S.MpsPeriods, QStringLiteral("SupDrawDate"))));
+    // Every line the explosion kept makes one demand: a line the insert
+    // missed would leave its need unplanned without a word.
+    const int made = ExecCount(Q, untMRPBom::BuildBomDemandInsertSQL(level, S.PlanNeedScope,
+                                                                  BuildPeriodCaseSQL(S.MpsPeriods, QStringLiteral("SupDrawDate"))));
+    if (size_t(made) != needOf.size())
+        throw Exception(untMRPDataTypes::SExplodedLinesAstray());
     if (untaken.empty() && piecesOf.empty())
         return;
     // The insert makes a supply's demands in the order of its lines (one
