@@ -92,6 +92,18 @@ TEST(TsqlBulk, PreparedRunLeavesWhatTheRowByRowRunLeaves)
            QStringLiteral("20260102"), qlonglong(1)},
           {qlonglong(306), qlonglong(1), QString(), QStringLiteral("1.00000000"), QStringLiteral("20260102"),
            QStringLiteral("20260102"), qlonglong(1)}}},
+        {"each parameter NULL in one row and a value in the next, a null of the value's own type among them",
+         "@id int, @tiny tinyint, @name nvarchar(6), @code char(4), @qty decimal(28,8), @d datetime, @flag bit",
+         "insert B (id, tiny, name, code, qty, d, flag) values (@id, @tiny, @name, @code, @qty, @d, @flag)",
+         {{qlonglong(500), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+          {qlonglong(501), qlonglong(1), QStringLiteral("abc"), QStringLiteral("ab"), QStringLiteral("1.50000000"),
+           QStringLiteral("20260101"), qlonglong(1)},
+          {qlonglong(502), QVariant(QMetaType::fromType<qlonglong>()), QVariant(QMetaType::fromType<QString>()),
+           QVariant(QMetaType::fromType<QString>()), QVariant(QMetaType::fromType<QString>()),
+           QVariant(QMetaType::fromType<QString>()), QVariant(QMetaType::fromType<qlonglong>())},
+          {qlonglong(503), qlonglong(2), QString(), QString(), QStringLiteral("2"), QStringLiteral("20260102"), qlonglong(0)},
+          {qlonglong(504), QVariant(), QStringLiteral("é"), QVariant(), QVariant(), QVariant(), QVariant()},
+          {qlonglong(505), qlonglong(3), QVariant(), QStringLiteral("x"), QStringLiteral("-0.5"), QVariant(), qlonglong(1)}}},
         {"a 64-bit whole number beyond an int stops at that row", "@id int", "insert B (id) values (@id)",
          {{qlonglong(120)}, {qlonglong(2147483648LL)}, {qlonglong(121)}}},
         {"a 64-bit whole number beyond a tinyint stops at that row", "@id int, @tiny tinyint",
@@ -246,5 +258,30 @@ TEST(TsqlBulk, TextsOfEveryLengthAreStoredAsTheyCame)
         ASSERT_EQ(stored.size(), expected.size());
         for (int i = 0; i < stored.size(); ++i)
             ASSERT_EQ(stored[i], expected[i]) << "row " << i + 1;
+    }
+}
+
+// A run stopped by a row's error leaves its statement free: the same
+// statement run again, in bulk or on its own, binds only its own values.
+TEST(TsqlBulk, StatementRunAgainAfterARunStoppedByAnError)
+{
+    for (bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared" : "row by row");
+        ScratchDb db;
+        db.ok(kFixture);
+        const QString declarations = QStringLiteral("@id int, @name nvarchar(6), @qty decimal(28,8)");
+        const QString statement = QStringLiteral("insert B (id, name, qty) values (@id, @name, @qty)");
+        const QString batch = prepared ? statement : "begin " + statement + " end";
+        const BatchResult stopped = db.conn->executeBulk(
+            declarations, batch,
+            {{600, QStringLiteral("abcdef"), QStringLiteral("1.5")}, {1, QStringLiteral("dup"), QStringLiteral("2.5")},
+             {601, QStringLiteral("never"), 1}});
+        EXPECT_NE(errorsOf(stopped), QString());
+        const BatchResult again = db.conn->executeBulk(
+            declarations, batch, {{602, QVariant(), QVariant()}, {603, QStringLiteral("垫圈"), QVariant()}});
+        EXPECT_EQ(errorsOf(again), QString());
+        db.ok("declare @id int = 604, @name nvarchar(6), @qty decimal(28,8)\n" + statement);
+        EXPECT_EQ(db.rows("select id, name, qty from B where id >= 600 order by id"),
+                  (QStringList{"600|abcdef|1.50000000", "602|NULL|NULL", "603|垫圈|NULL", "604|NULL|NULL"}));
     }
 }

@@ -130,3 +130,60 @@ TEST(TsqlResultValues, RepeatedTextsAndDecimalsReadAsTheirOwnRows)
                                "11|abc|1.50000000"}));
     }
 }
+
+TEST(TsqlResultValues, EachRowOfASelectIsTheValueItsRowAloneGives)
+{
+    // Rows that store the same text in a column (in any case, with blanks,
+    // non-ASCII, a number's text, empty beside NULL, decimals of one text in
+    // columns of other scales) must each read back as the same row read on its
+    // own: same type, same value. A value changed by the caller changes no
+    // other row's.
+    ScratchDb db;
+    db.ok("create table S (id int not null, t nvarchar(60) null, c char(4) null, q decimal(28,8) null,"
+          " z decimal(5,0) null, d datetime null)");
+    const char* values[] = {
+        "1, '1', '1', 1, 1, '20260101'",          "2, '1', '1', 1.0, 1, '20260101'",
+        "3, '', '', 0, 0, null",                  "4, null, null, null, null, null",
+        "5, '', '', 0, 0, '20260101'",            "6, N'é', N'é', -0.5, -1, '20260102'",
+        "7, N'É', N'É', -0.50, -1, '20260102'",   "8, N'é', N'é', 0.5, 1, '20260101'",
+        "9, '1.50000000', '1', 1.5, 2, null",     "10, '1.50000000', 'ab ', 1.5, 2, null",
+        "11, 'ab', 'ab', 99999999999999999999.99999999, 99999, null",
+        "12, 'ab ', 'ab', 99999999999999999999.99999999, -99999, null",
+        "13, 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa', 'a', 1, 1, null",
+        "14, 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa', 'a', 1, 1, null",
+        "15, 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa', 'a', 1, 1, null",
+        "16, 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa', 'a', 1, 1, null",
+    };
+    for (const char* v : values) db.ok(QStringLiteral("insert S values (%1)").arg(QLatin1String(v)));
+    const QStringList selects = {
+        "select id, t, c, q, z, d from S",
+        // one column of decimals of several scales, and a text of a number beside the number
+        "select id, q from S union all select id + 100, cast(q as decimal(24,2)) from S",
+        "select id, cast(z as nvarchar(10)) from S union all select id + 100, t from S",
+    };
+    for (const QString& select : selects) {
+        SCOPED_TRACE(select.toStdString());
+        kvtsql::BatchResult all = db.ok(select + " order by id");
+        ASSERT_EQ(all.resultSets.size(), 1);
+        QList<QList<QVariant>> rows = all.resultSets[0].rows;
+        ASSERT_GT(rows.size(), 10);
+        for (const QList<QVariant>& row : rows) {
+            const kvtsql::BatchResult alone =
+                db.ok("select * from (" + select + ") x where id = " + row[0].toString());
+            ASSERT_EQ(alone.resultSets.size(), 1);
+            ASSERT_EQ(alone.resultSets[0].rows.size(), 1);
+            const QList<QVariant>& own = alone.resultSets[0].rows[0];
+            for (int i = 0; i < row.size(); ++i) {
+                SCOPED_TRACE("id " + row[0].toString().toStdString() + " column " + std::to_string(i));
+                EXPECT_EQ(row[i].typeId(), own[i].typeId());
+                EXPECT_EQ(row[i], own[i]);
+            }
+        }
+        // the caller changes every value of the first rows in place: the later rows keep theirs
+        const QList<QList<QVariant>> before = rows;
+        for (int r = 0; r < rows.size() / 2; ++r)
+            for (QVariant& v : rows[r])
+                if (v.typeId() == QMetaType::QString) static_cast<QString*>(v.data())->append(u'!');
+        for (int r = rows.size() / 2; r < rows.size(); ++r) EXPECT_EQ(rows[r], before[r]);
+    }
+}
