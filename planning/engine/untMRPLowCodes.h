@@ -50,7 +50,13 @@ private:
         bool operator==(const THashed& other) const { return Hash == other.Hash && Text == other.Text; }
         friend size_t qHash(const THashed& key, size_t) { return key.Hash; }
     };
-    static THashed Hashed(QString text) { return {text, qHash(text)}; }
+    // Hashed with the process's own seed, as Qt's tables of texts are, so that
+    // codes made to share a hash cannot be chosen ahead of a run.
+    static THashed Hashed(QString text)
+    {
+        const size_t hash = qHash(text, QHashSeed::globalSeed());
+        return {std::move(text), hash};
+    }
     QHash<THashed, int> byText, byKey;
 };
 
