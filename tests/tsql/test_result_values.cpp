@@ -187,3 +187,44 @@ TEST(TsqlResultValues, EachRowOfASelectIsTheValueItsRowAloneGives)
         for (int r = rows.size() / 2; r < rows.size(); ++r) EXPECT_EQ(rows[r], before[r]);
     }
 }
+
+TEST(TsqlResultValues, TextsTakingTurnsReadAsTheirOwnRows)
+{
+    // A column keeps the values it made lately by their text: texts taking
+    // turns, texts alike in length and in their first and last bytes (they go
+    // to one place), more texts than are kept going round, and texts at the
+    // longest kept and one beyond each read back as their own.
+    ScratchDb db;
+    db.ok("create table T (id int not null, t nvarchar(60) null, q decimal(28,8) null)");
+    QStringList texts, decimals;
+    for (const QString middle : {"a", "b", "a", "b", "c", "a"}) {
+        texts << "HEADHEAD" + middle + "TAILTAIL";
+        decimals << (middle == "a" ? "0.5" : middle == "b" ? "1.5" : "-0.5");
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 40; ++k) {
+            texts << QStringLiteral("ITEM%1").arg(k, 6, 10, QLatin1Char('0'));
+            decimals << QString::number(k) + ".25";
+        }
+    for (int size : {48, 49, 48, 49}) {
+        for (const char* middle : {"p", "q", "p"}) {
+            texts << QString(size / 2, u'x') + QLatin1String(middle) + QString(size - size / 2 - 1, u'y');
+            decimals << "7";
+        }
+    }
+    texts << "" << "HEADHEADaTAILTAIL";
+    decimals << "0" << "0.5";
+    QString fill;
+    QStringList expected;
+    for (int i = 0; i < texts.size(); ++i) {
+        fill += QStringLiteral("insert T values (%1, '%2', %3)\n").arg(i).arg(texts[i], decimals[i]);
+        const QString scaled = decimals[i].contains(u'.') ? decimals[i].leftJustified(decimals[i].indexOf(u'.') + 9, u'0')
+                                                          : decimals[i] + ".00000000";
+        expected << QStringLiteral("%1|%2|%3").arg(i).arg(texts[i], scaled);
+    }
+    db.ok(fill);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(db.rows("select id, t, q from T order by id"), expected);
+    }
+}
