@@ -1,12 +1,19 @@
 // Values: stored values as the caller receives them, result sets with typed
 // columns, a value as a variable of a type holds it, expressions evaluated.
 #include "EngineImpl.h"
-#include "RecentTexts.h"
 
 #include <cstring>
 #include <vector>
 
 namespace kvtsql {
+
+namespace {
+
+// The longest stored text a select's column keeps to give its value again to
+// the next rows that store the same text.
+constexpr int kRepeatedText = 48;
+
+} // namespace
 
 QVariant Connection::Impl::toApi(const QVariant& raw, const ColumnInfo& c)
 {
@@ -165,12 +172,15 @@ ResultSet Connection::Impl::queryResult(const Translated& q)
         }
         rs.columns << columnInfo(QString::fromUtf8(sqlite3_column_name(st, i)), t);
     }
-    // Rows repeat values (an item's code over its rows, zero quantities, kinds
-    // of bills, the same few hints): a text or decimal whose stored text is
-    // one the column made lately shares that value instead of being made
-    // anew. The row before's value is tried first, then the one kept for
-    // texts of its hash.
-    std::vector<RecentTexts> made(static_cast<size_t>(n));
+    // Neighbouring rows repeat values (an item's code, a kind of bill, a zero
+    // quantity): a text or decimal whose stored text is the one the column
+    // had in a row before shares that row's value instead of being made anew.
+    struct Repeated {
+        int size = -1;
+        char text[kRepeatedText];
+        QVariant value;
+    };
+    std::vector<Repeated> before(static_cast<size_t>(n));
     sqlite3_mutex* lock = sqlite3_db_mutex(db);
     int rc;
     for (bool first = true; (rc = stepStatement(st, first)) == SQLITE_ROW; first = false) {
@@ -202,14 +212,17 @@ ResultSet Connection::Impl::queryResult(const Translated& q)
                 }
                 const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
                 const int size = sqlite3_value_bytes(v);
-                RecentTexts& m = made[size_t(i)];
-                int at = -1;
-                if (const QVariant* known = m.find(text, size, at)) {
-                    row.append(*known);
+                Repeated& r = before[size_t(i)];
+                if (size == r.size && std::memcmp(text, r.text, size_t(size)) == 0) {
+                    row.append(r.value);
                     continue;
                 }
                 QVariant value = apiValue(v, c);
-                m.keep(at, text, size, value);
+                if (size <= kRepeatedText) {
+                    std::memcpy(r.text, text, size_t(size));
+                    r.size = size;
+                    r.value = value;
+                }
                 row.append(std::move(value));
             }
         }

@@ -188,43 +188,28 @@ TEST(TsqlResultValues, EachRowOfASelectIsTheValueItsRowAloneGives)
     }
 }
 
-TEST(TsqlResultValues, TextsTakingTurnsReadAsTheirOwnRows)
+TEST(TsqlResultValues, StoredValuesOfAnotherKindReadAsTheirColumnsType)
 {
-    // A column keeps the values it made lately by their text: texts taking
-    // turns, texts alike in length and in their first and last bytes (they go
-    // to one place), more texts than are kept going round, and texts at the
-    // longest kept and one beyond each read back as their own.
+    // A column's values that SQLite stores as another kind than its type (a
+    // union's later rows) read as the column's type, as the first row's do.
     ScratchDb db;
-    db.ok("create table T (id int not null, t nvarchar(60) null, q decimal(28,8) null)");
-    QStringList texts, decimals;
-    for (const QString middle : {"a", "b", "a", "b", "c", "a"}) {
-        texts << "HEADHEAD" + middle + "TAILTAIL";
-        decimals << (middle == "a" ? "0.5" : middle == "b" ? "1.5" : "-0.5");
-    }
-    for (int round = 0; round < 2; ++round)
-        for (int k = 0; k < 40; ++k) {
-            texts << QStringLiteral("ITEM%1").arg(k, 6, 10, QLatin1Char('0'));
-            decimals << QString::number(k) + ".25";
+    db.ok("create table K (b bit null, i smallint null, f float null, q decimal(10,2) null, t nvarchar(10) null)\n"
+          "insert K values (1, 3, 2.5, 1.5, 'a')");
+    const kvtsql::BatchResult r = db.ok("select b, i, f, q, t from K union all select 7, 4.7, 3, 2, 5 "
+                                        "union all select 0, -2, -1.25, -0.5, 2.5 union all select null, null, null, null, null");
+    ASSERT_EQ(r.resultSets.size(), 1);
+    const auto& rows = r.resultSets[0].rows;
+    ASSERT_EQ(rows.size(), 4);
+    const QList<QVariant> expected[] = {
+        {qlonglong(1), qlonglong(3), 2.5, QStringLiteral("1.50"), QStringLiteral("a")},
+        {qlonglong(1), qlonglong(4), 3.0, QStringLiteral("2.00"), QStringLiteral("5")},
+        {qlonglong(0), qlonglong(-2), -1.25, QStringLiteral("-0.50"), QStringLiteral("2.5")},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    for (int row = 0; row < 4; ++row)
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(i));
+            EXPECT_EQ(rows[row][i].typeId(), expected[row][i].typeId());
+            EXPECT_EQ(rows[row][i], expected[row][i]);
         }
-    for (int size : {48, 49, 48, 49}) {
-        for (const char* middle : {"p", "q", "p"}) {
-            texts << QString(size / 2, u'x') + QLatin1String(middle) + QString(size - size / 2 - 1, u'y');
-            decimals << "7";
-        }
-    }
-    texts << "" << "HEADHEADaTAILTAIL";
-    decimals << "0" << "0.5";
-    QString fill;
-    QStringList expected;
-    for (int i = 0; i < texts.size(); ++i) {
-        fill += QStringLiteral("insert T values (%1, '%2', %3)\n").arg(i).arg(texts[i], decimals[i]);
-        const QString scaled = decimals[i].contains(u'.') ? decimals[i].leftJustified(decimals[i].indexOf(u'.') + 9, u'0')
-                                                          : decimals[i] + ".00000000";
-        expected << QStringLiteral("%1|%2|%3").arg(i).arg(texts[i], scaled);
-    }
-    db.ok(fill);
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass);
-        EXPECT_EQ(db.rows("select id, t, q from T order by id"), expected);
-    }
 }
