@@ -152,6 +152,35 @@ QString BuildKitAllotPartSelectSQL(int afterIID, int rows)
         .arg(afterIID);
 }
 
+QString BuildKitTablesSQL()
+{
+    return QStringLiteral("create table #QZ_MRP_DemandKit (DkIID int not null primary key, DkQty decimal(28,8) null, "
+                          "DkRate decimal(28,8) null)\rcreate table #QZ_MRP_SupplyKit (SkIID int not null primary key, "
+                          "SkQty decimal(28,8) null, SkRate decimal(28,8) null)\r");
+}
+
+QString KitDemandFiguresSQL()
+{
+    return QStringLiteral("(case when DkIID is null then DmdASetQty else DkQty end), (case when DkIID is null then "
+                          "DmdASetRate else DkRate end)");
+}
+
+QString KitDemandJoinSQL()
+{
+    return QStringLiteral(" left join #QZ_MRP_DemandKit with(nolock) on DkIID=DmdIID");
+}
+
+QString KitSupplyFiguresSQL()
+{
+    return QStringLiteral("(case when SkIID is null then SupDSetQty else SkQty end), (case when SkIID is null then "
+                          "SupDSetRate else SkRate end)");
+}
+
+QString KitSupplyJoinSQL()
+{
+    return QStringLiteral(" left join #QZ_MRP_SupplyKit with(nolock) on SkIID=SupIID");
+}
+
 void TKit::Reserve(int demands, int supplies, int allots)
 {
     FDemands.reserve(std::size_t(std::max(demands, 0)));
@@ -432,7 +461,7 @@ TMRPBulkStatement TKit::DemandWrites(int from, int to) const
     TMRPBulkStatement st;
     st.ParamNames = {QStringLiteral("@IID"), QStringLiteral("@Qty"), QStringLiteral("@Rate")};
     st.ParamTypes = {QStringLiteral("int"), QStringLiteral("decimal(28,8)"), QStringLiteral("decimal(28,8)")};
-    st.Statement = QStringLiteral("update #QZ_MRP_Demands set DmdASetQty=@Qty, DmdASetRate=@Rate where DmdIID=@IID");
+    st.Statement = QStringLiteral("insert #QZ_MRP_DemandKit (DkIID, DkQty, DkRate) values (@IID, @Qty, @Rate)");
     for (int i = from; i < std::min(to, DemandCount()); ++i)
         if (const TDemand& d = FDemands[std::size_t(i)]; d.Flags & fChanged)
             st.Rows.append({QVariant(qlonglong(d.IID)), FigureParam(d.Set == kNull, Value(d.Set)),
@@ -445,7 +474,7 @@ TMRPBulkStatement TKit::SupplyWrites(int from, int to) const
     TMRPBulkStatement st;
     st.ParamNames = {QStringLiteral("@IID"), QStringLiteral("@Qty"), QStringLiteral("@Rate")};
     st.ParamTypes = {QStringLiteral("int"), QStringLiteral("decimal(28,8)"), QStringLiteral("decimal(28,8)")};
-    st.Statement = QStringLiteral("update #QZ_MRP_Supplies set SupDSetQty=@Qty, SupDSetRate=@Rate where SupIID=@IID");
+    st.Statement = QStringLiteral("insert #QZ_MRP_SupplyKit (SkIID, SkQty, SkRate) values (@IID, @Qty, @Rate)");
     for (int i = from; i < std::min(to, SupplyCount()); ++i)
         if (const TSupply& s = FSupplies[std::size_t(i)]; s.Flags & fChanged)
             st.Rows.append({QVariant(qlonglong(s.IID)), FigureParam(s.Set == kNull, Value(s.Set)),

@@ -7,7 +7,7 @@
 // The work tables' rows are read once (demands, supplies, allotments, each a
 // part at a time in the order of their IDs), every level is worked out in
 // memory from the highest code down, and only the figures that changed are
-// written back. The figures are decimal(28,8) values reckoned with through
+// written, into narrow tables of their own that the save reads them from. The figures are decimal(28,8) values reckoned with through
 // the decimal library as the database reckons with them: each step of a
 // formula takes the result type the server gives it (a product or quotient
 // of wide decimals keeps six places: a product is rounded there, a quotient
@@ -79,6 +79,19 @@ QString BuildKitServedSelectSQL(const std::vector<int>& supIIDs);
 // its quantities (read as floats).
 enum TKitAllotColumn { kaIID = 0, kaSupIID, kaDmdIID, kaIsRepl, kaQty, kaReplQty, kKitAllotColumns };
 
+// The changed figures stay out of the wide work-table rows: they go into two
+// narrow tables keyed by the row's ID (#QZ_MRP_DemandKit: DkIID, DkQty,
+// DkRate; #QZ_MRP_SupplyKit: SkIID, SkQty, SkRate), made with the work tables,
+// and the save takes a row's kit quantity and rate from there where they hold
+// its ID.
+QString BuildKitTablesSQL();
+// The save's select of a demand's (supply's) kit quantity and rate, and the
+// join of the demands (supplies) to their narrow table it reads them through.
+QString KitDemandFiguresSQL();
+QString KitDemandJoinSQL();
+QString KitSupplyFiguresSQL();
+QString KitSupplyJoinSQL();
+
 class TKit {
 public:
     // careItemSuites: what counts as available besides stock and what the
@@ -118,7 +131,8 @@ public:
     void Run(int highest, const TServedTexts& served);
 
     // The changed rows among the demands (supplies) [from, to), in the order
-    // of their IDs, as rows of a prepared update (kit quantity and rate by ID).
+    // of their IDs, as rows of a prepared insert into the kit's own table of
+    // them (ID, kit quantity and rate).
     int DemandCount() const { return int(FDemands.size()); }
     int SupplyCount() const { return int(FSupplies.size()); }
     TMRPBulkStatement DemandWrites(int from, int to) const;

@@ -1,7 +1,7 @@
 // The MRP run's balance (TMRPRun::Balance: the demands and supplies read once
 // and summed by untMRPBalance) and kit quantities (TMRPRun::KitQuantities: the
 // work tables read once, every level worked out by untMRPKit, the changed
-// figures written back).
+// figures written into the kit's narrow tables for the save).
 #include "untMRPRunStages.h"
 
 #include "untMRPBalance.h"
@@ -91,10 +91,10 @@ void TMRPRun::Balance()
 void TMRPRun::KitQuantities(int highest)
 {
     // The items' levels and settings, then supplies, allotments and demands
-    // read once, a part at a time in the order of their IDs (the demands
-    // last, so that their pages are still in the work tables' cache when
-    // they are written); every level worked out in memory; the changed
-    // figures written back in one transaction.
+    // read once, a part at a time in the order of their IDs; every level
+    // worked out in memory; the changed figures written into the kit's narrow
+    // tables in one transaction (the wide rows are left as they are: the save
+    // takes the figures from there).
     constexpr int kPartRows = 5000;
     untMRPKit::TKit kit(S.CareItemSuites);
     QString itmID;

@@ -1254,6 +1254,10 @@ void EngineSql::KitByStatements(int highest, int careItemSuites)
 void EngineSql::WorkOutKit(int highest, int careItemSuites)
 {
     using namespace untMRPKit;
+    // the kit's tables of changed figures made anew for each working out
+    Ok("if object_id('tempdb..#QZ_MRP_DemandKit') is not null\rdrop table #QZ_MRP_DemandKit\r"
+       "if object_id('tempdb..#QZ_MRP_SupplyKit') is not null\rdrop table #QZ_MRP_SupplyKit\r" +
+       BuildKitTablesSQL());
     TKit kit(careItemSuites);
     const kvtsql::BatchResult levels = Ok(BuildKitLevelsSelectSQL());
     for (const auto& row : levels.resultSets.last().rows)
@@ -1294,6 +1298,10 @@ void EngineSql::WorkOutKit(int highest, int careItemSuites)
         else
             EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
     }
+    // the figures as the save takes them into the result
+    Ok("update d set DmdASetQty=DkQty, DmdASetRate=DkRate from #QZ_MRP_Demands as d join #QZ_MRP_DemandKit on "
+       "DkIID=DmdIID\rupdate s set SupDSetQty=SkQty, SupDSetRate=SkRate from #QZ_MRP_Supplies as s join "
+       "#QZ_MRP_SupplyKit on SkIID=SupIID");
 }
 
 int EngineSql::WorkOutBalance(int partRows, int writeRows, int* failure)

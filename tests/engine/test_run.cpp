@@ -263,7 +263,12 @@ TEST_F(RunTest, AFailingSaveKeepsThePreviousResult)
     ASSERT_TRUE(s->RunMPS(false, false));
     ASSERT_TRUE(s->Load(1));
     ASSERT_TRUE(s->RunMRP(false, false, false, collector()));
-    const QStringList before = rows("select count(*), sum(SupQty) from QZ_MRP_Supplies where SupSchIID=1");
+    const QString result = QStringLiteral(
+        "select count(*), sum(SupQty), sum(SupDSetQty), sum(SupDSetRate), (select sum(DmdASetQty) from QZ_MRP_Demands "
+        "where DmdSchIID=1), (select sum(DmdASetRate) from QZ_MRP_Demands where DmdSchIID=1) from QZ_MRP_Supplies "
+        "where SupSchIID=1");
+    const QStringList before = rows(result);
+    ASSERT_NE(before.value(0).section('|', 2, 2), "NULL") << "the demo's kit figures";
     const QString runTime = value("select convert(varchar(20), SchMrpRunTime, 120) from QZ_MRP_Schemes where SchIID=1");
     // The last statement of the next save collides with another scheme's log line.
     exec("delete QZ_MRP_RunLog where LogSchIID=1 and LogIID=5\r"
@@ -278,10 +283,17 @@ TEST_F(RunTest, AFailingSaveKeepsThePreviousResult)
     EXPECT_TRUE(messages.last().startsWith("3 MRP运算过程被中止"));
     EXPECT_FALSE(messages.contains("1 执行完成。")) << "completion is told only after the commit";
     EXPECT_FALSE(kvado::TransactionOpen()) << "the failing insert rolled the whole save back";
-    EXPECT_EQ(rows("select count(*), sum(SupQty) from QZ_MRP_Supplies where SupSchIID=1"), before);
+    EXPECT_EQ(rows(result), before);
     EXPECT_EQ(rows("select SchState, convert(varchar(20), SchMrpRunTime, 120) from QZ_MRP_Schemes where SchIID=1"),
               QStringList{"3|" + runTime});
-    EXPECT_EQ(value("select case when object_id('tempdb..#QZ_MRP_Supplies') is null then 1 else 0 end"), "1");
+    EXPECT_EQ(value("select case when object_id('tempdb..#QZ_MRP_Supplies') is null and object_id('tempdb..#QZ_MRP_DemandKit') "
+                    "is null and object_id('tempdb..#QZ_MRP_SupplyKit') is null then 1 else 0 end"),
+              "1");
+    // the next run in the same program saves the same figures
+    exec("drop index QZ_MRP_RunLogOne on QZ_MRP_RunLog\rdelete QZ_MRP_RunLog where LogSchIID=99");
+    messages.clear();
+    EXPECT_TRUE(s->RunMRP(false, false, false, collector())) << messages.join('\n').toStdString();
+    EXPECT_EQ(rows(result), before);
 }
 
 TEST_F(RunTest, ASaveWhoseCommitFailsOnAFullDiskKeepsThePreviousResult)
