@@ -115,25 +115,47 @@ QString BuildKitSuitSkipSelectSQL()
     return QStringLiteral("select ItmID from QZ_MRP_ItemSetting with(nolock) where ItmSuitSkip=1");
 }
 
-QString BuildKitDemandPartSelectSQL(int afterIID, int rows)
+const TKitColumns& KitDemandColumns()
 {
-    return QStringLiteral("select top %1 DmdIID, DmdItmID, DmdBillType, DmdPSupIID, DmdNeedQty, DmdBillQty, DmdASetQty, "
-                          "DmdASetRate, DmdInvQty, DmdPChkQty, DmdPOQty, DmdPRQty from #QZ_MRP_Demands with(nolock) "
-                          "where DmdIID>%2 order by DmdIID")
-        .arg(rows)
-        .arg(afterIID);
+    using namespace untMRPBalance;
+    // after the balance's: parent supply, then figures
+    static const TKitColumns columns = [] {
+        TKitColumns c;
+        c.More.Columns = QStringLiteral("DmdPSupIID, DmdBillQty, DmdASetQty, DmdASetRate, DmdInvQty, DmdPChkQty, DmdPOQty, "
+                                        "DmdPRQty");
+        const int more = SourceColumns(false);
+        c.At = {scIID, scItmID, scBillType, more, scQty, more + 1, more + 2, more + 3, more + 4, more + 5, more + 6, more + 7};
+        Q_ASSERT(c.At.size() == std::size_t(kKitDemandColumns));
+        for (int i = scQty; i < more; ++i)
+            c.Decimals |= std::uint64_t(1) << i;
+        for (int i = kdNeed; i < kKitDemandColumns; ++i)
+            c.Decimals |= std::uint64_t(1) << c.At[std::size_t(i)];
+        return c;
+    }();
+    return columns;
 }
 
-QString BuildKitSupplyPartSelectSQL(int afterIID, int rows)
+const TKitColumns& KitSupplyColumns()
 {
-    // the places as the cut of a component line looks them up
-    return QStringLiteral("select top %1 SupIID, SupItmID, SupBillType, SupPDmdIID, (case when t.ItmPutInteger=1 "
-                          "then 0 else isnull(m.ItmDecimal,8) end), SupQty, SupBillQty, SupDSetQty, SupDSetRate from "
-                          "#QZ_MRP_Supplies with(nolock) left join QZ_MRP_ItemSetting "
-                          "as t with(nolock) on SupItmID=t.ItmID left join QZ_Base_ItemMaster as m with(nolock) on "
-                          "SupItmID=m.ItmID where SupIID>%2 order by SupIID")
-        .arg(rows)
-        .arg(afterIID);
+    using namespace untMRPBalance;
+    // after the balance's: parent demand, the places of its item as the cut
+    // of a component line looks them up (0 for whole units), then figures
+    static const TKitColumns columns = [] {
+        TKitColumns c;
+        c.More.Columns = QStringLiteral("SupPDmdIID, (case when t.ItmPutInteger=1 then 0 else isnull(m.ItmDecimal,8) end), "
+                                        "SupBillQty, SupDSetQty, SupDSetRate");
+        c.More.Joins = QStringLiteral(" left join QZ_MRP_ItemSetting as t with(nolock) on SupItmID=t.ItmID left join "
+                                      "QZ_Base_ItemMaster as m with(nolock) on SupItmID=m.ItmID");
+        const int more = SourceColumns(true);
+        c.At = {scIID, scItmID, scBillType, more, more + 1, scQty, more + 2, more + 3, more + 4};
+        Q_ASSERT(c.At.size() == std::size_t(kKitSupplyColumns));
+        for (int i = scQty; i < more; ++i)
+            c.Decimals |= std::uint64_t(1) << i;
+        for (int i = ksQty; i < kKitSupplyColumns; ++i)
+            c.Decimals |= std::uint64_t(1) << c.At[std::size_t(i)];
+        return c;
+    }();
+    return columns;
 }
 
 QString BuildKitServedSelectSQL(const std::vector<int>& supIIDs)

@@ -4,8 +4,9 @@
 // components allow, from the lowest level up. A component line's kit quantity
 // is cut to its parent's places, never rounded up, and never falls below zero.
 //
-// The work tables' rows are read once (demands, supplies, allotments, each a
-// part at a time in the order of their IDs), every level is worked out in
+// The work tables' rows are read once (demands and supplies with the
+// balance's rows, allotments, each a part at a time in the order of their
+// IDs), every level is worked out in
 // memory from the highest code down, and only the figures that changed are
 // written, into narrow tables of their own that the save reads them from. The figures are decimal(28,8) values reckoned with through
 // the decimal library as the database reckons with them: each step of a
@@ -15,6 +16,7 @@
 // column. The complete units a supply passes on to the demands it serves are
 // shared out in doubles (the supply's figure, its served-demand text and its
 // allotments read as floats), each credit added as a decimal of eight places.
+#include "untMRPBalance.h"
 #include "untMRPLevel.h"
 
 #include "Decimal.h"
@@ -54,10 +56,8 @@ struct TKitAllotRow {
 // allotment order); a substitute allotment credits the demanded item's share.
 std::vector<TKitCredit> DistributeAllotKit(const std::vector<TKitAllotRow>& rows);
 
-// The selects the rows are read with: at most `rows` rows after the ID
-// `afterIID`, in the order of their IDs, the columns as the enums below.
-QString BuildKitDemandPartSelectSQL(int afterIID, int rows);
-QString BuildKitSupplyPartSelectSQL(int afterIID, int rows);
+// The allotments' select: at most `rows` rows after the ID `afterIID`, in
+// the order of their IDs, the columns as TKitAllotColumn.
 QString BuildKitAllotPartSelectSQL(int afterIID, int rows);
 // The largest IDs of demands, supplies and allotments (room for their rows).
 QString BuildKitSizesSelectSQL();
@@ -65,6 +65,17 @@ QString BuildKitSizesSelectSQL();
 // kit (ItmID), read before the rows.
 QString BuildKitLevelsSelectSQL();
 QString BuildKitSuitSkipSelectSQL();
+// The demands and supplies are read by the balance's part selects
+// (untMRPBalance), with the kit's own columns added: those columns, where
+// each column of the enums below stands in the select, and which of the
+// select's columns are decimals (bit i: column i).
+struct TKitColumns {
+    untMRPBalance::TMoreColumns More;
+    std::vector<int> At;
+    std::uint64_t Decimals = 0;
+};
+const TKitColumns& KitDemandColumns();
+const TKitColumns& KitSupplyColumns();
 // A demand: its ID, item, bill type, parent supply, then its figures.
 enum TKitDemandColumn { kdIID = 0, kdItmID, kdBillType, kdPSupIID, kdNeed, kdBill, kdSet, kdRate, kdInv, kdPChk, kdPO,
                         kdPR, kKitDemandColumns };

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 
 using namespace untMRPUtils;
 using namespace untMRPRunStages;
@@ -220,16 +221,20 @@ bool TMRPRun::Execute(TDateTime runTime, const QString& startMpsRunTime, int sta
     for (int level = 0; level <= highest; ++level)
         PlanLevel(level, levelCount);
 
+    // The orders of material demands count in the kit quantities but not in
+    // the balance: the balance leaves out the supplies they add.
+    int balanceSuppliesUpTo = INT_MAX;
+    if (S.PlanNeedScope == 2 || S.PlanNeedScope == 4 || S.PlanNeedScope == 6 || S.PlanNeedScope == 8) {
+        RunSQL(SupQ.get(), QStringLiteral("select isnull(max(SupIID),0) from #QZ_MRP_Supplies with(nolock)"), true, true,
+               false);
+        balanceSuppliesUpTo = SupQ->Fields()->Field(0)->AsInteger();
+        SupQ->Close();
+        AddOrdersOfMaterialDemands();
+    }
+
     CheckEsc();
     Info(SBuildingBalance());
-    Balance();
-
-    if (S.PlanNeedScope == 2 || S.PlanNeedScope == 4 || S.PlanNeedScope == 6 || S.PlanNeedScope == 8)
-        AddOrdersOfMaterialDemands();
-
-    CheckEsc();
-    Info(SKitQuantities());
-    KitQuantities(highest);
+    BalanceAndKitQuantities(highest, balanceSuppliesUpTo);
 
     if (Log.AddMsgProc) {
         CheckEsc();

@@ -870,6 +870,32 @@ TEST_F(RunTest, NeedScopesRunLevelByLevel)
     }
 }
 
+// A scoped run brings in, after the levels, the open orders whose material
+// lines are its demands (their parent demand -2): their kit quantities are
+// worked out, but the balance leaves them out, though both read the supplies
+// in one pass.
+TEST_F(RunTest, OrdersOfMaterialDemandsCountInTheKitNotInTheBalance)
+{
+    // an order of a product no demand of the run reaches, drawing a component that one does
+    exec("insert QZ_MRP_MO (MOID, MONo, MOEntry, MODate, MODeptID, MOItmID, MOUntID, MOBillQty, MOQty, MOOkQty, MOChkQty, "
+         "MODelivDate, MODrawDate, MOBomType, MOBomID, MOStatus, Checked, Closed, CanMRP) values ('MO2612099', "
+         "'MO-202612-099', 1, '20261226', 'D03', 'IPT-199', 'PCS', 50, 50, 0, 0, '20270108', '20261230', 0, 'B-SA-101', "
+         "'下达', 1, 0, 1)\r"
+         "insert QZ_MRP_MOBOM (BomID, BomNo, BomEntry, BomDate, MOID, MONo, MOEntry, MOItmID, BomDeptID, BomItmID, "
+         "BomUntID, BomUnitQty, BomBillQty, BomQty, BomOkQty, BomDrawDate, BomRole, BomRowHook, Checked, Closed, CanMRP) "
+         "values ('MB2612099-1', 'MB-202612-099-1', 1, '20261226', 'MO2612099', 'MO-202612-099', 1, 'IPT-199', 'D03', "
+         "'IPT-101', 'PCS', 1, 50, 50, 0, '20261230', 0, 'B-SA-101-01', 1, 0, 1)\r"
+         "update QZ_MRP_Schemes set SchNeedScope=2, SchState=0, SchMrpRunTime=null where SchIID=1");
+    ASSERT_NO_FATAL_FAILURE(runDemo());
+    EXPECT_EQ(rows("select SupItmID, SupBillType, SupQty, SupDSetQty from QZ_MRP_Supplies where SupSchIID=1 and "
+                   "SupPDmdIID=-2"),
+              QStringList{"IPT-199|22|50|0"});
+    EXPECT_EQ(value("select count(*) from QZ_MRP_Balance where BalSchIID=1 and BalItmID='IPT-199'"), "0");
+    EXPECT_EQ(value("select isnull(sum(BalMOQty),0)+isnull(sum(BalOOQty),0) from QZ_MRP_Balance where BalSchIID=1"),
+              value("select isnull(sum(SupQty),0) from QZ_MRP_Supplies where SupSchIID=1 and SupBillType in (22, 24) "
+                    "and isnull(SupPDmdIID,0)<>-2"));
+}
+
 // A component demand takes its group by its own item's MRP group over the
 // parent supply's origin (BomDemandGroup), and a component the MRP skips gets
 // no demand: the explosion's lines select decides both, its demand insert
