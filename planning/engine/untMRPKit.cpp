@@ -176,9 +176,11 @@ QString BuildKitAllotPartSelectSQL(int afterIID, int rows)
 
 QString BuildKitTablesSQL()
 {
-    return QStringLiteral("create table #QZ_MRP_DemandKit (DkIID int not null primary key, DkQty decimal(28,8) null, "
-                          "DkRate decimal(28,8) null)\rcreate table #QZ_MRP_SupplyKit (SkIID int not null primary key, "
-                          "SkQty decimal(28,8) null, SkRate decimal(28,8) null)\r");
+    // keyed by an integer, the rows are stored by their key: the save finds
+    // a row's figures in one lookup
+    return QStringLiteral("create table #QZ_MRP_DemandKit (DkIID integer not null primary key, DkQty decimal(28,8) null, "
+                          "DkRate decimal(28,8) null)\rcreate table #QZ_MRP_SupplyKit (SkIID integer not null primary "
+                          "key, SkQty decimal(28,8) null, SkRate decimal(28,8) null)\r");
 }
 
 QString KitDemandFiguresSQL()
