@@ -52,12 +52,14 @@ const QStringList& QtyColumns()
 namespace {
 
 // figures: quantity, group and replacement quantities, and for supplies the check quantity
-QString PartSelect(const QString& prefix, const QString& table, const QString& figures, const QString& filter,
+QString PartSelect(const QString& prefix, const QString& table, const QString& figures, const TMoreColumns& more,
                    int afterIID, int rows)
 {
-    return QStringLiteral("select top %1 %2IID, %2GroupType, %2GroupNo, %2ItmID, %2ItmProps, %2BillType, %3 from %4 "
-                          "with(nolock) where %2IID>%5%6 order by %2IID")
-        .arg(QString::number(rows), prefix, figures, table, QString::number(afterIID), filter);
+    return QStringLiteral("select top %1 %2IID, %2GroupType, %2GroupNo, %2ItmID, %2ItmProps, %2BillType, %3%4 from %5 "
+                          "with(nolock)%6 where %2IID>%7 order by %2IID")
+        .arg(QString::number(rows), prefix, figures,
+             more.Columns.isEmpty() ? QString() : QStringLiteral(", ") + more.Columns, table, more.Joins,
+             QString::number(afterIID));
 }
 
 QString PropsSelect(const QString& prefix, const QString& table, const QString& filter, int afterIID, int lastIID)
@@ -72,17 +74,16 @@ QString PropsSelect(const QString& prefix, const QString& table, const QString& 
 
 } // namespace
 
-QString BuildDemandPartSelectSQL(int afterIID, int rows)
+QString BuildDemandPartSelectSQL(int afterIID, int rows, const TMoreColumns& more)
 {
     return PartSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"),
-                      QStringLiteral("DmdNeedQty, DmdGrpxQty, DmdReplQty"), QString(), afterIID, rows);
+                      QStringLiteral("DmdNeedQty, DmdGrpxQty, DmdReplQty"), more, afterIID, rows);
 }
 
-QString BuildSupplyPartSelectSQL(int afterIID, int rows)
+QString BuildSupplyPartSelectSQL(int afterIID, int rows, const TMoreColumns& more)
 {
     return PartSelect(QStringLiteral("Sup"), QStringLiteral("#QZ_MRP_Supplies"),
-                      QStringLiteral("SupQty, SupAGrpxQty, SupAReplQty, SupChkQty"), QStringLiteral(" and SupQty<>0"),
-                      afterIID, rows);
+                      QStringLiteral("SupQty, SupAGrpxQty, SupAReplQty, SupChkQty"), more, afterIID, rows);
 }
 
 QString BuildDemandPropsSelectSQL(int afterIID, int lastIID)

@@ -73,20 +73,28 @@ struct TBalanceRow {
     std::uint32_t QtyNulls = 0;                     // bit i: Qty[i] is null
 };
 
+// What another reader of the same rows adds to the part selects: its
+// columns, after the balance's, and the joins they need.
+struct TMoreColumns {
+    QString Columns, Joins;
+};
 // The selects the balance reads its rows with, a part at a time: at most
-// `rows` demands (supplies of a quantity other than zero) after the ID
-// `afterIID`, in the order of their IDs, the columns as TSourceColumn. The ten
-// properties, seldom given, come apart: the rows of IDs in (afterIID, lastIID]
-// that have any, in the order of their IDs, each row's ID and its ten.
-QString BuildDemandPartSelectSQL(int afterIID, int rows);
-QString BuildSupplyPartSelectSQL(int afterIID, int rows);
+// `rows` demands (supplies) after the ID `afterIID`, in the order of their
+// IDs, the columns as TSourceColumn, then `more`'s. The ten properties,
+// seldom given, come apart: the rows of IDs in (afterIID, lastIID] that have
+// any (supplies: of a quantity other than zero), in the order of their IDs,
+// each row's ID and its ten.
+QString BuildDemandPartSelectSQL(int afterIID, int rows, const TMoreColumns& more = {});
+QString BuildSupplyPartSelectSQL(int afterIID, int rows, const TMoreColumns& more = {});
 QString BuildDemandPropsSelectSQL(int afterIID, int lastIID);
 QString BuildSupplyPropsSelectSQL(int afterIID, int lastIID);
 // The part selects' columns: the row's ID, group type, group, item,
 // properties, bill type, quantity, group and replacement quantities, and a
-// supply's check quantity (a demand has none).
+// supply's check quantity (a demand has none: its select's columns end
+// before it).
 enum TSourceColumn { scIID = 0, scGroupType, scGroupNo, scItmID, scItmProps, scBillType, scQty, scGrpx, scRepl, scChk,
                      kSourceColumns };
+constexpr int SourceColumns(bool supplies) { return supplies ? kSourceColumns : scChk; }
 
 // A row of a part select read through the reader's value getters:
 // text(column, QString&) gives false for a null, else the value's text (a
@@ -105,14 +113,18 @@ public:
     // quantity other than zero, in the order of theirs.
     void AddDemand(const TSourceRow& row);
     void AddSupply(const TSourceRow& row);
-    // Every demand (supply) read and added a part of at most partRows rows at
-    // a time. open(sql, props) runs a select (props: a properties select,
-    // which may be open beside the part's) and gives a cursor over its rows:
-    // Count(), Eof(), Next(), First(), Last(), and the getters Text(column,
-    // QString&) and Number(column, int&) of ReadSourceRow. betweenParts runs
-    // after each part but the last.
-    template <class TOpen, class TBetween>
-    void AddTable(bool supplies, int partRows, TOpen&& open, TBetween&& betweenParts);
+    // Every demand (supply) read a part of at most partRows rows at a time,
+    // and added but for the supplies of a quantity of zero and the rows of an
+    // ID above lastIID. open(sql, props) runs a select (props: a properties
+    // select, which may be open beside the part's) and gives a cursor over
+    // its rows: Count(), Eof(), Next(), First(), Last(), and the getters
+    // Text(column, QString&) and Number(column, int&) of ReadSourceRow. The
+    // part selects carry `more`, and each(cursor) sees every row they read,
+    // added or not, after the balance. betweenParts runs after each part but
+    // the last.
+    template <class TOpen, class TBetween, class TEach>
+    void AddTable(bool supplies, int partRows, const TMoreColumns& more, int lastIID, TOpen&& open,
+                  TBetween&& betweenParts, TEach&& each);
     int GroupCount() const { return int(FGroups.size()); }
     // Puts the groups in the database's order of group type, group, item and
     // properties, once every row is added.
@@ -195,13 +207,15 @@ void ReadSourceProps(TText&& text, TSourceRow& row)
             row.PropNulls |= std::uint16_t(1u << p);
 }
 
-template <class TOpen, class TBetween>
-void TBalance::AddTable(bool supplies, int partRows, TOpen&& open, TBetween&& betweenParts)
+template <class TOpen, class TBetween, class TEach>
+void TBalance::AddTable(bool supplies, int partRows, const TMoreColumns& more, int lastIID, TOpen&& open,
+                        TBetween&& betweenParts, TEach&& each)
 {
     TSourceRow row;
     int after = 0;
     for (;;) {
-        auto part = open(supplies ? BuildSupplyPartSelectSQL(after, partRows) : BuildDemandPartSelectSQL(after, partRows),
+        auto part = open(supplies ? BuildSupplyPartSelectSQL(after, partRows, more)
+                                  : BuildDemandPartSelectSQL(after, partRows, more),
                          false);
         const int count = part.Count();
         if (count == 0)
@@ -225,7 +239,9 @@ void TBalance::AddTable(bool supplies, int partRows, TOpen&& open, TBetween&& be
             }
             if (propsAhead && propsIID == iid)
                 ReadSourceProps(propText, row);
-            supplies ? AddSupply(row) : AddDemand(row);
+            if (iid <= lastIID && !(supplies && row.Qty.isZero()))
+                supplies ? AddSupply(row) : AddDemand(row);
+            each(part);
         }
         after = last;
         if (count < partRows)

@@ -115,25 +115,47 @@ QString BuildKitSuitSkipSelectSQL()
     return QStringLiteral("select ItmID from QZ_MRP_ItemSetting with(nolock) where ItmSuitSkip=1");
 }
 
-QString BuildKitDemandPartSelectSQL(int afterIID, int rows)
+const TKitColumns& KitDemandColumns()
 {
-    return QStringLiteral("select top %1 DmdIID, DmdItmID, DmdBillType, DmdPSupIID, DmdNeedQty, DmdBillQty, DmdASetQty, "
-                          "DmdASetRate, DmdInvQty, DmdPChkQty, DmdPOQty, DmdPRQty from #QZ_MRP_Demands with(nolock) "
-                          "where DmdIID>%2 order by DmdIID")
-        .arg(rows)
-        .arg(afterIID);
+    using namespace untMRPBalance;
+    // after the balance's: parent supply, then figures
+    static const TKitColumns columns = [] {
+        TKitColumns c;
+        c.More.Columns = QStringLiteral("DmdPSupIID, DmdBillQty, DmdASetQty, DmdASetRate, DmdInvQty, DmdPChkQty, DmdPOQty, "
+                                        "DmdPRQty");
+        const int more = SourceColumns(false);
+        c.At = {scIID, scItmID, scBillType, more, scQty, more + 1, more + 2, more + 3, more + 4, more + 5, more + 6, more + 7};
+        Q_ASSERT(c.At.size() == std::size_t(kKitDemandColumns));
+        for (int i = scQty; i < more; ++i)
+            c.Decimals |= std::uint64_t(1) << i;
+        for (int i = kdNeed; i < kKitDemandColumns; ++i)
+            c.Decimals |= std::uint64_t(1) << c.At[std::size_t(i)];
+        return c;
+    }();
+    return columns;
 }
 
-QString BuildKitSupplyPartSelectSQL(int afterIID, int rows)
+const TKitColumns& KitSupplyColumns()
 {
-    // the places as the cut of a component line looks them up
-    return QStringLiteral("select top %1 SupIID, SupItmID, SupBillType, SupPDmdIID, (case when t.ItmPutInteger=1 "
-                          "then 0 else isnull(m.ItmDecimal,8) end), SupQty, SupBillQty, SupDSetQty, SupDSetRate from "
-                          "#QZ_MRP_Supplies with(nolock) left join QZ_MRP_ItemSetting "
-                          "as t with(nolock) on SupItmID=t.ItmID left join QZ_Base_ItemMaster as m with(nolock) on "
-                          "SupItmID=m.ItmID where SupIID>%2 order by SupIID")
-        .arg(rows)
-        .arg(afterIID);
+    using namespace untMRPBalance;
+    // after the balance's: parent demand, the places of its item as the cut
+    // of a component line looks them up (0 for whole units), then figures
+    static const TKitColumns columns = [] {
+        TKitColumns c;
+        c.More.Columns = QStringLiteral("SupPDmdIID, (case when t.ItmPutInteger=1 then 0 else isnull(m.ItmDecimal,8) end), "
+                                        "SupBillQty, SupDSetQty, SupDSetRate");
+        c.More.Joins = QStringLiteral(" left join QZ_MRP_ItemSetting as t with(nolock) on SupItmID=t.ItmID left join "
+                                      "QZ_Base_ItemMaster as m with(nolock) on SupItmID=m.ItmID");
+        const int more = SourceColumns(true);
+        c.At = {scIID, scItmID, scBillType, more, more + 1, scQty, more + 2, more + 3, more + 4};
+        Q_ASSERT(c.At.size() == std::size_t(kKitSupplyColumns));
+        for (int i = scQty; i < more; ++i)
+            c.Decimals |= std::uint64_t(1) << i;
+        for (int i = ksQty; i < kKitSupplyColumns; ++i)
+            c.Decimals |= std::uint64_t(1) << c.At[std::size_t(i)];
+        return c;
+    }();
+    return columns;
 }
 
 QString BuildKitServedSelectSQL(const std::vector<int>& supIIDs)
@@ -150,6 +172,37 @@ QString BuildKitAllotPartSelectSQL(int afterIID, int rows)
                           "#QZ_MRP_Allots with(nolock) where AltIID>%2 order by AltIID")
         .arg(rows)
         .arg(afterIID);
+}
+
+QString BuildKitTablesSQL()
+{
+    // keyed by an integer, the rows are stored by their key: the save finds
+    // a row's figures in one lookup
+    return QStringLiteral("create table #QZ_MRP_DemandKit (DkIID integer not null primary key, DkQty decimal(28,8) null, "
+                          "DkRate decimal(28,8) null)\rcreate table #QZ_MRP_SupplyKit (SkIID integer not null primary "
+                          "key, SkQty decimal(28,8) null, SkRate decimal(28,8) null)\r");
+}
+
+QString KitDemandFiguresSQL()
+{
+    return QStringLiteral("(case when DkIID is null then DmdASetQty else DkQty end), (case when DkIID is null then "
+                          "DmdASetRate else DkRate end)");
+}
+
+QString KitDemandJoinSQL()
+{
+    return QStringLiteral(" left join #QZ_MRP_DemandKit with(nolock) on DkIID=DmdIID");
+}
+
+QString KitSupplyFiguresSQL()
+{
+    return QStringLiteral("(case when SkIID is null then SupDSetQty else SkQty end), (case when SkIID is null then "
+                          "SupDSetRate else SkRate end)");
+}
+
+QString KitSupplyJoinSQL()
+{
+    return QStringLiteral(" left join #QZ_MRP_SupplyKit with(nolock) on SkIID=SupIID");
 }
 
 void TKit::Reserve(int demands, int supplies, int allots)
@@ -432,7 +485,7 @@ TMRPBulkStatement TKit::DemandWrites(int from, int to) const
     TMRPBulkStatement st;
     st.ParamNames = {QStringLiteral("@IID"), QStringLiteral("@Qty"), QStringLiteral("@Rate")};
     st.ParamTypes = {QStringLiteral("int"), QStringLiteral("decimal(28,8)"), QStringLiteral("decimal(28,8)")};
-    st.Statement = QStringLiteral("update #QZ_MRP_Demands set DmdASetQty=@Qty, DmdASetRate=@Rate where DmdIID=@IID");
+    st.Statement = QStringLiteral("insert #QZ_MRP_DemandKit (DkIID, DkQty, DkRate) values (@IID, @Qty, @Rate)");
     for (int i = from; i < std::min(to, DemandCount()); ++i)
         if (const TDemand& d = FDemands[std::size_t(i)]; d.Flags & fChanged)
             st.Rows.append({QVariant(qlonglong(d.IID)), FigureParam(d.Set == kNull, Value(d.Set)),
@@ -445,7 +498,7 @@ TMRPBulkStatement TKit::SupplyWrites(int from, int to) const
     TMRPBulkStatement st;
     st.ParamNames = {QStringLiteral("@IID"), QStringLiteral("@Qty"), QStringLiteral("@Rate")};
     st.ParamTypes = {QStringLiteral("int"), QStringLiteral("decimal(28,8)"), QStringLiteral("decimal(28,8)")};
-    st.Statement = QStringLiteral("update #QZ_MRP_Supplies set SupDSetQty=@Qty, SupDSetRate=@Rate where SupIID=@IID");
+    st.Statement = QStringLiteral("insert #QZ_MRP_SupplyKit (SkIID, SkQty, SkRate) values (@IID, @Qty, @Rate)");
     for (int i = from; i < std::min(to, SupplyCount()); ++i)
         if (const TSupply& s = FSupplies[std::size_t(i)]; s.Flags & fChanged)
             st.Rows.append({QVariant(qlonglong(s.IID)), FigureParam(s.Set == kNull, Value(s.Set)),

@@ -4,10 +4,11 @@
 // components allow, from the lowest level up. A component line's kit quantity
 // is cut to its parent's places, never rounded up, and never falls below zero.
 //
-// The work tables' rows are read once (demands, supplies, allotments, each a
-// part at a time in the order of their IDs), every level is worked out in
+// The work tables' rows are read once (demands and supplies with the
+// balance's rows, allotments, each a part at a time in the order of their
+// IDs), every level is worked out in
 // memory from the highest code down, and only the figures that changed are
-// written back. The figures are decimal(28,8) values reckoned with through
+// written, into narrow tables of their own that the save reads them from. The figures are decimal(28,8) values reckoned with through
 // the decimal library as the database reckons with them: each step of a
 // formula takes the result type the server gives it (a product or quotient
 // of wide decimals keeps six places: a product is rounded there, a quotient
@@ -15,6 +16,7 @@
 // column. The complete units a supply passes on to the demands it serves are
 // shared out in doubles (the supply's figure, its served-demand text and its
 // allotments read as floats), each credit added as a decimal of eight places.
+#include "untMRPBalance.h"
 #include "untMRPLevel.h"
 
 #include "Decimal.h"
@@ -54,10 +56,8 @@ struct TKitAllotRow {
 // allotment order); a substitute allotment credits the demanded item's share.
 std::vector<TKitCredit> DistributeAllotKit(const std::vector<TKitAllotRow>& rows);
 
-// The selects the rows are read with: at most `rows` rows after the ID
-// `afterIID`, in the order of their IDs, the columns as the enums below.
-QString BuildKitDemandPartSelectSQL(int afterIID, int rows);
-QString BuildKitSupplyPartSelectSQL(int afterIID, int rows);
+// The allotments' select: at most `rows` rows after the ID `afterIID`, in
+// the order of their IDs, the columns as TKitAllotColumn.
 QString BuildKitAllotPartSelectSQL(int afterIID, int rows);
 // The largest IDs of demands, supplies and allotments (room for their rows).
 QString BuildKitSizesSelectSQL();
@@ -65,6 +65,17 @@ QString BuildKitSizesSelectSQL();
 // kit (ItmID), read before the rows.
 QString BuildKitLevelsSelectSQL();
 QString BuildKitSuitSkipSelectSQL();
+// The demands and supplies are read by the balance's part selects
+// (untMRPBalance), with the kit's own columns added: those columns, where
+// each column of the enums below stands in the select, and which of the
+// select's columns are decimals (bit i: column i).
+struct TKitColumns {
+    untMRPBalance::TMoreColumns More;
+    std::vector<int> At;
+    std::uint64_t Decimals = 0;
+};
+const TKitColumns& KitDemandColumns();
+const TKitColumns& KitSupplyColumns();
 // A demand: its ID, item, bill type, parent supply, then its figures.
 enum TKitDemandColumn { kdIID = 0, kdItmID, kdBillType, kdPSupIID, kdNeed, kdBill, kdSet, kdRate, kdInv, kdPChk, kdPO,
                         kdPR, kKitDemandColumns };
@@ -78,6 +89,19 @@ QString BuildKitServedSelectSQL(const std::vector<int>& supIIDs);
 // An allotment: its ID, supply, demand, whether it is a substitute's, then
 // its quantities (read as floats).
 enum TKitAllotColumn { kaIID = 0, kaSupIID, kaDmdIID, kaIsRepl, kaQty, kaReplQty, kKitAllotColumns };
+
+// The changed figures stay out of the wide work-table rows: they go into two
+// narrow tables keyed by the row's ID (#QZ_MRP_DemandKit: DkIID, DkQty,
+// DkRate; #QZ_MRP_SupplyKit: SkIID, SkQty, SkRate), made with the work tables,
+// and the save takes a row's kit quantity and rate from there where they hold
+// its ID.
+QString BuildKitTablesSQL();
+// The save's select of a demand's (supply's) kit quantity and rate, and the
+// join of the demands (supplies) to their narrow table it reads them through.
+QString KitDemandFiguresSQL();
+QString KitDemandJoinSQL();
+QString KitSupplyFiguresSQL();
+QString KitSupplyJoinSQL();
 
 class TKit {
 public:
@@ -118,7 +142,8 @@ public:
     void Run(int highest, const TServedTexts& served);
 
     // The changed rows among the demands (supplies) [from, to), in the order
-    // of their IDs, as rows of a prepared update (kit quantity and rate by ID).
+    // of their IDs, as rows of a prepared insert into the kit's own table of
+    // them (ID, kit quantity and rate).
     int DemandCount() const { return int(FDemands.size()); }
     int SupplyCount() const { return int(FSupplies.size()); }
     TMRPBulkStatement DemandWrites(int from, int to) const;

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 
 using namespace untMRPUtils;
 using namespace untMRPRunStages;
@@ -220,16 +221,20 @@ bool TMRPRun::Execute(TDateTime runTime, const QString& startMpsRunTime, int sta
     for (int level = 0; level <= highest; ++level)
         PlanLevel(level, levelCount);
 
+    // The orders of material demands count in the kit quantities but not in
+    // the balance: the balance leaves out the supplies they add.
+    int balanceSuppliesUpTo = INT_MAX;
+    if (S.PlanNeedScope == 2 || S.PlanNeedScope == 4 || S.PlanNeedScope == 6 || S.PlanNeedScope == 8) {
+        RunSQL(SupQ.get(), QStringLiteral("select isnull(max(SupIID),0) from #QZ_MRP_Supplies with(nolock)"), true, true,
+               false);
+        balanceSuppliesUpTo = SupQ->Fields()->Field(0)->AsInteger();
+        SupQ->Close();
+        AddOrdersOfMaterialDemands();
+    }
+
     CheckEsc();
     Info(SBuildingBalance());
-    Balance();
-
-    if (S.PlanNeedScope == 2 || S.PlanNeedScope == 4 || S.PlanNeedScope == 6 || S.PlanNeedScope == 8)
-        AddOrdersOfMaterialDemands();
-
-    CheckEsc();
-    Info(SKitQuantities());
-    KitQuantities(highest);
+    BalanceAndKitQuantities(highest, balanceSuppliesUpTo);
 
     if (Log.AddMsgProc) {
         CheckEsc();
@@ -250,7 +255,7 @@ void TMRPRun::CleanUp()
                                    "#QZ_MRP_LineQty", "#QZ_MRP_ItemInventory", "#QZ_MRP_ItemSubsForMRPDemand", "#QZ_MRP_MainOrigDates",
                                    "#QZ_MRP_MainX", "#QZ_MRP_BOMCouples", "#QZ_TmpTbl_BOM",
                                    "#QZ_TmpTbl_BOM0", "#QZ_TmpTbl_ItemSubs", "#QZ_MRP_ItemSubsCouples",
-                                   "#QZ_MRP_LevelChunks"};
+                                   "#QZ_MRP_LevelChunks", "#QZ_MRP_DemandKit", "#QZ_MRP_SupplyKit"};
     QString sql;
     for (const char* t : tables)
         sql += QStringLiteral("if object_id('tempdb..%1') is not null\rdrop table %1\r").arg(QLatin1String(t));

@@ -1,12 +1,16 @@
-// The MRP run's balance (TMRPRun::Balance: the demands and supplies read once
-// and summed by untMRPBalance) and kit quantities (TMRPRun::KitQuantities: the
-// work tables read once, every level worked out by untMRPKit, the changed
-// figures written back).
+// The MRP run's balance and kit quantities
+// (TMRPRun::BalanceAndKitQuantities): the demands and supplies read once, a
+// part at a time, each row summed by untMRPBalance and taken by untMRPKit; the
+// balance's rows written by one prepared insert; every level's kit worked out
+// by untMRPKit and the changed figures written into its narrow tables for the
+// save.
 #include "untMRPRunStages.h"
 
 #include "untMRPBalance.h"
 #include "untMRPKit.h"
 
+#include <climits>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -15,18 +19,18 @@ using namespace untMRPRunStages;
 
 namespace {
 
-// A select's rows as the balance reads them: texts and integers as the
-// record holds them, decimals (the columns from `decimalsFrom` on) as their
+// A select's rows as the balance and the kit read them: texts and integers
+// as the record holds them, decimals (bit i of `decimals`: column i) as their
 // stored text. Closes the query when it goes.
 class TBalanceCursor {
 public:
-    TBalanceCursor(TADOQuery* query, int decimalsFrom) : FQuery(query), FDecimalsFrom(decimalsFrom)
+    TBalanceCursor(TADOQuery* query, std::uint64_t decimals) : FQuery(query), FDecimals(decimals)
     {
         for (int c = 0; c < query->FieldCount(); ++c)
             FFields.push_back(query->Fields()->Field(c));
     }
     TBalanceCursor(TBalanceCursor&& other) noexcept
-        : FQuery(std::exchange(other.FQuery, nullptr)), FDecimalsFrom(other.FDecimalsFrom), FFields(std::move(other.FFields))
+        : FQuery(std::exchange(other.FQuery, nullptr)), FDecimals(other.FDecimals), FFields(std::move(other.FFields))
     {
     }
     ~TBalanceCursor()
@@ -44,7 +48,7 @@ public:
         const TField* f = FFields[size_t(c)];
         if (f->IsNull())
             return false;
-        out = c >= FDecimalsFrom ? f->AsDecimalText() : f->ValueRef(FHeld).toString();
+        out = (FDecimals >> c) & 1 ? f->AsDecimalText() : f->ValueRef(FHeld).toString();
         return true;
     }
     // The driver's float of a column (0 for a null).
@@ -60,85 +64,85 @@ public:
 
 private:
     TADOQuery* FQuery;
-    int FDecimalsFrom;
+    std::uint64_t FDecimals;
     std::vector<TField*> FFields;
     QVariant FHeld;
 };
 
+// The columns from `from` on.
+constexpr std::uint64_t DecimalsFrom(int from) { return ~std::uint64_t(0) << from; }
+
 } // namespace
 
-void TMRPRun::Balance()
+void TMRPRun::BalanceAndKitQuantities(int highest, int balanceSuppliesUpTo)
 {
-    // Demands, then supplies, a part at a time in the order of their IDs,
-    // summed in memory and written in the order of their groups.
+    // The items' levels and settings for the kit; then the demands and the
+    // supplies, a part at a time in the order of their IDs, each row given to
+    // the balance and to the kit (neither reads what the other works out);
+    // the allotments. The balance's groups put in order and written; then
+    // every level's kit worked out in memory and the changed figures written
+    // into the kit's narrow tables in one transaction (the wide rows are
+    // left as they are: the save takes the figures from there).
     using namespace untMRPBalance;
     constexpr int kPartRows = 5000;
-    TBalance balance;
-    for (const bool supplies : {false, true})
-        balance.AddTable(
-            supplies, kPartRows,
-            [this](const QString& sql, bool props) {
-                TADOQuery* q = props ? DmdQ.get() : SupQ.get();
-                RunSQL(q, sql, true, true, false);
-                return TBalanceCursor(q, props ? 1 + kProps : int(scQty));
-            },
-            [this] { CheckEsc(); });
-    balance.Sort();
-    for (int from = 0; from < balance.GroupCount(); from += kPartRows)
-        ExecBulk(S.Connection(), BalanceInsertBulk(balance, from, from + kPartRows));
-}
-
-void TMRPRun::KitQuantities(int highest)
-{
-    // The items' levels and settings, then supplies, allotments and demands
-    // read once, a part at a time in the order of their IDs (the demands
-    // last, so that their pages are still in the work tables' cache when
-    // they are written); every level worked out in memory; the changed
-    // figures written back in one transaction.
-    constexpr int kPartRows = 5000;
     untMRPKit::TKit kit(S.CareItemSuites);
-    QString itmID;
-    int level = 0;
-    RunSQL(SupQ.get(), untMRPKit::BuildKitSizesSelectSQL(), true, true, false);
     {
-        TBalanceCursor sizes(SupQ.get(), 3);
+        RunSQL(SupQ.get(), untMRPKit::BuildKitSizesSelectSQL(), true, true, false);
+        TBalanceCursor sizes(SupQ.get(), DecimalsFrom(3));
         int rows[3] = {0, 0, 0};
         for (int i = 0; i < 3 && !sizes.Eof(); ++i)
             sizes.Number(i, rows[i]);
         kit.Reserve(rows[0], rows[1], rows[2]);
     }
+    QString itmID;
+    int level = 0;
     RunSQL(SupQ.get(), untMRPKit::BuildKitLevelsSelectSQL(), true, true, false);
-    for (TBalanceCursor items(SupQ.get(), 2); !items.Eof(); items.Next())
+    for (TBalanceCursor items(SupQ.get(), DecimalsFrom(2)); !items.Eof(); items.Next())
         if (items.Text(0, itmID) && items.Number(1, level))
             kit.AddItemLevel(itmID, level);
     RunSQL(SupQ.get(), untMRPKit::BuildKitSuitSkipSelectSQL(), true, true, false);
-    for (TBalanceCursor items(SupQ.get(), 1); !items.Eof(); items.Next())
+    for (TBalanceCursor items(SupQ.get(), DecimalsFrom(1)); !items.Eof(); items.Next())
         if (items.Text(0, itmID))
             kit.AddSuitSkip(itmID);
-    auto read = [this](QString (*select)(int, int), int decimalsFrom, auto&& add) {
-        for (int after = 0;;) {
-            RunSQL(SupQ.get(), select(after, kPartRows), true, true, false);
-            TBalanceCursor part(SupQ.get(), decimalsFrom);
-            const int count = part.Count();
-            for (; !part.Eof(); part.Next()) {
-                part.Number(0, after);
-                add(part);
-            }
-            if (count < kPartRows)
-                return;
-            CheckEsc();
+
+    TBalance balance;
+    for (const bool supplies : {false, true}) {
+        const untMRPKit::TKitColumns& columns = supplies ? untMRPKit::KitSupplyColumns() : untMRPKit::KitDemandColumns();
+        const std::vector<int>& at = columns.At;
+        balance.AddTable(
+            supplies, kPartRows, columns.More, supplies ? balanceSuppliesUpTo : INT_MAX,
+            [this, &columns](const QString& sql, bool props) {
+                TADOQuery* q = props ? DmdQ.get() : SupQ.get();
+                RunSQL(q, sql, true, true, false);
+                return TBalanceCursor(q, props ? 0 : columns.Decimals);
+            },
+            [this] { CheckEsc(); },
+            [&kit, &at, supplies](TBalanceCursor& c) {
+                auto text = [&c, &at](int i, QString& out) { return c.Text(at[std::size_t(i)], out); };
+                auto number = [&c, &at](int i, int& out) { return c.Number(at[std::size_t(i)], out); };
+                supplies ? kit.AddSupply(text, number) : kit.AddDemand(text, number);
+            });
+        CheckEsc();
+    }
+    for (int after = 0;;) {
+        RunSQL(SupQ.get(), untMRPKit::BuildKitAllotPartSelectSQL(after, kPartRows), true, true, false);
+        TBalanceCursor part(SupQ.get(), 0);
+        const int count = part.Count();
+        for (; !part.Eof(); part.Next()) {
+            part.Number(untMRPKit::kaIID, after);
+            kit.AddAllot([&part](int i, int& out) { return part.Number(i, out); }, [&part](int i) { return part.Real(i); });
         }
-    };
-    read(untMRPKit::BuildKitSupplyPartSelectSQL, untMRPKit::ksQty, [&kit](TBalanceCursor& c) {
-        kit.AddSupply([&c](int i, QString& out) { return c.Text(i, out); }, [&c](int i, int& out) { return c.Number(i, out); });
-    });
-    read(untMRPKit::BuildKitAllotPartSelectSQL, untMRPKit::kKitAllotColumns, [&kit](TBalanceCursor& c) {
-        kit.AddAllot([&c](int i, int& out) { return c.Number(i, out); }, [&c](int i) { return c.Real(i); });
-    });
-    read(untMRPKit::BuildKitDemandPartSelectSQL, untMRPKit::kdNeed, [&kit](TBalanceCursor& c) {
-        kit.AddDemand([&c](int i, QString& out) { return c.Text(i, out); }, [&c](int i, int& out) { return c.Number(i, out); });
-    });
+        if (count < kPartRows)
+            break;
+        CheckEsc();
+    }
+    balance.Sort();
+    for (int from = 0; from < balance.GroupCount(); from += kPartRows)
+        ExecBulk(S.Connection(), BalanceInsertBulk(balance, from, from + kPartRows));
+    balance = TBalance();
+
     CheckEsc();
+    Info(untMRPDataTypes::SKitQuantities());
     kit.Run(highest, [this](const std::vector<int>& ids) {
         // a few hundred at a time, each text where its ID stands
         constexpr std::size_t kIDs = 500;
@@ -147,7 +151,7 @@ void TMRPRun::KitQuantities(int highest)
             const std::vector<int> part(ids.begin() + std::ptrdiff_t(from),
                                         ids.begin() + std::ptrdiff_t(std::min(ids.size(), from + kIDs)));
             RunSQL(SupQ.get(), untMRPKit::BuildKitServedSelectSQL(part), true, true, false);
-            TBalanceCursor rows(SupQ.get(), 2);
+            TBalanceCursor rows(SupQ.get(), DecimalsFrom(2));
             std::size_t k = from;
             for (; !rows.Eof(); rows.Next()) {
                 int iid = 0;

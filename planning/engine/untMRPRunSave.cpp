@@ -3,6 +3,7 @@
 // one transaction, only while the scheme is as the run found it).
 #include "untMRPRunStages.h"
 
+#include "untMRPKit.h"
 #include "untMRPLevelSelects.h"
 
 #include <QStringList>
@@ -100,6 +101,8 @@ bool TMRPRun::SaveResult(TDateTime runTime, const QString& startMpsRunTime, int 
         const QString text = untMRPUtils::FormatMessage(SSchemeStateChanged(), {S.SchemeName});
         throw Exception(text);
     }
+    // The new rows take their kit quantities and rates from the kit's narrow
+    // tables where it changed them.
     // The old result goes in the order of each table's key (scheme, row ID), the
     // order its rows were stored in: its pages are let go one after the other.
     // Found through another of the tables' indexes, the rows come in a scattered
@@ -116,14 +119,16 @@ bool TMRPRun::SaveResult(TDateTime runTime, const QString& startMpsRunTime, int 
                 QString(kDemandColumns)
                     .replace(QStringLiteral("DmdBillNo,"),
                              QStringLiteral("(case when DmdBillNo<>'' then DmdBillNo else 'D-'+cast(DmdIID as nvarchar(11)) "
-                                            "end),")) +
-                QStringLiteral(" from #QZ_MRP_Demands"));
+                                            "end),"))
+                    .replace(QStringLiteral("DmdASetQty, DmdASetRate,"), untMRPKit::KitDemandFiguresSQL() + u',') +
+                QStringLiteral(" from #QZ_MRP_Demands") + untMRPKit::KitDemandJoinSQL());
     Exec(Q, QStringLiteral("insert QZ_MRP_Supplies (SupSchIID, ") + kSupplyColumns + QStringLiteral(")\rselect %1, ").arg(iid) +
                 QString(kSupplyColumns)
                     .replace(QStringLiteral("SupBillNo,"),
                              QStringLiteral("(case when SupBillNo<>'' then SupBillNo else 'S-'+cast(SupIID as nvarchar(11)) "
-                                            "end),")) +
-                QStringLiteral(" from #QZ_MRP_Supplies"));
+                                            "end),"))
+                    .replace(QStringLiteral("SupDSetQty, SupDSetRate,"), untMRPKit::KitSupplyFiguresSQL() + u',') +
+                QStringLiteral(" from #QZ_MRP_Supplies") + untMRPKit::KitSupplyJoinSQL());
     Exec(Q, QStringLiteral("insert QZ_MRP_SupAdjusts (AdjSchIID, AdjSupIID, AdjOldType, AdjOldBomID, AdjOldQty)\rselect %1, "
                            "AdjSupIID, AdjOldType, AdjOldBomID, AdjOldQty from #QZ_MRP_SupAdjusts")
                 .arg(iid));

@@ -154,10 +154,11 @@ private:
     // bills exploded, its orders' lines brought in.
     void FinishLevel(int level, int levelCount);
     void AddOrdersOfMaterialDemands();
-    // The balance rows of every group and item, from the demands and supplies.
-    void Balance();
-    // Kit quantities of every level, from the highest code down.
-    void KitQuantities(int highest);
+    // The balance rows of every group and item, from the demands and the
+    // supplies of an ID up to balanceSuppliesUpTo, and the kit quantities of
+    // every level from the highest code down, the work tables' rows read once
+    // for both.
+    void BalanceAndKitQuantities(int highest, int balanceSuppliesUpTo);
     // A warning in the log for each planned supply without a bill of materials.
     void WarnMissingBoms();
     // The save, in one transaction; raises when the scheme's state or main

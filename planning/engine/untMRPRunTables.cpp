@@ -3,6 +3,7 @@
 #include "untMRPRunStages.h"
 
 #include "untMRPBalance.h"
+#include "untMRPKit.h"
 
 #include <QStringList>
 
@@ -109,6 +110,8 @@ void CreateMRPWorkTables(TADOQuery* AQuery, bool ACareItemReplace, bool ADemandB
                           "smallint, AltSupIID int, AltDmdIID int, AltDate datetime, AltAdjDays int, AltTrack tinyint, AltQty "
                           "decimal(28,8), AltIsGrpx bit null, AltIsRepl bit null, AltReplQty decimal(28,8) null)\r"
                           "create index #QZ_MRP_AltSupIID on #QZ_MRP_Allots (AltSupIID)\r");
+    sql += DropIfExists(QStringLiteral("#QZ_MRP_DemandKit")) + DropIfExists(QStringLiteral("#QZ_MRP_SupplyKit")) +
+           untMRPKit::BuildKitTablesSQL();
     sql += DropIfExists(QStringLiteral("#QZ_MRP_Balance")) +
            QStringLiteral("create table #QZ_MRP_Balance (BalIID int not null identity(1,1) primary key clustered, "
                           "BalGroupType tinyint not null default(0), BalGroupNo nvarchar(100) not null default(''), BalItmID "

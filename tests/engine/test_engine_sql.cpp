@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
+#include <climits>
 #include <random>
 #include <gtest/gtest.h>
 
@@ -1254,6 +1255,10 @@ void EngineSql::KitByStatements(int highest, int careItemSuites)
 void EngineSql::WorkOutKit(int highest, int careItemSuites)
 {
     using namespace untMRPKit;
+    // the kit's tables of changed figures made anew for each working out
+    Ok("if object_id('tempdb..#QZ_MRP_DemandKit') is not null\rdrop table #QZ_MRP_DemandKit\r"
+       "if object_id('tempdb..#QZ_MRP_SupplyKit') is not null\rdrop table #QZ_MRP_SupplyKit\r" +
+       BuildKitTablesSQL());
     TKit kit(careItemSuites);
     const kvtsql::BatchResult levels = Ok(BuildKitLevelsSelectSQL());
     for (const auto& row : levels.resultSets.last().rows)
@@ -1267,13 +1272,23 @@ void EngineSql::WorkOutKit(int highest, int careItemSuites)
         for (; !rows.Eof(); rows.Next())
             add(rows);
     };
-    auto text = [](TBalanceRows& r) { return [&r](int c, QString& out) { return r.Text(c, out); }; };
-    auto number = [](TBalanceRows& r) { return [&r](int c, int& out) { return r.Number(c, out); }; };
-    rowsOf(BuildKitSupplyPartSelectSQL(0, 1000), [&](TBalanceRows& r) { kit.AddSupply(text(r), number(r)); });
+    // the kit's columns where they stand in the balance's selects
+    auto text = [](TBalanceRows& r, const TKitColumns& k) {
+        return [&r, &k](int c, QString& out) { return r.Text(k.At[std::size_t(c)], out); };
+    };
+    auto number = [](TBalanceRows& r, const TKitColumns& k) {
+        return [&r, &k](int c, int& out) { return r.Number(k.At[std::size_t(c)], out); };
+    };
+    const TKitColumns& dmd = KitDemandColumns();
+    const TKitColumns& sup = KitSupplyColumns();
+    rowsOf(untMRPBalance::BuildSupplyPartSelectSQL(0, 1000, sup.More),
+           [&](TBalanceRows& r) { kit.AddSupply(text(r, sup), number(r, sup)); });
     rowsOf(BuildKitAllotPartSelectSQL(0, 1000), [&](TBalanceRows& r) {
-        kit.AddAllot(number(r), [&r](int c) { return r.rows[r.at][c].toString().toDouble(); });
+        kit.AddAllot([&r](int c, int& out) { return r.Number(c, out); },
+                     [&r](int c) { return r.rows[r.at][c].toString().toDouble(); });
     });
-    rowsOf(BuildKitDemandPartSelectSQL(0, 1000), [&](TBalanceRows& r) { kit.AddDemand(text(r), number(r)); });
+    rowsOf(untMRPBalance::BuildDemandPartSelectSQL(0, 1000, dmd.More),
+           [&](TBalanceRows& r) { kit.AddDemand(text(r, dmd), number(r, dmd)); });
     kit.Run(highest, [&](const std::vector<int>& ids) {
         std::vector<QString> texts;
         const auto rows = Ok(BuildKitServedSelectSQL(ids)).resultSets.last().rows;
@@ -1294,6 +1309,10 @@ void EngineSql::WorkOutKit(int highest, int careItemSuites)
         else
             EXPECT_TRUE(r.errors.isEmpty()) << Errors(r).toStdString();
     }
+    // the figures as the save takes them into the result
+    Ok("update d set DmdASetQty=DkQty, DmdASetRate=DkRate from #QZ_MRP_Demands as d join #QZ_MRP_DemandKit on "
+       "DkIID=DmdIID\rupdate s set SupDSetQty=SkQty, SupDSetRate=SkRate from #QZ_MRP_Supplies as s join "
+       "#QZ_MRP_SupplyKit on SkIID=SupIID");
 }
 
 int EngineSql::WorkOutBalance(int partRows, int writeRows, int* failure)
@@ -1303,8 +1322,9 @@ int EngineSql::WorkOutBalance(int partRows, int writeRows, int* failure)
     try {
         for (const bool supplies : {false, true})
             balance.AddTable(
-                supplies, partRows, [&](const QString& sql, bool) { return TBalanceRows{Ok(sql).resultSets.last().rows}; },
-                [&] { ++parts; });
+                supplies, partRows, {}, INT_MAX,
+                [&](const QString& sql, bool) { return TBalanceRows{Ok(sql).resultSets.last().rows}; }, [&] { ++parts; },
+                [](TBalanceRows&) {});
         balance.Sort();
         for (int from = 0; from < balance.GroupCount(); from += writeRows) {
             const TMRPBulkStatement st = untMRPBalance::BalanceInsertBulk(balance, from, from + writeRows);

@@ -263,7 +263,12 @@ TEST_F(RunTest, AFailingSaveKeepsThePreviousResult)
     ASSERT_TRUE(s->RunMPS(false, false));
     ASSERT_TRUE(s->Load(1));
     ASSERT_TRUE(s->RunMRP(false, false, false, collector()));
-    const QStringList before = rows("select count(*), sum(SupQty) from QZ_MRP_Supplies where SupSchIID=1");
+    const QString result = QStringLiteral(
+        "select count(*), sum(SupQty), sum(SupDSetQty), sum(SupDSetRate), (select sum(DmdASetQty) from QZ_MRP_Demands "
+        "where DmdSchIID=1), (select sum(DmdASetRate) from QZ_MRP_Demands where DmdSchIID=1) from QZ_MRP_Supplies "
+        "where SupSchIID=1");
+    const QStringList before = rows(result);
+    ASSERT_NE(before.value(0).section('|', 2, 2), "NULL") << "the demo's kit figures";
     const QString runTime = value("select convert(varchar(20), SchMrpRunTime, 120) from QZ_MRP_Schemes where SchIID=1");
     // The last statement of the next save collides with another scheme's log line.
     exec("delete QZ_MRP_RunLog where LogSchIID=1 and LogIID=5\r"
@@ -278,10 +283,17 @@ TEST_F(RunTest, AFailingSaveKeepsThePreviousResult)
     EXPECT_TRUE(messages.last().startsWith("3 MRP运算过程被中止"));
     EXPECT_FALSE(messages.contains("1 执行完成。")) << "completion is told only after the commit";
     EXPECT_FALSE(kvado::TransactionOpen()) << "the failing insert rolled the whole save back";
-    EXPECT_EQ(rows("select count(*), sum(SupQty) from QZ_MRP_Supplies where SupSchIID=1"), before);
+    EXPECT_EQ(rows(result), before);
     EXPECT_EQ(rows("select SchState, convert(varchar(20), SchMrpRunTime, 120) from QZ_MRP_Schemes where SchIID=1"),
               QStringList{"3|" + runTime});
-    EXPECT_EQ(value("select case when object_id('tempdb..#QZ_MRP_Supplies') is null then 1 else 0 end"), "1");
+    EXPECT_EQ(value("select case when object_id('tempdb..#QZ_MRP_Supplies') is null and object_id('tempdb..#QZ_MRP_DemandKit') "
+                    "is null and object_id('tempdb..#QZ_MRP_SupplyKit') is null then 1 else 0 end"),
+              "1");
+    // the next run in the same program saves the same figures
+    exec("drop index QZ_MRP_RunLogOne on QZ_MRP_RunLog\rdelete QZ_MRP_RunLog where LogSchIID=99");
+    messages.clear();
+    EXPECT_TRUE(s->RunMRP(false, false, false, collector())) << messages.join('\n').toStdString();
+    EXPECT_EQ(rows(result), before);
 }
 
 TEST_F(RunTest, ASaveWhoseCommitFailsOnAFullDiskKeepsThePreviousResult)
@@ -856,6 +868,32 @@ TEST_F(RunTest, NeedScopesRunLevelByLevel)
                   (QStringList{"1|定子先到  急单", "2|  急单"}))
             << scope;
     }
+}
+
+// A scoped run brings in, after the levels, the open orders whose material
+// lines are its demands (their parent demand -2): their kit quantities are
+// worked out, but the balance leaves them out, though both read the supplies
+// in one pass.
+TEST_F(RunTest, OrdersOfMaterialDemandsCountInTheKitNotInTheBalance)
+{
+    // an order of a product no demand of the run reaches, drawing a component that one does
+    exec("insert QZ_MRP_MO (MOID, MONo, MOEntry, MODate, MODeptID, MOItmID, MOUntID, MOBillQty, MOQty, MOOkQty, MOChkQty, "
+         "MODelivDate, MODrawDate, MOBomType, MOBomID, MOStatus, Checked, Closed, CanMRP) values ('MO2612099', "
+         "'MO-202612-099', 1, '20261226', 'D03', 'IPT-199', 'PCS', 50, 50, 0, 0, '20270108', '20261230', 0, 'B-SA-101', "
+         "'下达', 1, 0, 1)\r"
+         "insert QZ_MRP_MOBOM (BomID, BomNo, BomEntry, BomDate, MOID, MONo, MOEntry, MOItmID, BomDeptID, BomItmID, "
+         "BomUntID, BomUnitQty, BomBillQty, BomQty, BomOkQty, BomDrawDate, BomRole, BomRowHook, Checked, Closed, CanMRP) "
+         "values ('MB2612099-1', 'MB-202612-099-1', 1, '20261226', 'MO2612099', 'MO-202612-099', 1, 'IPT-199', 'D03', "
+         "'IPT-101', 'PCS', 1, 50, 50, 0, '20261230', 0, 'B-SA-101-01', 1, 0, 1)\r"
+         "update QZ_MRP_Schemes set SchNeedScope=2, SchState=0, SchMrpRunTime=null where SchIID=1");
+    ASSERT_NO_FATAL_FAILURE(runDemo());
+    EXPECT_EQ(rows("select SupItmID, SupBillType, SupQty, SupDSetQty from QZ_MRP_Supplies where SupSchIID=1 and "
+                   "SupPDmdIID=-2"),
+              QStringList{"IPT-199|22|50|0"});
+    EXPECT_EQ(value("select count(*) from QZ_MRP_Balance where BalSchIID=1 and BalItmID='IPT-199'"), "0");
+    EXPECT_EQ(value("select isnull(sum(BalMOQty),0)+isnull(sum(BalOOQty),0) from QZ_MRP_Balance where BalSchIID=1"),
+              value("select isnull(sum(SupQty),0) from QZ_MRP_Supplies where SupSchIID=1 and SupBillType in (22, 24) "
+                    "and isnull(SupPDmdIID,0)<>-2"));
 }
 
 // A component demand takes its group by its own item's MRP group over the
