@@ -480,30 +480,30 @@ QVariant FigureParam(bool null, const Decimal& d)
 
 } // namespace
 
-TMRPBulkStatement TKit::DemandWrites(int from, int to) const
+template <class TRow>
+TMRPBulkStatement TKit::FigureWrites(const std::vector<TRow>& rows, int from, int to, const QString& statement) const
 {
     TMRPBulkStatement st;
     st.ParamNames = {QStringLiteral("@IID"), QStringLiteral("@Qty"), QStringLiteral("@Rate")};
     st.ParamTypes = {QStringLiteral("int"), QStringLiteral("decimal(28,8)"), QStringLiteral("decimal(28,8)")};
-    st.Statement = QStringLiteral("insert #QZ_MRP_DemandKit (DkIID, DkQty, DkRate) values (@IID, @Qty, @Rate)");
-    for (int i = from; i < std::min(to, DemandCount()); ++i)
-        if (const TDemand& d = FDemands[std::size_t(i)]; d.Flags & fChanged)
-            st.Rows.append({QVariant(qlonglong(d.IID)), FigureParam(d.Set == kNull, Value(d.Set)),
-                            FigureParam(d.Rate == kNull, Value(d.Rate))});
+    st.Statement = statement;
+    for (int i = from; i < std::min(to, int(rows.size())); ++i)
+        if (const TRow& r = rows[std::size_t(i)]; r.Flags & fChanged)
+            st.Rows.append({QVariant(qlonglong(r.IID)), FigureParam(r.Set == kNull, Value(r.Set)),
+                            FigureParam(r.Rate == kNull, Value(r.Rate))});
     return st;
+}
+
+TMRPBulkStatement TKit::DemandWrites(int from, int to) const
+{
+    return FigureWrites(FDemands, from, to,
+                        QStringLiteral("insert #QZ_MRP_DemandKit (DkIID, DkQty, DkRate) values (@IID, @Qty, @Rate)"));
 }
 
 TMRPBulkStatement TKit::SupplyWrites(int from, int to) const
 {
-    TMRPBulkStatement st;
-    st.ParamNames = {QStringLiteral("@IID"), QStringLiteral("@Qty"), QStringLiteral("@Rate")};
-    st.ParamTypes = {QStringLiteral("int"), QStringLiteral("decimal(28,8)"), QStringLiteral("decimal(28,8)")};
-    st.Statement = QStringLiteral("insert #QZ_MRP_SupplyKit (SkIID, SkQty, SkRate) values (@IID, @Qty, @Rate)");
-    for (int i = from; i < std::min(to, SupplyCount()); ++i)
-        if (const TSupply& s = FSupplies[std::size_t(i)]; s.Flags & fChanged)
-            st.Rows.append({QVariant(qlonglong(s.IID)), FigureParam(s.Set == kNull, Value(s.Set)),
-                            FigureParam(s.Rate == kNull, Value(s.Rate))});
-    return st;
+    return FigureWrites(FSupplies, from, to,
+                        QStringLiteral("insert #QZ_MRP_SupplyKit (SkIID, SkQty, SkRate) values (@IID, @Qty, @Rate)"));
 }
 
 } // namespace untMRPKit

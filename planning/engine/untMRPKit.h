@@ -157,6 +157,10 @@ private:
     TFigure Put(kvdec::Int128 unscaled);
     TFigure Put(const kvdec::Decimal& d) { return Put(d.unscaled()); }
     kvdec::Int128 Get(TFigure f) const;
+    // The changed figures of rows from..to (demands or supplies) as rows of
+    // the insert into their narrow table.
+    template <class TRow>
+    TMRPBulkStatement FigureWrites(const std::vector<TRow>& rows, int from, int to, const QString& statement) const;
     kvdec::Decimal Value(TFigure f) const; // isnull(figure, 0) as decimal(28,8)
     TFigure Read(QString& text, bool given);
 
