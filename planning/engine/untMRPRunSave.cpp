@@ -101,8 +101,6 @@ bool TMRPRun::SaveResult(TDateTime runTime, const QString& startMpsRunTime, int 
         const QString text = untMRPUtils::FormatMessage(SSchemeStateChanged(), {S.SchemeName});
         throw Exception(text);
     }
-    // The new rows take their kit quantities and rates from the kit's narrow
-    // tables where it changed them.
     // The old result goes in the order of each table's key (scheme, row ID), the
     // order its rows were stored in: its pages are let go one after the other.
     // Found through another of the tables' indexes, the rows come in a scattered
@@ -115,6 +113,8 @@ bool TMRPRun::SaveResult(TDateTime runTime, const QString& startMpsRunTime, int 
                            "delete QZ_MRP_Balance where BalSchIID=%1 and BalIID is not null\rif @@error<>0\rreturn\r"
                            "delete QZ_MRP_RunLog where LogSchIID=%1 and LogIID is not null")
                 .arg(iid));
+    // The new rows take their kit quantities and rates from the kit's narrow
+    // tables where it changed them.
     Exec(Q, QStringLiteral("insert QZ_MRP_Demands (DmdSchIID, ") + kDemandColumns + QStringLiteral(")\rselect %1, ").arg(iid) +
                 QString(kDemandColumns)
                     .replace(QStringLiteral("DmdBillNo,"),
