@@ -271,8 +271,8 @@ void TKit::SupplyFromComponents(TSupply& s, int index)
     // out the items that never limit a kit; untouched without such lines.
     bool any = false, limited = false;
     Int128 qty = 0, rate = 0;
-    for (int k = FLinesFrom[std::size_t(index)]; k < FLinesFrom[std::size_t(index) + 1]; ++k) {
-        const TDemand& d = FDemands[std::size_t(FLines[std::size_t(k)])];
+    for (int k = FLines.From[std::size_t(index)]; k < FLines.From[std::size_t(index) + 1]; ++k) {
+        const TDemand& d = FDemands[std::size_t(FLines.At[std::size_t(k)])];
         if (d.Bill == kNull || Get(d.Bill) <= 0)
             continue;
         any = true;
@@ -340,6 +340,34 @@ void TKit::DemandKit(TDemand& d)
     Assign(d.Set, qty, d.Flags);
 }
 
+namespace {
+
+// The rows 0 .. rows - 1 grouped by key(row), a key outside 0 .. groups - 1
+// leaving the row out; each group's rows in their order.
+template <class TKey>
+TRowGroups GroupRows(std::size_t groups, std::size_t rows, TKey&& key)
+{
+    TRowGroups g;
+    g.From.assign(groups + 1, 0);
+    auto groupOf = [&](std::size_t i) {
+        const int k = key(i);
+        return k >= 0 && std::size_t(k) < groups ? k : -1;
+    };
+    for (std::size_t i = 0; i < rows; ++i)
+        if (const int k = groupOf(i); k >= 0)
+            ++g.From[std::size_t(k) + 1];
+    for (std::size_t k = 0; k < groups; ++k)
+        g.From[k + 1] += g.From[k];
+    g.At.assign(std::size_t(g.From.back()), 0);
+    std::vector<int> next(g.From.begin(), g.From.end() - 1);
+    for (std::size_t i = 0; i < rows; ++i)
+        if (const int k = groupOf(i); k >= 0)
+            g.At[std::size_t(next[std::size_t(k)]++)] = int(i);
+    return g;
+}
+
+} // namespace
+
 void TKit::Run(int highest, const TServedTexts& served)
 {
     // Indexes by ID, the rows' levels, a supply's lines and its allotments.
@@ -354,63 +382,25 @@ void TKit::Run(int highest, const TServedTexts& served)
     };
     byIID(FDemands, FDemandByIID);
     byIID(FSupplies, FSupplyByIID);
-    FLinesFrom.assign(FSupplies.size() + 1, 0);
-    for (TDemand& d : FDemands) {
+    for (TDemand& d : FDemands)
         d.Sup = IndexOf(FSupplyByIID, d.Sup);
-        if (d.Sup >= 0)
-            ++FLinesFrom[std::size_t(d.Sup) + 1];
-    }
-    for (std::size_t i = 0; i < FSupplies.size(); ++i) {
-        if (FLinesFrom[i + 1] > 0)
-            FSupplies[i].Flags |= fHasDemands;
-        FLinesFrom[i + 1] += FLinesFrom[i];
-    }
-    FLines.assign(std::size_t(FLinesFrom.back()), 0);
-    {
-        std::vector<int> at(FLinesFrom.begin(), FLinesFrom.end() - 1);
-        for (std::size_t i = 0; i < FDemands.size(); ++i)
-            if (FDemands[i].Sup >= 0)
-                FLines[std::size_t(at[std::size_t(FDemands[i].Sup)]++)] = int(i);
-    }
-    // allotments by supply, each supply's in the order of their IDs
-    std::vector<int> allotsFrom(FSupplies.size() + 1, 0), allots;
-    for (TAllot& a : FAllots) {
+    for (TAllot& a : FAllots)
         a.Sup = IndexOf(FSupplyByIID, a.Sup);
-        if (a.Sup >= 0)
-            ++allotsFrom[std::size_t(a.Sup) + 1];
-    }
-    for (std::size_t i = 0; i < FSupplies.size(); ++i)
-        allotsFrom[i + 1] += allotsFrom[i];
-    allots.assign(std::size_t(allotsFrom.back()), 0);
-    {
-        std::vector<int> at(allotsFrom.begin(), allotsFrom.end() - 1);
-        for (std::size_t i = 0; i < FAllots.size(); ++i)
-            if (FAllots[i].Sup >= 0)
-                allots[std::size_t(at[std::size_t(FAllots[i].Sup)]++)] = int(i);
-    }
-    // the rows of each level, in the order of their IDs
-    auto byLevel = [highest](const auto& rows, std::vector<int>& from, std::vector<int>& at) {
-        from.assign(std::size_t(highest) + 2, 0);
-        for (const auto& r : rows)
-            if (r.Level >= 0 && r.Level <= highest)
-                ++from[std::size_t(r.Level) + 1];
-        for (int l = 0; l <= highest; ++l)
-            from[std::size_t(l) + 1] += from[std::size_t(l)];
-        at.assign(std::size_t(from.back()), 0);
-        std::vector<int> next(from.begin(), from.end() - 1);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].Level >= 0 && rows[i].Level <= highest)
-                at[std::size_t(next[std::size_t(rows[i].Level)]++)] = int(i);
-    };
-    std::vector<int> demandsFrom, demandsAt, suppliesFrom, suppliesAt;
-    byLevel(FDemands, demandsFrom, demandsAt);
-    byLevel(FSupplies, suppliesFrom, suppliesAt);
+    // each supply's lines and allotments, and the rows of each level, each
+    // in the order of their IDs
+    FLines = GroupRows(FSupplies.size(), FDemands.size(), [this](std::size_t i) { return FDemands[i].Sup; });
+    const TRowGroups allots =
+        GroupRows(FSupplies.size(), FAllots.size(), [this](std::size_t i) { return FAllots[i].Sup; });
+    const std::size_t levels = std::size_t(highest) + 1;
+    const TRowGroups demands = GroupRows(levels, FDemands.size(), [this](std::size_t i) { return int(FDemands[i].Level); });
+    const TRowGroups supplies =
+        GroupRows(levels, FSupplies.size(), [this](std::size_t i) { return int(FSupplies[i].Level); });
 
     std::vector<TKitCredit> credits;
     std::vector<TKitAllotRow> allotRows;
     for (int level = highest; level >= 0; --level) {
-        const int* first = suppliesAt.data() + suppliesFrom[std::size_t(level)];
-        const int* last = suppliesAt.data() + suppliesFrom[std::size_t(level) + 1];
+        const int* first = supplies.At.data() + supplies.From[std::size_t(level)];
+        const int* last = supplies.At.data() + supplies.From[std::size_t(level) + 1];
         if (level < highest) {
             if (level > 0) {
                 for (const int* i = first; i != last; ++i)
@@ -423,7 +413,7 @@ void TKit::Run(int highest, const TServedTexts& served)
             // open production and outsourcing orders without component demands are complete
             for (const int* i = first; i != last; ++i) {
                 TSupply& s = FSupplies[std::size_t(*i)];
-                if ((s.BillType == 22 || s.BillType == 24) && Get(s.Qty) > 0 && !(s.Flags & fHasDemands)) {
+                if ((s.BillType == 22 || s.BillType == 24) && Get(s.Qty) > 0 && FLines.Empty(*i)) {
                     Assign(s.Set, s.Qty, s.Flags);
                     Assign(s.Rate, Put(Int128(100) * 100000000), s.Flags);
                 }
@@ -454,8 +444,8 @@ void TKit::Run(int highest, const TServedTexts& served)
             if (s.Set == kNull || !(Get(s.Set) > 0))
                 continue;
             const double set = AsFloat(Value(s.Set));
-            for (int a = allotsFrom[std::size_t(*i)]; a < allotsFrom[std::size_t(*i) + 1]; ++a) {
-                const TAllot& r = FAllots[std::size_t(allots[std::size_t(a)])];
+            for (int a = allots.From[std::size_t(*i)]; a < allots.From[std::size_t(*i) + 1]; ++a) {
+                const TAllot& r = FAllots[std::size_t(allots.At[std::size_t(a)])];
                 allotRows.push_back({s.IID, set, r.DmdIID, r.Qty, r.IsRepl, r.ReplQty});
             }
         }
@@ -463,8 +453,8 @@ void TKit::Run(int highest, const TServedTexts& served)
         credits.insert(credits.end(), allotCredits.begin(), allotCredits.end());
         for (const TKitCredit& c : credits)
             Credit(c);
-        for (int i = demandsFrom[std::size_t(level)]; i < demandsFrom[std::size_t(level) + 1]; ++i)
-            DemandKit(FDemands[std::size_t(demandsAt[std::size_t(i)])]);
+        for (int i = demands.From[std::size_t(level)]; i < demands.From[std::size_t(level) + 1]; ++i)
+            DemandKit(FDemands[std::size_t(demands.At[std::size_t(i)])]);
     }
 }
 

@@ -103,6 +103,13 @@ QString KitDemandJoinSQL();
 QString KitSupplyFiguresSQL();
 QString KitSupplyJoinSQL();
 
+// Rows grouped by a key: group g's rows, by their index in order, are
+// At[From[g]] .. At[From[g + 1] - 1].
+struct TRowGroups {
+    std::vector<int> From, At;
+    bool Empty(int g) const { return From[std::size_t(g)] == From[std::size_t(g) + 1]; }
+};
+
 class TKit {
 public:
     // careItemSuites: what counts as available besides stock and what the
@@ -164,7 +171,7 @@ private:
     kvdec::Decimal Value(TFigure f) const; // isnull(figure, 0) as decimal(28,8)
     TFigure Read(QString& text, bool given);
 
-    enum : std::uint8_t { fSuitSkip = 1, fAnyAvailable = 2, fChanged = 4, fNoParent = 8, fHasDemands = 16 };
+    enum : std::uint8_t { fSuitSkip = 1, fAnyAvailable = 2, fChanged = 4, fNoParent = 8 };
     struct TDemand {
         int IID = 0;
         int Sup = -1; // index of its parent supply
@@ -200,7 +207,7 @@ private:
     std::vector<kvdec::Int128> FWide;
     // built by Run: index by ID, and the demands of each supply (in ID order)
     std::vector<int> FDemandByIID, FSupplyByIID;
-    std::vector<int> FLines, FLinesFrom;
+    TRowGroups FLines;
     struct TItem {
         std::int16_t Level = -1;
         bool SuitSkip = false;
