@@ -232,7 +232,7 @@ QDateTime WriteRunLog(TMRPRunLog& ALog, const QString& AText, TMessageKind AKind
 void ShowRunLog(TMRPRunLog& ALog, const QString& AText, TMessageKind AKind, bool AIndent, const QDateTime& ATime);
 
 // Creates the run's work tables on the query's connection.
-void CreateMRPWorkTables(TADOQuery* AQuery, bool ACareItemReplace, bool ADemandByOrigDate);
+void CreateMRPWorkTables(TADOQuery* AQuery, bool ACareItemReplace, bool ADemandByOrigDate, bool AOrderLinesByLevel);
 // Low-level codes of the run's items into #QZ_MRP_ItemLowestCode: the deepest
 // code (0 when there are no items), or -1 for a loop in the bills of
 // materials, whose items are then left open on the query (ItmNo, ItmName,

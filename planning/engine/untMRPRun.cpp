@@ -172,7 +172,7 @@ bool TMRPRun::Execute(TDateTime runTime, const QString& startMpsRunTime, int sta
                                          : InfoApplication && InfoApplication->ReadSystemSettingAsBoolean(
                                                                   QStringLiteral("QZ_MRP"),
                                                                   QStringLiteral("DemandOrderByOrigDate"), false, true);
-    CreateMRPWorkTables(Q, S.CareItemReplace != 0, S.DemandByOrigDate);
+    CreateMRPWorkTables(Q, S.CareItemReplace != 0, S.DemandByOrigDate, S.PlanNeedScope != 0);
     WorkTablesMade = true;
     Info(SGatheringData());
     LosType = OpenCount(Q, QStringLiteral("select LosType from QZ_MRP_LossRateType with(nolock)"));

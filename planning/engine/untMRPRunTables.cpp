@@ -24,14 +24,14 @@ QString Props(const QString& prefix)
 
 const QString untMRPRunStages::kBalanceQtyColumns = untMRPBalance::QtyColumns().join(QStringLiteral(", "));
 
-void CreateMRPWorkTables(TADOQuery* AQuery, bool ACareItemReplace, bool ADemandByOrigDate)
+void CreateMRPWorkTables(TADOQuery* AQuery, bool ACareItemReplace, bool ADemandByOrigDate, bool AOrderLinesByLevel)
 {
     // Hints columns hold a line per period of the longest period list.
     const QString hints = QStringLiteral("varchar(max)");
     QString sql;
     sql += DropIfExists(QStringLiteral("#QZ_MRP_RefGetBOM")) +
            QStringLiteral("create table #QZ_MRP_RefGetBOM (PrdID nvarchar(50) null, BomType tinyint null, BomID nvarchar(50) "
-                          "null)\rcreate index #QZ_MRP_RefGetBOMIdx on #QZ_MRP_RefGetBOM (PrdID, BomType, BomID)\r");
+                          "null)\r");
     sql += DropIfExists(QStringLiteral("#QZ_MRP_BOM")) +
            QStringLiteral("create table #QZ_MRP_BOM (BomType tinyint null, BomID nvarchar(50) null, BomNo nvarchar(80) null, "
                           "BomPrdID nvarchar(50) null, BomPrdOkRate decimal(28,8) null, BomEntry int null, BomItmID "
@@ -100,16 +100,20 @@ void CreateMRPWorkTables(TADOQuery* AQuery, bool ACareItemReplace, bool ADemandB
                           "decimal(28,8) null, DmdPPPQty2 decimal(28,8) null, DmdPDmdIID1 int null, DmdPDmdIID2 varchar(1000) "
                           "null, DmdQty decimal(28,8) not null, DmdBomHook varchar(50) null, DmdBomType tinyint not null "
                           "default(0), DmdBomID nvarchar(50) null, DmdBomLocked bit not null default(0), DmdBomSkip tinyint "
-                          "not null default(0), DmdNote nvarchar(500) null, DmdHints %1 null, DmdPHints %1 null)\r"
-                          "create index #QZ_MRP_DmdBillType on #QZ_MRP_Demands (DmdBillType, DmdBillID, DmdBillEntry)\r"
-                          "create index #QZ_MRP_DmdItmID on #QZ_MRP_Demands (DmdItmID)\r"
-                          "create index #QZ_MRP_DmdPSupIID on #QZ_MRP_Demands (DmdPSupIID)\r")
+                          "not null default(0), DmdNote nvarchar(500) null, DmdHints %1 null, DmdPHints %1 null)\r")
                .arg(hints);
+    // An open order's lines are found among the demands by their bill only
+    // where a run brings them in level by level (and adds the orders of
+    // material demands after the levels). The run that gathers them once
+    // asks that of the few demands gathered before them, and every demand the
+    // explosion writes would pay for the index.
+    if (AOrderLinesByLevel)
+        sql += QStringLiteral("create index #QZ_MRP_DmdBillType on #QZ_MRP_Demands (DmdBillType, DmdBillID, DmdBillEntry)\r");
+    sql += QStringLiteral("create index #QZ_MRP_DmdItmID on #QZ_MRP_Demands (DmdItmID)\r");
     sql += DropIfExists(QStringLiteral("#QZ_MRP_Allots")) +
            QStringLiteral("create table #QZ_MRP_Allots (AltIID int not null identity(1,1) primary key clustered, AltPeriod "
                           "smallint, AltSupIID int, AltDmdIID int, AltDate datetime, AltAdjDays int, AltTrack tinyint, AltQty "
-                          "decimal(28,8), AltIsGrpx bit null, AltIsRepl bit null, AltReplQty decimal(28,8) null)\r"
-                          "create index #QZ_MRP_AltSupIID on #QZ_MRP_Allots (AltSupIID)\r");
+                          "decimal(28,8), AltIsGrpx bit null, AltIsRepl bit null, AltReplQty decimal(28,8) null)\r");
     sql += DropIfExists(QStringLiteral("#QZ_MRP_DemandKit")) + DropIfExists(QStringLiteral("#QZ_MRP_SupplyKit")) +
            untMRPKit::BuildKitTablesSQL();
     sql += DropIfExists(QStringLiteral("#QZ_MRP_Balance")) +

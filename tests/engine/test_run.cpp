@@ -603,7 +603,7 @@ protected:
     int codes(const QStringList& products, QStringList& out, bool orderBills = false, bool substitutes = false)
     {
         q.SetConnection(GlobalADOConnection);
-        CreateMRPWorkTables(&q, false, false);
+        CreateMRPWorkTables(&q, false, false, false);
         ExecSQLText(&q, QStringLiteral("if object_id('tempdb..#QZ_MRP_LastSupAdjusts') is not null\r"
                                        "drop table #QZ_MRP_LastSupAdjusts\r"
                                        "select SupItmID, SupItmProps, SupGroupType, SupGroupNo, SupTrackKey, SupBillType, "
@@ -827,7 +827,7 @@ TEST_F(CodesTest, OrderBillsSubstitutesAndKeysInOtherLetters)
 TEST_F(CodesTest, RunLogLinesAreCutToTheirColumn)
 {
     q.SetConnection(GlobalADOConnection);
-    CreateMRPWorkTables(&q, false, false);
+    CreateMRPWorkTables(&q, false, false, false);
     QStringList shown;
     TMRPRunLog log;
     log.Query = &q;
