@@ -32,16 +32,21 @@ QString resolvedHeads(const QString& refTable)
         .arg(refTable);
 }
 
-// The own bill of a component line: the one the line names, else the component's default.
-const char* componentBomJoin =
-    " left join QZ_MRP_ItemBOMs as cb with(nolock) on l.BomItmBomID is not null and cb.BomType=isnull(l.BomItmBomType,0)"
-    " and cb.BomID=l.BomItmBomID or l.BomItmBomID is null and cb.BomItmID=l.BomItmID and cb.BomIsDefault=1";
+// The own bill of a component line: the one the line names (nb), else the
+// component's default (db). Each way is a join of its own, which finds the bill
+// through one index; one join on either way would probe both indexes a line.
+const char* componentBomJoins =
+    " left join QZ_MRP_ItemBOMs as nb with(nolock) on l.BomItmBomID is not null and nb.BomType=isnull(l.BomItmBomType,0)"
+    " and nb.BomID=l.BomItmBomID"
+    " left join QZ_MRP_ItemBOMs as db with(nolock) on l.BomItmBomID is null and db.BomItmID=l.BomItmID and db.BomIsDefault=1";
 
 // Fills #QZ_MRP_BOM with the lines of the bills asked for in #QZ_MRP_RefGetBOM;
 // a bill already present is not added twice. The bills to add are listed first, in
 // their key order, in #QZ_MRP_GetBOMHeads (made on the first call and kept empty on
 // the connection, so later calls change no schema), and the lines come out in the
-// order they are stored in without a sort of the wide rows.
+// order they are stored in without a sort of the wide rows. Every value goes in
+// as the column's own type (the line's own-bill flag as a bit), so the rows are
+// written as the select makes them, without a pass that converts them.
 void getBom(kvtsql::ProcedureCall& call)
 {
     call.run(QStringLiteral(
@@ -63,23 +68,22 @@ void getBom(kvtsql::ProcedureCall& call)
                  "l.BomProp9, l.BomProp10, l.BomFixed, l.BomQty, l.BomBaseQty, l.BomLossRate, l.BomPutLossRate, l.BomUntID, "
                  "isnull(l.BomUQty, l.BomQty), isnull(l.BomUBaseQty, l.BomBaseQty), l.BomPercent, l.BomRowHook, "
                  "l.BomBeginDate, l.BomEndDate, l.BomOffsetDay, l.BomPosition, l.BomPosNo, l.BomStkID, l.BomOperSeq, "
-                 "l.BomOperID, l.BomDrawType, l.BomRole, l.BomRoleName, cb.BomType, cb.BomID, cb.BomNo, cb.BomOkRate, "
-                 "(case when l.BomItmBomID is null then 0 else 1 end), l.BomItmBomSkip, l.BomNote, l.BomNote1, "
+                 "l.BomOperID, l.BomDrawType, l.BomRole, l.BomRoleName, isnull(nb.BomType, db.BomType), "
+                 "isnull(nb.BomID, db.BomID), isnull(nb.BomNo, db.BomNo), isnull(nb.BomOkRate, db.BomOkRate), "
+                 "convert(bit, (case when l.BomItmBomID is null then 0 else 1 end)), l.BomItmBomSkip, l.BomNote, l.BomNote1, "
                  "l.BomNote2, l.BomNote3\n"
                  "from #QZ_MRP_GetBOMHeads as r "
                  "join QZ_MRP_ItemBOMs as h with(nolock) on h.BomType=r.BomType and h.BomID=r.BomID "
                  "join QZ_MRP_ItemBOMLines as l with(nolock) on l.BomType=r.BomType and l.BomID=r.BomID%2\n"
                  "order by r.BomType, r.BomID, l.BomEntry\n"
                  "truncate table #QZ_MRP_GetBOMHeads")
-                 .arg(resolvedHeads(QStringLiteral("#QZ_MRP_RefGetBOM")), QLatin1String(componentBomJoin)));
+                 .arg(resolvedHeads(QStringLiteral("#QZ_MRP_RefGetBOM")), QLatin1String(componentBomJoins)));
 }
 
 // Fills #QZ_MRP_BOMCouples with the parent-component pairs of the bills of the
 // products in #QZ_MRP_RefGetBOM, with each component's own bill ('' when none).
 // The resolved bills are listed first in #QZ_MRP_GetBOMCoupleHeads (made on the
 // first call and kept empty), so each bill's lines are read through the line key.
-// A line names its component's bill or leaves it to the component's default:
-// each way is a join of its own, which finds the bill through one index.
 void getBomCouples(kvtsql::ProcedureCall& call)
 {
     call.run(QStringLiteral(
@@ -92,14 +96,10 @@ void getBomCouples(kvtsql::ProcedureCall& call)
                  "select distinct r.PrdID, l.BomItmID, isnull(nb.BomType, isnull(db.BomType, 0)), "
                  "isnull(nb.BomID, isnull(db.BomID, ''))\n"
                  "from #QZ_MRP_GetBOMCoupleHeads as r "
-                 "join QZ_MRP_ItemBOMLines as l with(nolock) on l.BomType=r.BomType and l.BomID=r.BomID "
-                 "left join QZ_MRP_ItemBOMs as nb with(nolock) on l.BomItmBomID is not null and "
-                 "nb.BomType=isnull(l.BomItmBomType,0) and nb.BomID=l.BomItmBomID "
-                 "left join QZ_MRP_ItemBOMs as db with(nolock) on l.BomItmBomID is null and db.BomItmID=l.BomItmID and "
-                 "db.BomIsDefault=1\n"
+                 "join QZ_MRP_ItemBOMLines as l with(nolock) on l.BomType=r.BomType and l.BomID=r.BomID%2\n"
                  "where l.BomRole=0 and l.BomItmID<>r.PrdID\n"
                  "truncate table #QZ_MRP_GetBOMCoupleHeads")
-                 .arg(resolvedHeads(QStringLiteral("#QZ_MRP_RefGetBOM"))));
+                 .arg(resolvedHeads(QStringLiteral("#QZ_MRP_RefGetBOM")), QLatin1String(componentBomJoins)));
 }
 
 // Gives production, outsourcing, request and planned supplies without a bill the

@@ -294,8 +294,9 @@ TEST_F(StandInProcedures, GetBOMCouplesOnEachCallOnlyTheProductsAskedThen)
 
 // A line that names its component's bill gives that bill, as the bills store its
 // key, or none when no such bill is there; a line that names none gives the
-// component's default bill.
-TEST_F(StandInProcedures, GetBOMCouplesGiveTheBillTheLineNamesOrTheDefault)
+// component's default bill: in the couples and in the fetched lines alike, where
+// the line also tells whether it named the bill.
+TEST_F(StandInProcedures, GetBOMAndCouplesGiveTheBillTheLineNamesOrTheDefault)
 {
     ok("begin tran");
     ok("insert QZ_MRP_ItemBOMs (BomType, BomID, BomNo, BomItmID, BomIsDefault) values (0, 'B-TP', 'B-TP', 'TP', 1)\n"
@@ -324,14 +325,26 @@ TEST_F(StandInProcedures, GetBOMCouplesGiveTheBillTheLineNamesOrTheDefault)
                     QLatin1String(l.names)));
     ok("insert #QZ_MRP_RefGetBOM (PrdID, BomType, BomID) values ('TP', null, null)");
     ok("exec QZ_MRP_GetBOMCouples");
+    ok("exec QZ_MRP_GetBOM");
     const auto pairs = rows("select ItmID, ItmBomType, ItmBomID from #QZ_MRP_BOMCouples order by ItmID");
+    const auto fetched = rows("select BomItmID, BomItmBomType, BomItmBomID, BomItmBomNo, BomItmBomLocked from #QZ_MRP_BOM "
+                              "order by BomEntry");
     ok("rollback");
     ASSERT_EQ(pairs.size(), qsizetype(std::size(lines)));
+    ASSERT_EQ(fetched.size(), qsizetype(std::size(lines)));
     for (size_t i = 0; i < std::size(lines); ++i) {
         SCOPED_TRACE(lines[i].component);
-        EXPECT_EQ(pairs[qsizetype(i)][0].toString(), lines[i].component);
-        EXPECT_EQ(pairs[qsizetype(i)][1].toInt(), 0);
-        EXPECT_EQ(pairs[qsizetype(i)][2].toString(), lines[i].gives);
+        const auto& pair = pairs[qsizetype(i)];
+        EXPECT_EQ(pair[0].toString(), lines[i].component);
+        EXPECT_EQ(pair[1].toInt(), 0);
+        EXPECT_EQ(pair[2].toString(), lines[i].gives);
+        const auto& line = fetched[qsizetype(i)];
+        const bool billed = *lines[i].gives != 0;
+        EXPECT_EQ(line[0].toString(), lines[i].component);
+        EXPECT_EQ(line[1].isNull(), !billed);
+        EXPECT_EQ(line[2].isNull() ? QString() : line[2].toString(), lines[i].gives);
+        EXPECT_EQ(line[3].isNull() ? QString() : line[3].toString(), lines[i].gives);   // the bills' numbers are their keys here
+        EXPECT_EQ(line[4].toInt(), QByteArray(lines[i].names) == "null" ? 0 : 1);
     }
 }
 
