@@ -52,21 +52,28 @@ const QStringList& QtyColumns()
 namespace {
 
 // figures: quantity, group and replacement quantities, and for supplies the check quantity
+// The ten properties' columns, as a list.
+QString PropColumns(const QString& prefix)
+{
+    QString props;
+    for (int p = 1; p <= kProps; ++p)
+        props += QStringLiteral("%1%2ItmProp%3").arg(p > 1 ? QStringLiteral(", ") : QString(), prefix).arg(p);
+    return props;
+}
+
 QString PartSelect(const QString& prefix, const QString& table, const QString& figures, const TMoreColumns& more,
                    int afterIID, int rows)
 {
-    return QStringLiteral("select top %1 %2IID, %2GroupType, %2GroupNo, %2ItmID, %2ItmProps, %2BillType, %3%4 from %5 "
-                          "with(nolock)%6 where %2IID>%7 order by %2IID")
-        .arg(QString::number(rows), prefix, figures,
+    return QStringLiteral("select top %1 %2IID, %2GroupType, %2GroupNo, %2ItmID, %2ItmProps, (case when coalesce(%3) is "
+                          "null then 0 else 1 end), %2BillType, %4%5 from %6 with(nolock)%7 where %2IID>%8 order by %2IID")
+        .arg(QString::number(rows), prefix, PropColumns(prefix), figures,
              more.Columns.isEmpty() ? QString() : QStringLiteral(", ") + more.Columns, table, more.Joins,
              QString::number(afterIID));
 }
 
 QString PropsSelect(const QString& prefix, const QString& table, const QString& filter, int afterIID, int lastIID)
 {
-    QString props;
-    for (int p = 1; p <= kProps; ++p)
-        props += QStringLiteral("%1%2ItmProp%3").arg(p > 1 ? QStringLiteral(", ") : QString(), prefix).arg(p);
+    const QString props = PropColumns(prefix);
     return QStringLiteral("select %1IID, %2 from %3 with(nolock) where %1IID>%4 and %1IID<=%5%6 and coalesce(%2) is not "
                           "null order by %1IID")
         .arg(prefix, props, table, QString::number(afterIID), QString::number(lastIID), filter);
@@ -151,31 +158,34 @@ TBalance::TGroup& TBalance::GroupOf(const TSourceRow& row)
     FLastGroupNo = row.GroupNo;
     if (FGroups.size() * 2 >= FSlots.size()) {
         // twice the room (a power of two), the groups placed anew
-        std::vector<int> room(std::max<std::size_t>(1024, FSlots.size() * 2), 0);
+        std::vector<TSlot> room(std::max<std::size_t>(1024, FSlots.size() * 2));
         const std::size_t mask = room.size() - 1;
-        for (std::size_t g = 0; g < FGroups.size(); ++g) {
-            std::size_t i = FGroups[g].Hash & mask;
-            while (room[i] != 0)
+        for (const TSlot& slot : FSlots) {
+            if (slot.Group == 0)
+                continue;
+            std::size_t i = slot.Hash & mask;
+            while (room[i].Group != 0)
                 i = (i + 1) & mask;
-            room[i] = int(g) + 1;
+            room[i] = slot;
         }
         FSlots.swap(room);
     }
     const std::size_t hash = KeyHash(row);
     const std::size_t mask = FSlots.size() - 1;
     std::size_t i = hash & mask;
-    for (; FSlots[i] != 0; i = (i + 1) & mask) {
-        TGroup& g = FGroups[std::size_t(FSlots[i] - 1)];
-        if (g.Hash == hash && g.GroupType == row.GroupType && SameDBText(g.ItmID, row.ItmID) &&
-            SameDBText(g.ItmProps, row.ItmProps) && SameDBText(g.GroupNo, row.GroupNo)) {
-            FLast = FSlots[i] - 1;
+    for (; FSlots[i].Group != 0; i = (i + 1) & mask) {
+        if (FSlots[i].Hash != hash)
+            continue;
+        TGroup& g = FGroups[std::size_t(FSlots[i].Group - 1)];
+        if (g.GroupType == row.GroupType && SameDBText(g.ItmID, row.ItmID) && SameDBText(g.ItmProps, row.ItmProps) &&
+            SameDBText(g.GroupNo, row.GroupNo)) {
+            FLast = FSlots[i].Group - 1;
             return g;
         }
     }
     FLast = int(FGroups.size());
-    FSlots[i] = FLast + 1;
+    FSlots[i] = {hash, FLast + 1};
     TGroup& g = FGroups.emplace_back();
-    g.Hash = hash;
     g.GroupType = row.GroupType;
     return g;
 }

@@ -27,7 +27,9 @@
 #include <QStringView>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace untMRPBalance {
@@ -81,19 +83,20 @@ struct TMoreColumns {
 // The selects the balance reads its rows with, a part at a time: at most
 // `rows` demands (supplies) after the ID `afterIID`, in the order of their
 // IDs, the columns as TSourceColumn, then `more`'s. The ten properties,
-// seldom given, come apart: the rows of IDs in (afterIID, lastIID] that have
-// any (supplies: of a quantity other than zero), in the order of their IDs,
-// each row's ID and its ten.
+// seldom given, come apart (a part's column scHasProps tells whether a row has
+// any): the rows of IDs in (afterIID, lastIID] that have any (supplies: of a
+// quantity other than zero), in the order of their IDs, each row's ID and its
+// ten.
 QString BuildDemandPartSelectSQL(int afterIID, int rows, const TMoreColumns& more = {});
 QString BuildSupplyPartSelectSQL(int afterIID, int rows, const TMoreColumns& more = {});
 QString BuildDemandPropsSelectSQL(int afterIID, int lastIID);
 QString BuildSupplyPropsSelectSQL(int afterIID, int lastIID);
 // The part selects' columns: the row's ID, group type, group, item,
-// properties, bill type, quantity, group and replacement quantities, and a
-// supply's check quantity (a demand has none: its select's columns end
-// before it).
-enum TSourceColumn { scIID = 0, scGroupType, scGroupNo, scItmID, scItmProps, scBillType, scQty, scGrpx, scRepl, scChk,
-                     kSourceColumns };
+// properties, whether any of the ten properties is given (1, else 0), bill
+// type, quantity, group and replacement quantities, and a supply's check
+// quantity (a demand has none: its select's columns end before it).
+enum TSourceColumn { scIID = 0, scGroupType, scGroupNo, scItmID, scItmProps, scHasProps, scBillType, scQty, scGrpx, scRepl,
+                     scChk, kSourceColumns };
 constexpr int SourceColumns(bool supplies) { return supplies ? kSourceColumns : scChk; }
 
 // A row of a part select read through the reader's value getters:
@@ -145,7 +148,6 @@ private:
         std::array<QString, kProps> Demand, Supply;
     };
     struct TGroup {
-        std::size_t Hash = 0;
         int GroupType = 0;
         QString GroupNo, ItmID, ItmProps; // the texts the group shows
         std::unique_ptr<TProps> Props;
@@ -159,12 +161,18 @@ private:
         }
     };
     TGroup& GroupOf(const TSourceRow& row);
-    std::vector<TGroup> FGroups;
+    std::deque<TGroup> FGroups; // never moved as they grow
     std::vector<int> FOrder; // the groups sorted
     // the group of the row before and that row's keys
     int FLast = -1;
     QString FLastItmID, FLastItmProps, FLastGroupNo;
-    std::vector<int> FSlots; // open-addressed: group index + 1, 0 when free
+    // open-addressed: a group's hash and index + 1 (0 when free), so that a
+    // lookup reads no group but the one it finds
+    struct TSlot {
+        std::size_t Hash = 0;
+        int Group = 0;
+    };
+    std::vector<TSlot> FSlots;
 };
 
 template <class TText, class TNumber>
@@ -224,21 +232,30 @@ void TBalance::AddTable(bool supplies, int partRows, const TMoreColumns& more, i
         part.Last();
         part.Number(scIID, last);
         part.First();
-        auto props = open(supplies ? BuildSupplyPropsSelectSQL(after, last) : BuildDemandPropsSelectSQL(after, last), true);
         auto text = [&part](int c, QString& out) { return part.Text(c, out); };
         auto number = [&part](int c, int& out) { return part.Number(c, out); };
-        auto propText = [&props](int c, QString& out) { return props.Text(c, out); };
+        // the properties' select runs only for a part with a row that has any
+        std::optional<decltype(open(QString(), true))> props;
         int propsIID = 0;
-        bool propsAhead = !props.Eof() && props.Number(0, propsIID);
+        bool propsAhead = false;
         for (; !part.Eof(); part.Next()) {
             const int iid = ReadSourceRow(text, number, supplies, row);
-            // the properties' rows come in the same order, of the part's rows only
-            while (propsAhead && propsIID < iid) {
-                props.Next();
-                propsAhead = !props.Eof() && props.Number(0, propsIID);
+            int hasProps = 0;
+            if (part.Number(scHasProps, hasProps) && hasProps != 0) {
+                if (!props) {
+                    props.emplace(open(supplies ? BuildSupplyPropsSelectSQL(after, last)
+                                                : BuildDemandPropsSelectSQL(after, last),
+                                       true));
+                    propsAhead = !props->Eof() && props->Number(0, propsIID);
+                }
+                // the properties' rows come in the same order, of the part's rows only
+                while (propsAhead && propsIID < iid) {
+                    props->Next();
+                    propsAhead = !props->Eof() && props->Number(0, propsIID);
+                }
+                if (propsAhead && propsIID == iid)
+                    ReadSourceProps([&props](int c, QString& out) { return props->Text(c, out); }, row);
             }
-            if (propsAhead && propsIID == iid)
-                ReadSourceProps(propText, row);
             if (iid <= lastIID && !(supplies && row.Qty.isZero()))
                 supplies ? AddSupply(row) : AddDemand(row);
             each(part);

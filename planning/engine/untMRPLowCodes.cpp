@@ -206,6 +206,16 @@ void TItemGraph::AddCouple(const QString& product, const QString& component, int
         Offer(c, component, bomType, bomID);
 }
 
+void TItemGraph::ReserveCouples(int couples)
+{
+    // each pair is moved at most once more as the steps add theirs
+    const std::size_t room = pairs.size() + std::size_t(std::max(couples, 0));
+    if (room > pairs.capacity())
+        pairs.reserve(std::max(room, pairs.capacity() * 2));
+    if (room > pairItems.capacity())
+        pairItems.reserve(std::max(room, pairItems.capacity() * 2));
+}
+
 void TItemGraph::AddOrderPair(const QString& product, const QString& component)
 {
     const int c = Item(component);

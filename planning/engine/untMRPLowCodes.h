@@ -79,6 +79,8 @@ public:
     // out; a made component whose bills are not read yet is read next, with
     // the bill the line gives it (bomID '' when none).
     void AddCouple(const QString& product, const QString& component, int bomType, const QString& bomID);
+    // Room for `couples` more pairs, before a step's couples are added.
+    void ReserveCouples(int couples);
     // After a step's couples: the order lines of the step's products are
     // listed, unless the bills read hold them (a made component not read yet
     // is read next, with its default bill). Gives the products the next step

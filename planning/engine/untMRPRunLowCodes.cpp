@@ -70,6 +70,7 @@ void ReadItemGraph(TADOQuery* q, bool useOrderBoms, untMRPLowCodes::TItemGraph& 
         q->Close();
         RunSQL(q, QStringLiteral("select PrdID, ItmID, ItmBomType, ItmBomID from #QZ_MRP_BOMCouples with(nolock)"), true, true,
                false);
+        graph.ReserveCouples(q->RecordCount());
         for (TField *p = q->Fields()->Field(0), *c = q->Fields()->Field(1), *t = q->Fields()->Field(2),
                     *b = q->Fields()->Field(3);
              !q->Eof(); q->Next())
