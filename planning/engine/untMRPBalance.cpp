@@ -1,4 +1,5 @@
 #include "untMRPBalance.h"
+#include "untMRPDemandPlan.h"
 
 #include <algorithm>
 #include <numeric>
@@ -52,13 +53,14 @@ const QStringList& QtyColumns()
 namespace {
 
 // figures: quantity, group and replacement quantities, and for supplies the check quantity
-QString PartSelect(const QString& prefix, const QString& table, const QString& figures, const TMoreColumns& more,
-                   int afterIID, int rows)
+// joins: the table's own (the demands' to the level's figures), before the caller's
+QString PartSelect(const QString& prefix, const QString& table, const QString& joins, const QString& figures,
+                   const TMoreColumns& more, int afterIID, int rows)
 {
     return QStringLiteral("select top %1 %2IID, %2GroupType, %2GroupNo, %2ItmID, %2ItmProps, %2BillType, %3%4 from %5 "
                           "with(nolock)%6 where %2IID>%7 order by %2IID")
         .arg(QString::number(rows), prefix, figures,
-             more.Columns.isEmpty() ? QString() : QStringLiteral(", ") + more.Columns, table, more.Joins,
+             more.Columns.isEmpty() ? QString() : QStringLiteral(", ") + more.Columns, table, joins + more.Joins,
              QString::number(afterIID));
 }
 
@@ -76,13 +78,15 @@ QString PropsSelect(const QString& prefix, const QString& table, const QString& 
 
 QString BuildDemandPartSelectSQL(int afterIID, int rows, const TMoreColumns& more)
 {
-    return PartSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"),
-                      QStringLiteral("DmdNeedQty, DmdGrpxQty, DmdReplQty"), more, afterIID, rows);
+    // the replacement quantity is the level's (untMRPDemandPlan)
+    return PartSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"), untMRPDemandPlan::DemandPlanJoinSQL(),
+                      QStringLiteral("DmdNeedQty, DmdGrpxQty, ") + untMRPDemandPlan::DemandColumnSQL(QStringLiteral("DmdReplQty")),
+                      more, afterIID, rows);
 }
 
 QString BuildSupplyPartSelectSQL(int afterIID, int rows, const TMoreColumns& more)
 {
-    return PartSelect(QStringLiteral("Sup"), QStringLiteral("#QZ_MRP_Supplies"),
+    return PartSelect(QStringLiteral("Sup"), QStringLiteral("#QZ_MRP_Supplies"), QString(),
                       QStringLiteral("SupQty, SupAGrpxQty, SupAReplQty, SupChkQty"), more, afterIID, rows);
 }
 
