@@ -405,8 +405,8 @@ TEST_F(RunTest, ARunAfterAnEscapedOnePlansAsTheFirst)
         "select SupItmID, SupBillType, SupQty, SupHints, convert(char(8),SupDate,112), convert(char(8),SupDrawDate,112) "
         "from QZ_MRP_Supplies where SupSchIID=1 order by SupItmID, SupBillType, SupDate, SupQty");
     const QString needs = QStringLiteral(
-        "select DmdItmID, DmdBillType, sum(DmdNeedQty), count(*) from QZ_MRP_Demands where DmdSchIID=1 "
-        "group by DmdItmID, DmdBillType order by DmdItmID, DmdBillType");
+        "select DmdItmID, DmdBillType, sum(DmdNeedQty), count(*), sum(DmdInvQty), sum(DmdQty) from QZ_MRP_Demands "
+        "where DmdSchIID=1 group by DmdItmID, DmdBillType order by DmdItmID, DmdBillType");
     ASSERT_NO_FATAL_FAILURE(runDemo());
     const QStringList first = rows(result), firstNeeds = rows(needs);
     ASSERT_FALSE(first.isEmpty());
