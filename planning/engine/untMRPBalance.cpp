@@ -1,4 +1,5 @@
 #include "untMRPBalance.h"
+#include "untMRPDemandPlan.h"
 
 #include <algorithm>
 #include <numeric>
@@ -51,7 +52,6 @@ const QStringList& QtyColumns()
 
 namespace {
 
-// figures: quantity, group and replacement quantities, and for supplies the check quantity
 // The ten properties' columns, as a list.
 QString PropColumns(const QString& prefix)
 {
@@ -61,13 +61,15 @@ QString PropColumns(const QString& prefix)
     return props;
 }
 
-QString PartSelect(const QString& prefix, const QString& table, const QString& figures, const TMoreColumns& more,
-                   int afterIID, int rows)
+// figures: quantity, group and replacement quantities, and for supplies the check quantity;
+// joins: the table's own (the demands' to the level's figures), before the caller's
+QString PartSelect(const QString& prefix, const QString& table, const QString& joins, const QString& figures,
+                   const TMoreColumns& more, int afterIID, int rows)
 {
     return QStringLiteral("select top %1 %2IID, %2GroupType, %2GroupNo, %2ItmID, %2ItmProps, (case when coalesce(%3) is "
                           "null then 0 else 1 end), %2BillType, %4%5 from %6 with(nolock)%7 where %2IID>%8 order by %2IID")
         .arg(QString::number(rows), prefix, PropColumns(prefix), figures,
-             more.Columns.isEmpty() ? QString() : QStringLiteral(", ") + more.Columns, table, more.Joins,
+             more.Columns.isEmpty() ? QString() : QStringLiteral(", ") + more.Columns, table, joins + more.Joins,
              QString::number(afterIID));
 }
 
@@ -83,13 +85,15 @@ QString PropsSelect(const QString& prefix, const QString& table, const QString& 
 
 QString BuildDemandPartSelectSQL(int afterIID, int rows, const TMoreColumns& more)
 {
-    return PartSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"),
-                      QStringLiteral("DmdNeedQty, DmdGrpxQty, DmdReplQty"), more, afterIID, rows);
+    // the replacement quantity is the level's (untMRPDemandPlan)
+    return PartSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"), untMRPDemandPlan::DemandPlanJoinSQL(),
+                      QStringLiteral("DmdNeedQty, DmdGrpxQty, ") + untMRPDemandPlan::DemandColumnSQL(QStringLiteral("DmdReplQty")),
+                      more, afterIID, rows);
 }
 
 QString BuildSupplyPartSelectSQL(int afterIID, int rows, const TMoreColumns& more)
 {
-    return PartSelect(QStringLiteral("Sup"), QStringLiteral("#QZ_MRP_Supplies"),
+    return PartSelect(QStringLiteral("Sup"), QStringLiteral("#QZ_MRP_Supplies"), QString(),
                       QStringLiteral("SupQty, SupAGrpxQty, SupAReplQty, SupChkQty"), more, afterIID, rows);
 }
 

@@ -1,4 +1,5 @@
 #include "untMRPKit.h"
+#include "untMRPDemandPlan.h"
 
 #include "untMRPBalance.h"
 #include "untMRPDBText.h"
@@ -121,8 +122,10 @@ const TKitColumns& KitDemandColumns()
     // after the balance's: parent supply, then figures
     static const TKitColumns columns = [] {
         TKitColumns c;
-        c.More.Columns = QStringLiteral("DmdPSupIID, DmdBillQty, DmdASetQty, DmdASetRate, DmdInvQty, DmdPChkQty, DmdPOQty, "
-                                        "DmdPRQty");
+        // the last four are the level's, read over the balance's join to them
+        c.More.Columns = QStringLiteral("DmdPSupIID, DmdBillQty, DmdASetQty, DmdASetRate");
+        for (const char* figure : {"DmdInvQty", "DmdPChkQty", "DmdPOQty", "DmdPRQty"})
+            c.More.Columns += QStringLiteral(", ") + untMRPDemandPlan::DemandColumnSQL(QLatin1String(figure));
         const int more = SourceColumns(false);
         c.At = {scIID, scItmID, scBillType, more, scQty, more + 1, more + 2, more + 3, more + 4, more + 5, more + 6, more + 7};
         Q_ASSERT(c.At.size() == std::size_t(kKitDemandColumns));

@@ -1,6 +1,7 @@
 #include "untMRPLevel.h"
 #include "untMRPLevelBillTypes.h"
 #include "untMRPCalendar.h"
+#include "untMRPDemandPlan.h"
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
@@ -161,8 +162,8 @@ void TMRPLevelPlanner::WriteSupplies(TMRPSQLBatch& batch) const
 
 void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
 {
-    // In the order of their keys, so that the table's pages are visited front
-    // to back, each once, however the level's items spread over them.
+    // Into the narrow table of the level's figures (untMRPDemandPlan), in the
+    // order of their keys: each row goes at the end of the table's pages.
     std::vector<std::pair<int, int>> byKey(Demands.size()); // key, demand
     for (size_t i = 0; i < Demands.size(); ++i)
         byKey[i] = {Demands[i].DmdIID, int(i)};
@@ -181,14 +182,15 @@ void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
             PassBulkRows(FBulk->Demands);
             continue;
         }
-        batch.Add(QStringLiteral("update #QZ_MRP_Demands set DmdPeriod=%1, DmdDate='%2', DmdBillDate=(case when "
-                                 "DmdBillDate=DmdDate then '%2' else DmdBillDate end),DmdInvQty=%3, DmdMOQty=%4, "
-                                 "DmdOOQty=%5, DmdPOQty=%6, DmdMRQty=%7, DmdORQty=%8, DmdPRQty=%9, ")
-                      .arg(d.DmdPeriod)
-                      .arg(day, SQLQty(d.DmdInvQty), SQLQty(d.DmdMOQty), SQLQty(d.DmdOOQty), SQLQty(d.DmdPOQty),
-                           SQLQty(d.DmdMRQty), SQLQty(d.DmdORQty), SQLQty(d.DmdPRQty))
-                  + QStringLiteral("DmdChkQty=%1, DmdPChkQty=%2, DmdReplQty=%3, DmdPPPQty1=%4, DmdPPPQty2=%5, "
-                                   "DmdPDmdIID1=%6, DmdPDmdIID2=%7, DmdQty=%8, DmdHints=%9 where DmdIID=%10\r\n")
+        static const QString insert =
+            QStringLiteral("insert #QZ_MRP_DemandPlan (") + untMRPDemandPlan::Columns().join(QStringLiteral(", "))
+            + QStringLiteral(") values (");
+        batch.Add(insert
+                  + QStringLiteral("%1, '%2', %3, %4, %5, %6, %7, %8, %9, ")
+                        .arg(d.DmdPeriod)
+                        .arg(day, SQLQty(d.DmdInvQty), SQLQty(d.DmdMOQty), SQLQty(d.DmdOOQty), SQLQty(d.DmdPOQty),
+                             SQLQty(d.DmdMRQty), SQLQty(d.DmdORQty), SQLQty(d.DmdPRQty))
+                  + QStringLiteral("%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)\r\n")
                         .arg(SQLQty(d.DmdChkQty), SQLQty(d.DmdPChkQty), SQLQty(d.DmdReplQty), SQLQty(d.DmdPPPQty1),
                              SQLQty(d.DmdPPPQty2), QString::number(d.DmdPDmdIID1), SQLText(d.DmdPDmdIID2),
                              SQLQty(d.DmdQty), SQLText(d.DmdHints))
@@ -710,26 +712,9 @@ void TMRPLevelPlanner::RunBulk(std::vector<TMRPLevelDemandRow> demands, std::vec
     writes.Supplies.Statement = QStringLiteral("update #QZ_MRP_Supplies set SupQty=@SupQty, SupAllotQty=@SupAllotQty, "
                                                "SupAReplQty=@SupAReplQty, SupRestQty=@SupRestQty, SupHints=@SupHints, "
                                                "SupPHints=@SupPHints where SupIID=@SupIID");
-    const QStringList demandQtys{QStringLiteral("DmdInvQty"), QStringLiteral("DmdMOQty"),  QStringLiteral("DmdOOQty"),
-                                 QStringLiteral("DmdPOQty"),  QStringLiteral("DmdMRQty"),  QStringLiteral("DmdORQty"),
-                                 QStringLiteral("DmdPRQty"),  QStringLiteral("DmdChkQty"), QStringLiteral("DmdPChkQty"),
-                                 QStringLiteral("DmdReplQty"), QStringLiteral("DmdPPPQty1"), QStringLiteral("DmdPPPQty2")};
-    writes.Demands.ParamNames << QStringLiteral("@DmdPeriod") << QStringLiteral("@DmdDate");
-    writes.Demands.ParamTypes << QStringLiteral("int") << QStringLiteral("datetime");
-    QString set = QStringLiteral("DmdPeriod=@DmdPeriod, DmdDate=@DmdDate, DmdBillDate=(case when DmdBillDate=DmdDate "
-                                 "then @DmdDate else DmdBillDate end)");
-    for (const QString& q : demandQtys) {
-        writes.Demands.ParamNames << QLatin1Char('@') + q;
-        writes.Demands.ParamTypes << QStringLiteral("decimal(28,8)");
-        set += QStringLiteral(", %1=@%1").arg(q);
-    }
-    writes.Demands.ParamNames << QStringLiteral("@DmdPDmdIID1") << QStringLiteral("@DmdPDmdIID2")
-                              << QStringLiteral("@DmdQty") << QStringLiteral("@DmdHints") << QStringLiteral("@DmdIID");
-    writes.Demands.ParamTypes << QStringLiteral("int") << QStringLiteral("nvarchar(max)")
-                              << QStringLiteral("decimal(28,8)") << QStringLiteral("nvarchar(max)") << QStringLiteral("int");
-    writes.Demands.Statement = QStringLiteral("update #QZ_MRP_Demands set ") + set +
-                               QStringLiteral(", DmdPDmdIID1=@DmdPDmdIID1, DmdPDmdIID2=@DmdPDmdIID2, DmdQty=@DmdQty, "
-                                              "DmdHints=@DmdHints where DmdIID=@DmdIID");
+    writes.Demands.ParamNames = untMRPDemandPlan::ParamNames();
+    writes.Demands.ParamTypes = untMRPDemandPlan::ParamTypes();
+    writes.Demands.Statement = untMRPDemandPlan::InsertStatementSQL();
     FBulk = &writes;
     FBulkExecutor = &executor;
     try {

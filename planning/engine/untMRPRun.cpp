@@ -255,7 +255,8 @@ void TMRPRun::CleanUp()
                                    "#QZ_MRP_LineQty", "#QZ_MRP_ItemInventory", "#QZ_MRP_ItemSubsForMRPDemand", "#QZ_MRP_MainOrigDates",
                                    "#QZ_MRP_MainX", "#QZ_MRP_BOMCouples", "#QZ_TmpTbl_BOM",
                                    "#QZ_TmpTbl_BOM0", "#QZ_TmpTbl_ItemSubs", "#QZ_MRP_ItemSubsCouples",
-                                   "#QZ_MRP_LevelChunks", "#QZ_MRP_DemandKit", "#QZ_MRP_SupplyKit"};
+                                   "#QZ_MRP_LevelChunks", "#QZ_MRP_DemandKit", "#QZ_MRP_SupplyKit",
+                                   "#QZ_MRP_DemandPlan"};
     QString sql;
     for (const char* t : tables)
         sql += QStringLiteral("if object_id('tempdb..%1') is not null\rdrop table %1\r").arg(QLatin1String(t));

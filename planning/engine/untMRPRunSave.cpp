@@ -3,6 +3,7 @@
 // one transaction, only while the scheme is as the run found it).
 #include "untMRPRunStages.h"
 
+#include "untMRPDemandPlan.h"
 #include "untMRPKit.h"
 #include "untMRPLevelSelects.h"
 
@@ -31,6 +32,15 @@ const QString kSupplyColumns = QStringLiteral(
                    "SupAGrpxQty, SupAReplQty, SupHasAdjDays, SupRestQty, SupBomLocked, SupBomType, SupBomID, SupDrawDate, "
                    "SupDSetQty, SupDSetRate, SupDestQty, SupDester, SupDestTime, SupNote, SupHints, SupPHints, "
                    "SupPDmdIIDs, SupTrackKey");
+
+// The demands' columns as the levels left them (untMRPDemandPlan).
+QString DemandColumnsAfterLevels()
+{
+    QStringList columns = kDemandColumns.split(QStringLiteral(", "));
+    for (QString& c : columns)
+        c = untMRPDemandPlan::DemandColumnSQL(c);
+    return columns.join(QStringLiteral(", "));
+}
 
 } // namespace
 
@@ -114,14 +124,14 @@ bool TMRPRun::SaveResult(TDateTime runTime, const QString& startMpsRunTime, int 
                            "delete QZ_MRP_RunLog where LogSchIID=%1 and LogIID is not null")
                 .arg(iid));
     // The new rows take their kit quantities and rates from the kit's narrow
-    // tables where it changed them.
+    // tables where it changed them, and the level's figures from theirs.
     Exec(Q, QStringLiteral("insert QZ_MRP_Demands (DmdSchIID, ") + kDemandColumns + QStringLiteral(")\rselect %1, ").arg(iid) +
-                QString(kDemandColumns)
+                DemandColumnsAfterLevels()
                     .replace(QStringLiteral("DmdBillNo,"),
                              QStringLiteral("(case when DmdBillNo<>'' then DmdBillNo else 'D-'+cast(DmdIID as nvarchar(11)) "
                                             "end),"))
                     .replace(QStringLiteral("DmdASetQty, DmdASetRate,"), untMRPKit::KitDemandFiguresSQL() + u',') +
-                QStringLiteral(" from #QZ_MRP_Demands") + untMRPKit::KitDemandJoinSQL());
+                QStringLiteral(" from #QZ_MRP_Demands") + untMRPKit::KitDemandJoinSQL() + untMRPDemandPlan::DemandPlanJoinSQL());
     Exec(Q, QStringLiteral("insert QZ_MRP_Supplies (SupSchIID, ") + kSupplyColumns + QStringLiteral(")\rselect %1, ").arg(iid) +
                 QString(kSupplyColumns)
                     .replace(QStringLiteral("SupBillNo,"),

@@ -3,6 +3,7 @@
 #include "untMRPRunStages.h"
 
 #include "untMRPBalance.h"
+#include "untMRPDemandPlan.h"
 #include "untMRPKit.h"
 
 #include <QStringList>
@@ -116,6 +117,7 @@ void CreateMRPWorkTables(TADOQuery* AQuery, bool ACareItemReplace, bool ADemandB
                           "decimal(28,8), AltIsGrpx bit null, AltIsRepl bit null, AltReplQty decimal(28,8) null)\r");
     sql += DropIfExists(QStringLiteral("#QZ_MRP_DemandKit")) + DropIfExists(QStringLiteral("#QZ_MRP_SupplyKit")) +
            untMRPKit::BuildKitTablesSQL();
+    sql += DropIfExists(QStringLiteral("#QZ_MRP_DemandPlan")) + untMRPDemandPlan::BuildDemandPlanTableSQL();
     sql += DropIfExists(QStringLiteral("#QZ_MRP_Balance")) +
            QStringLiteral("create table #QZ_MRP_Balance (BalIID int not null identity(1,1) primary key clustered, "
                           "BalGroupType tinyint not null default(0), BalGroupNo nvarchar(100) not null default(''), BalItmID "

@@ -5,6 +5,7 @@
 #include "untMRPBalance.h"
 #include "untMRPBom.h"
 #include "untMRPCalendar.h"
+#include "untMRPDemandPlan.h"
 #include "untMRPKit.h"
 #include "untMRPLevel.h"
 #include "untMRPLevelSelects.h"
@@ -122,7 +123,8 @@ QString Schema()
                "datetime null)\r"
                "create table #QZ_MRP_ItemSubsForMRPDemand (DmdIID int not null, SubGlobal bit null, SubPriority int "
                "null, SubRItmID nvarchar(50) not null, SubRProps nvarchar(100) not null default(''), SubQty "
-               "decimal(18,8) null, SubRQty decimal(18,8) null, SubReplace bit not null default(0))\r");
+               "decimal(18,8) null, SubRQty decimal(18,8) null, SubReplace bit not null default(0))\r")
+           + untMRPDemandPlan::BuildDemandPlanTableSQL();
 }
 
 QString Errors(const kvtsql::BatchResult& r)
@@ -284,12 +286,16 @@ TEST_F(EngineSql, LevelSelectsRun)
 TEST_F(EngineSql, LevelWriteBacksAndPlannedSupplies)
 {
     // Three needs of X under the lot rule, and a stock of 4 that covers part of the first.
+    // The first demand's row is dated a day before the plan's date of it, its
+    // bill date with it; the fourth is one no level plans.
     Ok("insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdDate, DmdBillDate, DmdNeedQty, DmdQty) values "
-       "(2, 12, 'X', '20240410', '20240410', 124, 124)\r"
+       "(2, 12, 'X', '20240409', '20240409', 124, 124)\r"
        "insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdDate, DmdBillDate, DmdNeedQty, DmdQty) values "
        "(2, 12, 'X', '20240410', '20240401', 25, 25)\r"
        "insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdDate, DmdNeedQty, DmdQty) values "
        "(3, 12, 'X', '20240417', 20, 20)\r"
+       "insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdDate, DmdBillDate, DmdNeedQty, DmdInvQty, "
+       "DmdQty) values (1, 12, 'Y', '20240402', '20240402', 9, 7, 9)\r"
        "insert #QZ_MRP_Supplies (SupPeriod, SupBillType, SupItmID, SupDate, SupQty, SupRestQty, SupBillQty) values "
        "(0, 16, 'X', '20240331', 4, 4, 4)");
     std::vector<TMRPLevelDemandRow> dmds;
@@ -340,11 +346,18 @@ TEST_F(EngineSql, LevelWriteBacksAndPlannedSupplies)
                           "02=165\r\n03=100"});
     EXPECT_EQ(Rows("select AdjSupIID, AdjOldType, AdjOldQty from #QZ_MRP_SupAdjusts"),
               QStringList{"2|42|265.00000000"});
-    EXPECT_EQ(Rows("select DmdIID, DmdInvQty, DmdPPPQty1, DmdPDmdIID1, DmdQty, DmdBillDate from #QZ_MRP_Demands "
-                   "order by DmdIID"),
-              (QStringList{"1|4.00000000|120.00000000|1|0.00000000|20240410",
-                           "2|0.00000000|25.00000000|1|0.00000000|20240401",
-                           "3|0.00000000|20.00000000|1|0.00000000|NULL"}));
+    // Every reader after the level sees the demands through the level's
+    // figures: a bill date that was the demand's date moves with it, and a
+    // demand the level did not plan keeps its own figures.
+    QString columns = QStringLiteral("DmdIID");
+    for (const char* c : {"DmdPeriod", "DmdDate", "DmdInvQty", "DmdPPPQty1", "DmdPDmdIID1", "DmdQty", "DmdBillDate"})
+        columns += QStringLiteral(", ") + untMRPDemandPlan::DemandColumnSQL(QLatin1String(c));
+    EXPECT_EQ(Rows("select " + columns + " from #QZ_MRP_Demands" + untMRPDemandPlan::DemandPlanJoinSQL() +
+                   " order by DmdIID"),
+              (QStringList{"1|2|20240410|4.00000000|120.00000000|1|0.00000000|20240410",
+                           "2|2|20240410|0.00000000|25.00000000|1|0.00000000|20240401",
+                           "3|3|20240417|0.00000000|20.00000000|1|0.00000000|NULL",
+                           "4|1|20240402|7.00000000|NULL|NULL|9.00000000|20240402"}));
 }
 
 TEST_F(EngineSql, BulkWritesLeaveTheSameRowsAsTheTexts)
@@ -429,7 +442,8 @@ TEST_F(EngineSql, BulkWritesLeaveTheSameRowsAsTheTexts)
     });
     EXPECT_GE(statements, 5); // allotments, supply updates, demand updates, plain and adjusted inserts
 
-    for (const char* table : {"#QZ_MRP_Allots", "#QZ_MRP_Supplies", "#QZ_MRP_SupAdjusts", "#QZ_MRP_Demands"}) {
+    for (const char* table :
+         {"#QZ_MRP_Allots", "#QZ_MRP_Supplies", "#QZ_MRP_SupAdjusts", "#QZ_MRP_Demands", "#QZ_MRP_DemandPlan"}) {
         SCOPED_TRACE(table);
         const QString sql = QStringLiteral("select * from %1").arg(QLatin1String(table));
         const kvtsql::BatchResult r = bulkConn->execute(sql);
@@ -988,7 +1002,8 @@ TEST_F(EngineSql, LevelFromSelectsToWriteBacks)
               (QStringList{"1001|58|4.00000000|2|20240408||1:02=4", "10011|42|3.00000000|2|20240409||2:02=3"}));
     EXPECT_EQ(p.Details.size(), 3u);
     // 10011: 3 from its own stock, 7 from S at 1:2 (14 of the 8 there: 4 covered), 3 planned.
-    EXPECT_EQ(Rows("select DmdItmID, DmdInvQty, DmdReplQty, DmdPPPQty1, DmdQty from #QZ_MRP_Demands order by DmdIID"),
+    EXPECT_EQ(Rows("select DmdItmID, DpInvQty, DpReplQty, DpPPPQty1, DpQty from #QZ_MRP_Demands join "
+                   "#QZ_MRP_DemandPlan on DpIID=DmdIID order by DmdIID"),
               (QStringList{"1001|0.00000000|0.00000000|4.00000000|0.00000000",
                            "10011|7.00000000|4.00000000|3.00000000|0.00000000"}));
     EXPECT_EQ(Rows("select SupItmID, SupAllotQty, SupAReplQty, SupRestQty from #QZ_MRP_Supplies where SupBillType=16 "

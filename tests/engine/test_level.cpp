@@ -771,11 +771,10 @@ TEST(LevelWrites, StatementTexts)
                                           "SupPHints='02=4' where SupIID=%1\r\n")
                                .arg(s.SupIID)));
     EXPECT_TRUE(w.contains(QStringLiteral(
-        "update #QZ_MRP_Demands set DmdPeriod=2, DmdDate='20240410', DmdBillDate=(case when DmdBillDate=DmdDate "
-        "then '20240410' else DmdBillDate end),DmdInvQty=0.00000000, DmdMOQty=0.00000000, DmdOOQty=0.00000000, "
-        "DmdPOQty=4.00000000, DmdMRQty=0.00000000, DmdORQty=0.00000000, DmdPRQty=0.00000000, DmdChkQty=1.00000000, "
-        "DmdPChkQty=1.00000000, DmdReplQty=0.00000000, DmdPPPQty1=6.00000000, DmdPPPQty2=0.00000000, "
-        "DmdPDmdIID1=%1, DmdPDmdIID2='', DmdQty=0.00000000, DmdHints='' where DmdIID=%1\r\n")
+        "insert #QZ_MRP_DemandPlan (DpPeriod, DpDate, DpInvQty, DpMOQty, DpOOQty, DpPOQty, DpMRQty, DpORQty, DpPRQty, "
+        "DpChkQty, DpPChkQty, DpReplQty, DpPPPQty1, DpPPPQty2, DpPDmdIID1, DpPDmdIID2, DpQty, DpHints, DpIID) values "
+        "(2, '20240410', 0.00000000, 0.00000000, 0.00000000, 4.00000000, 0.00000000, 0.00000000, 0.00000000, "
+        "1.00000000, 1.00000000, 0.00000000, 6.00000000, 0.00000000, %1, '', 0.00000000, '', %1)\r\n")
                                .arg(d.DmdIID)))
         << w.toStdString();
 }
@@ -796,7 +795,7 @@ TEST(LevelWrites, LargeLevelsSplitIntoBatches)
         EXPECT_LE(sql.size(), TMRPSQLBatch::MaxBatchChars);
     EXPECT_EQ(executed.join(QString()).count("insert #QZ_MRP_Allots"), 400);
     EXPECT_EQ(executed.join(QString()).count("insert #QZ_MRP_Supplies"), 400);
-    EXPECT_EQ(executed.join(QString()).count("update #QZ_MRP_Demands"), 400);
+    EXPECT_EQ(executed.join(QString()).count("insert #QZ_MRP_DemandPlan"), 400);
 }
 
 TEST(LevelWrites, BulkRowsComeInSlicesInTheirOrder)
@@ -828,7 +827,7 @@ TEST(LevelWrites, BulkRowsComeInSlicesInTheirOrder)
     EXPECT_EQ(rows.value("insert #QZ_MRP_Allots"), n);
     EXPECT_EQ(rows.value("update #QZ_MRP_Supplies"), n);
     EXPECT_EQ(rows.value("insert #QZ_MRP_Supplies"), n);
-    EXPECT_EQ(rows.value("update #QZ_MRP_Demands"), n);
+    EXPECT_EQ(rows.value("insert #QZ_MRP_DemandPlan"), n);
     Level texts;
     texts.Net(dmds, sups);
     QStringList textItems;

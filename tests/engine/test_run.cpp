@@ -265,10 +265,12 @@ TEST_F(RunTest, AFailingSaveKeepsThePreviousResult)
     ASSERT_TRUE(s->RunMRP(false, false, false, collector()));
     const QString result = QStringLiteral(
         "select count(*), sum(SupQty), sum(SupDSetQty), sum(SupDSetRate), (select sum(DmdASetQty) from QZ_MRP_Demands "
-        "where DmdSchIID=1), (select sum(DmdASetRate) from QZ_MRP_Demands where DmdSchIID=1) from QZ_MRP_Supplies "
-        "where SupSchIID=1");
+        "where DmdSchIID=1), (select sum(DmdASetRate) from QZ_MRP_Demands where DmdSchIID=1), (select "
+        "sum(DmdInvQty) from QZ_MRP_Demands where DmdSchIID=1), (select sum(DmdMOQty) from QZ_MRP_Demands where "
+        "DmdSchIID=1), (select sum(DmdQty) from QZ_MRP_Demands where DmdSchIID=1) from QZ_MRP_Supplies where SupSchIID=1");
     const QStringList before = rows(result);
     ASSERT_NE(before.value(0).section('|', 2, 2), "NULL") << "the demo's kit figures";
+    ASSERT_NE(before.value(0).section('|', 6, 6), "NULL") << "the levels' figures";
     const QString runTime = value("select convert(varchar(20), SchMrpRunTime, 120) from QZ_MRP_Schemes where SchIID=1");
     // The last statement of the next save collides with another scheme's log line.
     exec("delete QZ_MRP_RunLog where LogSchIID=1 and LogIID=5\r"
@@ -287,7 +289,8 @@ TEST_F(RunTest, AFailingSaveKeepsThePreviousResult)
     EXPECT_EQ(rows("select SchState, convert(varchar(20), SchMrpRunTime, 120) from QZ_MRP_Schemes where SchIID=1"),
               QStringList{"3|" + runTime});
     EXPECT_EQ(value("select case when object_id('tempdb..#QZ_MRP_Supplies') is null and object_id('tempdb..#QZ_MRP_DemandKit') "
-                    "is null and object_id('tempdb..#QZ_MRP_SupplyKit') is null then 1 else 0 end"),
+                    "is null and object_id('tempdb..#QZ_MRP_SupplyKit') is null and object_id('tempdb..#QZ_MRP_DemandPlan') "
+                    "is null then 1 else 0 end"),
               "1");
     // the next run in the same program saves the same figures
     exec("drop index QZ_MRP_RunLogOne on QZ_MRP_RunLog\rdelete QZ_MRP_RunLog where LogSchIID=99");
@@ -402,8 +405,8 @@ TEST_F(RunTest, ARunAfterAnEscapedOnePlansAsTheFirst)
         "select SupItmID, SupBillType, SupQty, SupHints, convert(char(8),SupDate,112), convert(char(8),SupDrawDate,112) "
         "from QZ_MRP_Supplies where SupSchIID=1 order by SupItmID, SupBillType, SupDate, SupQty");
     const QString needs = QStringLiteral(
-        "select DmdItmID, DmdBillType, sum(DmdNeedQty), count(*) from QZ_MRP_Demands where DmdSchIID=1 "
-        "group by DmdItmID, DmdBillType order by DmdItmID, DmdBillType");
+        "select DmdItmID, DmdBillType, sum(DmdNeedQty), count(*), sum(DmdInvQty), sum(DmdQty) from QZ_MRP_Demands "
+        "where DmdSchIID=1 group by DmdItmID, DmdBillType order by DmdItmID, DmdBillType");
     ASSERT_NO_FATAL_FAILURE(runDemo());
     const QStringList first = rows(result), firstNeeds = rows(needs);
     ASSERT_FALSE(first.isEmpty());

@@ -1,0 +1,106 @@
+#include "untMRPDemandPlan.h"
+
+namespace untMRPDemandPlan {
+
+namespace {
+
+struct TColumn {
+    const char* Demand; // the column of #QZ_MRP_Demands it stands for
+    const char* Plan;
+    const char* Stored; // its type in the table
+    const char* Param;  // the type the planner's value is bound as
+};
+
+// In the order the planner gives a demand's values.
+const TColumn kColumns[] = {
+    {"DmdPeriod", "DpPeriod", "smallint not null", "int"},
+    {"DmdDate", "DpDate", "datetime null", "datetime"},
+    {"DmdInvQty", "DpInvQty", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdMOQty", "DpMOQty", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdOOQty", "DpOOQty", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdPOQty", "DpPOQty", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdMRQty", "DpMRQty", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdORQty", "DpORQty", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdPRQty", "DpPRQty", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdChkQty", "DpChkQty", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdPChkQty", "DpPChkQty", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdReplQty", "DpReplQty", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdPPPQty1", "DpPPPQty1", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdPPPQty2", "DpPPPQty2", "decimal(28,8) null", "decimal(28,8)"},
+    {"DmdPDmdIID1", "DpPDmdIID1", "int null", "int"},
+    {"DmdPDmdIID2", "DpPDmdIID2", "varchar(1000) null", "nvarchar(max)"},
+    {"DmdQty", "DpQty", "decimal(28,8) not null", "decimal(28,8)"},
+    {"DmdHints", "DpHints", "varchar(max) null", "nvarchar(max)"},
+};
+
+} // namespace
+
+QString BuildDemandPlanTableSQL()
+{
+    // keyed by an integer, the rows are stored by their key: a reader finds a
+    // demand's row in one lookup, and the level's rows, in the order of their
+    // keys, are added at the table's end
+    QString sql = QStringLiteral("create table #QZ_MRP_DemandPlan (DpIID integer not null primary key");
+    for (const TColumn& c : kColumns)
+        sql += QStringLiteral(", %1 %2").arg(QLatin1String(c.Plan), QLatin1String(c.Stored));
+    return sql + QStringLiteral(")\r");
+}
+
+const QStringList& Columns()
+{
+    static const QStringList columns = [] {
+        QStringList l;
+        for (const TColumn& c : kColumns)
+            l << QLatin1String(c.Plan);
+        return l << QStringLiteral("DpIID");
+    }();
+    return columns;
+}
+
+const QStringList& ParamNames()
+{
+    static const QStringList names = [] {
+        QStringList l;
+        for (const TColumn& c : kColumns)
+            l << QLatin1Char('@') + QLatin1String(c.Demand);
+        return l << QStringLiteral("@DmdIID");
+    }();
+    return names;
+}
+
+const QStringList& ParamTypes()
+{
+    static const QStringList types = [] {
+        QStringList l;
+        for (const TColumn& c : kColumns)
+            l << QLatin1String(c.Param);
+        return l << QStringLiteral("int");
+    }();
+    return types;
+}
+
+QString InsertStatementSQL()
+{
+    return QStringLiteral("insert #QZ_MRP_DemandPlan (%1) values (%2)")
+        .arg(Columns().join(QStringLiteral(", ")), ParamNames().join(QStringLiteral(", ")));
+}
+
+QString DemandPlanJoinSQL()
+{
+    return QStringLiteral(" left join #QZ_MRP_DemandPlan with(nolock) on DpIID=DmdIID");
+}
+
+QString DemandColumnSQL(const QString& column)
+{
+    // as the write-back into the row set it: the bill date followed the
+    // demand's date where the two were the same
+    if (column.compare(QLatin1String("DmdBillDate"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("(case when DpIID is not null and DmdBillDate=DmdDate then DpDate else DmdBillDate end)");
+    for (const TColumn& c : kColumns)
+        if (column.compare(QLatin1String(c.Demand), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("(case when DpIID is null then %1 else %2 end)")
+                .arg(QLatin1String(c.Demand), QLatin1String(c.Plan));
+    return column;
+}
+
+} // namespace untMRPDemandPlan
