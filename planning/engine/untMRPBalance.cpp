@@ -51,7 +51,6 @@ const QStringList& QtyColumns()
 
 namespace {
 
-// figures: quantity, group and replacement quantities, and for supplies the check quantity
 // The ten properties' columns, as a list.
 QString PropColumns(const QString& prefix)
 {
@@ -61,6 +60,7 @@ QString PropColumns(const QString& prefix)
     return props;
 }
 
+// figures: quantity, group and replacement quantities, and for supplies the check quantity
 QString PartSelect(const QString& prefix, const QString& table, const QString& figures, const TMoreColumns& more,
                    int afterIID, int rows)
 {
