@@ -33,6 +33,18 @@ const TColumn kColumns[] = {
     {"DmdHints", "DpHints", "varchar(max) null", "nvarchar(max)"},
 };
 
+// The insert's columns, in the order of its values.
+const QStringList& Columns()
+{
+    static const QStringList columns = [] {
+        QStringList l;
+        for (const TColumn& c : kColumns)
+            l << QLatin1String(c.Plan);
+        return l << QStringLiteral("DpIID");
+    }();
+    return columns;
+}
+
 } // namespace
 
 QString BuildDemandPlanTableSQL()
@@ -44,17 +56,6 @@ QString BuildDemandPlanTableSQL()
     for (const TColumn& c : kColumns)
         sql += QStringLiteral(", %1 %2").arg(QLatin1String(c.Plan), QLatin1String(c.Stored));
     return sql + QStringLiteral(")\r");
-}
-
-const QStringList& Columns()
-{
-    static const QStringList columns = [] {
-        QStringList l;
-        for (const TColumn& c : kColumns)
-            l << QLatin1String(c.Plan);
-        return l << QStringLiteral("DpIID");
-    }();
-    return columns;
 }
 
 const QStringList& ParamNames()
@@ -79,10 +80,14 @@ const QStringList& ParamTypes()
     return types;
 }
 
+QString InsertHeaderSQL()
+{
+    return QStringLiteral("insert #QZ_MRP_DemandPlan (%1) values (").arg(Columns().join(QStringLiteral(", ")));
+}
+
 QString InsertStatementSQL()
 {
-    return QStringLiteral("insert #QZ_MRP_DemandPlan (%1) values (%2)")
-        .arg(Columns().join(QStringLiteral(", ")), ParamNames().join(QStringLiteral(", ")));
+    return InsertHeaderSQL() + ParamNames().join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString DemandPlanJoinSQL()

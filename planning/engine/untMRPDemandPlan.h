@@ -18,8 +18,9 @@ QString BuildDemandPlanTableSQL();
 QString InsertStatementSQL();
 const QStringList& ParamNames();
 const QStringList& ParamTypes();
-// The columns of the insert, for the planner's text of one row.
-const QStringList& Columns();
+// "insert #QZ_MRP_DemandPlan (...) values (": the start of the planner's text
+// of one row, whose values follow in the order of ParamNames().
+QString InsertHeaderSQL();
 // " left join #QZ_MRP_DemandPlan ... on DpIID=DmdIID": the join a reader of
 // the demands reads the level's figures through.
 QString DemandPlanJoinSQL();

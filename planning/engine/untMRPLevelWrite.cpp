@@ -182,9 +182,7 @@ void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
             PassBulkRows(FBulk->Demands);
             continue;
         }
-        static const QString insert =
-            QStringLiteral("insert #QZ_MRP_DemandPlan (") + untMRPDemandPlan::Columns().join(QStringLiteral(", "))
-            + QStringLiteral(") values (");
+        static const QString insert = untMRPDemandPlan::InsertHeaderSQL();
         batch.Add(insert
                   + QStringLiteral("%1, '%2', %3, %4, %5, %6, %7, %8, %9, ")
                         .arg(d.DmdPeriod)
