@@ -95,6 +95,11 @@ QString DemandPlanJoinSQL()
     return QStringLiteral(" left join #QZ_MRP_DemandPlan with(nolock) on DpIID=DmdIID");
 }
 
+QString FigureOverJoinSQL(const QString& key, const QString& own, const QString& narrow)
+{
+    return QStringLiteral("(case when %1 is null then %2 else %3 end)").arg(key, own, narrow);
+}
+
 QString DemandColumnSQL(const QString& column)
 {
     // as the write-back into the row set it: the bill date followed the
@@ -103,8 +108,7 @@ QString DemandColumnSQL(const QString& column)
         return QStringLiteral("(case when DpIID is not null and DmdBillDate=DmdDate then DpDate else DmdBillDate end)");
     for (const TColumn& c : kColumns)
         if (column.compare(QLatin1String(c.Demand), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("(case when DpIID is null then %1 else %2 end)")
-                .arg(QLatin1String(c.Demand), QLatin1String(c.Plan));
+            return FigureOverJoinSQL(QStringLiteral("DpIID"), QLatin1String(c.Demand), QLatin1String(c.Plan));
     return column;
 }
 

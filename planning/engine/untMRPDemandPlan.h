@@ -24,6 +24,10 @@ QString InsertHeaderSQL();
 // " left join #QZ_MRP_DemandPlan ... on DpIID=DmdIID": the join a reader of
 // the demands reads the level's figures through.
 QString DemandPlanJoinSQL();
+// A wide row's column over the left join of a narrow table keyed by `key`:
+// the narrow table's figure where it holds the row, the row's own otherwise
+// (the level's figures here, the kit's in untMRPKit).
+QString FigureOverJoinSQL(const QString& key, const QString& own, const QString& narrow);
 // A column of #QZ_MRP_Demands as it stands after the levels, over that join:
 // the level's figure of a planned demand, the row's own otherwise (a bill
 // date equal to the demand's date moves with it); any other column as is.

@@ -188,8 +188,9 @@ QString BuildKitTablesSQL()
 
 QString KitDemandFiguresSQL()
 {
-    return QStringLiteral("(case when DkIID is null then DmdASetQty else DkQty end), (case when DkIID is null then "
-                          "DmdASetRate else DkRate end)");
+    return untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("DkIID"), QStringLiteral("DmdASetQty"), QStringLiteral("DkQty"))
+           + QStringLiteral(", ")
+           + untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("DkIID"), QStringLiteral("DmdASetRate"), QStringLiteral("DkRate"));
 }
 
 QString KitDemandJoinSQL()
@@ -199,8 +200,9 @@ QString KitDemandJoinSQL()
 
 QString KitSupplyFiguresSQL()
 {
-    return QStringLiteral("(case when SkIID is null then SupDSetQty else SkQty end), (case when SkIID is null then "
-                          "SupDSetRate else SkRate end)");
+    return untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("SkIID"), QStringLiteral("SupDSetQty"), QStringLiteral("SkQty"))
+           + QStringLiteral(", ")
+           + untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("SkIID"), QStringLiteral("SupDSetRate"), QStringLiteral("SkRate"));
 }
 
 QString KitSupplyJoinSQL()
