@@ -156,11 +156,14 @@ int CalcLowLevelCodes(TADOQuery* AQuery, bool AUseOrderBoms, bool AUseSubstitute
                 QStringLiteral("create table #QZ_TmpTbl_ItemSubs (SubItmID nvarchar(50) null, SubRItmID nvarchar(50) null)"));
     // Products whose bills are read: demands with a bill, requested and
     // planned supplies, kept adjustments with a bill, and (with order bills)
-    // production and outsourcing orders.
+    // production and outsourcing orders. The demands' items and bills are
+    // made distinct before the item master is asked: open orders' lines are
+    // many demands of few items.
     QString heads = QStringLiteral(
         "truncate table #QZ_MRP_RefGetBOM\rinsert #QZ_MRP_RefGetBOM (PrdID, BomType, BomID)\r"
-        "select distinct DmdItmID, DmdBomType, DmdBomID from #QZ_MRP_Demands as d with(nolock) join QZ_Base_ItemMaster as i "
-        "with(nolock) on d.DmdItmID=i.ItmID where DmdBomID<>'' or i.ItmType>1\r"
+        "select d.DmdItmID, d.DmdBomType, d.DmdBomID from (select distinct DmdItmID, DmdBomType, DmdBomID from "
+        "#QZ_MRP_Demands with(nolock)) as d join QZ_Base_ItemMaster as i with(nolock) on d.DmdItmID=i.ItmID where "
+        "d.DmdBomID<>'' or i.ItmType>1\r"
         "union select distinct SupItmID, SupBomType, SupBomID from #QZ_MRP_Supplies with(nolock) where SupBillType in (34, "
         "36) or SupBillType>=42\r"
         "union select distinct SupItmID, SupBomType, SupBomID from #QZ_MRP_LastSupAdjusts with(nolock) where SupBomID<>''");

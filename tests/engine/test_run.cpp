@@ -601,7 +601,8 @@ protected:
                  .arg(product, component)
                  .arg(entry));
     }
-    // Work tables with one demand of each product; the codes as "item=code".
+    // Work tables with one demand of each product ("item", or "item/bill" for a
+    // demand naming its bill); the codes as "item=code".
     int codes(const QString& product, QStringList& out) { return codes(QStringList{product}, out); }
     int codes(const QStringList& products, QStringList& out, bool orderBills = false, bool substitutes = false)
     {
@@ -613,11 +614,14 @@ protected:
                                        "SupBomType, SupBomID, SupAdjQty into #QZ_MRP_LastSupAdjusts from QZ_MRP_Supplies "
                                        "where 1=0"),
                     false, true, false);
-        for (const QString& product : products)
-            ExecSQLText(&q, QStringLiteral("insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdNeedQty, DmdQty) "
-                                           "values (1, 2, '%1', 1, 1)")
-                                .arg(product),
+        for (const QString& product : products) {
+            const QStringList itemBill = product.split(u'/');
+            ExecSQLText(&q, QStringLiteral("insert #QZ_MRP_Demands (DmdPeriod, DmdBillType, DmdItmID, DmdBomType, DmdBomID, "
+                                           "DmdNeedQty, DmdQty) values (1, 2, '%1', 0, %2, 1, 1)")
+                                .arg(itemBill[0],
+                                     itemBill.size() > 1 ? QStringLiteral("'%1'").arg(itemBill[1]) : QStringLiteral("null")),
                         false, true, false);
+        }
         const int r = CalcLowLevelCodes(&q, orderBills, substitutes);
         if (r >= 0)
             out = rows("select ItmID+'='+cast(LowestCode as varchar(3)) from #QZ_MRP_ItemLowestCode order by ItmID");
@@ -670,6 +674,24 @@ TEST_F(CodesTest, AShortcutToTheBottomOfAChainStillGoesBelowTheChain)
     QStringList out;
     EXPECT_EQ(codes("TP", out), 4);
     EXPECT_EQ(out, (QStringList{"TA=1", "TB=2", "TC=3", "TP=0", "TX=4"}));
+}
+
+// The bills read first are those of the made items' demands (each item once,
+// however many demands it has) and of the bills demands name, of any item the
+// item master holds.
+TEST_F(CodesTest, TheDemandsWhoseBillsAreRead)
+{
+    for (const char* id : {"TP", "TQ", "TR", "TZ", "TA", "TB", "TC", "TD"})
+        item(id);
+    line("TP", "TA", 1);
+    line("TQ", "TB", 1);
+    line("TR", "TC", 1);
+    line("TZ", "TD", 1);
+    // TQ and TR are bought; TZ's bill is there but the item master no longer holds it.
+    exec("update QZ_Base_ItemMaster set ItmType=1 where ItmID in ('TQ', 'TR')\rdelete QZ_Base_ItemMaster where ItmID='TZ'");
+    QStringList out;
+    EXPECT_EQ(codes(QStringList{"TP", "TP", "TQ", "TR/B-TR", "TZ/B-TZ", "TP/B-TP"}, out), 1);
+    EXPECT_EQ(out, (QStringList{"TA=1", "TC=1", "TP=0", "TQ=0", "TR=0", "TZ=0"}));
 }
 
 TEST_F(CodesTest, ALoopNamesItsItemsInOrder)
