@@ -86,8 +86,9 @@ QString PropsSelect(const QString& prefix, const QString& table, const QString& 
 QString BuildDemandPartSelectSQL(int afterIID, int rows, const TMoreColumns& more)
 {
     // the replacement quantity is the level's (untMRPDemandPlan)
-    return PartSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"), untMRPDemandPlan::DemandPlanJoinSQL(),
-                      QStringLiteral("DmdNeedQty, DmdGrpxQty, ") + untMRPDemandPlan::DemandColumnSQL(QStringLiteral("DmdReplQty")),
+    const untMRPNarrowTables::TNarrowTables plan = {&untMRPDemandPlan::DemandPlanTable()};
+    return PartSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"), untMRPNarrowTables::JoinsSQL(plan),
+                      QStringLiteral("DmdNeedQty, DmdGrpxQty, ") + untMRPNarrowTables::ColumnSQL(plan, QStringLiteral("DmdReplQty")),
                       more, afterIID, rows);
 }
 

@@ -125,7 +125,8 @@ const TKitColumns& KitDemandColumns()
         // the last four are the level's, read over the balance's join to them
         c.More.Columns = QStringLiteral("DmdPSupIID, DmdBillQty, DmdASetQty, DmdASetRate");
         for (const char* figure : {"DmdInvQty", "DmdPChkQty", "DmdPOQty", "DmdPRQty"})
-            c.More.Columns += QStringLiteral(", ") + untMRPDemandPlan::DemandColumnSQL(QLatin1String(figure));
+            c.More.Columns += QStringLiteral(", ") + untMRPNarrowTables::ColumnSQL({&untMRPDemandPlan::DemandPlanTable()},
+                                                                                   QLatin1String(figure));
         const int more = SourceColumns(false);
         c.At = {scIID, scItmID, scBillType, more, scQty, more + 1, more + 2, more + 3, more + 4, more + 5, more + 6, more + 7};
         Q_ASSERT(c.At.size() == std::size_t(kKitDemandColumns));
@@ -186,28 +187,20 @@ QString BuildKitTablesSQL()
                           "key, SkQty decimal(28,8) null, SkRate decimal(28,8) null)\r");
 }
 
-QString KitDemandFiguresSQL()
+const untMRPNarrowTables::TNarrowTable& DemandKitTable()
 {
-    return untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("DkIID"), QStringLiteral("DmdASetQty"), QStringLiteral("DkQty"))
-           + QStringLiteral(", ")
-           + untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("DkIID"), QStringLiteral("DmdASetRate"), QStringLiteral("DkRate"));
+    static const untMRPNarrowTables::TNarrowTable table{
+        QStringLiteral("#QZ_MRP_DemandKit"), QStringLiteral("DkIID"), QStringLiteral("DmdIID"),
+        {{QStringLiteral("DmdASetQty"), QStringLiteral("DkQty")}, {QStringLiteral("DmdASetRate"), QStringLiteral("DkRate")}}};
+    return table;
 }
 
-QString KitDemandJoinSQL()
+const untMRPNarrowTables::TNarrowTable& SupplyKitTable()
 {
-    return QStringLiteral(" left join #QZ_MRP_DemandKit with(nolock) on DkIID=DmdIID");
-}
-
-QString KitSupplyFiguresSQL()
-{
-    return untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("SkIID"), QStringLiteral("SupDSetQty"), QStringLiteral("SkQty"))
-           + QStringLiteral(", ")
-           + untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("SkIID"), QStringLiteral("SupDSetRate"), QStringLiteral("SkRate"));
-}
-
-QString KitSupplyJoinSQL()
-{
-    return QStringLiteral(" left join #QZ_MRP_SupplyKit with(nolock) on SkIID=SupIID");
+    static const untMRPNarrowTables::TNarrowTable table{
+        QStringLiteral("#QZ_MRP_SupplyKit"), QStringLiteral("SkIID"), QStringLiteral("SupIID"),
+        {{QStringLiteral("SupDSetQty"), QStringLiteral("SkQty")}, {QStringLiteral("SupDSetRate"), QStringLiteral("SkRate")}}};
+    return table;
 }
 
 void TKit::Reserve(int demands, int supplies, int allots)

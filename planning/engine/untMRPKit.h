@@ -18,6 +18,7 @@
 // allotments read as floats), each credit added as a decimal of eight places.
 #include "untMRPBalance.h"
 #include "untMRPLevel.h"
+#include "untMRPNarrowTables.h"
 
 #include "Decimal.h"
 
@@ -94,14 +95,10 @@ enum TKitAllotColumn { kaIID = 0, kaSupIID, kaDmdIID, kaIsRepl, kaQty, kaReplQty
 // narrow tables keyed by the row's ID (#QZ_MRP_DemandKit: DkIID, DkQty,
 // DkRate; #QZ_MRP_SupplyKit: SkIID, SkQty, SkRate), made with the work tables,
 // and the save takes a row's kit quantity and rate from there where they hold
-// its ID.
+// its ID (untMRPNarrowTables).
 QString BuildKitTablesSQL();
-// The save's select of a demand's (supply's) kit quantity and rate, and the
-// join of the demands (supplies) to their narrow table it reads them through.
-QString KitDemandFiguresSQL();
-QString KitDemandJoinSQL();
-QString KitSupplyFiguresSQL();
-QString KitSupplyJoinSQL();
+const untMRPNarrowTables::TNarrowTable& DemandKitTable();
+const untMRPNarrowTables::TNarrowTable& SupplyKitTable();
 
 // Rows grouped by a key: group g's rows, by their index in order, are
 // At[From[g]] .. At[From[g + 1] - 1].

@@ -349,10 +349,11 @@ TEST_F(EngineSql, LevelWriteBacksAndPlannedSupplies)
     // Every reader after the level sees the demands through the level's
     // figures: a bill date that was the demand's date moves with it, and a
     // demand the level did not plan keeps its own figures.
+    const untMRPNarrowTables::TNarrowTables plan = {&untMRPDemandPlan::DemandPlanTable()};
     QString columns = QStringLiteral("DmdIID");
     for (const char* c : {"DmdPeriod", "DmdDate", "DmdInvQty", "DmdPPPQty1", "DmdPDmdIID1", "DmdQty", "DmdBillDate"})
-        columns += QStringLiteral(", ") + untMRPDemandPlan::DemandColumnSQL(QLatin1String(c));
-    EXPECT_EQ(Rows("select " + columns + " from #QZ_MRP_Demands" + untMRPDemandPlan::DemandPlanJoinSQL() +
+        columns += QStringLiteral(", ") + untMRPNarrowTables::ColumnSQL(plan, QLatin1String(c));
+    EXPECT_EQ(Rows("select " + columns + " from #QZ_MRP_Demands" + untMRPNarrowTables::JoinsSQL(plan) +
                    " order by DmdIID"),
               (QStringList{"1|2|20240410|4.00000000|120.00000000|1|0.00000000|20240410",
                            "2|2|20240410|0.00000000|25.00000000|1|0.00000000|20240401",
