@@ -1283,6 +1283,9 @@ void EngineSql::WorkOutKit(int highest, int careItemSuites)
     const kvtsql::BatchResult skips = Ok(BuildKitSuitSkipSelectSQL());
     for (const auto& row : skips.resultSets.last().rows)
         kit.AddSuitSkip(row[0].toString());
+    const kvtsql::BatchResult places = Ok(BuildKitPlacesSelectSQL());
+    for (const auto& row : places.resultSets.last().rows)
+        kit.AddItemPlaces(row[0].toString(), row[1].toInt());
     auto rowsOf = [&](const QString& sql, auto&& add) {
         TBalanceRows rows{Ok(sql).resultSets.last().rows};
         for (; !rows.Eof(); rows.Next())
@@ -1295,7 +1298,7 @@ void EngineSql::WorkOutKit(int highest, int careItemSuites)
     auto number = [](TBalanceRows& r, const TKitColumns& k) {
         return [&r, &k](int c, int& out) { return r.Number(k.At[std::size_t(c)], out); };
     };
-    const TKitColumns& dmd = KitDemandColumns();
+    const TKitColumns dmd = KitDemandColumns(careItemSuites);
     const TKitColumns& sup = KitSupplyColumns();
     rowsOf(untMRPBalance::BuildSupplyPartSelectSQL(0, 1000, sup.More),
            [&](TBalanceRows& r) { kit.AddSupply(text(r, sup), number(r, sup)); });
