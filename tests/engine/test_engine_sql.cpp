@@ -924,6 +924,9 @@ TEST_F(EngineSql, CodesMatchInMemoryAsInTheDatabase)
             preLead.Add(row[0].toString(), row[1].toInt());
         EXPECT_EQ(QString::number(preLead.Of(c.b)), joined[0]);
         EXPECT_EQ(FoldedDBText(c.a) == FoldedDBText(c.b), joined[0] == "3");
+        // the kit's lookup of a row's item, which folds the row's code without making its key
+        EXPECT_EQ(FoldsToDBText(c.a, FoldedDBText(c.b)), joined[0] == "3");
+        EXPECT_EQ(FoldsToDBText(c.b, FoldedDBText(c.a)), joined[0] == "3");
         // The order the level's items are read in.
         const QStringList order = Rows(QStringLiteral("select case when N'%1'<N'%2' then -1 when N'%1'>N'%2' then 1 "
                                                       "else 0 end")
