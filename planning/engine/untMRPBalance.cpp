@@ -86,8 +86,9 @@ QString PropsSelect(const QString& prefix, const QString& table, const QString& 
 QString BuildDemandPartSelectSQL(int afterIID, int rows, const TMoreColumns& more)
 {
     // the replacement quantity is the level's (untMRPDemandPlan)
-    return PartSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"), untMRPDemandPlan::DemandPlanJoinSQL(),
-                      QStringLiteral("DmdNeedQty, DmdGrpxQty, ") + untMRPDemandPlan::DemandColumnSQL(QStringLiteral("DmdReplQty")),
+    const untMRPNarrowTables::TNarrowTables plan = {&untMRPDemandPlan::DemandPlanTable()};
+    return PartSelect(QStringLiteral("Dmd"), QStringLiteral("#QZ_MRP_Demands"), untMRPNarrowTables::JoinsSQL(plan),
+                      QStringLiteral("DmdNeedQty, DmdGrpxQty, ") + untMRPNarrowTables::ColumnSQL(plan, QStringLiteral("DmdReplQty")),
                       more, afterIID, rows);
 }
 
@@ -160,35 +161,16 @@ TBalance::TGroup& TBalance::GroupOf(const TSourceRow& row)
     FLastItmID = row.ItmID;
     FLastItmProps = row.ItmProps;
     FLastGroupNo = row.GroupNo;
-    if (FGroups.size() * 2 >= FSlots.size()) {
-        // twice the room (a power of two), the groups placed anew
-        std::vector<TSlot> room(std::max<std::size_t>(1024, FSlots.size() * 2));
-        const std::size_t mask = room.size() - 1;
-        for (const TSlot& slot : FSlots) {
-            if (slot.Group == 0)
-                continue;
-            std::size_t i = slot.Hash & mask;
-            while (room[i].Group != 0)
-                i = (i + 1) & mask;
-            room[i] = slot;
-        }
-        FSlots.swap(room);
-    }
     const std::size_t hash = KeyHash(row);
-    const std::size_t mask = FSlots.size() - 1;
-    std::size_t i = hash & mask;
-    for (; FSlots[i].Group != 0; i = (i + 1) & mask) {
-        if (FSlots[i].Hash != hash)
-            continue;
-        TGroup& g = FGroups[std::size_t(FSlots[i].Group - 1)];
-        if (g.GroupType == row.GroupType && SameDBText(g.ItmID, row.ItmID) && SameDBText(g.ItmProps, row.ItmProps) &&
-            SameDBText(g.GroupNo, row.GroupNo)) {
-            FLast = FSlots[i].Group - 1;
-            return g;
-        }
-    }
+    FLast = FIndex.Find(hash, [this, &row](int i) {
+        const TGroup& g = FGroups[std::size_t(i)];
+        return g.GroupType == row.GroupType && SameDBText(g.ItmID, row.ItmID) && SameDBText(g.ItmProps, row.ItmProps) &&
+               SameDBText(g.GroupNo, row.GroupNo);
+    });
+    if (FLast >= 0)
+        return FGroups[std::size_t(FLast)];
     FLast = int(FGroups.size());
-    FSlots[i] = {hash, FLast + 1};
+    FIndex.Add(hash, FLast);
     TGroup& g = FGroups.emplace_back();
     g.GroupType = row.GroupType;
     return g;

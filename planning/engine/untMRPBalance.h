@@ -18,6 +18,7 @@
 // it; so a group without such supplies shows its last row's keys. A property
 // is the largest of the demands' (as texts compare, the first of equal ones),
 // or when no demand has one, the largest of the supplies' (the same way).
+#include "untMRPDBText.h"
 #include "untMRPLevel.h"
 
 #include "Decimal.h"
@@ -166,13 +167,7 @@ private:
     // the group of the row before and that row's keys
     int FLast = -1;
     QString FLastItmID, FLastItmProps, FLastGroupNo;
-    // open-addressed: a group's hash and index + 1 (0 when free), so that a
-    // lookup reads no group but the one it finds
-    struct TSlot {
-        std::size_t Hash = 0;
-        int Group = 0;
-    };
-    std::vector<TSlot> FSlots;
+    TDBTextIndex FIndex; // the groups by their keys
 };
 
 template <class TText, class TNumber>

@@ -1,6 +1,8 @@
 // The texts as the database compares them (untMRPDBText.h).
 #include "untMRPDBText.h"
 
+#include <algorithm>
+
 namespace {
 
 // The text without its trailing blanks, as a view (no copy).
@@ -66,4 +68,38 @@ std::size_t FoldedDBTextHash(const QString& s, std::size_t seed)
     FoldDBText(s, [&h](char16_t c) { h = (h ^ c) * 0x100000001b3ULL; });
     // an end mark, so that the texts of several keys hashed in turn stay apart
     return (h ^ 0xff) * 0x100000001b3ULL;
+}
+
+bool FoldsToDBText(const QString& s, QStringView folded)
+{
+    qsizetype i = 0;
+    bool same = true;
+    FoldDBText(s, [&](char16_t c) {
+        same = same && i < folded.size() && folded[i] == c;
+        ++i;
+    });
+    return same && i == folded.size();
+}
+
+void TDBTextIndex::Add(std::size_t hash, int row)
+{
+    if (++FCount * 2 > FSlots.size()) {
+        // twice the room (a power of two), the rows placed anew
+        std::vector<TSlot> room(std::max<std::size_t>(1024, FSlots.size() * 2));
+        const std::size_t mask = room.size() - 1;
+        for (const TSlot& slot : FSlots) {
+            if (slot.Row == 0)
+                continue;
+            std::size_t i = slot.Hash & mask;
+            while (room[i].Row != 0)
+                i = (i + 1) & mask;
+            room[i] = slot;
+        }
+        FSlots.swap(room);
+    }
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = hash & mask;
+    while (FSlots[i].Row != 0)
+        i = (i + 1) & mask;
+    FSlots[i] = {hash, row + 1};
 }

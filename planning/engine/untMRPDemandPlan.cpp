@@ -90,26 +90,20 @@ QString InsertStatementSQL()
     return InsertHeaderSQL() + ParamNames().join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-QString DemandPlanJoinSQL()
+const untMRPNarrowTables::TNarrowTable& DemandPlanTable()
 {
-    return QStringLiteral(" left join #QZ_MRP_DemandPlan with(nolock) on DpIID=DmdIID");
-}
-
-QString FigureOverJoinSQL(const QString& key, const QString& own, const QString& narrow)
-{
-    return QStringLiteral("(case when %1 is null then %2 else %3 end)").arg(key, own, narrow);
-}
-
-QString DemandColumnSQL(const QString& column)
-{
-    // as the write-back into the row set it: the bill date followed the
-    // demand's date where the two were the same
-    if (column.compare(QLatin1String("DmdBillDate"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("(case when DpIID is not null and DmdBillDate=DmdDate then DpDate else DmdBillDate end)");
-    for (const TColumn& c : kColumns)
-        if (column.compare(QLatin1String(c.Demand), Qt::CaseInsensitive) == 0)
-            return FigureOverJoinSQL(QStringLiteral("DpIID"), QLatin1String(c.Demand), QLatin1String(c.Plan));
-    return column;
+    static const untMRPNarrowTables::TNarrowTable table = [] {
+        untMRPNarrowTables::TNarrowTable t{QStringLiteral("#QZ_MRP_DemandPlan"), QStringLiteral("DpIID"),
+                                           QStringLiteral("DmdIID"), {}};
+        for (const TColumn& c : kColumns)
+            t.Columns.push_back({QLatin1String(c.Demand), QLatin1String(c.Plan)});
+        // as the write-back into the row set it: the bill date followed the
+        // demand's date where the two were the same
+        t.Columns.push_back({QStringLiteral("DmdBillDate"),
+                             QStringLiteral("(case when DmdBillDate=DmdDate then DpDate else DmdBillDate end)")});
+        return t;
+    }();
+    return table;
 }
 
 } // namespace untMRPDemandPlan

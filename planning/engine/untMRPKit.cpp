@@ -116,41 +116,52 @@ QString BuildKitSuitSkipSelectSQL()
     return QStringLiteral("select ItmID from QZ_MRP_ItemSetting with(nolock) where ItmSuitSkip=1");
 }
 
-const TKitColumns& KitDemandColumns()
+QString BuildKitPlacesSelectSQL()
+{
+    // the items of the supplies, each once, from the supplies' item index
+    return QStringLiteral("select s.SupItmID, (case when t.ItmPutInteger=1 then 0 else isnull(m.ItmDecimal,8) end) from "
+                          "(select distinct SupItmID from #QZ_MRP_Supplies with(nolock)) as s left join "
+                          "QZ_MRP_ItemSetting as t with(nolock) on s.SupItmID=t.ItmID left join QZ_Base_ItemMaster as m "
+                          "with(nolock) on s.SupItmID=m.ItmID");
+}
+
+TKitColumns KitDemandColumns(int careItemSuites)
 {
     using namespace untMRPBalance;
-    // after the balance's: parent supply, then figures
-    static const TKitColumns columns = [] {
-        TKitColumns c;
-        // the last four are the level's, read over the balance's join to them
-        c.More.Columns = QStringLiteral("DmdPSupIID, DmdBillQty, DmdASetQty, DmdASetRate");
-        for (const char* figure : {"DmdInvQty", "DmdPChkQty", "DmdPOQty", "DmdPRQty"})
-            c.More.Columns += QStringLiteral(", ") + untMRPDemandPlan::DemandColumnSQL(QLatin1String(figure));
-        const int more = SourceColumns(false);
-        c.At = {scIID, scItmID, scBillType, more, scQty, more + 1, more + 2, more + 3, more + 4, more + 5, more + 6, more + 7};
-        Q_ASSERT(c.At.size() == std::size_t(kKitDemandColumns));
-        for (int i = scQty; i < more; ++i)
-            c.Decimals |= std::uint64_t(1) << i;
-        for (int i = kdNeed; i < kKitDemandColumns; ++i)
+    // after the balance's: parent supply, then figures; of what is available
+    // besides the kit, stock and only what the scheme counts
+    TKitColumns c;
+    c.More.Columns = QStringLiteral("DmdPSupIID, DmdBillQty, DmdASetQty, DmdASetRate");
+    const int more = SourceColumns(false);
+    c.At = {scIID, scItmID, scBillType, more, scQty, more + 1, more + 2, more + 3, -1, -1, -1, -1};
+    Q_ASSERT(c.At.size() == std::size_t(kKitDemandColumns));
+    int next = more + 4;
+    for (const auto& [column, figure] : {std::pair{kdInv, "DmdInvQty"}, std::pair{kdPChk, "DmdPChkQty"},
+                                         std::pair{kdPO, "DmdPOQty"}, std::pair{kdPR, "DmdPRQty"}}) {
+        if (!CountsAvailable(careItemSuites, column))
+            continue;
+        // the level's, read over the balance's join to them
+        c.More.Columns += QStringLiteral(", ") + untMRPNarrowTables::ColumnSQL({&untMRPDemandPlan::DemandPlanTable()},
+                                                                               QLatin1String(figure));
+        c.At[std::size_t(column)] = next++;
+    }
+    for (int i = scQty; i < more; ++i)
+        c.Decimals |= std::uint64_t(1) << i;
+    for (int i = kdNeed; i < kKitDemandColumns; ++i)
+        if (c.At[std::size_t(i)] >= 0)
             c.Decimals |= std::uint64_t(1) << c.At[std::size_t(i)];
-        return c;
-    }();
-    return columns;
+    return c;
 }
 
 const TKitColumns& KitSupplyColumns()
 {
     using namespace untMRPBalance;
-    // after the balance's: parent demand, the places of its item as the cut
-    // of a component line looks them up (0 for whole units), then figures
+    // after the balance's: parent demand, then figures
     static const TKitColumns columns = [] {
         TKitColumns c;
-        c.More.Columns = QStringLiteral("SupPDmdIID, (case when t.ItmPutInteger=1 then 0 else isnull(m.ItmDecimal,8) end), "
-                                        "SupBillQty, SupDSetQty, SupDSetRate");
-        c.More.Joins = QStringLiteral(" left join QZ_MRP_ItemSetting as t with(nolock) on SupItmID=t.ItmID left join "
-                                      "QZ_Base_ItemMaster as m with(nolock) on SupItmID=m.ItmID");
+        c.More.Columns = QStringLiteral("SupPDmdIID, SupBillQty, SupDSetQty, SupDSetRate");
         const int more = SourceColumns(true);
-        c.At = {scIID, scItmID, scBillType, more, more + 1, scQty, more + 2, more + 3, more + 4};
+        c.At = {scIID, scItmID, scBillType, more, scQty, more + 1, more + 2, more + 3};
         Q_ASSERT(c.At.size() == std::size_t(kKitSupplyColumns));
         for (int i = scQty; i < more; ++i)
             c.Decimals |= std::uint64_t(1) << i;
@@ -186,28 +197,20 @@ QString BuildKitTablesSQL()
                           "key, SkQty decimal(28,8) null, SkRate decimal(28,8) null)\r");
 }
 
-QString KitDemandFiguresSQL()
+const untMRPNarrowTables::TNarrowTable& DemandKitTable()
 {
-    return untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("DkIID"), QStringLiteral("DmdASetQty"), QStringLiteral("DkQty"))
-           + QStringLiteral(", ")
-           + untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("DkIID"), QStringLiteral("DmdASetRate"), QStringLiteral("DkRate"));
+    static const untMRPNarrowTables::TNarrowTable table{
+        QStringLiteral("#QZ_MRP_DemandKit"), QStringLiteral("DkIID"), QStringLiteral("DmdIID"),
+        {{QStringLiteral("DmdASetQty"), QStringLiteral("DkQty")}, {QStringLiteral("DmdASetRate"), QStringLiteral("DkRate")}}};
+    return table;
 }
 
-QString KitDemandJoinSQL()
+const untMRPNarrowTables::TNarrowTable& SupplyKitTable()
 {
-    return QStringLiteral(" left join #QZ_MRP_DemandKit with(nolock) on DkIID=DmdIID");
-}
-
-QString KitSupplyFiguresSQL()
-{
-    return untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("SkIID"), QStringLiteral("SupDSetQty"), QStringLiteral("SkQty"))
-           + QStringLiteral(", ")
-           + untMRPDemandPlan::FigureOverJoinSQL(QStringLiteral("SkIID"), QStringLiteral("SupDSetRate"), QStringLiteral("SkRate"));
-}
-
-QString KitSupplyJoinSQL()
-{
-    return QStringLiteral(" left join #QZ_MRP_SupplyKit with(nolock) on SkIID=SupIID");
+    static const untMRPNarrowTables::TNarrowTable table{
+        QStringLiteral("#QZ_MRP_SupplyKit"), QStringLiteral("SkIID"), QStringLiteral("SupIID"),
+        {{QStringLiteral("SupDSetQty"), QStringLiteral("SkQty")}, {QStringLiteral("SupDSetRate"), QStringLiteral("SkRate")}}};
+    return table;
 }
 
 void TKit::Reserve(int demands, int supplies, int allots)
@@ -217,17 +220,40 @@ void TKit::Reserve(int demands, int supplies, int allots)
     FAllots.reserve(std::size_t(std::max(allots, 0)));
 }
 
-void TKit::AddItemLevel(const QString& itmID, int level)
+namespace {
+
+std::size_t ItemHash(const QString& itmID)
 {
-    FItems[FoldedDBText(itmID)].Level = std::int16_t(std::clamp(level, -1, 32767));
+    const std::size_t h = FoldedDBTextHash(itmID, 0xcbf29ce484222325ULL);
+    return h ^ (h >> 29);
 }
 
-void TKit::AddSuitSkip(const QString& itmID) { FItems[FoldedDBText(itmID)].SuitSkip = true; }
+} // namespace
+
+TKit::TItem& TKit::ItemToSet(const QString& itmID)
+{
+    const std::size_t hash = ItemHash(itmID);
+    const int i = FItemIndex.Find(hash, [this, &itmID](int k) { return FoldsToDBText(itmID, FItems[std::size_t(k)].Key); });
+    if (i >= 0)
+        return FItems[std::size_t(i)];
+    FItemIndex.Add(hash, int(FItems.size()));
+    return FItems.emplace_back(TItem{FoldedDBText(itmID)});
+}
+
+void TKit::AddItemLevel(const QString& itmID, int level) { ItemToSet(itmID).Level = std::int16_t(std::clamp(level, -1, 32767)); }
+
+void TKit::AddSuitSkip(const QString& itmID) { ItemToSet(itmID).SuitSkip = true; }
+
+void TKit::AddItemPlaces(const QString& itmID, int places)
+{
+    ItemToSet(itmID).Places = std::int8_t(std::clamp(places, -100, 100));
+}
 
 const TKit::TItem* TKit::Item(const QString& itmID) const
 {
-    const auto it = FItems.constFind(FoldedDBText(itmID));
-    return it == FItems.constEnd() ? nullptr : &*it;
+    const int i =
+        FItemIndex.Find(ItemHash(itmID), [this, &itmID](int k) { return FoldsToDBText(itmID, FItems[std::size_t(k)].Key); });
+    return i < 0 ? nullptr : &FItems[std::size_t(i)];
 }
 
 TKit::TFigure TKit::Put(Int128 unscaled)

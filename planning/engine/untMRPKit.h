@@ -17,11 +17,12 @@
 // shared out in doubles (the supply's figure, its served-demand text and its
 // allotments read as floats), each credit added as a decimal of eight places.
 #include "untMRPBalance.h"
+#include "untMRPDBText.h"
 #include "untMRPLevel.h"
+#include "untMRPNarrowTables.h"
 
 #include "Decimal.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -65,6 +66,10 @@ QString BuildKitSizesSelectSQL();
 // kit (ItmID), read before the rows.
 QString BuildKitLevelsSelectSQL();
 QString BuildKitSuitSkipSelectSQL();
+// The places of the supplies' items as the cut of a component line looks
+// them up (ItmID, places: 0 for whole units, else the item's decimals, 8
+// without them), read before the rows.
+QString BuildKitPlacesSelectSQL();
 // The demands and supplies are read by the balance's part selects
 // (untMRPBalance), with the kit's own columns added: those columns, where
 // each column of the enums below stands in the select, and which of the
@@ -74,15 +79,23 @@ struct TKitColumns {
     std::vector<int> At;
     std::uint64_t Decimals = 0;
 };
-const TKitColumns& KitDemandColumns();
-const TKitColumns& KitSupplyColumns();
-// A demand: its ID, item, bill type, parent supply, then its figures.
+// A demand: its ID, item, bill type, parent supply, then its figures: the
+// last four what is available besides the kit (stock, inspected, purchase
+// orders, requests), of which the select holds only what the scheme counts
+// (CountsAvailable; a column it leaves out stands at -1).
 enum TKitDemandColumn { kdIID = 0, kdItmID, kdBillType, kdPSupIID, kdNeed, kdBill, kdSet, kdRate, kdInv, kdPChk, kdPO,
                         kdPR, kKitDemandColumns };
-// A supply: its ID, item, bill type, parent demand, the places of its item
-// (0 for whole units), then its figures.
-enum TKitSupplyColumn { ksIID = 0, ksItmID, ksBillType, ksPDmdIID, ksPlaces, ksQty, ksBill, ksSet, ksRate,
-                        kKitSupplyColumns };
+// careItemSuites as TKit takes it: stock always, 1 inspected, 2 purchase
+// orders, 3 and more purchase orders and requests.
+constexpr bool CountsAvailable(int careItemSuites, int column)
+{
+    return column == kdInv || (column == kdPChk && careItemSuites == 1) || (column == kdPO && careItemSuites >= 2) ||
+           (column == kdPR && careItemSuites >= 3);
+}
+TKitColumns KitDemandColumns(int careItemSuites);
+const TKitColumns& KitSupplyColumns();
+// A supply: its ID, item, bill type, parent demand, then its figures.
+enum TKitSupplyColumn { ksIID = 0, ksItmID, ksBillType, ksPDmdIID, ksQty, ksBill, ksSet, ksRate, kKitSupplyColumns };
 // The served-demand texts (SupIID, SupPDmdIIDs) of the supplies of the IDs
 // given, in the order of their IDs.
 QString BuildKitServedSelectSQL(const std::vector<int>& supIIDs);
@@ -94,14 +107,10 @@ enum TKitAllotColumn { kaIID = 0, kaSupIID, kaDmdIID, kaIsRepl, kaQty, kaReplQty
 // narrow tables keyed by the row's ID (#QZ_MRP_DemandKit: DkIID, DkQty,
 // DkRate; #QZ_MRP_SupplyKit: SkIID, SkQty, SkRate), made with the work tables,
 // and the save takes a row's kit quantity and rate from there where they hold
-// its ID.
+// its ID (untMRPNarrowTables).
 QString BuildKitTablesSQL();
-// The save's select of a demand's (supply's) kit quantity and rate, and the
-// join of the demands (supplies) to their narrow table it reads them through.
-QString KitDemandFiguresSQL();
-QString KitDemandJoinSQL();
-QString KitSupplyFiguresSQL();
-QString KitSupplyJoinSQL();
+const untMRPNarrowTables::TNarrowTable& DemandKitTable();
+const untMRPNarrowTables::TNarrowTable& SupplyKitTable();
 
 // Rows grouped by a key: group g's rows, by their index in order, are
 // At[From[g]] .. At[From[g + 1] - 1].
@@ -123,6 +132,7 @@ public:
     // database compares their codes.
     void AddItemLevel(const QString& itmID, int level);
     void AddSuitSkip(const QString& itmID);
+    void AddItemPlaces(const QString& itmID, int places);
 
     // The rows, each table in the order of its IDs, through the getters
     // text(column, QString&) (false for a null; a decimal as its stored
@@ -209,11 +219,15 @@ private:
     std::vector<int> FDemandByIID, FSupplyByIID;
     TRowGroups FLines;
     struct TItem {
+        QString Key; // the folded code
         std::int16_t Level = -1;
+        std::int8_t Places = 8;
         bool SuitSkip = false;
     };
-    QHash<QString, TItem> FItems; // by the folded code
+    std::vector<TItem> FItems;
+    TDBTextIndex FItemIndex; // FItems by their codes
     const TItem* Item(const QString& itmID) const;
+    TItem& ItemToSet(const QString& itmID);
 };
 
 template <class TText, class TNumber>
@@ -252,13 +266,9 @@ void TKit::AddDemand(TText&& text, TNumber&& number)
         if (x > 0)
             d.Flags |= fAnyAvailable;
     };
-    add(kdInv);
-    if (FCareItemSuites == 1)
-        add(kdPChk);
-    else if (FCareItemSuites >= 2)
-        add(kdPO);
-    if (FCareItemSuites >= 3)
-        add(kdPR);
+    for (const int column : {kdInv, kdPChk, kdPO, kdPR})
+        if (CountsAvailable(FCareItemSuites, column))
+            add(column);
     d.Available = Put(available);
     FDemands.push_back(d);
 }
@@ -271,14 +281,14 @@ void TKit::AddSupply(TText&& text, TNumber&& number)
     int v = 0;
     QString figure;
     if (text(ksItmID, figure))
-        if (const TItem* item = Item(figure))
+        if (const TItem* item = Item(figure)) {
             s.Level = item->Level;
+            s.Places = item->Places;
+        }
     if (number(ksBillType, v))
         s.BillType = std::int16_t(v);
     if (number(ksPDmdIID, v) && v < 0)
         s.Flags |= fNoParent;
-    if (number(ksPlaces, v))
-        s.Places = std::int8_t(std::clamp(v, -100, 100));
     s.Qty = Read(figure, text(ksQty, figure));
     if (s.Qty == kNull)
         s.Qty = 0; // never null in the work table

@@ -58,7 +58,8 @@ public:
         const QVariant& v = FFields[size_t(c)]->ValueRef(FHeld);
         if (v.isNull())
             return false;
-        out = v.toInt();
+        // the layer's whole numbers come as 64-bit ones: read without a conversion
+        out = v.typeId() == QMetaType::LongLong ? int(*static_cast<const qlonglong*>(v.constData())) : v.toInt();
         return true;
     }
 
@@ -104,10 +105,15 @@ void TMRPRun::BalanceAndKitQuantities(int highest, int balanceSuppliesUpTo)
     for (TBalanceCursor items(SupQ.get(), DecimalsFrom(1)); !items.Eof(); items.Next())
         if (items.Text(0, itmID))
             kit.AddSuitSkip(itmID);
+    RunSQL(SupQ.get(), untMRPKit::BuildKitPlacesSelectSQL(), true, true, false);
+    for (TBalanceCursor items(SupQ.get(), DecimalsFrom(2)); !items.Eof(); items.Next())
+        if (items.Text(0, itmID) && items.Number(1, level))
+            kit.AddItemPlaces(itmID, level);
 
     TBalance balance;
     for (const bool supplies : {false, true}) {
-        const untMRPKit::TKitColumns& columns = supplies ? untMRPKit::KitSupplyColumns() : untMRPKit::KitDemandColumns();
+        const untMRPKit::TKitColumns columns =
+            supplies ? untMRPKit::KitSupplyColumns() : untMRPKit::KitDemandColumns(S.CareItemSuites);
         const std::vector<int>& at = columns.At;
         balance.AddTable(
             supplies, kPartRows, columns.More, supplies ? balanceSuppliesUpTo : INT_MAX,

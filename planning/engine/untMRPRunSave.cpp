@@ -33,13 +33,20 @@ const QString kSupplyColumns = QStringLiteral(
                    "SupDSetQty, SupDSetRate, SupDestQty, SupDester, SupDestTime, SupNote, SupHints, SupPHints, "
                    "SupPDmdIIDs, SupTrackKey");
 
-// The demands' columns as the levels left them (untMRPDemandPlan).
-QString DemandColumnsAfterLevels()
+// The select of the result's columns from a wide work table over its narrow
+// tables (untMRPNarrowTables): each column the narrow tables' figure where they
+// hold the row, a bill number made for a row without one ("D-" or "S-" and the
+// row's ID).
+QString SelectOverNarrowTables(const QString& columns, const QString& table, const QString& prefix,
+                               untMRPNarrowTables::TNarrowTables narrow)
 {
-    QStringList columns = kDemandColumns.split(QStringLiteral(", "));
-    for (QString& c : columns)
-        c = untMRPDemandPlan::DemandColumnSQL(c);
-    return columns.join(QStringLiteral(", "));
+    QStringList select = columns.split(QStringLiteral(", "));
+    for (QString& c : select)
+        c = c == prefix + QStringLiteral("BillNo")
+                ? QStringLiteral("(case when %1BillNo<>'' then %1BillNo else '%2-'+cast(%1IID as nvarchar(11)) end)")
+                      .arg(prefix, prefix.left(1))
+                : untMRPNarrowTables::ColumnSQL(narrow, c);
+    return select.join(QStringLiteral(", ")) + QStringLiteral(" from ") + table + untMRPNarrowTables::JoinsSQL(narrow);
 }
 
 } // namespace
@@ -126,19 +133,11 @@ bool TMRPRun::SaveResult(TDateTime runTime, const QString& startMpsRunTime, int 
     // The new rows take their kit quantities and rates from the kit's narrow
     // tables where it changed them, and the level's figures from theirs.
     Exec(Q, QStringLiteral("insert QZ_MRP_Demands (DmdSchIID, ") + kDemandColumns + QStringLiteral(")\rselect %1, ").arg(iid) +
-                DemandColumnsAfterLevels()
-                    .replace(QStringLiteral("DmdBillNo,"),
-                             QStringLiteral("(case when DmdBillNo<>'' then DmdBillNo else 'D-'+cast(DmdIID as nvarchar(11)) "
-                                            "end),"))
-                    .replace(QStringLiteral("DmdASetQty, DmdASetRate,"), untMRPKit::KitDemandFiguresSQL() + u',') +
-                QStringLiteral(" from #QZ_MRP_Demands") + untMRPKit::KitDemandJoinSQL() + untMRPDemandPlan::DemandPlanJoinSQL());
+                SelectOverNarrowTables(kDemandColumns, QStringLiteral("#QZ_MRP_Demands"), QStringLiteral("Dmd"),
+                                       {&untMRPKit::DemandKitTable(), &untMRPDemandPlan::DemandPlanTable()}));
     Exec(Q, QStringLiteral("insert QZ_MRP_Supplies (SupSchIID, ") + kSupplyColumns + QStringLiteral(")\rselect %1, ").arg(iid) +
-                QString(kSupplyColumns)
-                    .replace(QStringLiteral("SupBillNo,"),
-                             QStringLiteral("(case when SupBillNo<>'' then SupBillNo else 'S-'+cast(SupIID as nvarchar(11)) "
-                                            "end),"))
-                    .replace(QStringLiteral("SupDSetQty, SupDSetRate,"), untMRPKit::KitSupplyFiguresSQL() + u',') +
-                QStringLiteral(" from #QZ_MRP_Supplies") + untMRPKit::KitSupplyJoinSQL());
+                SelectOverNarrowTables(kSupplyColumns, QStringLiteral("#QZ_MRP_Supplies"), QStringLiteral("Sup"),
+                                       {&untMRPKit::SupplyKitTable()}));
     Exec(Q, QStringLiteral("insert QZ_MRP_SupAdjusts (AdjSchIID, AdjSupIID, AdjOldType, AdjOldBomID, AdjOldQty)\rselect %1, "
                            "AdjSupIID, AdjOldType, AdjOldBomID, AdjOldQty from #QZ_MRP_SupAdjusts")
                 .arg(iid));

@@ -136,3 +136,19 @@ TEST(BomExplosion, GroupNumberOfOrderGroupsIsTheOriginNumberWithItsLine)
                              " else '' end)"));
     EXPECT_FALSE(sql.contains('%'));
 }
+
+TEST(DBTextIndex, FindsEveryRowWhereHashesCollide)
+{
+    // rows of seven hashes only, so probes run past rows of other hashes and
+    // of their own; the table grows several times on the way
+    TDBTextIndex index;
+    constexpr int rows = 5000;
+    for (int row = 0; row < rows; ++row) {
+        ASSERT_EQ(index.Find(std::size_t(row % 7), [row](int r) { return r == row; }), -1);
+        index.Add(std::size_t(row % 7), row);
+    }
+    for (int row = 0; row < rows; ++row)
+        ASSERT_EQ(index.Find(std::size_t(row % 7), [row](int r) { return r == row; }), row);
+    EXPECT_EQ(index.Find(7, [](int) { return true; }), -1);
+    EXPECT_EQ(TDBTextIndex().Find(0, [](int) { return true; }), -1);
+}

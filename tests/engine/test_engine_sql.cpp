@@ -349,10 +349,11 @@ TEST_F(EngineSql, LevelWriteBacksAndPlannedSupplies)
     // Every reader after the level sees the demands through the level's
     // figures: a bill date that was the demand's date moves with it, and a
     // demand the level did not plan keeps its own figures.
+    const untMRPNarrowTables::TNarrowTables plan = {&untMRPDemandPlan::DemandPlanTable()};
     QString columns = QStringLiteral("DmdIID");
     for (const char* c : {"DmdPeriod", "DmdDate", "DmdInvQty", "DmdPPPQty1", "DmdPDmdIID1", "DmdQty", "DmdBillDate"})
-        columns += QStringLiteral(", ") + untMRPDemandPlan::DemandColumnSQL(QLatin1String(c));
-    EXPECT_EQ(Rows("select " + columns + " from #QZ_MRP_Demands" + untMRPDemandPlan::DemandPlanJoinSQL() +
+        columns += QStringLiteral(", ") + untMRPNarrowTables::ColumnSQL(plan, QLatin1String(c));
+    EXPECT_EQ(Rows("select " + columns + " from #QZ_MRP_Demands" + untMRPNarrowTables::JoinsSQL(plan) +
                    " order by DmdIID"),
               (QStringList{"1|2|20240410|4.00000000|120.00000000|1|0.00000000|20240410",
                            "2|2|20240410|0.00000000|25.00000000|1|0.00000000|20240401",
@@ -923,6 +924,9 @@ TEST_F(EngineSql, CodesMatchInMemoryAsInTheDatabase)
             preLead.Add(row[0].toString(), row[1].toInt());
         EXPECT_EQ(QString::number(preLead.Of(c.b)), joined[0]);
         EXPECT_EQ(FoldedDBText(c.a) == FoldedDBText(c.b), joined[0] == "3");
+        // the kit's lookup of a row's item, which folds the row's code without making its key
+        EXPECT_EQ(FoldsToDBText(c.a, FoldedDBText(c.b)), joined[0] == "3");
+        EXPECT_EQ(FoldsToDBText(c.b, FoldedDBText(c.a)), joined[0] == "3");
         // The order the level's items are read in.
         const QStringList order = Rows(QStringLiteral("select case when N'%1'<N'%2' then -1 when N'%1'>N'%2' then 1 "
                                                       "else 0 end")
@@ -1282,6 +1286,9 @@ void EngineSql::WorkOutKit(int highest, int careItemSuites)
     const kvtsql::BatchResult skips = Ok(BuildKitSuitSkipSelectSQL());
     for (const auto& row : skips.resultSets.last().rows)
         kit.AddSuitSkip(row[0].toString());
+    const kvtsql::BatchResult places = Ok(BuildKitPlacesSelectSQL());
+    for (const auto& row : places.resultSets.last().rows)
+        kit.AddItemPlaces(row[0].toString(), row[1].toInt());
     auto rowsOf = [&](const QString& sql, auto&& add) {
         TBalanceRows rows{Ok(sql).resultSets.last().rows};
         for (; !rows.Eof(); rows.Next())
@@ -1294,7 +1301,7 @@ void EngineSql::WorkOutKit(int highest, int careItemSuites)
     auto number = [](TBalanceRows& r, const TKitColumns& k) {
         return [&r, &k](int c, int& out) { return r.Number(k.At[std::size_t(c)], out); };
     };
-    const TKitColumns& dmd = KitDemandColumns();
+    const TKitColumns dmd = KitDemandColumns(careItemSuites);
     const TKitColumns& sup = KitSupplyColumns();
     rowsOf(untMRPBalance::BuildSupplyPartSelectSQL(0, 1000, sup.More),
            [&](TBalanceRows& r) { kit.AddSupply(text(r, sup), number(r, sup)); });
