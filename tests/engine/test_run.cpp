@@ -895,6 +895,45 @@ TEST_F(RunTest, NeedScopesRunLevelByLevel)
     }
 }
 
+// A level's bills are exploded with the components' settings as they stand
+// when the level is exploded: a planner who changes an item's loss control
+// while a run is on its first levels sees it on the lines exploded after.
+TEST_F(RunTest, ALevelExplodesWithTheSettingsInForceThen)
+{
+    const QString bomDemands = QStringLiteral(
+        "select d.DmdItmID, d.DmdBillQty from QZ_MRP_Demands as d join QZ_MRP_Supplies as s on s.SupSchIID=1 and "
+        "s.SupIID=d.DmdPSupIID where d.DmdSchIID=1 and d.DmdPSupIID>0 order by d.DmdIID");
+    const auto run = [&](bool changeOnSecondLevel) {
+        auto s = demo();
+        EXPECT_TRUE(s->RunMPS(false, false));
+        EXPECT_TRUE(s->Load(1));
+        messages.clear();
+        int explosions = 0;
+        const auto collect = collector();
+        ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(s->RunMRP(false, false, false,
+                              [&](TMessageKind kind, const QString& text, const QString& hint, const QVariant& a,
+                                  const QVariant& b, void* parent) -> void* {
+                                  // Another session edits the settings before the second level's bills are read.
+                                  if (parent && text.contains(QStringLiteral("展开BOM")) && ++explosions == 2 &&
+                                      changeOnSecondLevel)
+                                      exec(QStringLiteral("update QZ_MRP_ItemSetting set ItmPutLossType=2, "
+                                                          "ItmPutLossRate='50%'"));
+                                  return collect(kind, text, hint, a, b, parent);
+                              }))
+            << messages.join('\n').toStdString();
+        EXPECT_GE(explosions, 3);
+        return rows(bomDemands);
+    };
+    const QStringList before = run(false);
+    exec(QStringLiteral("update QZ_MRP_Schemes set SchState=0, SchMrpRunTime=null where SchIID=1"));
+    const QStringList changed = run(true);
+    ASSERT_EQ(before.size(), changed.size());
+    // The first level's lines keep their figures; lines exploded later carry the loss.
+    EXPECT_EQ(before.first(), changed.first());
+    EXPECT_NE(before, changed);
+}
+
 // A scoped run brings in, after the levels, the open orders whose material
 // lines are its demands (their parent demand -2): their kit quantities are
 // worked out, but the balance leaves them out, though both read the supplies
