@@ -33,15 +33,20 @@ const TColumn kColumns[] = {
     {"DmdHints", "DpHints", "varchar(max) null", "nvarchar(max)"},
 };
 
+// One field of every column, in the order the planner gives a demand's
+// values, each after prefix, and last the entry for the demand's ID.
+QStringList ListOf(const char* TColumn::*field, QLatin1String prefix, const QString& id)
+{
+    QStringList l;
+    for (const TColumn& c : kColumns)
+        l << prefix + QLatin1String(c.*field);
+    return l << id;
+}
+
 // The insert's columns, in the order of its values.
 const QStringList& Columns()
 {
-    static const QStringList columns = [] {
-        QStringList l;
-        for (const TColumn& c : kColumns)
-            l << QLatin1String(c.Plan);
-        return l << QStringLiteral("DpIID");
-    }();
+    static const QStringList columns = ListOf(&TColumn::Plan, QLatin1String(), QStringLiteral("DpIID"));
     return columns;
 }
 
@@ -60,23 +65,13 @@ QString BuildDemandPlanTableSQL()
 
 const QStringList& ParamNames()
 {
-    static const QStringList names = [] {
-        QStringList l;
-        for (const TColumn& c : kColumns)
-            l << QLatin1Char('@') + QLatin1String(c.Demand);
-        return l << QStringLiteral("@DmdIID");
-    }();
+    static const QStringList names = ListOf(&TColumn::Demand, QLatin1String("@"), QStringLiteral("@DmdIID"));
     return names;
 }
 
 const QStringList& ParamTypes()
 {
-    static const QStringList types = [] {
-        QStringList l;
-        for (const TColumn& c : kColumns)
-            l << QLatin1String(c.Param);
-        return l << QStringLiteral("int");
-    }();
+    static const QStringList types = ListOf(&TColumn::Param, QLatin1String(), QStringLiteral("int"));
     return types;
 }
 

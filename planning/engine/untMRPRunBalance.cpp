@@ -95,20 +95,19 @@ void TMRPRun::BalanceAndKitQuantities(int highest, int balanceSuppliesUpTo)
             sizes.Number(i, rows[i]);
         kit.Reserve(rows[0], rows[1], rows[2]);
     }
+    // the items the kit looks up: each row's code and, where the select has
+    // a second column, its whole number
     QString itmID;
-    int level = 0;
-    RunSQL(SupQ.get(), untMRPKit::BuildKitLevelsSelectSQL(), true, true, false);
-    for (TBalanceCursor items(SupQ.get(), DecimalsFrom(2)); !items.Eof(); items.Next())
-        if (items.Text(0, itmID) && items.Number(1, level))
-            kit.AddItemLevel(itmID, level);
-    RunSQL(SupQ.get(), untMRPKit::BuildKitSuitSkipSelectSQL(), true, true, false);
-    for (TBalanceCursor items(SupQ.get(), DecimalsFrom(1)); !items.Eof(); items.Next())
-        if (items.Text(0, itmID))
-            kit.AddSuitSkip(itmID);
-    RunSQL(SupQ.get(), untMRPKit::BuildKitPlacesSelectSQL(), true, true, false);
-    for (TBalanceCursor items(SupQ.get(), DecimalsFrom(2)); !items.Eof(); items.Next())
-        if (items.Text(0, itmID) && items.Number(1, level))
-            kit.AddItemPlaces(itmID, level);
+    int figure = 0;
+    const auto eachItem = [&](const QString& sql, int columns, const auto& add) {
+        RunSQL(SupQ.get(), sql, true, true, false);
+        for (TBalanceCursor items(SupQ.get(), DecimalsFrom(columns)); !items.Eof(); items.Next())
+            if (items.Text(0, itmID) && (columns < 2 || items.Number(1, figure)))
+                add();
+    };
+    eachItem(untMRPKit::BuildKitLevelsSelectSQL(), 2, [&] { kit.AddItemLevel(itmID, figure); });
+    eachItem(untMRPKit::BuildKitSuitSkipSelectSQL(), 1, [&] { kit.AddSuitSkip(itmID); });
+    eachItem(untMRPKit::BuildKitPlacesSelectSQL(), 2, [&] { kit.AddItemPlaces(itmID, figure); });
 
     TBalance balance;
     for (const bool supplies : {false, true}) {
