@@ -121,6 +121,51 @@ TEST(TsqlRanges, StoredColumnsAndConversionsCheckTheirTypesRange)
     });
 }
 
+// An insert's select of literals, NULLs and cases of them into narrow columns: a value
+// the column holds goes in as it is, one it cannot hold is refused as a converted value
+// is, also after a statement of the same shape whose literal fitted.
+TEST(TsqlRanges, InsertedLiteralsCheckTheColumnsRange)
+{
+    struct Case {
+        const char* what;
+        const char* sql;
+        int number;          // 0: no error, the stored rows
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"values within range", "insert N (t, s, i, x, c, d) select 255, case when k = 1 then 32767 else null end, "
+                                "case k when 2 then 0 else 2147483647 end, 1, null, null from K",
+         0, "255|32767|2147483647|1|NULL|NULL"},
+        {"a bit from a whole number", "insert N (x) select 2 from K", 0, "NULL|NULL|NULL|1|NULL|NULL"},
+        {"a case beyond tinyint, the branch not taken", "insert N (t) select case when k = 2 then 256 else 7 end from K",
+         0, "7|NULL|NULL|NULL|NULL|NULL"},
+        {"a literal beyond tinyint", "insert N (t) select 256 from K", 220, ""},
+        {"a case beyond smallint, the branch taken", "insert N (s) select case when k = 1 then 40000 else 1 end from K",
+         220, ""},
+        {"a literal beyond int", "insert N (i) select 2147483648 from K", 8115, ""},
+        {"a case's else beyond smallint", "insert N (s) select case k when 2 then 1 else 32768 end from K", 220, ""},
+        {"the same shape, then a literal beyond tinyint",
+         "insert N (t) select 255 from K where k > 1 insert N (t) select 256 from K where k > 0", 220, ""},
+        {"a repeated case beyond tinyint",
+         "insert N (t, s) select case when k = 1 then 300 else 1 end, case when k = 1 then 300 else 1 end from K", 220, ""},
+    };
+    for (const Case& c : cases) {
+        ScratchDb db;
+        db.ok(QStringLiteral("create table K (k int not null) insert K values (1) "
+                             "create table N (t tinyint null, s smallint null, i int null, x bit null, "
+                             "c nvarchar(3) null, d datetime null)"));
+        const BatchResult r = db.conn->execute(QString::fromUtf8(c.sql));
+        if (c.number) {
+            ASSERT_EQ(r.errors.size(), 1) << c.what << ": " << errorsOf(r).toStdString();
+            EXPECT_EQ(r.errors[0].number, c.number) << c.what;
+            EXPECT_EQ(db.rows("select count(*) from N"), QStringList{"0"}) << c.what;
+        } else {
+            ASSERT_TRUE(r.errors.isEmpty()) << c.what << ": " << errorsOf(r).toStdString();
+            EXPECT_EQ(db.rows("select t, s, i, x, c, d from N"), QStringList{QString::fromUtf8(c.rows)}) << c.what;
+        }
+    }
+}
+
 TEST(TsqlRanges, NamesLongerThan128CharactersAreRefused)
 {
     ScratchDb db;
