@@ -52,20 +52,19 @@ bool computed(const Expr& e)
     }
 }
 // A select item the target column takes as it stands, so that converting it would
-// change nothing: a NULL, or, into an integer or bit column, a whole number the
-// column holds or a case giving only such values. byLiteral tells that a literal's
-// value decided it (another statement of the same shape may hold one that does not fit).
-bool keepsValue(const Expr& e, const TypeInfo& target, bool& byLiteral)
+// change nothing: a NULL, or, into an integer or bit column, a whole-number literal
+// the column holds or a case giving only such values. Statements of one shape decide
+// alike: an integer literal's shape tells the narrowest column that holds it.
+bool keepsValue(const Expr& e, const TypeInfo& target)
 {
     switch (e.kind) {
     case EK::Null: return true;
-    case EK::Paren: return e.args.size() == 1 && e.args[0] && keepsValue(*e.args[0], target, byLiteral);
+    case EK::Paren: return e.args.size() == 1 && e.args[0] && keepsValue(*e.args[0], target);
     case EK::Integer: {
         if (target.type != SqlType::Integer && target.type != SqlType::Bit) return false;
         bool ok = false;
         const qint64 v = e.text.toLongLong(&ok);
         if (!ok) return false;
-        byLiteral = true;
         if (target.type == SqlType::Bit) return v == 0 || v == 1;
         switch (target.precision > 0 ? target.precision : 10) {
         case 3: return v <= 255;
@@ -78,8 +77,8 @@ bool keepsValue(const Expr& e, const TypeInfo& target, bool& byLiteral)
         const qsizetype first = e.hasOperand ? 1 : 0;
         const qsizetype pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
         for (qsizetype i = first + 1; i < pairsEnd; i += 2)
-            if (!e.args[i] || !keepsValue(*e.args[i], target, byLiteral)) return false;
-        return !e.hasElse || (e.args.last() && keepsValue(*e.args.last(), target, byLiteral));
+            if (!e.args[i] || !keepsValue(*e.args[i], target)) return false;
+        return !e.hasElse || (e.args.last() && keepsValue(*e.args.last(), target));
     }
     default: return false;
     }
@@ -92,11 +91,7 @@ QString Translator::insertValue(const QString& sql, const Expr* item, const Type
                                 int target)
 {
     const TableColumn& column = info.columns[target];
-    bool byLiteral = false;
-    if (item && keepsValue(*item, column.type, byLiteral)) {
-        if (byLiteral) m_cacheable = false;
-        return sql;
-    }
+    if (item && keepsValue(*item, column.type)) return sql;
     return convertFor(sql, from, column.type, info.name + "." + column.name);
 }
 
