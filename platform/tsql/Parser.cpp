@@ -30,17 +30,13 @@ ExprP Parser::literal(EK kind, const Token& t, int index)
     return e;
 }
 
-// An integer literal's type goes by its value: int, bigint, or a whole decimal beyond;
-// an int by the narrowest column that holds it as well (bit, tinyint, smallint), which
-// tells an insert whether the literal goes into its column unconverted.
+// An integer literal's type goes by its value: int, bigint, or a whole decimal beyond.
 QLatin1String Parser::integerShape(const QString& digits)
 {
+    if (digits.size() <= 9) return QLatin1String("#i");
     bool ok = false;
     const qlonglong v = digits.toLongLong(&ok);
     if (!ok) return QLatin1String("#I");
-    if (v <= 1) return QLatin1String("#1");
-    if (v <= 255) return QLatin1String("#t");
-    if (v <= 32767) return QLatin1String("#s");
     return v <= std::numeric_limits<qint32>::max() ? QLatin1String("#i") : QLatin1String("#b");
 }
 

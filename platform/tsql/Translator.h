@@ -128,7 +128,6 @@ public:
     static QString tableName(const QStringList& parts);
 
 private:
-    QString insertValue(const QString& sql, const Expr* item, const TypeInfo& from, const TableInfo& info, int target);
     QString insertSharedValues(const Select& select, const TableInfo& info, const QList<int>& targets, const QString& head);
     struct Source {
         QString alias;

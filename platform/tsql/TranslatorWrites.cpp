@@ -51,49 +51,7 @@ bool computed(const Expr& e)
     default: return true;
     }
 }
-// A select item the target column takes as it stands, so that converting it would
-// change nothing: a NULL, or, into an integer or bit column, a whole-number literal
-// the column holds or a case giving only such values. Statements of one shape decide
-// alike: an integer literal's shape tells the narrowest column that holds it.
-bool keepsValue(const Expr& e, const TypeInfo& target)
-{
-    switch (e.kind) {
-    case EK::Null: return true;
-    case EK::Paren: return e.args.size() == 1 && e.args[0] && keepsValue(*e.args[0], target);
-    case EK::Integer: {
-        if (target.type != SqlType::Integer && target.type != SqlType::Bit) return false;
-        bool ok = false;
-        const qint64 v = e.text.toLongLong(&ok);
-        if (!ok) return false;
-        if (target.type == SqlType::Bit) return v == 0 || v == 1;
-        switch (target.precision > 0 ? target.precision : 10) {
-        case 3: return v <= 255;
-        case 5: return v <= 32767;
-        case 10: return v <= 2147483647;
-        default: return true;
-        }
-    }
-    case EK::Case: {
-        const qsizetype first = e.hasOperand ? 1 : 0;
-        const qsizetype pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
-        for (qsizetype i = first + 1; i < pairsEnd; i += 2)
-            if (!e.args[i] || !keepsValue(*e.args[i], target)) return false;
-        return !e.hasElse || (e.args.last() && keepsValue(*e.args.last(), target));
-    }
-    default: return false;
-    }
-}
 } // namespace
-
-// A select item's value converted into its target column's type (unless it needs no
-// conversion), as the insert writes it.
-QString Translator::insertValue(const QString& sql, const Expr* item, const TypeInfo& from, const TableInfo& info,
-                                int target)
-{
-    const TableColumn& column = info.columns[target];
-    if (item && keepsValue(*item, column.type)) return sql;
-    return convertFor(sql, from, column.type, info.name + "." + column.name);
-}
 
 Translated Translator::insert(const Stmt& s)
 {
@@ -178,15 +136,10 @@ Translated Translator::insert(const Stmt& s)
         bool needConvert = false;
         QStringList conv, names;
         if (known) {
-            // the items stand for the columns in a select of one branch without a star
-            const bool byItem = s.select->compound.isEmpty() && s.select->items.size() == cols.size()
-                                && std::none_of(s.select->items.cbegin(), s.select->items.cend(),
-                                                [](const SelectItem& it) { return !it.expr || it.expr->kind == EK::Star; });
             for (int k = 0; k < cols.size(); ++k) {
                 QString name = QStringLiteral("c%1").arg(k + 1);
                 names << name;
-                QString c = insertValue(quote(name), byItem ? s.select->items[k].expr.get() : nullptr, cols[k].type, info,
-                                        targets[k]);
+                QString c = convertFor(quote(name), cols[k].type, info.columns[targets[k]].type, info.name + "." + info.columns[targets[k]].name);
                 if (c != quote(name)) needConvert = true;
                 conv << c;
             }
@@ -262,7 +215,8 @@ QString Translator::insertSharedValues(const Select& select, const TableInfo& in
     QStringList conv;
     for (qsizetype k = 0; k < select.items.size(); ++k) {
         const int p = position.value(source[k]);
-        conv << insertValue("\"kv_src\"." + quote(cols[p].name), select.items[k].expr.get(), cols[p].type, info, targets[k]);
+        const TableColumn& target = info.columns[targets[k]];
+        conv << convertFor("\"kv_src\"." + quote(cols[p].name), cols[p].type, target.type, info.name + "." + target.name);
     }
     return head + " SELECT " + conv.join(", ") + " FROM (" + sub + ") AS \"kv_src\"";
 }

@@ -122,8 +122,8 @@ TEST(TsqlRanges, StoredColumnsAndConversionsCheckTheirTypesRange)
 }
 
 // An insert's select of literals, NULLs and cases of them into narrow columns: a value
-// the column holds goes in as it is, one it cannot hold is refused as a converted value
-// is, also after a statement of the same shape whose literal fitted.
+// the column holds is stored as it is, one it cannot hold is refused with the column
+// type's range error, also after a statement of the same shape whose literal fitted.
 TEST(TsqlRanges, InsertedLiteralsCheckTheColumnsRange)
 {
     struct Case {
