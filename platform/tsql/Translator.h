@@ -163,6 +163,12 @@ private:
     // Server converts a varchar to the number type it meets: the type the texts of
     // such operands take (unknown when none is a text, or none a number).
     static TypeInfo numberMet(const QList<TypeInfo>& types);
+    // The type of a value that is one of two (a case's results, coalesce's arguments,
+    // a union's branches): of two numbers the one of higher precedence, as wide as
+    // both (an int met with a bigint is a bigint, a bit met with an int an int, a
+    // decimal holds the other's whole digits and scale); two texts the longer; else
+    // the first known one's.
+    static TypeInfo resultMet(const TypeInfo& a, const TypeInfo& b);
     // The operand as that number when it is a text ('abc' is the conversion error);
     // its type becomes the number's.
     static QString asNumber(const QString& sql, TypeInfo& t, const TypeInfo& number);

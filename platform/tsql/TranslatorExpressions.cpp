@@ -49,9 +49,10 @@ QString Translator::collated(const QString& sql, const TypeInfo& t, const ExprP&
     return "(" + sql + ") COLLATE KV";
 }
 
-TypeInfo Translator::numberMet(const QList<TypeInfo>& types)
+// The highest of the numbers among types by SQL Server's precedence (float, decimal,
+// integer, bit), wide enough for every one of them; unknown when none is a number.
+static TypeInfo highestNumber(const QList<TypeInfo>& types)
 {
-    // the highest of the numbers by SQL Server's precedence: float, decimal, integer, bit
     auto rank = [](const TypeInfo& t) {
         switch (t.type) {
         case SqlType::Float: return 4;
@@ -61,13 +62,10 @@ TypeInfo Translator::numberMet(const QList<TypeInfo>& types)
         default: return 0;
         }
     };
-    bool text = false;
     TypeInfo number;
-    for (const TypeInfo& t : types) {
-        if (t.type == SqlType::Text) text = true;
+    for (const TypeInfo& t : types)
         if (rank(t) > rank(number)) number = t;
-    }
-    if (!text || !number.known()) return TypeInfo();
+    if (!number.known()) return TypeInfo();
     if (number.type == SqlType::Float) return floatType();
     if (number.type == SqlType::Bit) return bitType();
     if (number.type == SqlType::Integer) {
@@ -87,6 +85,22 @@ TypeInfo Translator::numberMet(const QList<TypeInfo>& types)
         scale = std::max(scale, sc);
     }
     return decType(std::max(1, std::min(38, whole + scale)), std::min(scale, 38));
+}
+
+TypeInfo Translator::numberMet(const QList<TypeInfo>& types)
+{
+    const bool text = std::any_of(types.begin(), types.end(), [](const TypeInfo& t) { return t.type == SqlType::Text; });
+    return text ? highestNumber(types) : TypeInfo();
+}
+
+TypeInfo Translator::resultMet(const TypeInfo& a, const TypeInfo& b)
+{
+    TypeInfo r = !a.known() ? b : a;
+    if (a.known() && b.known() && a.numeric() && b.numeric()) r = highestNumber({a, b});
+    else if (a.type == SqlType::Text && b.type == SqlType::Text) r.size = a.size && b.size ? std::max(a.size, b.size) : 0;
+    passOn(r, a);
+    passOn(r, b);
+    return r;
 }
 
 QString Translator::asNumber(const QString& sql, TypeInfo& t, const TypeInfo& number)
@@ -357,26 +371,13 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             if (e.hasOperand && opType.type == SqlType::DateTime && wt.type == SqlType::Text) w = "kv_dt(" + w + ")";
             else if (e.hasOperand && opType.type == SqlType::Decimal && wt.numeric()) w = "dec_text(" + w + ")";
             QString t = expr(e.args[i + 1], scope, tt);
-            if (!result.known()) result = tt;
-            else if (result.type == SqlType::Decimal && tt.type == SqlType::Decimal) {
-                result.scale = std::max(result.scale, tt.scale);
-                result.precision = std::max(result.precision, tt.precision);
-            } else if (result.type == SqlType::Integer && (tt.type == SqlType::Decimal || tt.type == SqlType::Float)) {
-                result = tt;
-            } else if (result.type == SqlType::Text && tt.type == SqlType::Text) {
-                result.size = result.size && tt.size ? std::max(result.size, tt.size) : 0;
-            }
-            passOn(result, tt);
+            result = resultMet(result, tt);
             s += " WHEN " + w + " THEN " + t;
         }
         if (e.hasElse) {
             TypeInfo et;
             s += " ELSE " + expr(e.args.last(), scope, et);
-            if (!result.known()) result = et;
-            else if (result.type == SqlType::Integer && (et.type == SqlType::Decimal || et.type == SqlType::Float)) result = et;
-            else if (result.type == SqlType::Text && et.type == SqlType::Text)
-                result.size = result.size && et.size ? std::max(result.size, et.size) : 0;
-            passOn(result, et);
+            result = resultMet(result, et);
         }
         type = result;
         return s + " END";
@@ -678,9 +679,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     }
     if (n == "coalesce") {
         args(1, 100);
-        for (const TypeInfo& ti : t)
-            if (ti.known()) { type = ti; break; }
-        for (const TypeInfo& ti : t) passOn(type, ti);
+        for (const TypeInfo& ti : t) type = resultMet(type, ti);
         if (a.size() == 1) return a[0];
         return call("coalesce");
     }

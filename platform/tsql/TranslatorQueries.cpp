@@ -168,14 +168,8 @@ QString Translator::selectSql(const Select& s, const Scope* parent, QList<Output
         bool bk = false;
         QString b = wrapBranch(*branch, &bc, &bk);
         // a NULL or unknown column of the first branch takes the type of a later one,
-        // and an older set's double that a later one may give
-        for (int i = 0; i < cols->size() && i < bc.size(); ++i) {
-            if (!(*cols)[i].type.known()) (*cols)[i].type = bc[i].type;
-            else if ((*cols)[i].type.type == SqlType::Text && bc[i].type.type == SqlType::Text && (*cols)[i].type.size
-                     && bc[i].type.size)
-                (*cols)[i].type.size = std::max((*cols)[i].type.size, bc[i].type.size);
-            passOn((*cols)[i].type, bc[i].type);
-        }
+        // numbers the wider of the two, and an older set's double that a later one may give
+        for (int i = 0; i < cols->size() && i < bc.size(); ++i) (*cols)[i].type = resultMet((*cols)[i].type, bc[i].type);
         sql += " " + op.toUpper() + " " + b;
     }
     if (!s.orderBy.isEmpty()) {

@@ -166,6 +166,25 @@ TEST(TsqlRanges, InsertedLiteralsCheckTheColumnsRange)
     }
 }
 
+// A value that is one of several (a case's results, coalesce's arguments, a union's
+// branches) has the type that holds every one of them, whichever comes first: a later
+// wider number is neither cut to the first one's type nor stored unchecked.
+TEST(TsqlRanges, AValueOfSeveralHoldsTheWidestOfThem)
+{
+    runRangeCases({
+        {"case of an int and a wider literal into int", "declare @k int = 2 insert R (i) select case @k when 1 then 1 else 2147483648 end", 8115, {}},
+        {"case of a tinyint and an int into smallint", "insert R (s) select case when 1=0 then t else 70000 end from R", 220, {}},
+        {"case of a decimal and an int into decimal(9,2)", "insert R (d) select case when 1=0 then 1.5 else 123456789 end", 8115, {}},
+        {"union of an int and a wider literal into int", "insert R (i) select 1 union all select 2147483648", 8115, {}},
+        {"union of a short text and a long one", "insert R (v) select 'a' union all select replicate('x', 20)", 8152, {}},
+        {"case of a bit and an int is an int", "select case when 1=0 then cast(1 as bit) else 300 end", 0, {"300"}},
+        {"coalesce of a bit and an int is an int", "select coalesce(cast(null as bit), 300)", 0, {"300"}},
+        {"case of a decimal and a float is a float", "select case when 1=0 then 1.25 else cast(1 as float) / 4 end", 0, {"0.25"}},
+        {"union of an int and a decimal is a decimal", "select 1 union all select 2.5", 0, {"1.0", "2.5"}},
+        {"case of an int and a bigint", "select case when 1=0 then 1 else cast(5000000000 as bigint) end", 0, {"5000000000"}},
+    });
+}
+
 TEST(TsqlRanges, NamesLongerThan128CharactersAreRefused)
 {
     ScratchDb db;

@@ -191,7 +191,9 @@ TEST(TsqlResultValues, EachRowOfASelectIsTheValueItsRowAloneGives)
 TEST(TsqlResultValues, StoredValuesOfAnotherKindReadAsTheirColumnsType)
 {
     // A column's values that SQLite stores as another kind than its type (a
-    // union's later rows) read as the column's type, as the first row's do.
+    // union's later rows) read as the column's type, as the first row's do: the
+    // type that holds every branch's (a bit met with an int is an int, a smallint
+    // met with a decimal a decimal); a text met with numbers stays a text.
     ScratchDb db;
     db.ok("create table K (b bit null, i smallint null, f float null, q decimal(10,2) null, t nvarchar(10) null)\n"
           "insert K values (1, 3, 2.5, 1.5, 'a')");
@@ -201,9 +203,9 @@ TEST(TsqlResultValues, StoredValuesOfAnotherKindReadAsTheirColumnsType)
     const auto& rows = r.resultSets[0].rows;
     ASSERT_EQ(rows.size(), 4);
     const QList<QVariant> expected[] = {
-        {qlonglong(1), qlonglong(3), 2.5, QStringLiteral("1.50"), QStringLiteral("a")},
-        {qlonglong(1), qlonglong(4), 3.0, QStringLiteral("2.00"), QStringLiteral("5")},
-        {qlonglong(0), qlonglong(-2), -1.25, QStringLiteral("-0.50"), QStringLiteral("2.5")},
+        {qlonglong(1), QStringLiteral("3.0"), 2.5, QStringLiteral("1.50"), QStringLiteral("a")},
+        {qlonglong(7), QStringLiteral("4.7"), 3.0, QStringLiteral("2.00"), QStringLiteral("5")},
+        {qlonglong(0), QStringLiteral("-2.0"), -1.25, QStringLiteral("-0.50"), QStringLiteral("2.5")},
         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
     };
     for (int row = 0; row < 4; ++row)
