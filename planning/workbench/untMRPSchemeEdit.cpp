@@ -27,6 +27,34 @@ bool gathersOrders(int ASource)
 
 } // namespace
 
+TSchemeParamValues SchemeParamValues(const TPlanScheme& AScheme)
+{
+    TSchemeParamValues v;
+    v.PlanSource = AScheme.PlanSource;
+    v.PlanNeedScope = AScheme.PlanNeedScope;
+    v.CareItemSafety = AScheme.CareItemSafety;
+    v.CareItemReplace = AScheme.CareItemReplace;
+    v.CareItemSuites = AScheme.CareItemSuites;
+    v.CareMRPTrackMode = AScheme.CareMRPTrackMode;
+    v.CareItemMRPTrack = AScheme.CareItemMRPTrack;
+    v.CareItemLossRate = AScheme.CareItemLossRate;
+    v.CareItemLotRule = AScheme.CareItemLotRule;
+    return v;
+}
+
+void SetSchemeParamValues(TPlanScheme& AScheme, const TSchemeParamValues& AValues)
+{
+    AScheme.PlanSource = AValues.PlanSource;
+    AScheme.PlanNeedScope = AValues.PlanNeedScope;
+    AScheme.CareItemSafety = AValues.CareItemSafety;
+    AScheme.CareItemReplace = AValues.CareItemReplace;
+    AScheme.CareItemSuites = AValues.CareItemSuites;
+    AScheme.CareMRPTrackMode = AValues.CareMRPTrackMode;
+    AScheme.CareItemMRPTrack = AValues.CareItemMRPTrack;
+    AScheme.CareItemLossRate = AValues.CareItemLossRate;
+    AScheme.CareItemLotRule = AValues.CareItemLotRule;
+}
+
 int NewSchemeState(int APlanSource)
 {
     return APlanSource == 3 ? psMainDemandReady : psWaitMainDemand;
