@@ -141,13 +141,17 @@ TADOQuery* TPlanScheme::NewSchemeQuery() const
     return q;
 }
 
+bool TPlanScheme::OpenSchemeRow(const QString& ASelectFrom, int ASchemeIID)
+{
+    const QString sql = ASelectFrom + QStringLiteral(" where SchIID=%1 and SchType=%2").arg(ASchemeIID).arg(PlanType);
+    return ExecSQLText(FPublicQuery, sql, true, false, true) && !FPublicQuery->Eof();
+}
+
 bool TPlanScheme::Load(int ASchemeIID)
 {
-    const QString sql = QStringLiteral("select *, UsrName from QZ_MRP_Schemes with(nolock) left join QZ_SYS_Users with(nolock) "
-                                       "on SchUsrID=UsrID where SchIID=%1 and SchType=%2")
-                            .arg(ASchemeIID)
-                            .arg(PlanType);
-    if (!ExecSQLText(FPublicQuery, sql, true, false, true) || FPublicQuery->Eof())
+    if (!OpenSchemeRow(QStringLiteral("select *, UsrName from QZ_MRP_Schemes with(nolock) left join QZ_SYS_Users "
+                                      "with(nolock) on SchUsrID=UsrID"),
+                       ASchemeIID))
         return false;
     TADOQuery* q = FPublicQuery;
     SchemeIID = ASchemeIID;
@@ -191,11 +195,9 @@ void TPlanScheme::ReadState(TADOQuery* q)
 
 bool TPlanScheme::LoadState()
 {
-    const QString sql = QStringLiteral("select SchState, SchNewTime, SchUpdTime, SchMpsRunTime, SchMpsUpdTime, SchMrpRunTime, "
-                                       "SchMrpUpdTime, SchRelTime from QZ_MRP_Schemes with(nolock) where SchIID=%1 and SchType=%2")
-                            .arg(SchemeIID)
-                            .arg(PlanType);
-    if (!ExecSQLText(FPublicQuery, sql, true, false, true) || FPublicQuery->Eof())
+    if (!OpenSchemeRow(QStringLiteral("select SchState, SchNewTime, SchUpdTime, SchMpsRunTime, SchMpsUpdTime, SchMrpRunTime, "
+                                      "SchMrpUpdTime, SchRelTime from QZ_MRP_Schemes with(nolock)"),
+                       SchemeIID))
         return false;
     ReadState(FPublicQuery);
     FPublicQuery->Close();

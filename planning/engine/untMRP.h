@@ -139,6 +139,8 @@ private:
     // The state as last read (-1: none): a save writes the state only when it
     // differs, so that it keeps what another user's run stored meanwhile.
     int FStoredState = -1;
+    // Opens the scheme's row of this plan type ("select ... from" given); false when it is not there.
+    bool OpenSchemeRow(const QString& ASelectFrom, int ASchemeIID);
     // The state and the times of the row the query stands on.
     void ReadState(TADOQuery* q);
     bool ReadServerTime(TDateTime& ATime);
