@@ -192,6 +192,11 @@ private:
     // The WHERE clause of a single-table update or delete: `where` itself, or
     // with a `limit` the first rows of the table that meet it (by rowid).
     static QString rowsSql(const QString& table, const QString& where, const QString& limit);
+    // The one table of an update or delete without FROM, the scope's source
+    // (208 when there is none).
+    TableInfo singleTable(const Stmt& s, const QString& target, Scope& scope);
+    // The WHERE and LIMIT of an update's or delete's select over its FROM list.
+    QString joinedRowsSql(const Stmt& s, const Scope& scope);
 
     const TranslationContext& m_ctx;
     QList<QVariant> m_params;

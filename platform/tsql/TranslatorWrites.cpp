@@ -263,6 +263,22 @@ QString Translator::assignedValue(const Assignment& a, const QStringList& column
     return v;
 }
 
+TableInfo Translator::singleTable(const Stmt& s, const QString& target, Scope& scope)
+{
+    TableInfo info = m_ctx.table(target);
+    if (!info.exists) raise(208, QStringLiteral("Invalid object name '%1'.").arg(s.table.join(u'.')));
+    scope.sources.append(tableSource(info));
+    return info;
+}
+
+QString Translator::joinedRowsSql(const Stmt& s, const Scope& scope)
+{
+    QString sql;
+    if (s.where) sql += " WHERE " + cond(s.where, scope);
+    if (s.top) sql += " LIMIT " + topSql(s.top, scope);
+    return sql;
+}
+
 QString Translator::rowsSql(const QString& table, const QString& where, const QString& limit)
 {
     if (limit.isEmpty())
@@ -276,10 +292,8 @@ Translated Translator::update(const Stmt& s)
     const QString target = tableName(s.table);
     Translated out;
     if (s.from.isEmpty()) {
-        TableInfo info = m_ctx.table(target);
-        if (!info.exists) raise(208, QStringLiteral("Invalid object name '%1'.").arg(s.table.join(u'.')));
         Scope scope;
-        scope.sources.append(tableSource(info));
+        const TableInfo info = singleTable(s, target, scope);
         QStringList sets;
         for (const Assignment& a : s.sets) {
             const int ci = assignedColumn(a, info);
@@ -322,8 +336,7 @@ Translated Translator::update(const Stmt& s)
         sets << quote(info.columns[ci].name) + " = \"kv_u\"." + quote(name);
     }
     QString sub = "SELECT " + ref + ".rowid AS \"kv_rid\", " + vals.join(", ") + " FROM " + from.join(", ");
-    if (s.where) sub += " WHERE " + cond(s.where, scope);
-    if (s.top) sub += " LIMIT " + topSql(s.top, scope);
+    sub += joinedRowsSql(s, scope);
     out.sql = "UPDATE " + quote(info.name) + " SET " + sets.join(", ") + " FROM (" + sub + ") AS \"kv_u\" WHERE "
               + quote(info.name) + ".rowid = \"kv_u\".\"kv_rid\"";
     return finish(out);
@@ -334,10 +347,8 @@ Translated Translator::remove(const Stmt& s)
     const QString target = tableName(s.table);
     Translated out;
     if (s.from.isEmpty()) {
-        TableInfo info = m_ctx.table(target);
-        if (!info.exists) raise(208, QStringLiteral("Invalid object name '%1'.").arg(s.table.join(u'.')));
         Scope scope;
-        scope.sources.append(tableSource(info));
+        const TableInfo info = singleTable(s, target, scope);
         out.sql = "DELETE FROM " + quote(info.name);
         QString where = s.where ? cond(s.where, scope) : QString();
         out.sql += rowsSql(info.name, where, s.top ? topSql(s.top, scope) : QString());
@@ -353,8 +364,7 @@ Translated Translator::remove(const Stmt& s)
     if (!info.exists) raise(208, QStringLiteral("Invalid object name '%1'.").arg(targetSource->table));
     QString ref = quote(targetSource->alias.isEmpty() ? targetSource->table : targetSource->alias);
     QString sub = "SELECT " + ref + ".rowid FROM " + from.join(", ");
-    if (s.where) sub += " WHERE " + cond(s.where, scope);
-    if (s.top) sub += " LIMIT " + topSql(s.top, scope);
+    sub += joinedRowsSql(s, scope);
     out.sql = "DELETE FROM " + quote(info.name) + " WHERE rowid IN (" + sub + ")";
     return finish(out);
 }
