@@ -2,6 +2,7 @@
 
 #include "Ado.h"
 #include "ERPBillNumbers.h"
+#include "ERPBillValues.h"
 #include "ERPValueLists.h"
 #include "UCommon.h"
 #include "untApplication.h"
@@ -9,13 +10,6 @@
 #include <QUuid>
 
 namespace {
-
-// A text value, or null for an empty one.
-QString textOrNull(const QVariant& value)
-{
-    const QString text = value.isNull() ? QString() : value.toString().trimmed();
-    return text.isEmpty() ? QStringLiteral("null") : QuotedStr(text);
-}
 
 QDateTime dateTimeOf(const QVariant& value)
 {
@@ -59,26 +53,6 @@ QString quantityLiteral(double value)
     return QString::number(value, 'f', 8);
 }
 
-// The first row of a statement; an empty list when there is none.
-QVariantList firstRow(TADOConnection* connection, const QString& sql)
-{
-    TADOQuery q;
-    q.SetConnection(connection);
-    q.SQL.Add(sql);
-    q.Open();
-    QVariantList row;
-    if (!q.IsEmpty())
-        for (int i = 0; i < q.Fields()->Count(); ++i)
-            row << q.Fields()->Field(i)->Value();
-    q.Close();
-    return row;
-}
-
-[[noreturn]] void refuse(const QString& reason)
-{
-    throw Exception(reason);
-}
-
 } // namespace
 
 QString NextForecastBillNo(TADOConnection* AConnection, const QDate& ADay)
@@ -91,25 +65,25 @@ void StoreForecastBill(TADOConnection* AConnection, TERPValueList& AHead, const 
 {
     const QList<std::shared_ptr<TERPValueList>> rows = ARows ? ARows->Rows() : QList<std::shared_ptr<TERPValueList>>();
     if (rows.isEmpty())
-        refuse(QStringLiteral("预测单没有明细行, 不能保存!"));
+        RefuseBill(QStringLiteral("预测单没有明细行, 不能保存!"));
     const QDateTime billDate = dateTimeOf(AHead.GetValue(QStringLiteral("Date")));
     if (!billDate.isValid())
-        refuse(QStringLiteral("预测单的单据日期无效!"));
+        RefuseBill(QStringLiteral("预测单的单据日期无效!"));
     const QString billDay = QuotedStr(billDate.date().toString(QStringLiteral("yyyyMMdd")));
 
     // An existing bill may be changed only while it is not checked.
     QString billID = AHead.GetValue(QStringLiteral("BillID")).toString().trimmed();
     const bool isNew = billID.isEmpty();
     if (!isNew) {
-        const QVariantList head = firstRow(
+        const QVariantList head = BillFirstRow(
             AConnection, QStringLiteral("select Checked=isnull(h.Checked,0)+(select count(*) from QZ_MRP_Forcast as s with(nolock) "
                                         "where s.ForID=h.ForID and s.Checked=1) from QZ_MRP_ForcastHead as h with(nolock) "
                                         "where h.ForID=%1")
                              .arg(QuotedStr(billID)));
         if (head.isEmpty())
-            refuse(QStringLiteral("预测单\"%1\"不存在, 可能已被删除!").arg(billID));
+            RefuseBill(QStringLiteral("预测单\"%1\"不存在, 可能已被删除!").arg(billID));
         if (head.first().toInt() > 0)
-            refuse(QStringLiteral("预测单\"%1\"已审核, 不能修改!").arg(billID));
+            RefuseBill(QStringLiteral("预测单\"%1\"已审核, 不能修改!").arg(billID));
     }
 
     // A number given is kept when no other forecast has it; none given: the next free one.
@@ -120,8 +94,8 @@ void StoreForecastBill(TADOConnection* AConnection, TERPValueList& AHead, const 
         QString sql = QStringLiteral("select ForID from QZ_MRP_ForcastHead with(nolock) where ForNo=%1").arg(QuotedStr(billNo));
         if (!isNew)
             sql += QStringLiteral(" and ForID<>") + QuotedStr(billID);
-        if (!firstRow(AConnection, sql).isEmpty())
-            refuse(QStringLiteral("单据编号\"%1\"已被其他预测单使用, 不能保存!").arg(billNo));
+        if (!BillFirstRow(AConnection, sql).isEmpty())
+            RefuseBill(QStringLiteral("单据编号\"%1\"已被其他预测单使用, 不能保存!").arg(billNo));
     }
     if (isNew)
         billID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -133,33 +107,30 @@ void StoreForecastBill(TADOConnection* AConnection, TERPValueList& AHead, const 
         const int entry = int(i) + 1;
         const QString itemID = row.GetValue(QStringLiteral("ItemID")).toString().trimmed();
         if (itemID.isEmpty()
-            || firstRow(AConnection, QStringLiteral("select ItmID from QZ_Base_ItemMaster with(nolock) where ItmID=%1")
+            || BillFirstRow(AConnection, QStringLiteral("select ItmID from QZ_Base_ItemMaster with(nolock) where ItmID=%1")
                                          .arg(QuotedStr(itemID)))
                    .isEmpty())
-            refuse(QStringLiteral("第%1行的物料(%2)不存在!").arg(entry).arg(itemID));
+            RefuseBill(QStringLiteral("第%1行的物料(%2)不存在!").arg(entry).arg(itemID));
         double qty = 0, stdQty = 0;
         if (!numberOf(row.GetValue(QStringLiteral("Qty")), qty) || !numberOf(row.GetValue(QStringLiteral("StdQty")), stdQty)
             || stdQty <= 0)
-            refuse(QStringLiteral("第%1行的数量必须大于0!").arg(entry));
+            RefuseBill(QStringLiteral("第%1行的数量必须大于0!").arg(entry));
         const QDateTime delivery = dateTimeOf(row.GetValue(QStringLiteral("Date")));
         if (!delivery.isValid())
-            refuse(QStringLiteral("第%1行的交货日期无效!").arg(entry));
+            RefuseBill(QStringLiteral("第%1行的交货日期无效!").arg(entry));
         double groupType = 0;
         numberOf(row.GetValue(QStringLiteral("MRPGroupType")), groupType);
-        QString props;
-        for (int n = 1; n <= 10; ++n)
-            props += QStringLiteral(", ") + textOrNull(row.GetValue(QStringLiteral("ItemProp%1").arg(n)));
         // Values joined as they are: no text of the line is ever read as a placeholder.
         const QStringList values{QuotedStr(billID), QuotedStr(billNo), QString::number(entry), billDay,
-                                 textOrNull(row.GetValue(QStringLiteral("CustID"))), QuotedStr(itemID),
-                                 QuotedStr(row.GetValue(QStringLiteral("ItemProps")).toString().trimmed()) + props,
-                                 textOrNull(row.GetValue(QStringLiteral("UnitID"))), quantityLiteral(stdQty),
+                                 BillTextOrNull(row.GetValue(QStringLiteral("CustID"))), QuotedStr(itemID),
+                                 BillItemPropValues(row, QStringLiteral("Item")),
+                                 BillTextOrNull(row.GetValue(QStringLiteral("UnitID"))), quantityLiteral(stdQty),
                                  quantityLiteral(stdQty), QStringLiteral("0"), quantityLiteral(qty), dateLiteral(delivery),
-                                 QStringLiteral("0"), textOrNull(row.GetValue(QStringLiteral("OrigTag"))),
-                                 textOrNull(row.GetValue(QStringLiteral("OrigSubTag"))), QString::number(int(groupType)),
+                                 QStringLiteral("0"), BillTextOrNull(row.GetValue(QStringLiteral("OrigTag"))),
+                                 BillTextOrNull(row.GetValue(QStringLiteral("OrigSubTag"))), QString::number(int(groupType)),
                                  QuotedStr(int(groupType) == 0 ? QString()
                                                             : row.GetValue(QStringLiteral("MRPGroupNo")).toString().trimmed()),
-                                 textOrNull(row.GetValue(QStringLiteral("Note"))), QStringLiteral("0, 0, 0")};
+                                 BillTextOrNull(row.GetValue(QStringLiteral("Note"))), QStringLiteral("0, 0, 0")};
         lines << QStringLiteral("insert QZ_MRP_Forcast (ForID, ForNo, ForEntry, ForDate, ForCustID, ForItmID, ForItmProps, "
                                 "ForItmProp1, ForItmProp2, ForItmProp3, ForItmProp4, ForItmProp5, ForItmProp6, ForItmProp7, "
                                 "ForItmProp8, ForItmProp9, ForItmProp10, ForUntID, ForBillQty, ForQty, ForOkQty, ForUBillQty, "

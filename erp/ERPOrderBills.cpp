@@ -2,6 +2,7 @@
 #include "DayNumbers.h"
 
 #include "Ado.h"
+#include "ERPBillValues.h"
 #include "ERPValueLists.h"
 #include "untApplication.h"
 
@@ -14,14 +15,7 @@ namespace {
 
 QString text(TERPValueList& AValues, const QString& AName)
 {
-    const QVariant v = AValues.GetValue(AName);
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
-QString textOrNull(TERPValueList& AValues, const QString& AName)
-{
-    const QString t = text(AValues, AName);
-    return t.isEmpty() ? QStringLiteral("null") : QuotedStr(t);
+    return BillText(AValues.GetValue(AName));
 }
 
 double number(TERPValueList& AValues, const QString& AName, double AEmpty = 0)
@@ -77,14 +71,6 @@ QString origTypeOrNull(TERPValueList& ARow)
     case 3: return QStringLiteral("4");
     default: return QString::number(int(number(ARow, QStringLiteral("OrigType"))));
     }
-}
-
-QString itemProps(TERPValueList& ARow)
-{
-    QString props = QuotedStr(text(ARow, QStringLiteral("ItemProps")));
-    for (int n = 1; n <= 10; ++n)
-        props += QStringLiteral(", ") + textOrNull(ARow, QStringLiteral("ItemProp%1").arg(n));
-    return props;
 }
 
 QString propColumns(const QString& APrefix)
@@ -178,15 +164,15 @@ void StoreOrderBill(TADOConnection* AConnection, int AKind, int ABillID, const Q
         const double stdQty = number(row, QStringLiteral("StdQty"));
         const double unitRate = number(row, QStringLiteral("UnitRate"), 1);
         const double billQty = unitRate != 0 ? stdQty / unitRate : stdQty;
-        const QString party = textOrNull(row, QStringLiteral("SupID"));
-        const QString origin = QStringList{origTypeOrNull(row), textOrNull(row, QStringLiteral("OrigID")),
-                                           textOrNull(row, QStringLiteral("OrigNo")),
+        const QString party = BillTextOrNull(row, QStringLiteral("SupID"));
+        const QString origin = QStringList{origTypeOrNull(row), BillTextOrNull(row, QStringLiteral("OrigID")),
+                                           BillTextOrNull(row, QStringLiteral("OrigNo")),
                                            row.GetValue(QStringLiteral("OrigEntry")).isNull()
                                                ? QStringLiteral("null")
                                                : QString::number(int(number(row, QStringLiteral("OrigEntry")))),
-                                           textOrNull(row, QStringLiteral("OrigItemID")), textOrNull(row, QStringLiteral("OrigCustID")),
-                                           textOrNull(row, QStringLiteral("OrigCustPO")), textOrNull(row, QStringLiteral("OrigTag")),
-                                           textOrNull(row, QStringLiteral("OrigSubTag"))}
+                                           BillTextOrNull(row, QStringLiteral("OrigItemID")), BillTextOrNull(row, QStringLiteral("OrigCustID")),
+                                           BillTextOrNull(row, QStringLiteral("OrigCustPO")), BillTextOrNull(row, QStringLiteral("OrigTag")),
+                                           BillTextOrNull(row, QStringLiteral("OrigSubTag"))}
                                    .join(QStringLiteral(", "));
         const int groupType = int(number(row, QStringLiteral("MRPGroupType")));
         const QString group = QStringLiteral("%1, %2").arg(groupType).arg(QuotedStr(groupType == 0 ? QString() : text(row, QStringLiteral("MRPGroupNo"))));
@@ -201,10 +187,10 @@ void StoreOrderBill(TADOConnection* AConnection, int AKind, int ABillID, const Q
             values << party;
         } else {
             columns += QStringLiteral("%1SuppID, %1DeptID, ").arg(p);
-            values << party << textOrNull(AHead, QStringLiteral("DeptID"));
+            values << party << BillTextOrNull(AHead, QStringLiteral("DeptID"));
         }
         columns += QStringLiteral("%1ItmID, %2, %1UntID, %1BillQty, %1Qty, %1OkQty, %1DelivDate, ").arg(p, propColumns(p + QStringLiteral("Itm")));
-        values << QuotedStr(itemID) << itemProps(row) << textOrNull(row, QStringLiteral("UnitID"))
+        values << QuotedStr(itemID) << BillItemPropValues(row, QStringLiteral("Item")) << BillTextOrNull(row, QStringLiteral("UnitID"))
                << (unitRate == 1 ? qtyLiteral(row, QStringLiteral("StdQty")) : qtyLiteral(billQty)) << qtyLiteral(row, QStringLiteral("StdQty")) << QStringLiteral("0") << dateOrNull(row, QStringLiteral("Date"));
         if (table->Ordered) {
             columns += QStringLiteral("%1ChkQty, ").arg(p);
@@ -213,14 +199,14 @@ void StoreOrderBill(TADOConnection* AConnection, int AKind, int ABillID, const Q
         if (made) {
             columns += QStringLiteral("%1DrawDate, %1BomType, %1BomID, ").arg(p);
             values << dateOrNull(row, QStringLiteral("DrawDate")) << QString::number(int(number(row, QStringLiteral("BomType"))))
-                   << textOrNull(row, QStringLiteral("BomID"));
+                   << BillTextOrNull(row, QStringLiteral("BomID"));
         }
         if (made && table->Ordered) {
             columns += QStringLiteral("%1Status, ").arg(p);
             values << QuotedStr(QStringLiteral("计划"));
         }
         columns += origCols + QStringLiteral(", %1GroupType, %1GroupNo, %1Note, Checked, Closed, CanMRP").arg(p);
-        values << origin << group << textOrNull(row, QStringLiteral("Note")) << QStringLiteral("1, 0, 1");
+        values << origin << group << BillTextOrNull(row, QStringLiteral("Note")) << QStringLiteral("1, 0, 1");
         AConnection->Execute(QStringLiteral("insert QZ_MRP_%1 (%2) values (%3)").arg(p, columns, values.join(QStringLiteral(", "))));
 
         if (!table->Components)
@@ -236,7 +222,7 @@ void StoreOrderBill(TADOConnection* AConnection, int AKind, int ABillID, const Q
         const QString lineNo = QStringLiteral("%1-%2").arg(ABillNo, QString::number(entry));
         const QString common = QStringList{QuotedStr(lineID), QuotedStr(lineNo)}.join(QStringLiteral(", "));
         const QString orderCols = QStringList{QuotedStr(id), QuotedStr(ABillNo), QString::number(entry), QuotedStr(itemID),
-                                              textOrNull(row, QStringLiteral("Note")), origin, group, party}
+                                              BillTextOrNull(row, QStringLiteral("Note")), origin, group, party}
                                       .join(QStringLiteral(", "));
         QList<std::shared_ptr<TERPValueList>> materials;
         collectMaterials(ADetails, QString::number(entry), materials, 0);
@@ -247,11 +233,11 @@ void StoreOrderBill(TADOConnection* AConnection, int AKind, int ABillID, const Q
                 const double rate = number(*m, QStringLiteral("UnitRate"), 1);
                 const double base = number(*m, QStringLiteral("UnitQtyBase"), 1);
                 const QStringList values{common, QString::number(++line), billDate, orderCols,
-                                         QuotedStr(text(*m, QStringLiteral("ItemID"))), itemProps(*m),
-                                         textOrNull(*m, QStringLiteral("UnitID")), qtyLiteral(number(*m, QStringLiteral("UnitQty")) / (base != 0 ? base : 1)),
+                                         QuotedStr(text(*m, QStringLiteral("ItemID"))), BillItemPropValues(*m, QStringLiteral("Item")),
+                                         BillTextOrNull(*m, QStringLiteral("UnitID")), qtyLiteral(number(*m, QStringLiteral("UnitQty")) / (base != 0 ? base : 1)),
                                          qtyLiteral(qty), qtyLiteral(qty * rate), QStringLiteral("0"),
                                          dateOrNull(*m, QStringLiteral("DrawDate")), QStringLiteral("0"),
-                                         textOrNull(*m, QStringLiteral("BomHook")), textOrNull(*m, QStringLiteral("Note")),
+                                         BillTextOrNull(*m, QStringLiteral("BomHook")), BillTextOrNull(*m, QStringLiteral("Note")),
                                          QStringLiteral("1, 0, 1")};
                 AConnection->Execute(head + QStringLiteral("values (") + values.join(QStringLiteral(", ")) + u')');
             }

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace {
 // The definition whose actions the bar shows; compared by identity.
@@ -61,6 +62,23 @@ bool TMDIChild::ExecCommand(int)
 QMdiSubWindow* TMDIChild::SubWindow() const
 {
     return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+void TMDIChild::SetUpFrameHolder(const QString& ACaption, const QColor& AColor)
+{
+    setWindowTitle(ACaption);
+    setAutoFillBackground(true);
+    SetBackground(AColor);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+void TMDIChild::SetBackground(const QColor& AColor)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, AColor);
+    setPalette(pal);
 }
 
 void TMDIChild::ShowChild()

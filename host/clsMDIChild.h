@@ -48,6 +48,10 @@ protected:
     // Shows the window as a child of the main window's MDI area (at 0,0 over
     // the area); a window whose construction failed is never placed there.
     void ShowChild();
+    // Lays the window out for the one frame it holds: the caption, a
+    // background of the given colour, a layout without margins to hold it.
+    void SetUpFrameHolder(const QString& ACaption, const QColor& AColor);
+    void SetBackground(const QColor& AColor);
     // The content's answer whether it may close (unsaved data, a question).
     virtual bool CanClose() { return true; }
     // The close action: freed unless the window is working.

@@ -6,7 +6,6 @@
 #include "untLibraryLoader.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -32,24 +31,12 @@ TInfoEditForm::TInfoEditForm(TInfoObjectDef* AObjectDef) : FObjectDef(AObjectDef
 {
     if (!FEditor)
         Abort();
-    setWindowTitle(FEditor->GetCaption());
-    setAutoFillBackground(true);
-    SetFormColor(ButtonFaceColor());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    SetUpFrameHolder(FEditor->GetCaption(), ButtonFaceColor());
     FEditor->SetParentControl(this);
     ShowChild();
 }
 
 TInfoEditForm::~TInfoEditForm() = default;
-
-void TInfoEditForm::SetFormColor(const QColor& AColor)
-{
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, AColor);
-    setPalette(pal);
-}
 
 void TInfoEditForm::ProcessIdle()
 {
@@ -66,7 +53,7 @@ void TInfoEditForm::ProcessIdle()
             case emNew: setWindowTitle(caption + QStringLiteral(" - ") + QStringLiteral("新建")); break;
             case emModify: setWindowTitle(caption + QStringLiteral(" - ") + QStringLiteral("修改")); break;
             }
-            SetFormColor(mode != emNone ? TColorToQColor(EditModeColor) : ButtonFaceColor());
+            SetBackground(mode != emNone ? TColorToQColor(EditModeColor) : ButtonFaceColor());
         }
     } catch (...) {
     }

@@ -28,5 +28,4 @@ private:
     TInfoObjectDef* FObjectDef;
     IInfoEditPtr FEditor;
     TEditMode FLastEditMode = emNone;
-    void SetFormColor(const QColor& AColor);
 };

@@ -5,7 +5,6 @@
 #include "untInfoObjectDef.h"
 #include "untLibraryLoader.h"
 
-#include <QVBoxLayout>
 
 namespace {
 
@@ -27,14 +26,7 @@ TInfoFrameForm::TInfoFrameForm(TInfoObjectDef* AObjectDef, const QString& ACapti
 {
     if (!FObjFrame)
         Abort();
-    setWindowTitle(ACaption);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, TColorToQColor(ContentColor()));
-    setPalette(pal);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    SetUpFrameHolder(ACaption, TColorToQColor(ContentColor()));
     FObjFrame->SetParentControl(this);
     ShowChild();
 }

@@ -6,7 +6,6 @@
 #include "untInfoObjectDef.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -29,14 +28,7 @@ TInfoViewForm::TInfoViewForm(TInfoObjectDef* AObjectDef, const QString& ACaption
     FViewFrame = DoGetInfoObjectView(AObjectDef);
     if (!FViewFrame)
         Abort();
-    setWindowTitle(ACaption);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, TColorToQColor(ContentColor()));
-    setPalette(pal);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    SetUpFrameHolder(ACaption, TColorToQColor(ContentColor()));
     FViewFrame->SetParentControl(this);
     FViewFrame->SetViewCaption(ACaption);
     ShowChild();

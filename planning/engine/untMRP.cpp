@@ -50,19 +50,40 @@ QString Prefixed(const QString& columns, const QString& alias)
     return parts.join(QStringLiteral(", "));
 }
 
-// "select ..." of a stored main demand into #QZ_MRP_Main with the hints cleared.
-QString CopyMainWithoutHintsSQL(int schemeIID, const QString& extraWhere)
+// "select ..." of a stored main demand into #QZ_MRP_Main with the hints
+// cleared; `columns` are what the select gives for kMainColumns.
+QString CopyMainWithoutHintsSQL(int schemeIID, const QString& extraWhere, const QString& columns = kMainColumns)
 {
-    return QStringLiteral("insert #QZ_MRP_Main (") + kMainColumns + QStringLiteral(", ManHints)\rselect ") + kMainColumns +
+    return QStringLiteral("insert #QZ_MRP_Main (") + kMainColumns + QStringLiteral(", ManHints)\rselect ") + columns +
            QStringLiteral(", null from QZ_MRP_Main with(nolock) where ManSchIID=%1").arg(schemeIID) + extraWhere +
            QStringLiteral(" order by ManIID");
 }
 
-QString InsertMainFromWorkTableSQL(int schemeIID)
+// The main demand of the scheme from the rows of `source` (with their identities and hints).
+QString InsertMainSQL(int schemeIID, const QString& source)
 {
     return QStringLiteral("insert QZ_MRP_Main (ManSchIID, ManIID, ") + kMainColumns +
            QStringLiteral(", ManHints)\rselect %1, ManIID, ").arg(schemeIID) + kMainColumns +
-           QStringLiteral(", ManHints from #QZ_MRP_Main");
+           QStringLiteral(", ManHints from ") + source;
+}
+
+QString InsertMainFromWorkTableSQL(int schemeIID)
+{
+    return InsertMainSQL(schemeIID, QStringLiteral("#QZ_MRP_Main"));
+}
+
+// A step of building the main demand in its work table: a failure (already
+// shown) ends the build.
+void RunMainStep(TADOQuery* q, const QString& sql)
+{
+    if (!ExecSQLText(q, sql, false, false, true))
+        throw EAbort();
+}
+
+void DropMainWorkTable(TADOQuery* q)
+{
+    ExecSQLText(q, QStringLiteral("if object_id('tempdb..#QZ_MRP_Main') is not null\rdrop table #QZ_MRP_Main"), false,
+                false, false);
 }
 
 QString ServerTimeText(TDateTime t)
@@ -74,22 +95,23 @@ QString ServerTimeText(TDateTime t)
 
 // ---- TMRPSelectCache -----------------------------------------------------
 
+bool TMRPSelectCache::SameLogin(int loginTick)
+{
+    if (loginTick == FLoginTick)
+        return true;
+    FItems.clear();
+    FLoginTick = loginTick;
+    return false;
+}
+
 QString TMRPSelectCache::Find(int loginTick, const QString& key)
 {
-    if (loginTick != FLoginTick) {
-        FItems.clear();
-        FLoginTick = loginTick;
-        return QString();
-    }
-    return FItems.value(key);
+    return SameLogin(loginTick) ? FItems.value(key) : QString();
 }
 
 void TMRPSelectCache::Store(int loginTick, const QString& key, const QString& text)
 {
-    if (loginTick != FLoginTick) {
-        FItems.clear();
-        FLoginTick = loginTick;
-    }
+    SameLogin(loginTick);
     FItems.insert(key, text);
 }
 
@@ -119,13 +141,17 @@ TADOQuery* TPlanScheme::NewSchemeQuery() const
     return q;
 }
 
+bool TPlanScheme::OpenSchemeRow(const QString& ASelectFrom, int ASchemeIID)
+{
+    const QString sql = ASelectFrom + QStringLiteral(" where SchIID=%1 and SchType=%2").arg(ASchemeIID).arg(PlanType);
+    return ExecSQLText(FPublicQuery, sql, true, false, true) && !FPublicQuery->Eof();
+}
+
 bool TPlanScheme::Load(int ASchemeIID)
 {
-    const QString sql = QStringLiteral("select *, UsrName from QZ_MRP_Schemes with(nolock) left join QZ_SYS_Users with(nolock) "
-                                       "on SchUsrID=UsrID where SchIID=%1 and SchType=%2")
-                            .arg(ASchemeIID)
-                            .arg(PlanType);
-    if (!ExecSQLText(FPublicQuery, sql, true, false, true) || FPublicQuery->Eof())
+    if (!OpenSchemeRow(QStringLiteral("select *, UsrName from QZ_MRP_Schemes with(nolock) left join QZ_SYS_Users "
+                                      "with(nolock) on SchUsrID=UsrID"),
+                       ASchemeIID))
         return false;
     TADOQuery* q = FPublicQuery;
     SchemeIID = ASchemeIID;
@@ -142,35 +168,19 @@ bool TPlanScheme::Load(int ASchemeIID)
     CareItemLossRate = q->FieldByName(QStringLiteral("SchCareLoss"))->AsBoolean();
     CareItemLotRule = q->FieldByName(QStringLiteral("SchCareLot"))->AsBoolean();
     DataFilters = FieldStr(q, "SchFilters");
-    PlanState = FieldInt(q, "SchState");
-    FStoredState = PlanState;
     Creater = FieldStr(q, "UsrName");
     FOwnerID = FieldStr(q, "SchUsrID");
-    CreateTime = FieldDate(q, "SchNewTime");
-    UpdateTime = FieldDate(q, "SchUpdTime");
-    FKnownUpdTimes = {q->FieldByName(QStringLiteral("SchUpdTime"))->Value()};
     MpsCalIID = FieldInt(q, "SchMpsCalIID");
     TextToPlanPeriods(FieldStr(q, "SchMpsPeriods"), MpsPeriods);
-    MpsRunTime = FieldDate(q, "SchMpsRunTime");
-    MpsUpdTime = FieldDate(q, "SchMpsUpdTime");
     MrpCalIID = FieldInt(q, "SchMrpCalIID");
     TextToPlanPeriods(FieldStr(q, "SchMrpPeriods"), MrpPeriods);
-    MrpRunTime = FieldDate(q, "SchMrpRunTime");
-    MrpUpdTime = FieldDate(q, "SchMrpUpdTime");
-    ReleaseTime = FieldDate(q, "SchRelTime");
+    ReadState(q);
     FPublicQuery->Close();
     return true;
 }
 
-bool TPlanScheme::LoadState()
+void TPlanScheme::ReadState(TADOQuery* q)
 {
-    const QString sql = QStringLiteral("select SchState, SchNewTime, SchUpdTime, SchMpsRunTime, SchMpsUpdTime, SchMrpRunTime, "
-                                       "SchMrpUpdTime, SchRelTime from QZ_MRP_Schemes with(nolock) where SchIID=%1 and SchType=%2")
-                            .arg(SchemeIID)
-                            .arg(PlanType);
-    if (!ExecSQLText(FPublicQuery, sql, true, false, true) || FPublicQuery->Eof())
-        return false;
-    TADOQuery* q = FPublicQuery;
     PlanState = FieldInt(q, "SchState");
     FStoredState = PlanState;
     CreateTime = FieldDate(q, "SchNewTime");
@@ -181,6 +191,15 @@ bool TPlanScheme::LoadState()
     MrpRunTime = FieldDate(q, "SchMrpRunTime");
     MrpUpdTime = FieldDate(q, "SchMrpUpdTime");
     ReleaseTime = FieldDate(q, "SchRelTime");
+}
+
+bool TPlanScheme::LoadState()
+{
+    if (!OpenSchemeRow(QStringLiteral("select SchState, SchNewTime, SchUpdTime, SchMpsRunTime, SchMpsUpdTime, SchMrpRunTime, "
+                                      "SchMrpUpdTime, SchRelTime from QZ_MRP_Schemes with(nolock)"),
+                       SchemeIID))
+        return false;
+    ReadState(FPublicQuery);
     FPublicQuery->Close();
     return true;
 }
@@ -334,10 +353,7 @@ bool TPlanScheme::RunMPS(bool AKeepFreeNeeds, bool AKeepAdjusts)
     bool ok = false;
     try {
         CreateMainTempTable(FPublicQuery);
-        auto run = [this](const QString& sql) {
-            if (!ExecSQLText(FPublicQuery, sql, false, false, true))
-                throw EAbort();
-        };
+        auto run = [this](const QString& sql) { RunMainStep(FPublicQuery, sql); };
         // Kept free needs enter the empty work table first, in the order of
         // their stored identities: the n-th stored one becomes row n.
         std::map<int, int> freeIIDMap;
@@ -348,10 +364,7 @@ bool TPlanScheme::RunMPS(bool AKeepFreeNeeds, bool AKeepAdjusts)
                 QStringLiteral("ManPeriod, "),
                 QStringLiteral("(case when ManDate is null then ManPeriod else %1 end), ")
                     .arg(BuildPeriodCaseSQL(PlanPeriods, QStringLiteral("ManDate"))));
-            run(QStringLiteral("insert #QZ_MRP_Main (") + kMainColumns + QStringLiteral(", ManHints)\rselect ") + keptColumns +
-                QStringLiteral(", null from QZ_MRP_Main with(nolock) where ManSchIID=%1 and ManBillType=%2 order by ManIID")
-                    .arg(SchemeIID)
-                    .arg(12));
+            run(CopyMainWithoutHintsSQL(SchemeIID, QStringLiteral(" and ManBillType=12"), keptColumns));
             std::unique_ptr<TADOQuery> read(NewSchemeQuery());
             ExecSQLText(read.get(),
                         QStringLiteral("select ManIID from QZ_MRP_Main with(nolock) where ManSchIID=%1 and ManBillType=12 "
@@ -469,8 +482,7 @@ bool TPlanScheme::RunMPS(bool AKeepFreeNeeds, bool AKeepAdjusts)
         ShowADOError(e, FPublicQuery); // an abort, or a failure shown where it happened, is not shown again
         ok = false;
     }
-    ExecSQLText(FPublicQuery, QStringLiteral("if object_id('tempdb..#QZ_MRP_Main') is not null\rdrop table #QZ_MRP_Main"), false,
-                false, false);
+    DropMainWorkTable(FPublicQuery);
     return ok;
 }
 
@@ -504,19 +516,14 @@ bool TPlanScheme::CopyMPS(int ASrcSchemeIID, TMPSOverwriteType AOverwriteType, b
                 .arg(int(psMainDemandChanged))
                 .arg(srcCalIID)
                 .arg(Q(srcPeriodsText), srcRunTime, srcUpdTime) +
-            QStringLiteral("insert QZ_MRP_Main (ManSchIID, ManIID, ") + kMainColumns +
-            QStringLiteral(", ManHints)\rselect %1, ManIID, ").arg(SchemeIID) + kMainColumns +
-            QStringLiteral(", ManHints from QZ_MRP_Main with(nolock) where ManSchIID=%1").arg(ASrcSchemeIID);
+            InsertMainSQL(SchemeIID, QStringLiteral("QZ_MRP_Main with(nolock) where ManSchIID=%1").arg(ASrcSchemeIID));
         return StoreMainDemand(batch);
     }
 
     bool ok = false;
     try {
         CreateMainTempTable(FPublicQuery);
-        auto run = [this](const QString& sql) {
-            if (!ExecSQLText(FPublicQuery, sql, false, false, true))
-                throw EAbort();
-        };
+        auto run = [this](const QString& sql) { RunMainStep(FPublicQuery, sql); };
         run(CopyMainWithoutHintsSQL(ASrcSchemeIID, QString()));
         // The copied rows get new identities in the order of the source's:
         // the hints of a source row go to the row made from it.
@@ -576,8 +583,7 @@ bool TPlanScheme::CopyMPS(int ASrcSchemeIID, TMPSOverwriteType AOverwriteType, b
             ShowADOError(e, FPublicQuery);
         ok = false;
     }
-    ExecSQLText(FPublicQuery, QStringLiteral("if object_id('tempdb..#QZ_MRP_Main') is not null\rdrop table #QZ_MRP_Main"), false,
-                false, false);
+    DropMainWorkTable(FPublicQuery);
     return ok;
 }
 

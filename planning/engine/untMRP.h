@@ -64,6 +64,8 @@ public:
     void Store(int loginTick, const QString& key, const QString& text);
 
 private:
+    // False (and every text dropped) when the login is not the one the texts are of.
+    bool SameLogin(int loginTick);
     int FLoginTick = -1;
     QHash<QString, QString> FItems;
 };
@@ -137,6 +139,10 @@ private:
     // The state as last read (-1: none): a save writes the state only when it
     // differs, so that it keeps what another user's run stored meanwhile.
     int FStoredState = -1;
+    // Opens the scheme's row of this plan type ("select ... from" given); false when it is not there.
+    bool OpenSchemeRow(const QString& ASelectFrom, int ASchemeIID);
+    // The state and the times of the row the query stands on.
+    void ReadState(TADOQuery* q);
     bool ReadServerTime(TDateTime& ATime);
     // Runs the replacing batch of the main demand in one transaction.
     bool StoreMainDemand(const QString& ABatch);

@@ -30,6 +30,17 @@ QString NormalKey(const TMRPItemKey& k)
 
 // ---- Keys ----------------------------------------------------------------
 
+const QString& TMRPItemParties::Of(int supType) const
+{
+    switch (supType) {
+    case 58: return ItmPOSuppID;
+    case 52:
+    case 54:
+    case 66: return ItmOOSuppID;
+    default: return ItmMODeptID;
+    }
+}
+
 int CompareItemKeys(const TMRPItemKey& a, const TMRPItemKey& b)
 {
     if (int c = CompareDBText(a.ItmID, b.ItmID))
@@ -504,9 +515,7 @@ void TMRPLevelPlanner::Load(std::vector<TMRPLevelDemandRow> demands, std::vector
         x.SupPDmdIID = r.SupPDmdIID;
         x.DmdBomType = r.DmdBomType;
         x.DmdOrigItmID = std::move(r.DmdOrigItmID);
-        x.ItmMODeptID = std::move(r.ItmMODeptID);
-        x.ItmPOSuppID = std::move(r.ItmPOSuppID);
-        x.ItmOOSuppID = std::move(r.ItmOOSuppID);
+        x.Parties = std::move(r.Parties);
         FDemandExtra.push_back(std::move(x));
     }
 

@@ -79,6 +79,16 @@ QString BuildItemKeyText(const TMRPItemKey& key);
 // Reads an item key text back into its parts.
 TMRPItemKey SplitItemKeyText(const QString& text);
 
+// The item's parties for each kind of planned supply (production
+// department, purchase supplier, outsourcing supplier).
+struct TMRPItemParties {
+    QString ItmMODeptID, ItmPOSuppID, ItmOOSuppID;
+    // The party of a planned supply of the given type: purchases from the
+    // purchase supplier, outsourcing from the outsourcing supplier,
+    // everything made in the production department.
+    const QString& Of(int supType) const;
+};
+
 // One row of the level's demand select.
 struct TMRPLevelDemandRow {
     int DmdIID = 0;
@@ -115,9 +125,7 @@ struct TMRPLevelDemandRow {
     std::vector<untMRPSupplyPieces::TComponentPiece> DmdPieces;
     int DmdSupType = 0;
     QString DmdSupDept;
-    // The item's parties for each kind of planned supply (production
-    // department, purchase supplier, outsourcing supplier).
-    QString ItmMODeptID, ItmPOSuppID, ItmOOSuppID;
+    TMRPItemParties Parties;
     int ItmDecimal = 8;
     int ItmPutInteger = 0;
     double ItmMinQty = 0, ItmLotQty = 0, ItmMaxQty = 0;
@@ -296,9 +304,7 @@ private:
         std::vector<untMRPSupplyPieces::TComponentPiece> DmdPieces;
         int DmdBomType = 0;
         QString DmdOrigItmID;
-        QString ItmMODeptID, ItmPOSuppID, ItmOOSuppID;
-        // The item's party for a planned supply of the given type.
-        QString DefaultParty(int supType) const;
+        TMRPItemParties Parties;
     };
     // One future planned supply of an item.
     struct TBucket {

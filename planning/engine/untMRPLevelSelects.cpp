@@ -275,20 +275,6 @@ TMRPItemKey Key(const TFieldGetter& f, const char* id, const char* props, const 
     return TMRPItemKey{Text(f, id), Text(f, props), Int(f, type), Text(f, no)};
 }
 
-// The party of the planned supply's own kind: purchases from the purchase
-// supplier, outsourcing from the outsourcing supplier, everything made in the
-// production department.
-QString SupDept(int supType, const TMRPLevelDemandRow& r)
-{
-    switch (supType) {
-    case 58: return r.ItmPOSuppID;
-    case 52:
-    case 54:
-    case 66: return r.ItmOOSuppID;
-    default: return r.ItmMODeptID;
-    }
-}
-
 } // namespace
 
 TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& f)
@@ -339,10 +325,10 @@ TMRPLevelDemandRow ReadLevelDemandRow(const TFieldGetter& f)
     r.SupHints = Text(f, "SupHints");
     r.SupPDmdIID = Int(f, "SupPDmdIID");
     r.DmdSupType = Int(f, "DmdSupType");
-    r.ItmMODeptID = Text(f, "ItmMODeptID");
-    r.ItmPOSuppID = Text(f, "ItmPOSuppID");
-    r.ItmOOSuppID = Text(f, "ItmOOSuppID");
-    r.DmdSupDept = SupDept(r.DmdSupType, r);
+    r.Parties.ItmMODeptID = Text(f, "ItmMODeptID");
+    r.Parties.ItmPOSuppID = Text(f, "ItmPOSuppID");
+    r.Parties.ItmOOSuppID = Text(f, "ItmOOSuppID");
+    r.DmdSupDept = r.Parties.Of(r.DmdSupType);
     {
         const QVariant& decimals = f("ItmDecimal");
         r.ItmDecimal = decimals.isNull() || !decimals.isValid() ? 8 : decimals.toInt();

@@ -198,15 +198,6 @@ void TMRPLevelPlanner::WriteDemands(TMRPSQLBatch& batch) const
 
 // ---- Planned supplies ----------------------------------------------------
 
-QString TMRPLevelPlanner::TDemandExtra::DefaultParty(int supType) const
-{
-    if (supType == 58)
-        return ItmPOSuppID;
-    if (supType == 52 || supType == 54 || supType == 66)
-        return ItmOOSuppID;
-    return ItmMODeptID;
-}
-
 QString TMRPLevelPlanner::PlannedSupplyHeader()
 {
     return QStringLiteral("declare @iid int, @bomlock bit, @bomtype tinyint, @bomid nvarchar(50)\r");
@@ -355,7 +346,7 @@ void TMRPLevelPlanner::PlanSupplies(TMRPSQLBatch& batch)
                         if (FOptions.AKeepTypeAdjusts && adj->SupBillType != nb.Adj.AdjSupType) {
                             // The kept type's own party from the item's settings: the
                             // department or supplier of the demanded type does not fit it.
-                            nb.Adj.AdjSupDept = FDemandExtra[dmdIndex].DefaultParty(adj->SupBillType);
+                            nb.Adj.AdjSupDept = FDemandExtra[dmdIndex].Parties.Of(adj->SupBillType);
                             nb.Adj.AdjSupType = static_cast<std::uint8_t>(adj->SupBillType);
                             nb.Adj.Adjust = true;
                         }

@@ -297,7 +297,7 @@ bool TBOMExpandFrame::QueryCommandState(int ACommandIndex, TCommandState& AState
     if (grdExpand->topCount() == 0)
         return true;
     const QString id = ViewActions::ActionID(ObjectDef, ACommandIndex);
-    const auto is = [&id](const char* name) { return id.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const auto is = [&id](const char* name) { return ViewActions::IsAction(id, name); };
     const bool editing = GetEditMode();
     const bool subs = chkSubItems->isChecked();
     kvui::TreeNode* focused = grdExpand->focusedNode();
@@ -325,12 +325,8 @@ bool TBOMExpandFrame::ExecCommand(int ACommandIndex)
 {
     if (ACommandIndex < Commands::FirstAction)
         return TInfoTreeView::ExecCommand(ACommandIndex);
-    TCommandState state;
-    QueryCommandState(ACommandIndex, state);
-    if (!(state & csEnabled))
-        return true;
-    const QString id = ViewActions::ActionID(ObjectDef, ACommandIndex);
-    const auto is = [&id](const char* name) { return id.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const QString id = ViewActions::EnabledActionID(this, ACommandIndex);
+    const auto is = [&id](const char* name) { return ViewActions::IsAction(id, name); };
     if (is("Update")) {
         ViewActions::SwitchEditMode(this, true, [this](bool AEditing) { SetExpandEditMode(AEditing); });
     } else if (is("AddSubs")) {

@@ -913,7 +913,7 @@ bool TMRPDeductFrame::QueryCommandState(int ACommandIndex, TCommandState& AState
     if (!root)
         return true;
     const QString id = ViewActions::ActionID(ObjectDef, ACommandIndex);
-    const auto is = [&id](const char* name) { return id.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const auto is = [&id](const char* name) { return ViewActions::IsAction(id, name); };
     if (is("Update")) {
         AState = GetEditMode() ? TCommandState(csEnabled | csChecked) : TCommandState(csEnabled);
     } else if (is("AddForcast")) {
@@ -934,7 +934,7 @@ bool TMRPDeductFrame::ExecCommand(int ACommandIndex)
     if (!billNode())
         return true;
     const QString id = ViewActions::ActionID(ObjectDef, ACommandIndex);
-    const auto is = [&id](const char* name) { return id.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const auto is = [&id](const char* name) { return ViewActions::IsAction(id, name); };
     if (is("Update")) {
         ViewActions::SwitchEditMode(this, false, [this](bool AEditing) { SetDeductEditMode(AEditing); });
     } else if (is("AddForcast") || is("AddSO") || is("AddSI")) {

@@ -750,7 +750,7 @@ bool TItemSubsFrame::QueryCommandState(int ACommandIndex, TCommandState& AState)
     if (grdExpand->topCount() == 0 || FFilterButtons)
         return true;
     const QString id = ViewActions::ActionID(ObjectDef, ACommandIndex);
-    const auto is = [&id](const char* name) { return id.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const auto is = [&id](const char* name) { return ViewActions::IsAction(id, name); };
     const bool editing = GetEditMode();
     kvui::TreeNode* focused = grdExpand->focusedNode();
     const QList<kvui::TreeNode*> selected = grdExpand->selectedNodes();
@@ -784,12 +784,8 @@ bool TItemSubsFrame::ExecCommand(int ACommandIndex)
             return true;
         return TInfoTreeView::ExecCommand(ACommandIndex);
     }
-    TCommandState state;
-    QueryCommandState(ACommandIndex, state);
-    if (!(state & csEnabled))
-        return true;
-    const QString id = ViewActions::ActionID(ObjectDef, ACommandIndex);
-    const auto is = [&id](const char* name) { return id.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const QString id = ViewActions::EnabledActionID(this, ACommandIndex);
+    const auto is = [&id](const char* name) { return ViewActions::IsAction(id, name); };
     if (is("Update")) {
         ViewActions::SwitchEditMode(this, false, [this](bool AEditing) { SetSubsEditMode(AEditing); });
     } else if (is("AddSubs")) {

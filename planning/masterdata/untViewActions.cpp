@@ -14,6 +14,20 @@ QString ActionID(const TInfoObjectDef* AObjectDef, int ACommandIndex)
     return AObjectDef->Actions[size_t(index)].ID;
 }
 
+QString EnabledActionID(TCustomInfoView* AView, int ACommandIndex)
+{
+    TCommandState state;
+    AView->QueryCommandState(ACommandIndex, state);
+    if (!(state & csEnabled))
+        return QString();
+    return ActionID(AView->ObjectDef, ACommandIndex);
+}
+
+bool IsAction(const QString& AID, const char* AName)
+{
+    return AID.compare(QLatin1String(AName), Qt::CaseInsensitive) == 0;
+}
+
 void SwitchEditMode(TCustomInfoView* AView, bool ARebuildOnDiscard, const std::function<void(bool)>& ASetEditMode)
 {
     if (AView->GetEditMode() && AView->Modified) {

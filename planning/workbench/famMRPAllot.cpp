@@ -130,13 +130,8 @@ TMRPAllotFrame::TMRPAllotFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     box->setSpacing(0);
 
     // The filter bar.
-    gbxOptions = new QFrame(this);
-    gbxOptions->setObjectName(QStringLiteral("gbxOptions"));
-    gbxOptions->setFrameShape(QFrame::NoFrame);
-    gbxOptions->setFixedHeight(35);
-    gbxOptions->setAutoFillBackground(true);
-    auto* bar = new QHBoxLayout(gbxOptions);
-    bar->setContentsMargins(8, 0, 8, 0);
+    QHBoxLayout* bar = nullptr;
+    gbxOptions = NewResultOptionsBar(this, bar);
     lblFilter = new QLabel(QStringLiteral("显示末级物料满足(&F):"), gbxOptions);
     cboFilterKind = new QComboBox(gbxOptions);
     cboFilterKind->setObjectName(QStringLiteral("cboFilterKind"));
@@ -189,12 +184,7 @@ TMRPAllotFrame::TMRPAllotFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
 
     kvui::TreeList* t = grdAllot;
     t->beginUpdate();
-    t->setShowBandHeaders(true);
-    t->setShowIndicator(true);
-    t->setShowTreeLines(false);
-    t->setMultiSelect(true);
-    t->setEditingEnabled(false);
-    t->setReadOnly(true);
+    SetUpResultTree(t);
     t->addBand(QString(), kvui::BandFixed::Left);
     t->addBand(QString(), kvui::BandFixed::None);
     t->addBand(QString(), kvui::BandFixed::Right);

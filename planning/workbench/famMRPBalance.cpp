@@ -138,13 +138,8 @@ TMRPBalanceFrame::TMRPBalanceFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
 
-    gbxOptions = new QFrame(this);
-    gbxOptions->setObjectName(QStringLiteral("gbxOptions"));
-    gbxOptions->setFrameShape(QFrame::NoFrame);
-    gbxOptions->setFixedHeight(35);
-    gbxOptions->setAutoFillBackground(true);
-    auto* optionsBox = new QHBoxLayout(gbxOptions);
-    optionsBox->setContentsMargins(8, 0, 8, 0);
+    QHBoxLayout* optionsBox = nullptr;
+    gbxOptions = NewResultOptionsBar(this, optionsBox);
     lblPlanState = new QLabel(gbxOptions);
     lblPlanState->setObjectName(QStringLiteral("lblPlanState"));
     optionsBox->addWidget(lblPlanState);
@@ -157,12 +152,7 @@ TMRPBalanceFrame::TMRPBalanceFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
 
     kvui::TreeList* t = grdBalance;
     t->beginUpdate();
-    t->setShowBandHeaders(true);
-    t->setShowIndicator(true);
-    t->setShowTreeLines(false);
-    t->setMultiSelect(true);
-    t->setEditingEnabled(false);
-    t->setReadOnly(true);
+    SetUpResultTree(t);
     t->addBand(QString(), kvui::BandFixed::Left);
     t->addBand(QString(), kvui::BandFixed::None);
     for (const QString& caption : {QStringLiteral("可用库存"), QStringLiteral("毛需求"), QStringLiteral("预计出库"),

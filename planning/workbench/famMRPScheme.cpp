@@ -319,16 +319,7 @@ bool TMRPFrame::SaveScheme()
     const int prevState = s.PlanState;
     const QString prevName = s.SchemeName;
     const QString prevCreater = s.Creater;
-    TSchemeParamValues prev;
-    prev.PlanSource = s.PlanSource;
-    prev.PlanNeedScope = s.PlanNeedScope;
-    prev.CareItemSafety = s.CareItemSafety;
-    prev.CareItemReplace = s.CareItemReplace;
-    prev.CareItemSuites = s.CareItemSuites;
-    prev.CareMRPTrackMode = s.CareMRPTrackMode;
-    prev.CareItemMRPTrack = s.CareItemMRPTrack;
-    prev.CareItemLossRate = s.CareItemLossRate;
-    prev.CareItemLotRule = s.CareItemLotRule;
+    TSchemeParamValues prev = SchemeParamValues(s);
     prev.PeriodsText = FOldPlanPeriods;
     prev.DataFilters = FOldMRPFilters;
 
@@ -360,16 +351,8 @@ bool TMRPFrame::SaveScheme()
     }
 
     s.SchemeName = name;
-    s.PlanSource = next.PlanSource;
-    s.PlanNeedScope = next.PlanNeedScope;
     s.PlanState = state;
-    s.CareItemSafety = next.CareItemSafety;
-    s.CareItemReplace = next.CareItemReplace;
-    s.CareItemSuites = next.CareItemSuites;
-    s.CareMRPTrackMode = next.CareMRPTrackMode;
-    s.CareItemMRPTrack = next.CareItemMRPTrack;
-    s.CareItemLossRate = next.CareItemLossRate;
-    s.CareItemLotRule = next.CareItemLotRule;
+    SetSchemeParamValues(s, next);
 
     auto restore = [&] {
         s.SchemeIID = prevIID;
@@ -377,15 +360,7 @@ bool TMRPFrame::SaveScheme()
         s.PlanState = prevState;
         s.SchemeName = prevName;
         s.Creater = prevCreater;
-        s.PlanSource = prev.PlanSource;
-        s.PlanNeedScope = prev.PlanNeedScope;
-        s.CareItemSafety = prev.CareItemSafety;
-        s.CareItemReplace = prev.CareItemReplace;
-        s.CareItemSuites = prev.CareItemSuites;
-        s.CareMRPTrackMode = prev.CareMRPTrackMode;
-        s.CareItemMRPTrack = prev.CareItemMRPTrack;
-        s.CareItemLossRate = prev.CareItemLossRate;
-        s.CareItemLotRule = prev.CareItemLotRule;
+        SetSchemeParamValues(s, prev);
     };
 
     TMRPWaitCursor hourglass;

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 QString filterSection(const QString& AFilters, const char* ASection)
@@ -25,7 +27,38 @@ bool gathersOrders(int ASource)
     return ASource == 0 || ASource == 1;
 }
 
+// The scheme's parameter fields and the fields of the values that hold them.
+const std::pair<int TPlanScheme::*, int TSchemeParamValues::*> kIntParams[] = {
+    {&TPlanScheme::PlanSource, &TSchemeParamValues::PlanSource},
+    {&TPlanScheme::PlanNeedScope, &TSchemeParamValues::PlanNeedScope},
+    {&TPlanScheme::CareItemSafety, &TSchemeParamValues::CareItemSafety},
+    {&TPlanScheme::CareItemReplace, &TSchemeParamValues::CareItemReplace},
+    {&TPlanScheme::CareItemSuites, &TSchemeParamValues::CareItemSuites},
+    {&TPlanScheme::CareMRPTrackMode, &TSchemeParamValues::CareMRPTrackMode}};
+const std::pair<bool TPlanScheme::*, bool TSchemeParamValues::*> kBoolParams[] = {
+    {&TPlanScheme::CareItemMRPTrack, &TSchemeParamValues::CareItemMRPTrack},
+    {&TPlanScheme::CareItemLossRate, &TSchemeParamValues::CareItemLossRate},
+    {&TPlanScheme::CareItemLotRule, &TSchemeParamValues::CareItemLotRule}};
+
 } // namespace
+
+TSchemeParamValues SchemeParamValues(const TPlanScheme& AScheme)
+{
+    TSchemeParamValues v;
+    for (const auto& [scheme, value] : kIntParams)
+        v.*value = AScheme.*scheme;
+    for (const auto& [scheme, value] : kBoolParams)
+        v.*value = AScheme.*scheme;
+    return v;
+}
+
+void SetSchemeParamValues(TPlanScheme& AScheme, const TSchemeParamValues& AValues)
+{
+    for (const auto& [scheme, value] : kIntParams)
+        AScheme.*scheme = AValues.*value;
+    for (const auto& [scheme, value] : kBoolParams)
+        AScheme.*scheme = AValues.*value;
+}
 
 int NewSchemeState(int APlanSource)
 {

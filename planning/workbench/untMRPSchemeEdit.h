@@ -5,6 +5,8 @@
 // delete batch. No widgets here: the workbench frame gathers the inputs.
 #include <QString>
 
+class TPlanScheme;
+
 // The parameters of a scheme that decide whether its main demand or its MRP
 // result is out of date.
 struct TSchemeParamValues {
@@ -20,6 +22,11 @@ struct TSchemeParamValues {
     QString PeriodsText;
     QString DataFilters;
 };
+
+// The scheme's own parameters (periods and filters left empty), and the
+// parameters set on the scheme (its periods and filters left as they are).
+TSchemeParamValues SchemeParamValues(const TPlanScheme& AScheme);
+void SetSchemeParamValues(TPlanScheme& AScheme, const TSchemeParamValues& AValues);
 
 // The state of a saved existing scheme (or copy) in state AState whose
 // parameters went from AOld to ANew: main demand to fetch again (1), or ready

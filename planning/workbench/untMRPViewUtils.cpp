@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 
 double VariantToDayNumber(const QVariant& AValue)
@@ -22,6 +24,28 @@ double VariantToDayNumber(const QVariant& AValue)
     if (!dt.isValid())
         return AValue.toDouble();
     return kvos::DayNumberOfDateTime(dt);
+}
+
+QFrame* NewResultOptionsBar(QWidget* AParent, QHBoxLayout*& ARow)
+{
+    auto* bar = new QFrame(AParent);
+    bar->setObjectName(QStringLiteral("gbxOptions"));
+    bar->setFrameShape(QFrame::NoFrame);
+    bar->setFixedHeight(35);
+    bar->setAutoFillBackground(true);
+    ARow = new QHBoxLayout(bar);
+    ARow->setContentsMargins(8, 0, 8, 0);
+    return bar;
+}
+
+void SetUpResultTree(kvui::TreeList* ATree)
+{
+    ATree->setShowBandHeaders(true);
+    ATree->setShowIndicator(true);
+    ATree->setShowTreeLines(false);
+    ATree->setMultiSelect(true);
+    ATree->setEditingEnabled(false);
+    ATree->setReadOnly(true);
 }
 
 void ShowPlanStateLabel(QLabel* ALabel, const TPlanScheme* AScheme)

@@ -13,7 +13,10 @@
 
 #include <functional>
 
+class QFrame;
+class QHBoxLayout;
 class QLabel;
+class QWidget;
 class TPlanScheme;
 
 // The hourglass for the rest of a scope.
@@ -41,6 +44,13 @@ private:
 // the periods (their own columns only) and fixed right, each identified by its
 // index and not movable. Returns the index of the period band.
 int AddPeriodGridBands(kvui::BandedGrid* AGrid);
+
+// The options bar above a result tree: no frame, 35 high, its own
+// background, its row of controls 8 pixels in from each end (ARow).
+QFrame* NewResultOptionsBar(QWidget* AParent, QHBoxLayout*& ARow);
+// A result tree as the views show it: band headers and the indicator, no
+// tree lines, several lines selectable, nothing editable.
+void SetUpResultTree(kvui::TreeList* ATree);
 
 // A date, date-time or date text as a day number (days since 1899-12-30 with
 // the time as a fraction); a number stays; none is 0.

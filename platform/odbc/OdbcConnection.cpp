@@ -57,6 +57,36 @@ void collectDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, QList<Diagnost
     }
 }
 
+// A failed call's diagnostics; a driver that gives none still leaves an error.
+void collectFailure(SQLSMALLINT handleType, SQLHANDLE handle, QList<Diagnostic>& into)
+{
+    const qsizetype before = into.size();
+    collectDiagnostics(handleType, handle, into);
+    if (into.size() == before)
+        into.append(Diagnostic{QString(), 0, QStringLiteral("The statement failed"), true});
+}
+
+// A statement handle of the connection, freed when it goes; a time-out
+// above 0 is the statement's query time-out.
+struct Statement {
+    SQLHSTMT handle = SQL_NULL_HSTMT;
+    Statement(SQLHDBC dbc, int timeoutSeconds)
+    {
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &handle))) {
+            QList<Diagnostic> diags;
+            collectDiagnostics(SQL_HANDLE_DBC, dbc, diags);
+            if (diags.isEmpty())
+                diags.append(Diagnostic{QString(), 0, QStringLiteral("The connection is not usable"), true});
+            throw OdbcError(diags);
+        }
+        if (timeoutSeconds > 0)
+            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
+    }
+    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, handle); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+};
+
 ValueType valueTypeOf(SQLSMALLINT sqlType)
 {
     switch (sqlType) {
@@ -272,20 +302,8 @@ std::unique_ptr<Connection> Connection::open(const QString& connectionString, in
 BatchResult Connection::execute(const QString& batch, int timeoutSeconds)
 {
     BatchResult result;
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, FHandles->dbc, &stmt))) {
-        QList<Diagnostic> diags;
-        collectDiagnostics(SQL_HANDLE_DBC, FHandles->dbc, diags);
-        if (diags.isEmpty())
-            diags.append(Diagnostic{QString(), 0, QStringLiteral("The connection is not usable"), true});
-        throw OdbcError(diags);
-    }
-    struct StatementGuard {
-        SQLHSTMT s;
-        ~StatementGuard() { SQLFreeHandle(SQL_HANDLE_STMT, s); }
-    } guard{stmt};
-    if (timeoutSeconds > 0)
-        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
+    const Statement statement(FHandles->dbc, timeoutSeconds);
+    const SQLHSTMT stmt = statement.handle;
 
     SQLRETURN rc = SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(wide(batch)), SQL_NTS);
     // Walk every result of the batch: row sets are fetched, counts are summed,
@@ -296,10 +314,7 @@ BatchResult Connection::execute(const QString& batch, int timeoutSeconds)
             if (result.rowsAffected < 0)
                 result.rowsAffected = 0;
         } else if (rc == SQL_ERROR) {
-            const qsizetype before = result.diagnostics.size();
-            collectDiagnostics(SQL_HANDLE_STMT, stmt, result.diagnostics);
-            if (result.diagnostics.size() == before)
-                result.diagnostics.append(Diagnostic{QString(), 0, QStringLiteral("The statement failed"), true});
+            collectFailure(SQL_HANDLE_STMT, stmt, result.diagnostics);
         } else if (succeeded(rc)) {
             if (rc == SQL_SUCCESS_WITH_INFO)
                 collectDiagnostics(SQL_HANDLE_STMT, stmt, result.diagnostics);
@@ -327,25 +342,10 @@ BatchResult Connection::executeArray(const QString& statement, const QList<Array
                                      const QList<QList<QVariant>>& rows, int timeoutSeconds)
 {
     BatchResult result;
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, FHandles->dbc, &stmt))) {
-        QList<Diagnostic> diags;
-        collectDiagnostics(SQL_HANDLE_DBC, FHandles->dbc, diags);
-        if (diags.isEmpty())
-            diags.append(Diagnostic{QString(), 0, QStringLiteral("The connection is not usable"), true});
-        throw OdbcError(diags);
-    }
-    struct StatementGuard {
-        SQLHSTMT s;
-        ~StatementGuard() { SQLFreeHandle(SQL_HANDLE_STMT, s); }
-    } guard{stmt};
-    if (timeoutSeconds > 0)
-        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
+    const Statement prepared(FHandles->dbc, timeoutSeconds);
+    const SQLHSTMT stmt = prepared.handle;
     auto failed = [&](SQLSMALLINT handleType, SQLHANDLE handle) {
-        const qsizetype before = result.diagnostics.size();
-        collectDiagnostics(handleType, handle, result.diagnostics);
-        if (result.diagnostics.size() == before)
-            result.diagnostics.append(Diagnostic{QString(), 0, QStringLiteral("The statement failed"), true});
+        collectFailure(handleType, handle, result.diagnostics);
         return result;
     };
     if (!succeeded(SQLPrepareW(stmt, const_cast<SQLWCHAR*>(wide(statement)), SQL_NTS)))

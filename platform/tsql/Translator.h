@@ -186,7 +186,23 @@ private:
     QString literal(const Expr& e, TypeInfo& type);
     QString topSql(const ExprP& top, const Scope& scope, bool percent = false);
     Source namedSource(const QStringList& name, const QString& alias);
+    // A table with its stored columns as a source known to the scope.
+    static Source tableSource(const TableInfo& info);
     const Source* targetSource(const QString& target, const Scope& scope);
+    // The column of the table an update's assignment sets (102, 207 raised).
+    int assignedColumn(const Assignment& a, const TableInfo& info);
+    // The value an assignment stores in column ci; a compound one ("+=")
+    // works on the column named by `column`.
+    QString assignedValue(const Assignment& a, const QStringList& column, const TableInfo& info, int ci,
+                          const Scope& scope);
+    // The WHERE clause of a single-table update or delete: `where` itself, or
+    // with a `limit` the first rows of the table that meet it (by rowid).
+    static QString rowsSql(const QString& table, const QString& where, const QString& limit);
+    // The one table of an update or delete without FROM, the scope's source
+    // (208 when there is none).
+    TableInfo singleTable(const Stmt& s, const QString& target, Scope& scope);
+    // The WHERE and LIMIT of an update's or delete's select over its FROM list.
+    QString joinedRowsSql(const Stmt& s, const Scope& scope);
 
     const TranslationContext& m_ctx;
     QList<QVariant> m_params;

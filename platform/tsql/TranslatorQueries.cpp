@@ -18,8 +18,17 @@ Translator::Source Translator::namedSource(const QStringList& name, const QStrin
     TableInfo info = m_ctx.table(s.table);
     if (info.exists) {
         s.known = true;
-        for (const TableColumn& c : info.columns) s.cols.append({c.name, c.type, !info.view});
+        s.cols = tableSource(info).cols;
     }
+    return s;
+}
+
+Translator::Source Translator::tableSource(const TableInfo& info)
+{
+    Source s;
+    s.table = info.name;
+    s.known = true;
+    for (const TableColumn& c : info.columns) s.cols.append({c.name, c.type, !info.view});
     return s;
 }
 

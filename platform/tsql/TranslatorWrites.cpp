@@ -238,49 +238,73 @@ const Translator::Source* Translator::targetSource(const QString& target, const 
     return found;
 }
 
+int Translator::assignedColumn(const Assignment& a, const TableInfo& info)
+{
+    if (!a.variable.isEmpty()) raise(102, QStringLiteral("Incorrect syntax near '%1'.").arg(a.variable));
+    const int ci = info.indexOf(a.column.last());
+    if (ci < 0) raise(207, QStringLiteral("Invalid column name '%1'.").arg(a.column.last()));
+    return ci;
+}
+
+QString Translator::assignedValue(const Assignment& a, const QStringList& column, const TableInfo& info, int ci,
+                                  const Scope& scope)
+{
+    TypeInfo t;
+    QString v;
+    if (a.op != "=") {
+        auto col = std::make_shared<Expr>();
+        col->kind = EK::Column;
+        col->parts = column;
+        v = arithmetic(a.op.left(1), col, a.value, scope, t);
+    } else {
+        v = expr(a.value, scope, t);
+    }
+    if (a.value->kind != EK::Null) v = convertFor(v, t, info.columns[ci].type, info.name + "." + info.columns[ci].name);
+    return v;
+}
+
+TableInfo Translator::singleTable(const Stmt& s, const QString& target, Scope& scope)
+{
+    TableInfo info = m_ctx.table(target);
+    if (!info.exists) raise(208, QStringLiteral("Invalid object name '%1'.").arg(s.table.join(u'.')));
+    scope.sources.append(tableSource(info));
+    return info;
+}
+
+QString Translator::joinedRowsSql(const Stmt& s, const Scope& scope)
+{
+    QString sql;
+    if (s.where) sql += " WHERE " + cond(s.where, scope);
+    if (s.top) sql += " LIMIT " + topSql(s.top, scope);
+    return sql;
+}
+
+QString Translator::rowsSql(const QString& table, const QString& where, const QString& limit)
+{
+    if (limit.isEmpty())
+        return where.isEmpty() ? QString() : " WHERE " + where;
+    return " WHERE rowid IN (SELECT rowid FROM " + quote(table) + (where.isEmpty() ? "" : " WHERE " + where) + " LIMIT "
+           + limit + ")";
+}
+
 Translated Translator::update(const Stmt& s)
 {
     const QString target = tableName(s.table);
     Translated out;
     if (s.from.isEmpty()) {
-        TableInfo info = m_ctx.table(target);
-        if (!info.exists) raise(208, QStringLiteral("Invalid object name '%1'.").arg(s.table.join(u'.')));
         Scope scope;
-        Source src;
-        src.table = info.name;
-        src.known = true;
-        for (const TableColumn& c : info.columns) src.cols.append({c.name, c.type, !info.view});
-        scope.sources.append(src);
+        const TableInfo info = singleTable(s, target, scope);
         QStringList sets;
         for (const Assignment& a : s.sets) {
-            if (!a.variable.isEmpty()) raise(102, QStringLiteral("Incorrect syntax near '%1'.").arg(a.variable));
-            int ci = info.indexOf(a.column.last());
-            if (ci < 0) raise(207, QStringLiteral("Invalid column name '%1'.").arg(a.column.last()));
+            const int ci = assignedColumn(a, info);
             if (info.columns[ci].identity)
                 raise(8102, QStringLiteral("Cannot update identity column '%1'.").arg(info.columns[ci].name));
-            TypeInfo t;
-            QString v;
-            if (a.op != "=") {
-                auto col = std::make_shared<Expr>();
-                col->kind = EK::Column;
-                col->parts = QStringList{a.column.last()};
-                v = arithmetic(a.op.left(1), col, a.value, scope, t);
-            } else {
-                v = expr(a.value, scope, t);
-            }
-            if (a.value->kind != EK::Null) v = convertFor(v, t, info.columns[ci].type, info.name + "." + info.columns[ci].name);
-            sets << quote(info.columns[ci].name) + " = " + v;
+            sets << quote(info.columns[ci].name) + " = " + assignedValue(a, QStringList{a.column.last()}, info, ci, scope);
         }
         out.sql = "UPDATE " + quote(info.name) + " SET " + sets.join(", ");
         QString where;
         if (s.where) where = cond(s.where, scope);
-        if (s.top) {
-            QString lim = topSql(s.top, scope);
-            out.sql += " WHERE rowid IN (SELECT rowid FROM " + quote(info.name) + (where.isEmpty() ? "" : " WHERE " + where)
-                       + " LIMIT " + lim + ")";
-        } else if (!where.isEmpty()) {
-            out.sql += " WHERE " + where;
-        }
+        out.sql += rowsSql(info.name, where, s.top ? topSql(s.top, scope) : QString());
         out = finish(out);
         return out;
     }
@@ -297,38 +321,22 @@ Translated Translator::update(const Stmt& s)
                                : QString();
     if (!targetSource) {
         // target named only after UPDATE: it joins the FROM list as itself
-        Source src;
-        src.table = info.name;
-        src.known = true;
-        for (const TableColumn& c : info.columns) src.cols.append({c.name, c.type, !info.view});
-        scope.sources.append(src);
+        scope.sources.append(tableSource(info));
         from.prepend(quote(info.name));
         ref = quote(info.name);
     }
     QStringList sets, vals;
     int k = 0;
     for (const Assignment& a : s.sets) {
-        if (!a.variable.isEmpty()) raise(102, QStringLiteral("Incorrect syntax near '%1'.").arg(a.variable));
-        int ci = info.indexOf(a.column.last());
-        if (ci < 0) raise(207, QStringLiteral("Invalid column name '%1'.").arg(a.column.last()));
-        TypeInfo t;
-        QString v;
-        if (a.op != "=") {
-            auto col = std::make_shared<Expr>();
-            col->kind = EK::Column;
-            col->parts = a.column.size() > 1 ? a.column : QStringList{ref.mid(1, ref.size() - 2), a.column.last()};
-            v = arithmetic(a.op.left(1), col, a.value, scope, t);
-        } else {
-            v = expr(a.value, scope, t);
-        }
-        if (a.value->kind != EK::Null) v = convertFor(v, t, info.columns[ci].type, info.name + "." + info.columns[ci].name);
+        const int ci = assignedColumn(a, info);
+        const QString v = assignedValue(
+            a, a.column.size() > 1 ? a.column : QStringList{ref.mid(1, ref.size() - 2), a.column.last()}, info, ci, scope);
         QString name = QStringLiteral("v%1").arg(++k);
         vals << v + " AS " + quote(name);
         sets << quote(info.columns[ci].name) + " = \"kv_u\"." + quote(name);
     }
     QString sub = "SELECT " + ref + ".rowid AS \"kv_rid\", " + vals.join(", ") + " FROM " + from.join(", ");
-    if (s.where) sub += " WHERE " + cond(s.where, scope);
-    if (s.top) sub += " LIMIT " + topSql(s.top, scope);
+    sub += joinedRowsSql(s, scope);
     out.sql = "UPDATE " + quote(info.name) + " SET " + sets.join(", ") + " FROM (" + sub + ") AS \"kv_u\" WHERE "
               + quote(info.name) + ".rowid = \"kv_u\".\"kv_rid\"";
     return finish(out);
@@ -339,22 +347,11 @@ Translated Translator::remove(const Stmt& s)
     const QString target = tableName(s.table);
     Translated out;
     if (s.from.isEmpty()) {
-        TableInfo info = m_ctx.table(target);
-        if (!info.exists) raise(208, QStringLiteral("Invalid object name '%1'.").arg(s.table.join(u'.')));
         Scope scope;
-        Source src;
-        src.table = info.name;
-        src.known = true;
-        for (const TableColumn& c : info.columns) src.cols.append({c.name, c.type, !info.view});
-        scope.sources.append(src);
+        const TableInfo info = singleTable(s, target, scope);
         out.sql = "DELETE FROM " + quote(info.name);
         QString where = s.where ? cond(s.where, scope) : QString();
-        if (s.top) {
-            out.sql += " WHERE rowid IN (SELECT rowid FROM " + quote(info.name) + (where.isEmpty() ? "" : " WHERE " + where)
-                       + " LIMIT " + topSql(s.top, scope) + ")";
-        } else if (!where.isEmpty()) {
-            out.sql += " WHERE " + where;
-        }
+        out.sql += rowsSql(info.name, where, s.top ? topSql(s.top, scope) : QString());
         out = finish(out);
         return out;
     }
@@ -367,8 +364,7 @@ Translated Translator::remove(const Stmt& s)
     if (!info.exists) raise(208, QStringLiteral("Invalid object name '%1'.").arg(targetSource->table));
     QString ref = quote(targetSource->alias.isEmpty() ? targetSource->table : targetSource->alias);
     QString sub = "SELECT " + ref + ".rowid FROM " + from.join(", ");
-    if (s.where) sub += " WHERE " + cond(s.where, scope);
-    if (s.top) sub += " LIMIT " + topSql(s.top, scope);
+    sub += joinedRowsSql(s, scope);
     out.sql = "DELETE FROM " + quote(info.name) + " WHERE rowid IN (" + sub + ")";
     return finish(out);
 }

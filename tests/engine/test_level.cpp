@@ -735,9 +735,7 @@ TEST(LotRule, KeptAdjustments)
         auto typed = d;
         typed.DmdSupType = 54;
         typed.DmdSupDept = "S-OO";
-        typed.ItmMODeptID = "D-MO";
-        typed.ItmPOSuppID = "S-PO";
-        typed.ItmOOSuppID = "S-OO";
+        typed.Parties = {"D-MO", "S-PO", "S-OO"};
         auto keptAdj = adj;
         keptAdj.SupBillType = kept;
         Level k(o);

@@ -32,6 +32,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <sqlite3.h>
+#include <tuple>
 
 using kvtest::DemoLogin;
 
@@ -218,6 +219,33 @@ TEST(SchemeStates, ASavedSchemeGetsTheStateOfWhatChanged)
     EXPECT_EQ(SavedSchemeState(6, imported, newPeriods), 4);
     EXPECT_EQ(NewSchemeState(0), 0);
     EXPECT_EQ(NewSchemeState(3), 2);
+}
+
+// Each parameter goes to its own field both ways: distinct numbers, and each
+// flag set alone.
+TEST(SchemeStates, ParametersGoBetweenSchemeAndValuesFieldByField)
+{
+    TADOConnection none;
+    TPlanScheme s(&none);
+    std::tie(s.PlanSource, s.PlanNeedScope, s.CareItemSafety, s.CareItemReplace, s.CareItemSuites, s.CareMRPTrackMode) =
+        std::tuple(1, 2, 3, 4, 5, 6);
+    for (int on = 0; on < 3; ++on) {
+        std::tie(s.CareItemMRPTrack, s.CareItemLossRate, s.CareItemLotRule) = std::tuple(on == 0, on == 1, on == 2);
+        const TSchemeParamValues v = SchemeParamValues(s);
+        EXPECT_EQ(std::tuple(v.PlanSource, v.PlanNeedScope, v.CareItemSafety, v.CareItemReplace, v.CareItemSuites,
+                             v.CareMRPTrackMode),
+                  std::tuple(1, 2, 3, 4, 5, 6));
+        EXPECT_EQ(std::tuple(v.CareItemMRPTrack, v.CareItemLossRate, v.CareItemLotRule),
+                  std::tuple(on == 0, on == 1, on == 2));
+        TPlanScheme back(&none);
+        SetSchemeParamValues(back, v);
+        EXPECT_EQ(std::tuple(back.PlanSource, back.PlanNeedScope, back.CareItemSafety, back.CareItemReplace,
+                             back.CareItemSuites, back.CareMRPTrackMode, back.CareItemMRPTrack, back.CareItemLossRate,
+                             back.CareItemLotRule),
+                  std::tuple(s.PlanSource, s.PlanNeedScope, s.CareItemSafety, s.CareItemReplace, s.CareItemSuites,
+                             s.CareMRPTrackMode, s.CareItemMRPTrack, s.CareItemLossRate, s.CareItemLotRule))
+            << on;
+    }
 }
 
 TEST(SchemeStates, CopiedMainDemandFollowsTheSource)
