@@ -84,7 +84,9 @@ static TypeInfo highestNumber(const QList<TypeInfo>& types)
         whole = std::max(whole, p - sc);
         scale = std::max(scale, sc);
     }
-    return decType(std::max(1, std::min(38, whole + scale)), std::min(scale, 38));
+    // past 38 digits the scale gives way, so every one's whole digits still fit
+    if (whole + scale > 38) scale = std::max(0, 38 - whole);
+    return decType(std::max(1, whole + scale), scale);
 }
 
 TypeInfo Translator::numberMet(const QList<TypeInfo>& types)

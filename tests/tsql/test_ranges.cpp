@@ -182,6 +182,13 @@ TEST(TsqlRanges, AValueOfSeveralHoldsTheWidestOfThem)
         {"case of a decimal and a float is a float", "select case when 1=0 then 1.25 else cast(1 as float) / 4 end", 0, {"0.25"}},
         {"union of an int and a decimal is a decimal", "select 1 union all select 2.5", 0, {"1.0", "2.5"}},
         {"case of an int and a bigint", "select case when 1=0 then 1 else cast(5000000000 as bigint) end", 0, {"5000000000"}},
+        // beyond 38 digits the scale gives way to the whole digits
+        {"coalesce of a decimal(38,0) and a decimal(28,8)",
+         "select coalesce(cast(12345678901234567890123456789012345 as decimal(38,0)), cast(1.5 as decimal(28,8)))", 0,
+         {"12345678901234567890123456789012345"}},
+        {"union of a decimal(38,0) and a decimal(28,8)",
+         "select cast(12345678901234567890123456789012345 as decimal(38,0)) union all select cast(1.5 as decimal(28,8))", 0,
+         {"12345678901234567890123456789012345", "2"}},
     });
 }
 
