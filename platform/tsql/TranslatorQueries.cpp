@@ -278,7 +278,8 @@ QString Translator::branchValue(const QString& sql, const TypeInfo& from, const 
         // older set's figure, held as a double); any other value is made the column's
         // canonical text, which compares by value wherever the union is read
         if (from.type == SqlType::Decimal && from.scale == to.scale && !from.atRestNumber && !number) return sql;
-        if (from.type == SqlType::Text) return "dec_cast(" + sql + ", " + decArgs(to) + ") COLLATE DECIMAL";
+        // a text is a varchar's: in exponent form it is no decimal, as on every other road
+        if (from.type == SqlType::Text) return "dec_parse(" + sql + ", " + decArgs(to) + ") COLLATE DECIMAL";
         return "dec_cast(" + heldValue(sql, from) + ", " + decArgs(to) + ") COLLATE DECIMAL";
     case SqlType::Integer:
         return from.type == SqlType::Text ? "kv_toint(" + sql + ", " + QString::number(to.precision > 0 ? to.precision : 10) + ")" : sql;

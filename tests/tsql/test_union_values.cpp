@@ -126,6 +126,8 @@ TEST(TsqlUnionValues, AValueTheColumnsTypeCannotHoldIsRefused)
     const Case cases[] = {
         {"a text met with an int", "select s from TT union all select 1 union all select 'abc'", 245},
         {"a text met with a decimal", "select 'abc' union all select 1.5", 8114},
+        {"a text in exponent form met with a decimal", "select d from TD union all select '1e3'", 8114},
+        {"the same, the text first", "select x from (select '1.5E2' as x union all select d from TD) u", 8114},
         {"a text beyond the decimal", "select s from TT union all select 1.5", 8115},
         {"a text met with a date", "select dt from (select getdate() as dt union all select 'abc') d", 241},
         {"a text inserted through a union", "insert TG select 'abc' union all select 1", 245},
