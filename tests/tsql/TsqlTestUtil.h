@@ -89,6 +89,7 @@ struct AnswerCase {
     const char* sql;
     int number;          // 0: no error
     QStringList rows;    // when no error
+    const char* message = nullptr;   // when given, a part of the error's text
 };
 
 // Runs one such case: an error comes back alone, with its number and no value;
@@ -100,6 +101,9 @@ inline void runAnswerCase(ScratchDb& db, const AnswerCase& c)
     if (c.number) {
         ASSERT_EQ(r.errors.size(), 1) << errorsOf(r).toStdString();
         EXPECT_EQ(r.errors[0].number, c.number) << errorsOf(r).toStdString();
+        if (c.message) {
+            EXPECT_TRUE(r.errors[0].message.contains(QString::fromUtf8(c.message))) << errorsOf(r).toStdString();
+        }
         EXPECT_TRUE(r.resultSets.isEmpty()) << "no value comes back";
     } else {
         ASSERT_TRUE(r.errors.isEmpty()) << errorsOf(r).toStdString();
