@@ -279,9 +279,11 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, bool v
     }
     case SqlType::Bit:
         if (rt == QMetaType::QString) {
-            QString s = raw.toString().trimmed();
-            if (s.compare("true", Qt::CaseInsensitive) == 0) return qlonglong(1);
-            if (s.compare("false", Qt::CaseInsensitive) == 0) return qlonglong(0);
+            // read as a bit column reads it: a text that is no bit is refused, not 0
+            int bit = 0;
+            if (!bitOfText(raw.toString(), bit))
+                raise(245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type bit.").arg(raw.toString()));
+            return qlonglong(bit);
         }
         return qlonglong(raw.toDouble() != 0 ? 1 : 0);
     case SqlType::Decimal: {

@@ -531,17 +531,13 @@ void fnBit(sqlite3_context* ctx, int, sqlite3_value** argv)
     case SQLITE_INTEGER: sqlite3_result_int(ctx, sqlite3_value_int64(argv[0]) != 0); return;
     case SQLITE_FLOAT: sqlite3_result_int(ctx, sqlite3_value_double(argv[0]) != 0); return;
     default: {
-        QString s = textArg(argv[0]).trimmed();
-        if (s.compare("true", Qt::CaseInsensitive) == 0) { sqlite3_result_int(ctx, 1); return; }
-        if (s.compare("false", Qt::CaseInsensitive) == 0) { sqlite3_result_int(ctx, 0); return; }
-        double v;
-        bool integral;
-        qint64 iv;
-        if (!numberFromText(s, v, integral, iv)) {
+        const QString s = textArg(argv[0]);
+        int bit = 0;
+        if (!bitOfText(s, bit)) {
             resultError(ctx, 245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type bit.").arg(s));
             return;
         }
-        sqlite3_result_int(ctx, v != 0);
+        sqlite3_result_int(ctx, bit);
     }
     }
 }
@@ -951,6 +947,25 @@ void dsumFinalScaled(sqlite3_context* ctx)
 }
 
 } // namespace
+
+bool bitOfText(const QString& text, int& bit)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty() || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        bit = 0;
+        return true;
+    }
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        bit = 1;
+        return true;
+    }
+    double v;
+    bool integral;
+    qint64 iv;
+    if (!numberFromText(s, v, integral, iv)) return false;
+    bit = v != 0;
+    return true;
+}
 
 bool workTableName(const QString& name) { return objectName(name).startsWith(u'#'); }
 

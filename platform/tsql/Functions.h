@@ -29,6 +29,11 @@ QString valueTooLongMessage();
 bool integerOutOfRange(long long value, int precision, int& number, QString& message);
 QString integerOverflowMessage(int precision);
 
+// A varchar converted to a bit as the server converts one: 'true' and 'false' in any
+// case are 1 and 0, a number's text 1 unless it is 0, a blank text 0 (blanks around
+// each ignored). False for any other text, which is the conversion's error (245).
+bool bitOfText(const QString& text, int& bit);
+
 // The KV collation's order of two UTF-8 texts: case-insensitive, trailing
 // blanks ignored; -1, 0 or 1. Plain ASCII texts are compared byte by byte,
 // any other through compareTextUnicode, which gives every text its order.

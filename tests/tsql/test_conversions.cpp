@@ -13,7 +13,7 @@ namespace {
 
 const char* kFixture =
     "create table C (id int not null, q decimal(10,2) null, f float null, t varchar(20) null, b varbinary(8) null,"
-    " d datetime null)\n"
+    " d datetime null, k bit null)\n"
     "insert C (id, q, f, t, b, d) values (1, 1.5, 2.5, 'abc', 0x3ff0000000000000, '20260301')\n";
 
 void runConversionCases(const QList<AnswerCase>& cases)
@@ -105,6 +105,25 @@ TEST(TsqlConversions, OverflowsAreNumberedByWhereTheValueComesFrom)
         {"a float beyond money", "select cast(1e20 as money)", 8115, {}},
         {"values within their types", "select cast(' 12 ' as smallint), cast('' as int), cast('+5' as tinyint), "
          "cast(2.9e0 as int), cast(-2.9e0 as int), cast(255e0 as tinyint)", 0, {"12|0|5|2|-2|255"}},
+    });
+}
+
+// A text into a bit is 1 or 0 when it is 'true' or 'false' (any case) or a number
+// (0 is 0, any other 1), 0 when blank; any other text is refused, into a variable as
+// into a column.
+TEST(TsqlConversions, ATextIntoABitIsReadOrRefused)
+{
+    runConversionCases({
+        {"a variable set", "declare @b bit set @b = 'abc'", 245, {}, "the varchar value 'abc' to data type bit."},
+        {"a variable declared", "declare @b bit = 'yes'", 245, {}},
+        {"a variable selected from a text column", "declare @b bit select @b = t from C", 245, {}},
+        {"a variable from a text variable", "declare @s varchar(10) = 'abc', @b bit set @b = @s", 245, {}},
+        {"an insert", "insert C (id, k) values (2, 'abc')", 245, {}},
+        {"an update", "update C set k = 'abc'", 245, {}},
+        {"words and numbers", "declare @a bit = 'TRUE', @b bit = ' false ', @c bit = '2', @d bit = '0', @e bit = '-1' "
+         "select @a, @b, @c, @d, @e", 0, {"1|0|1|0|1"}},
+        {"a column takes the same", "update C set k = 'True' select k from C", 0, {"1"}},
+        {"a blank text is 0", "declare @a bit = '', @b bit = ' ' select @a, @b, cast('' as bit)", 0, {"0|0|0"}},
     });
 }
 
