@@ -304,8 +304,13 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, bool v
     case SqlType::DateTime: {
         if (rt == QMetaType::QString) {
             QDateTime d;
-            if (!parseDateText(raw.toString(), d))
+            bool outOfRange = false;
+            if (!parseDateText(raw.toString(), d, &outOfRange)) {
+                // a date written out of range is told apart for a datetime, as the server does
+                if (outOfRange && !t.dateForm)
+                    raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime")));
                 raise(241, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            }
             return canonicalDateTime(t.precision == 1 ? roundToMinute(d) : d);
         }
         if (rt == QMetaType::LongLong || rt == QMetaType::Double) {

@@ -49,10 +49,15 @@ QString canonicalDateTime(const QDateTime& dt);
 QDateTime roundToTicks(const QDateTime& dt);
 QDateTime roundToMinute(const QDateTime& dt);
 // Dates written month first or with month names (part of parseDateText).
-bool otherDateForms(const QString& text, QDateTime& out);
+bool otherDateForms(const QString& text, QDateTime& out, bool* outOfRange = nullptr);
 // Parses the date texts SQL Server converts implicitly ('yyyymmdd', 'yyyymmdd hh:nn:ss',
 // 'yyyy/mm/dd hh:nn:ss', 'yyyy-mm-dd...', ISO 'T' form). Empty text is 1900-01-01.
-bool parseDateText(const QString& text, QDateTime& out);
+// False for a text that is no such date; outOfRange then tells one written as a date
+// whose month, day or year (before 1753) lies beyond a datetime's range.
+bool parseDateText(const QString& text, QDateTime& out, bool* outOfRange = nullptr);
+// The server's error 242 for such a text converted to a datetime or smalldatetime
+// (typeName); a date or a time takes 241 for it, as for any text that is no date.
+QString outOfRangeDateMessage(const QString& typeName);
 
 // Decimal value (as SQLite holds it: integer, real or text) printed with exactly `scale`
 // decimals. Throws kvdec::DecimalError for a text that is no number (8114) and for a

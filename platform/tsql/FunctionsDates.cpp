@@ -17,7 +17,10 @@ namespace {
 // ---------------------------------------------------------------- dates
 const QDate kBaseDate(1900, 1, 1);
 
-bool dateArg(sqlite3_context* ctx, sqlite3_value* v, QDateTime& out)
+// A value as a date for a date function. A conversion to datetime or smalldatetime
+// names its type (target): a text written as a date with a part beyond that range
+// is 242 there; any other text that is no date, and every text elsewhere, 241.
+bool dateArg(sqlite3_context* ctx, sqlite3_value* v, QDateTime& out, const QString& target = QString())
 {
     int t = sqlite3_value_type(v);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
@@ -32,8 +35,12 @@ bool dateArg(sqlite3_context* ctx, sqlite3_value* v, QDateTime& out)
         return true;
     }
     QString s = textArg(v);
-    if (parseDateText(s, out)) return true;
-    resultError(ctx, 241, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+    bool outOfRange = false;
+    if (parseDateText(s, out, &outOfRange)) return true;
+    if (outOfRange && !target.isEmpty())
+        resultError(ctx, 242, outOfRangeDateMessage(target));
+    else
+        resultError(ctx, 241, QStringLiteral("Conversion failed when converting date and/or time from character string."));
     return false;
 }
 
@@ -58,21 +65,26 @@ void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, canonicalDateTime(QDateTime(now.date(), now.time(), Qt::UTC)));
 }
 
-void fnDt(sqlite3_context* ctx, int, sqlite3_value** argv)
+// kv_dt(x [, type]): x as a datetime's text, x converted to the type named ('datetime'
+// when not given; 'smalldatetime', 'date' or 'time' where a text meets one of those),
+// which tells the error of a date written out of range.
+void fnDt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    QString target = argc > 1 ? textArg(argv[1]) : QStringLiteral("datetime");
+    if (target == QLatin1String("date") || target == QLatin1String("time")) target.clear();
     QDateTime d;
-    if (dateArg(ctx, argv[0], d)) resultText(ctx, canonicalDateTime(d));
+    if (dateArg(ctx, argv[0], d, target)) resultText(ctx, canonicalDateTime(d));
 }
 
 void fnSmallDt(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
     QDateTime d;
-    if (!dateArg(ctx, argv[0], d)) return;
+    if (!dateArg(ctx, argv[0], d, QStringLiteral("smalldatetime"))) return;
     d = roundToMinute(d);
     if (d.date().year() < 1900 || d.date() > QDate(2079, 6, 6)) {
-        resultError(ctx, 242, QStringLiteral("The conversion of a varchar data type to a smalldatetime data type resulted in an out-of-range value."));
+        resultError(ctx, 242, outOfRangeDateMessage(QStringLiteral("smalldatetime")));
         return;
     }
     resultText(ctx, canonicalDateTime(d));
@@ -305,7 +317,7 @@ int fullYear(const QString& y)
 // The default language's other forms: month/day/year with '/', '-' or '.'
 // ('1/5/2024', '01-05-24 10:00'), and month names ('Jan 5 2024', 'January 5, 2024',
 // '5 Jan 2024', '2024 Jan 5'), each with an optional time.
-bool otherDateForms(const QString& s, QDateTime& out)
+bool otherDateForms(const QString& s, QDateTime& out, bool* outOfRange)
 {
     static const QRegularExpression mdy(QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2(\\d{4}|\\d{2})(?=\\s|$)(.*)$"));
     static const QRegularExpression named(QStringLiteral(
@@ -328,9 +340,14 @@ bool otherDateForms(const QString& s, QDateTime& out)
         else { y = m.captured(7).toInt(); mo = monthOf(m.captured(8)); d = m.captured(9).toInt(); }
         rest = m.captured(10);
     }
-    const QDate date(y, mo, d);
+    if (mo == 0) return false;
     QTime time;
-    if (mo == 0 || !date.isValid() || y < 1753 || !timeOf(rest, time)) return false;
+    if (!timeOf(rest, time)) return false;
+    const QDate date(y, mo, d);
+    if (!date.isValid() || y < 1753) {
+        if (outOfRange) *outOfRange = true;
+        return false;
+    }
     out = QDateTime(date, time, Qt::UTC);
     return true;
 }
@@ -365,8 +382,9 @@ QString canonicalDateTime(const QDateTime& dt)
     return QString(reinterpret_cast<const QChar*>(text), 23);
 }
 
-bool parseDateText(const QString& text, QDateTime& out)
+bool parseDateText(const QString& text, QDateTime& out, bool* outOfRange)
 {
+    if (outOfRange) *outOfRange = false;
     QString s = text.trimmed();
     if (s.isEmpty()) {
         out = QDateTime(kBaseDate, QTime(0, 0), Qt::UTC);
@@ -402,7 +420,8 @@ bool parseDateText(const QString& text, QDateTime& out)
         "^(\\d{4})(?:([-/.])(\\d{1,2})\\2(\\d{1,2})|(\\d{2})(\\d{2}))"
         "(?:(?:\\s+|T)(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:[.:](\\d{1,9}))?)?\\s*([AaPp][Mm])?)?$"));
     QRegularExpressionMatch m = re.match(s);
-    if (!m.hasMatch() && otherDateForms(s, out)) return true;
+    if (!m.hasMatch() && otherDateForms(s, out, outOfRange)) return true;
+    if (!m.hasMatch() && outOfRange && *outOfRange) return false;
     if (!m.hasMatch()) {
         // time only: 'hh:nn[:ss]' is that time on 1900-01-01
         static const QRegularExpression t(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?$"));
@@ -417,8 +436,6 @@ bool parseDateText(const QString& text, QDateTime& out)
     int y = m.captured(1).toInt();
     int mo = m.captured(3).isEmpty() ? m.captured(5).toInt() : m.captured(3).toInt();
     int d = m.captured(4).isEmpty() ? m.captured(6).toInt() : m.captured(4).toInt();
-    QDate date(y, mo, d);
-    if (!date.isValid() || y < 1753) return false;
     QTime time(0, 0);
     if (!m.captured(7).isEmpty()) {
         int h = m.captured(7).toInt();
@@ -429,15 +446,29 @@ bool parseDateText(const QString& text, QDateTime& out)
         time = QTime(h, m.captured(8).toInt(), m.captured(9).toInt(), ms);
         if (!time.isValid()) return false;
     }
+    // written as a date, a month, day or year beyond its range (month 13, February
+    // 30th, a year before 1753) is out of range, not a text that is no date
+    QDate date(y, mo, d);
+    if (!date.isValid() || y < 1753) {
+        if (outOfRange) *outOfRange = true;
+        return false;
+    }
     out = QDateTime(date, time, Qt::UTC);
     return true;
+}
+
+QString outOfRangeDateMessage(const QString& typeName)
+{
+    return QStringLiteral("The conversion of a varchar data type to a %1 data type resulted in an out-of-range value.").arg(typeName);
 }
 
 void registerDateFunctions(sqlite3* db)
 {
     fn<fnNow>(db, "kv_now", 0, false);
     fn<fnDt>(db, "kv_dt", 1);
+    fn<fnDt>(db, "kv_dt", 2);
     attemptFn<fnDt>(db, "kv_try_dt", 1);
+    attemptFn<fnDt>(db, "kv_try_dt", 2);
     attemptFn<fnSmallDt>(db, "kv_try_sdt", 1);
     attemptFn<fnDtNum>(db, "kv_try_dtnum", 1);
     attemptFn<fnDtInt>(db, "kv_try_dtint", 1);

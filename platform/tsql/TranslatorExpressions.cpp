@@ -146,8 +146,8 @@ QString Translator::compared(const QString& op, QString sa, TypeInfo ta, const E
     sb = asNumber(sb, tb, number);
     if (decimalPair(ta, tb)) return decimalComparison(op, sa, sb, storedA, storedB);
     // dates compare as dates: a text on the other side is read as a date
-    if (ta.type == SqlType::DateTime && tb.type != SqlType::DateTime && tb.known()) sb = "kv_dt(" + sb + ")";
-    else if (tb.type == SqlType::DateTime && ta.type != SqlType::DateTime && ta.known()) sa = "kv_dt(" + sa + ")";
+    if (ta.type == SqlType::DateTime && tb.type != SqlType::DateTime && tb.known()) sb = dateOfText(sb, ta);
+    else if (tb.type == SqlType::DateTime && ta.type != SqlType::DateTime && ta.known()) sa = dateOfText(sa, tb);
     else if ((ta.type == SqlType::Text || !ta.known()) && (tb.type == SqlType::Text || !tb.known())) {
         sa = collated(sa, ta, a);
         sb = collated(sb, tb, b);
@@ -375,7 +375,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             TypeInfo tt;
             const TypeInfo& wt = whenTypes[k];
             QString w = whens[k];
-            if (e.hasOperand && opType.type == SqlType::DateTime && wt.type == SqlType::Text) w = "kv_dt(" + w + ")";
+            if (e.hasOperand && opType.type == SqlType::DateTime && wt.type == SqlType::Text) w = dateOfText(w, opType);
             else if (e.hasOperand && opType.type == SqlType::Decimal && wt.numeric()) w = "dec_text(" + w + ")";
             QString t = expr(e.args[i + 1], scope, tt);
             result = resultMet(result, tt);
@@ -447,7 +447,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             TypeInfo& ti = types[k + 1];
             QString& x = items[k];
             x = asNumber(x, ti, number);
-            if (t0.type == SqlType::DateTime && ti.type == SqlType::Text) x = "kv_dt(" + x + ")";
+            if (t0.type == SqlType::DateTime && ti.type == SqlType::Text) x = dateOfText(x, t0);
             else if (decimalKeys && ti.numeric()) x = "dec_text(" + x + ")";
         }
         return "(" + s + (e.negated ? " NOT IN (" : " IN (") + items.join(", ") + "))";
@@ -477,8 +477,8 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         lo = asNumber(lo, t1, number);
         hi = asNumber(hi, t2, number);
         if (t0.type == SqlType::DateTime) {
-            if (t1.type == SqlType::Text) lo = "kv_dt(" + lo + ")";
-            if (t2.type == SqlType::Text) hi = "kv_dt(" + hi + ")";
+            if (t1.type == SqlType::Text) lo = dateOfText(lo, t0);
+            if (t2.type == SqlType::Text) hi = dateOfText(hi, t0);
         } else if (t0.type == SqlType::Text || !t0.known()) {
             s = collated(s, t0, e.args[0]);
         } else if (decimalPair(t0, t1) || decimalPair(t0, t2)) {
@@ -535,8 +535,7 @@ static QString integerFor(const QString& sql, const TypeInfo& from, const TypeIn
     return conversion("kv_toint", attempt) + "(" + whole + ", " + QString::number(to) + fromFloat + ")";
 }
 
-// The server's name of a value's type in its conversion errors.
-static QString typeName(const TypeInfo& t)
+QString typeName(const TypeInfo& t)
 {
     switch (t.type) {
     case SqlType::Integer: return t.precision == 19 ? "bigint" : t.precision == 5 ? "smallint" : t.precision == 3 ? "tinyint" : "int";
@@ -565,7 +564,7 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
     switch (target.type) {
     case SqlType::DateTime:
         if (target.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : "kv_sdt(" + sql + ")";
-        return from.type == SqlType::DateTime ? sql : "kv_dt(" + sql + ")";
+        return from.type == SqlType::DateTime ? sql : dateOfText(sql, target);
     case SqlType::Bit:
         if (from.type == SqlType::Bit) return sql;
         return from.type == SqlType::Decimal ? "kv_bit(dec_float(" + sql + "))" : "kv_bit(" + sql + ")";
@@ -631,7 +630,8 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         return fn("kv_float") + "CAST(" + sql + " AS REAL))";
     case SqlType::DateTime:
         if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : fn("kv_sdt") + sql + ")";
-        return from.type == SqlType::DateTime ? sql : fn("kv_dt") + sql + ")";
+        if (from.type == SqlType::DateTime) return sql;
+        return to.dateForm ? fn("kv_dt") + sql + ", " + quoteText(typeName(to)) + ")" : fn("kv_dt") + sql + ")";
     case SqlType::Bit:
         return from.type == SqlType::Decimal ? fn("kv_bit") + fn("dec_float") + sql + "))" : fn("kv_bit") + sql + ")";
     case SqlType::Binary: return "CAST(" + sql + " AS BLOB)";
@@ -723,7 +723,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         passOn(type, t[0]);
         passOn(type, t[1]);
         QString second = a[1];
-        if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = "kv_dt(" + second + ")";
+        if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0]);
         return "ifnull(" + a[0] + ", " + second + ")";
     }
     if (n == "coalesce") {

@@ -294,7 +294,7 @@ QString Translator::branchValue(const QString& sql, const TypeInfo& from, const 
     case SqlType::DateTime:
         // a smalldatetime's text is a datetime's too
         if (from.type == SqlType::DateTime) return sql;
-        return "kv_dt(" + (from.type == SqlType::Decimal ? "dec_float(" + sql + ")" : sql) + ")";
+        return dateOfText(from.type == SqlType::Decimal ? "dec_float(" + sql + ")" : sql, to);
     default: return sql;   // texts of any length hold each other's values as they are
     }
 }

@@ -47,4 +47,17 @@ inline QString quoteText(const QString& s)
     return u'\'' + q + u'\'';
 }
 
+// The server's name of a value's type in its conversion errors ("nvarchar", "smallint",
+// "date"...).
+QString typeName(const TypeInfo& t);
+
+// A text read as a date where it meets a value of type t (kv_dt): written as a date
+// with a part out of range it is 242 naming a datetime or smalldatetime, and 241 for
+// a date or a time, as the server answers each.
+inline QString dateOfText(const QString& sql, const TypeInfo& t)
+{
+    if (!t.dateForm && t.precision != 1) return "kv_dt(" + sql + ")";
+    return "kv_dt(" + sql + ", " + quoteText(typeName(t)) + ")";
+}
+
 } // namespace kvtsql

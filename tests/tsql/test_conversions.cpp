@@ -127,6 +127,31 @@ TEST(TsqlConversions, ATextIntoABitIsReadOrRefused)
     });
 }
 
+// A text written as a date whose month, day or year lies outside a datetime's range
+// is out of range (242); a text that is no date at all is 241, and so is any
+// such text converted to a date or a time, as the server answers them.
+TEST(TsqlConversions, ADateOutOfRangeIsToldFromNoDate)
+{
+    runConversionCases({
+        {"a month beyond 12", "select cast('2026-13-40' as datetime)", 242, {},
+         "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."},
+        {"a day beyond its month", "select cast('2026-02-30' as datetime)", 242, {}},
+        {"yyyymmdd", "select convert(datetime, '20260230')", 242, {}},
+        {"with a time", "select cast('2026/02/30 10:00' as datetime)", 242, {}},
+        {"month first", "select cast('2/30/2026' as datetime)", 242, {}},
+        {"a year before datetime's", "select cast('1700-01-01' as datetime)", 242, {}},
+        {"a variable", "declare @d datetime set @d = '2026-02-30'", 242, {}},
+        {"an insert", "insert C (id, d) values (2, '2026-02-30')", 242, {}},
+        {"a comparison", "select id from C where d > '20261340'", 242, {}},
+        {"a smalldatetime", "select cast('2026-02-30' as smalldatetime)", 242, {}, "to a smalldatetime data type"},
+        {"no date at all", "select cast('abc' as datetime)", 241, {}},
+        {"a month in words", "select cast('2026-02-xx' as datetime)", 241, {}},
+        {"a date", "select cast('2026-02-30' as date)", 241, {}},
+        {"a date variable", "declare @d date set @d = '2026-02-30'", 241, {}},
+        {"a date that exists", "select cast('2024-02-29 23:59' as datetime)", 0, {"2024-02-29 23:59:00.000"}},
+    });
+}
+
 // A text in exponent form is a float's text, never a decimal's: on every road into
 // a decimal it is the conversion error, as 'abc' is, while a float takes it.
 TEST(TsqlConversions, ATextInExponentFormIsNoDecimal)

@@ -58,12 +58,18 @@ TEST(TsqlDates, TextsOfTheDefaultLanguage)
 
 TEST(TsqlDates, TextsThatAreNoDate)
 {
-    const char* texts[] = {"13/01/2024", "02/30/2024", "Foo 5 2024", "1/5/2024 25:00", "1/5/2024 13:00PM", "5 2024"};
+    // a text that is no date is 241; one written month first whose month or day is
+    // beyond its range is out of range (242)
+    const struct {
+        const char* text;
+        int number;
+    } cases[] = {{"Foo 5 2024", 241}, {"1/5/2024 25:00", 241}, {"1/5/2024 13:00PM", 241}, {"5 2024", 241},
+                 {"13/01/2024", 242}, {"02/30/2024", 242}, {"Feb 30 2024", 242}};
     ScratchDb db;
-    for (const char* t : texts) {
-        BatchResult r = db.conn->execute(QStringLiteral("select cast('%1' as datetime)").arg(QString::fromUtf8(t)));
-        ASSERT_EQ(r.errors.size(), 1) << t;
-        EXPECT_EQ(r.errors[0].number, 241) << t;
+    for (const auto& c : cases) {
+        BatchResult r = db.conn->execute(QStringLiteral("select cast('%1' as datetime)").arg(QString::fromUtf8(c.text)));
+        ASSERT_EQ(r.errors.size(), 1) << c.text;
+        EXPECT_EQ(r.errors[0].number, c.number) << c.text;
     }
 }
 
