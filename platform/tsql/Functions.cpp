@@ -170,12 +170,6 @@ bool numberFromText(const QString& text, double& out, bool& integral, qint64& iv
     return true;
 }
 
-QString integerTypeName(int precision)
-{
-    return precision == 19 ? QStringLiteral("bigint") : precision == 5 ? QStringLiteral("smallint")
-                                                    : precision == 3 ? QStringLiteral("tinyint") : QStringLiteral("int");
-}
-
 // A varchar converted to an integer type as the server converts it: a text of
 // digits beyond the type overflows its column (244 for tinyint and smallint, 248
 // for int; beyond bigint it is no bigint, 8114), any other text that is no whole
@@ -947,6 +941,12 @@ void dsumFinalScaled(sqlite3_context* ctx)
 }
 
 } // namespace
+
+QString integerTypeName(int precision)
+{
+    return precision == 19 ? QStringLiteral("bigint") : precision == 5 ? QStringLiteral("smallint")
+                                                    : precision == 3 ? QStringLiteral("tinyint") : QStringLiteral("int");
+}
 
 bool bitOfText(const QString& text, int& bit)
 {

@@ -28,6 +28,8 @@ QString valueTooLongMessage();
 // expressions and functions all check their integers here.
 bool integerOutOfRange(long long value, int precision, int& number, QString& message);
 QString integerOverflowMessage(int precision);
+// The server's name of the integer type of that precision: tinyint, smallint, int, bigint.
+QString integerTypeName(int precision);
 
 // A varchar converted to a bit as the server converts one: 'true' and 'false' in any
 // case are 1 and 0, a number's text 1 unless it is 0, a blank text 0 (blanks around

@@ -538,7 +538,7 @@ static QString integerFor(const QString& sql, const TypeInfo& from, const TypeIn
 QString typeName(const TypeInfo& t)
 {
     switch (t.type) {
-    case SqlType::Integer: return t.precision == 19 ? "bigint" : t.precision == 5 ? "smallint" : t.precision == 3 ? "tinyint" : "int";
+    case SqlType::Integer: return integerTypeName(t.precision);
     case SqlType::Bit: return "bit";
     case SqlType::Decimal: return "numeric";
     case SqlType::Float: return "float";
