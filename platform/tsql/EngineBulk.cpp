@@ -118,6 +118,9 @@ bool Connection::Impl::runBulkPrepared(const QList<StmtP>& stmts, const QStringL
     if (s.shapeKey.isEmpty()) return false;
     std::vector<TypeInfo> types;
     for (const QString& n : names) types.push_back(frame->vars.value(n).type);
+    // a caller's text is a varchar's, read into a decimal as the server reads one
+    TypeInfo callerText;
+    callerText.type = SqlType::Text;
 
     Translated q;
     std::vector<int> from;   // where each parameter's value comes from: >= 0 a declared parameter, -1 a constant
@@ -161,7 +164,7 @@ bool Connection::Impl::runBulkPrepared(const QList<StmtP>& stmts, const QStringL
             for (int i = 0; i < names.size(); ++i) {
                 if (!bound[i].take(row[i], types[size_t(i)])) {
                     bound[i].kind = BulkValue::General;
-                    values[i] = coerce(row[i], types[size_t(i)], true);
+                    values[i] = coerce(row[i], types[size_t(i)], callerText);
                 }
             }
         } catch (const StatementError& e) {

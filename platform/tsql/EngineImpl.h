@@ -304,9 +304,10 @@ struct Connection::Impl {
     ResultSet queryResult(const Translated& q);
 
     // A value as a variable of that type holds it.
-    // varchar: a text is a varchar's (a caller's value, a text expression), not a stored
-    // decimal's, so a decimal is read from it as the server reads one (no exponent form)
-    static QVariant coerce(const QVariant& raw, const TypeInfo& t, bool varchar = false);
+    // from: the value's own type, when known. A text (a caller's value, a text expression)
+    // is a varchar's or an nvarchar's, which its errors name, not a stored decimal's, so a
+    // decimal is read from it as the server reads one (no exponent form)
+    static QVariant coerce(const QVariant& raw, const TypeInfo& t, const TypeInfo& from = TypeInfo());
 
     // ---------------------------------------------------------- interpreter
     Translator translator() { return Translator(ctx); }

@@ -243,10 +243,12 @@ ResultSet Connection::Impl::queryResult(const Translated& q)
     return rs;
 }
 
-QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, bool varchar)
+QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const TypeInfo& from)
 {
     if (raw.isNull()) return QVariant();
     const int rt = raw.typeId();
+    const bool varchar = from.type == SqlType::Text;
+    const QString source = from.type == SqlType::Text && from.unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar");
     switch (t.type) {
     case SqlType::Integer: {
         qlonglong v = 0;
@@ -269,7 +271,8 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, bool v
                 if (digits) v = whole == u'-' || whole.isEmpty() ? 0 : whole.toLongLong(&ok);
             }
             if (!ok && !s.isEmpty())
-                raise(245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.").arg(raw.toString()));
+                raise(245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
+                               .arg(source, raw.toString(), integerTypeName(t.precision)));
         }
         // each integer type holds its own range, checked as columns and expressions check it
         int number = 0;
@@ -282,7 +285,7 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, bool v
             // read as a bit column reads it: a text that is no bit is refused, not 0
             int bit = 0;
             if (!bitOfText(raw.toString(), bit))
-                raise(245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type bit.").arg(raw.toString()));
+                raise(245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type bit.").arg(source, raw.toString()));
             return qlonglong(bit);
         }
         return qlonglong(raw.toDouble() != 0 ? 1 : 0);
@@ -374,7 +377,7 @@ void Connection::Impl::setVariable(const QString& name, const QVariant& raw, con
         }
         return;
     }
-    it->value = coerce(raw, it->type, from.type == SqlType::Text);
+    it->value = coerce(raw, it->type, from);
 }
 
 void Connection::Impl::changed(qint64 n)

@@ -174,7 +174,7 @@ bool numberFromText(const QString& text, double& out, bool& integral, qint64& iv
 // digits beyond the type overflows its column (244 for tinyint and smallint, 248
 // for int; beyond bigint it is no bigint, 8114), any other text that is no whole
 // number is 245.
-void resultIntegerOfText(sqlite3_context* ctx, const QString& text, int precision)
+void resultIntegerOfText(sqlite3_context* ctx, const QString& text, int precision, const char* source)
 {
     const QString s = text.trimmed();
     if (s.isEmpty()) {
@@ -191,20 +191,27 @@ void resultIntegerOfText(sqlite3_context* ctx, const QString& text, int precisio
     }
     static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     if (!digits.match(s).hasMatch())
-        resultError(ctx, 245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
-                                  .arg(text, integerTypeName(precision)));
+        resultError(ctx, 245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
+                                  .arg(QLatin1String(source), text, integerTypeName(precision)));
     else if (precision == 19)
-        resultError(ctx, 8114, QStringLiteral("Error converting data type varchar to bigint."));
+        resultError(ctx, 8114, QStringLiteral("Error converting data type %1 to bigint.").arg(QLatin1String(source)));
     else if (precision == 10)
-        resultError(ctx, 248, QStringLiteral("The conversion of the varchar value '%1' overflowed an int column.").arg(text));
+        resultError(ctx, 248, QStringLiteral("The conversion of the %1 value '%2' overflowed an int column.").arg(QLatin1String(source), text));
     else
-        resultError(ctx, 244, QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column. Use a larger integer column.")
-                                  .arg(text, precision == 3 ? "INT1" : "INT2"));
+        resultError(ctx, 244, QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column. Use a larger integer column.")
+                                  .arg(QLatin1String(source), text, precision == 3 ? "INT1" : "INT2"));
 }
 
-// kv_toint(x [, precision [, fromFloat]]): x as a whole number of the integer type of that
+// The kind of value a conversion's last argument names (kv_toint, kv_bit): 1 a float,
+// 2 an nvarchar's text (its errors name the nvarchar); a text is a varchar's otherwise.
+const char* textSource(int argc, sqlite3_value** argv, int at)
+{
+    return argc > at && sqlite3_value_int(argv[at]) == 2 ? "nvarchar" : "varchar";
+}
+
+// kv_toint(x [, precision [, kind]]): x as a whole number of the integer type of that
 // precision (10, int, when not given), within its range. A float converted beyond the
-// type (fromFloat 1) is 232, as the server names it; a float that came of whole numbers
+// type (kind 1) is 232, as the server names it; a float that came of whole numbers
 // overflowing 64 bits is their type's overflow.
 void fnToInt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -218,7 +225,7 @@ void fnToInt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         int number = 0;
         QString message;
         const bool beyond = !(std::fabs(d) < 9.2e18) || integerOutOfRange(qint64(d), precision, number, message);
-        if (beyond && argc > 2 && sqlite3_value_int(argv[2]) != 0) {
+        if (beyond && argc > 2 && sqlite3_value_int(argv[2]) == 1) {
             resultError(ctx, 232, QStringLiteral("Arithmetic overflow error for type %1, value = %2.")
                                       .arg(integerTypeName(precision), QString::number(value, 'f', 6)));
             return;
@@ -230,7 +237,7 @@ void fnToInt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         resultInteger(ctx, qint64(d), precision);
         return;
     }
-    default: resultIntegerOfText(ctx, textArg(argv[0]), precision);
+    default: resultIntegerOfText(ctx, textArg(argv[0]), precision, textSource(argc, argv, 2));
     }
 }
 
@@ -518,7 +525,8 @@ void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultFloat(ctx, r);
 }
 
-void fnBit(sqlite3_context* ctx, int, sqlite3_value** argv)
+// kv_bit(x [, kind]): x as a bit; kind 2, an nvarchar's text, is named so in its error.
+void fnBit(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: sqlite3_result_null(ctx); return;
@@ -528,7 +536,8 @@ void fnBit(sqlite3_context* ctx, int, sqlite3_value** argv)
         const QString s = textArg(argv[0]);
         int bit = 0;
         if (!bitOfText(s, bit)) {
-            resultError(ctx, 245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type bit.").arg(s));
+            resultError(ctx, 245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type bit.")
+                                      .arg(QLatin1String(textSource(argc, argv, 1)), s));
             return;
         }
         sqlite3_result_int(ctx, bit);
@@ -1104,6 +1113,7 @@ void registerFunctions(sqlite3* db)
     fn<fnSign>(db, "kv_sign", 1);
     fn<fnPower>(db, "kv_power", 2);
     fn<fnBit>(db, "kv_bit", 1);
+    fn<fnBit>(db, "kv_bit", 2);
     fn<fnStr>(db, "kv_str", 1);
     fn<fnStrFmt>(db, "kv_strfmt", 1);
     fn<fnStrFmt>(db, "kv_strfmt", 2);
@@ -1143,6 +1153,7 @@ void registerFunctions(sqlite3* db)
     attemptFn<fnFloat>(db, "kv_try_float", 1);
     attemptFn<fnToFloat>(db, "kv_try_tofloat", 1);
     attemptFn<fnBit>(db, "kv_try_bit", 1);
+    attemptFn<fnBit>(db, "kv_try_bit", 2);
     fn<fnPercent>(db, "kv_percent", 1);
     fn<fnTopCount>(db, "kv_topcount", 1);
     fn<fnPower>(db, "kv_power", 3);

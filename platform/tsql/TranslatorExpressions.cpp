@@ -113,11 +113,12 @@ TypeInfo Translator::resultMet(const TypeInfo& a, const TypeInfo& b)
 QString Translator::asNumber(const QString& sql, TypeInfo& t, const TypeInfo& number)
 {
     if (t.type != SqlType::Text || !number.known()) return sql;
+    const QString kind = textKind(t);
     t = number;
     switch (number.type) {
     case SqlType::Float: return "kv_tofloat(" + sql + ")";
-    case SqlType::Bit: return "kv_bit(" + sql + ")";
-    case SqlType::Integer: return "kv_toint(" + sql + ", " + QString::number(number.precision) + ")";
+    case SqlType::Bit: return "kv_bit(" + sql + kind + ")";
+    case SqlType::Integer: return "kv_toint(" + sql + ", " + QString::number(number.precision) + kind + ")";
     default: return "dec_parse(" + sql + ", " + decArgs(number) + ")";
     }
 }
@@ -530,9 +531,9 @@ static QString integerFor(const QString& sql, const TypeInfo& from, const TypeIn
     if (from.type == SqlType::Bit || (from.type == SqlType::Integer && own <= to)) return sql;
     // a decimal is held as its text: it truncates to a whole number as a decimal, not as a varchar
     const QString whole = from.type == SqlType::Decimal ? conversion("dec_int", attempt) + "(" + sql + ")" : sql;
-    // a float beyond the type is named as the server names it (232)
-    const QString fromFloat = from.type == SqlType::Float ? QStringLiteral(", 1") : QString();
-    return conversion("kv_toint", attempt) + "(" + whole + ", " + QString::number(to) + fromFloat + ")";
+    // a float beyond the type is named as the server names it (232), and so is an nvarchar
+    const QString kind = from.type == SqlType::Float ? QStringLiteral(", 1") : textKind(from);
+    return conversion("kv_toint", attempt) + "(" + whole + ", " + QString::number(to) + kind + ")";
 }
 
 QString typeName(const TypeInfo& t)
@@ -567,7 +568,7 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
         return from.type == SqlType::DateTime ? sql : dateOfText(sql, target);
     case SqlType::Bit:
         if (from.type == SqlType::Bit) return sql;
-        return from.type == SqlType::Decimal ? "kv_bit(dec_float(" + sql + "))" : "kv_bit(" + sql + ")";
+        return from.type == SqlType::Decimal ? "kv_bit(dec_float(" + sql + "))" : "kv_bit(" + sql + textKind(from) + ")";
     case SqlType::Integer: return integerFor(sql, from, target);
     case SqlType::Decimal: {
         // a value that fits the column's digits needs no conversion; any other is cast,
@@ -633,7 +634,7 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         if (from.type == SqlType::DateTime) return sql;
         return to.dateForm ? fn("kv_dt") + sql + ", " + quoteText(typeName(to)) + ")" : fn("kv_dt") + sql + ")";
     case SqlType::Bit:
-        return from.type == SqlType::Decimal ? fn("kv_bit") + fn("dec_float") + sql + "))" : fn("kv_bit") + sql + ")";
+        return from.type == SqlType::Decimal ? fn("kv_bit") + fn("dec_float") + sql + "))" : fn("kv_bit") + sql + textKind(from) + ")";
     case SqlType::Binary: return "CAST(" + sql + " AS BLOB)";
     case SqlType::Null: break;
     }

@@ -282,7 +282,9 @@ QString Translator::branchValue(const QString& sql, const TypeInfo& from, const 
         if (from.type == SqlType::Text) return "dec_parse(" + sql + ", " + decArgs(to) + ") COLLATE DECIMAL";
         return "dec_cast(" + heldValue(sql, from) + ", " + decArgs(to) + ") COLLATE DECIMAL";
     case SqlType::Integer:
-        return from.type == SqlType::Text ? "kv_toint(" + sql + ", " + QString::number(to.precision > 0 ? to.precision : 10) + ")" : sql;
+        return from.type == SqlType::Text
+                   ? "kv_toint(" + sql + ", " + QString::number(to.precision > 0 ? to.precision : 10) + textKind(from) + ")"
+                   : sql;
     case SqlType::Float:
         switch (from.type) {
         case SqlType::Float: return sql;
@@ -290,7 +292,7 @@ QString Translator::branchValue(const QString& sql, const TypeInfo& from, const 
         case SqlType::Text: return "kv_tofloat(" + sql + ")";
         default: return "CAST(" + sql + " AS REAL)";
         }
-    case SqlType::Bit: return from.type == SqlType::Text ? "kv_bit(" + sql + ")" : sql;
+    case SqlType::Bit: return from.type == SqlType::Text ? "kv_bit(" + sql + textKind(from) + ")" : sql;
     case SqlType::DateTime:
         // a smalldatetime's text is a datetime's too
         if (from.type == SqlType::DateTime) return sql;

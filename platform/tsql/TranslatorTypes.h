@@ -47,6 +47,13 @@ inline QString quoteText(const QString& s)
     return u'\'' + q + u'\'';
 }
 
+// The last argument of a conversion of a text (kv_toint, kv_bit) that makes its errors
+// name an nvarchar's text as one; none for a varchar's.
+inline QString textKind(const TypeInfo& t)
+{
+    return t.type == SqlType::Text && t.unicode ? QStringLiteral(", 2") : QString();
+}
+
 // The server's name of a value's type in its conversion errors ("nvarchar", "smallint",
 // "date"...).
 QString typeName(const TypeInfo& t);

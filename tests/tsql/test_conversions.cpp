@@ -152,6 +152,26 @@ TEST(TsqlConversions, ADateOutOfRangeIsToldFromNoDate)
     });
 }
 
+// A text that is no number is refused naming the text's own type (varchar or
+// nvarchar) and the target's (int, smallint, bit...), on every road it takes.
+TEST(TsqlConversions, ATextThatIsNoNumberIsNamedByItsTypes)
+{
+    runConversionCases({
+        {"a varchar to int", "select cast('abc' as int)", 245, {}, "the varchar value 'abc' to data type int."},
+        {"an nvarchar to int", "select cast(N'abc' as int)", 245, {}, "the nvarchar value 'abc' to data type int."},
+        {"an nvarchar met with an int column", "select id from C where id = N'abc'", 245, {}, "the nvarchar value 'abc'"},
+        {"an nvarchar into an int column", "insert C (id) values (N'abc')", 245, {}, "the nvarchar value 'abc'"},
+        {"an nvarchar beyond int", "select cast(N'3000000000' as int)", 248, {}, "the nvarchar value '3000000000' overflowed"},
+        {"an nvarchar beyond bigint", "select cast(N'99999999999999999999' as bigint)", 8114, {}, "data type nvarchar to bigint"},
+        {"an nvarchar to bit", "select cast(N'abc' as bit)", 245, {}, "the nvarchar value 'abc' to data type bit."},
+        {"an nvarchar variable into an int variable", "declare @n nvarchar(10) = N'abc', @i int set @i = @n", 245, {},
+         "the nvarchar value 'abc' to data type int."},
+        {"a varchar into a smallint variable", "declare @s smallint set @s = 'abc'", 245, {},
+         "the varchar value 'abc' to data type smallint."},
+        {"an nvarchar branch met with an int", "select 1 union all select N'abc'", 245, {}, "the nvarchar value 'abc'"},
+    });
+}
+
 // A text in exponent form is a float's text, never a decimal's: on every road into
 // a decimal it is the conversion error, as 'abc' is, while a float takes it.
 TEST(TsqlConversions, ATextInExponentFormIsNoDecimal)
