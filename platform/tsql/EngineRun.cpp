@@ -495,9 +495,16 @@ void Connection::Impl::insert(const Stmt& s)
         for (const ResultSet& rs : sets) {
             if (rs.columns.size() != q.columns.size())
                 raise(213, QStringLiteral("Column name or number of supplied values does not match table definition."));
+            // a text column's values are varchars, read into a decimal as the server reads one
+            QList<TypeInfo> from;
+            for (const ColumnInfo& c : rs.columns) {
+                TypeInfo t;
+                t.type = c.type;
+                from << t;
+            }
             for (const auto& row : rs.rows) {
                 QList<QVariant> vals;
-                for (int i = 0; i < row.size(); ++i) vals << coerce(row[i], q.columns[i].type);
+                for (int i = 0; i < row.size(); ++i) vals << coerce(row[i], q.columns[i].type, from.value(i));
                 n += exec(sql, vals);
             }
         }

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 using namespace kvtsql;
 using namespace kvtsqltest;
 
@@ -16,8 +18,24 @@ const char* kFixture =
     " d datetime null, k bit null)\n"
     "insert C (id, q, f, t, b, d) values (1, 1.5, 2.5, 'abc', 0x3ff0000000000000, '20260301')\n";
 
+// kv_test_text 'x': a result set of one varchar column holding the text given, as
+// a procedure's result set brings a text to insert ... exec.
+void registerTextProcedure()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerProcedure(QStringLiteral("kv_test_text"), [](ProcedureCall& call) {
+            ResultSet rs;
+            rs.columns << ColumnInfo{QStringLiteral("v"), SqlType::Text, 0, 0, 20};
+            rs.rows << QList<QVariant>{call.arg(QStringLiteral("v"), 0)};
+            call.resultSets << rs;
+        });
+    });
+}
+
 void runConversionCases(const QList<AnswerCase>& cases)
 {
+    registerTextProcedure();
     ScratchDb db;
     db.ok(QString::fromUtf8(kFixture));
     for (const AnswerCase& c : cases)
@@ -186,6 +204,11 @@ TEST(TsqlConversions, ATextInExponentFormIsNoDecimal)
         {"update", "update C set q = '1e3'", 8114, {}},
         {"a comparison", "select id from C where q = '1e3'", 8114, {}},
         {"a variable", "declare @q decimal(10,2) set @q = '1e3'", 8114, {}},
+        {"a variable selected", "declare @q decimal(10,2) select @q = x from (select '1e3' as x) s", 8114, {}},
+        {"a variable selected from a text column", "declare @q decimal(10,2) select @q = t from C", 8114, {}},
+        {"insert ... exec", "create table #E (q decimal(10,2))\ninsert #E exec kv_test_text '1e3'", 8114, {}},
+        {"insert ... exec of a text that is no number", "insert #E exec kv_test_text 'abc'", 8114, {}},
+        {"insert ... exec of a decimal's text", "insert #E exec kv_test_text ' 12.5 ' select q from #E", 0, {"12.50"}},
         {"a float takes it", "select cast('1e3' as float), cast(cast('1e3' as float) as decimal(10,2))", 0, {"1000|1000.00"}},
         {"a float literal", "select cast(1e3 as decimal(10,2))", 0, {"1000.00"}},
         // the forms of a decimal's text the server reads, and those it does not
