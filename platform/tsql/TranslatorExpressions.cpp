@@ -99,7 +99,15 @@ TypeInfo Translator::resultMet(const TypeInfo& a, const TypeInfo& b)
 {
     TypeInfo r = !a.known() ? b : a;
     if (a.known() && b.known() && a.numeric() && b.numeric()) r = highestNumber({a, b});
-    else if (a.type == SqlType::Text && b.type == SqlType::Text) r.size = a.size && b.size ? std::max(a.size, b.size) : 0;
+    else if (a.type == SqlType::Text && b.type == SqlType::Text) {
+        r.size = a.size && b.size ? std::max(a.size, b.size) : 0;
+        // the kind first in nvarchar, nchar, varchar, char: a char met with a varchar
+        // is a varchar, whose values are not padded to the length
+        const auto rank = [](const TypeInfo& t) { return (t.unicode ? 2 : 0) + (t.fixed ? 0 : 1); };
+        const TypeInfo& first = rank(a) >= rank(b) ? a : b;
+        r.unicode = first.unicode;
+        r.fixed = first.fixed;
+    }
     // a date or a time met with a datetime is a datetime, which converts to a number
     else if (a.type == SqlType::DateTime && b.type == SqlType::DateTime && a.dateForm != b.dateForm) {
         r = !a.dateForm ? a : !b.dateForm ? b : a;

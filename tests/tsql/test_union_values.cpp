@@ -16,7 +16,9 @@ const char* const kFixture =
     "create table TG (g decimal(12,2) null)\n"
     "insert TI values (5) insert TI values (30) insert TI values (null)\n"
     "insert TD values (1.5) insert TD values (12.25) insert TD values (5)\n"
-    "insert TT values ('7') insert TT values (' 12 ')\n";
+    "insert TT values ('7') insert TT values (' 12 ')\n"
+    "create table TC (c char(5) null)\n"
+    "insert TC values ('ab')\n";
 
 // An int branch met with a decimal one, either first.
 const char* const kIntsThenDecimals = "(select i as x from TI union all select d from TD)";
@@ -108,6 +110,17 @@ TEST(TsqlUnionValues, BranchesHoldTheirColumnsType)
          {"30.00", "12.25", "5.00", "1.50", "NULL"}},
         {"correlated", "select i, (select max(x) from (select TI.i as x union all select d from TD) z) from TI order by 1",
          {"NULL|12.25", "5|12.25", "30|30.00"}},
+        // a char met with a varchar is a varchar: a table made of it pads nothing
+        {"a char met with a varchar", "select c as x into #U from TC union all select s from TT\n"
+         "insert #U values ('zz') select '[' + x + ']' from #U order by x", {"[ 12 ]", "[7]", "[ab   ]", "[zz]"}},
+        {"a varchar met with a char", "select s as x into #V from TT union all select c from TC\n"
+         "insert #V values ('zz') select '[' + x + ']' from #V where x = 'zz'", {"[zz]"}},
+        {"in coalesce", "select coalesce(c, s) as x into #W from TC, TT\n"
+         "insert #W values ('zz') select '[' + x + ']' from #W where x = 'zz'", {"[zz]"}},
+        {"in case", "select case when s = '7' then c else s end as x into #X from TC, TT\n"
+         "insert #X values ('zz') select '[' + x + ']' from #X where x = 'zz'", {"[zz]"}},
+        {"two chars stay a char", "select c as x into #Y from TC union all select c from TC\n"
+         "insert #Y values ('zz') select '[' + x + ']' from #Y where x = 'zz'", {"[zz   ]"}},
     };
     for (const Case& c : cases) runRowsCase(db, {c.what, c.sql.toUtf8().constData(), c.rows});
 
