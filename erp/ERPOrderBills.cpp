@@ -87,6 +87,17 @@ struct TOrderLine {
     QString Origin;     // the origin values in the order of the component tables' columns
 };
 
+// Whether the planning counts a bill of materials' quantities in the component's
+// stock unit ("BomQtyUseStdQty"): its material lists then send their
+// quantities in that unit, else in each line's own unit.
+bool materialsInStockUnit(TADOConnection* AConnection)
+{
+    const QVariantList row = BillFirstRow(AConnection, QStringLiteral("select SetValue from QZ_SYS_SysSettings with(nolock) where "
+                                                                      "SetClass='QZ_MRP' and SetKey='BomQtyUseStdQty'"));
+    const QString value = row.isEmpty() ? QString() : BillText(row.first());
+    return !value.isEmpty() && value != QLatin1String("0");
+}
+
 // Collects the material rows of a list, a sub-assembly with a list of its own as that list's rows.
 void collectMaterials(const std::function<const TERPRowList*(const QString&)>& ADetails, const QString& AListName,
                       QList<std::shared_ptr<TERPValueList>>& AOut, int ADepth)
@@ -227,31 +238,44 @@ void StoreOrderBill(TADOConnection* AConnection, int AKind, int ABillID, const Q
         QList<std::shared_ptr<TERPValueList>> materials;
         collectMaterials(ADetails, QString::number(entry), materials, 0);
         if (!materials.isEmpty()) {
+            const bool inStockUnit = materialsInStockUnit(AConnection);
             int line = 0;
             for (const auto& m : materials) {
-                const double qty = number(*m, QStringLiteral("Qty"));
+                const double sent = number(*m, QStringLiteral("Qty"));
                 const double rate = number(*m, QStringLiteral("UnitRate"), 1);
+                // qty in the line's unit, qty * rate in the stock unit
+                const double qty = inStockUnit ? (rate != 0 ? sent / rate : sent) : sent;
                 const double base = number(*m, QStringLiteral("UnitQtyBase"), 1);
                 const QStringList values{common, QString::number(++line), billDate, orderCols,
                                          QuotedStr(text(*m, QStringLiteral("ItemID"))), BillItemPropValues(*m, QStringLiteral("Item")),
                                          BillTextOrNull(*m, QStringLiteral("UnitID")), qtyLiteral(number(*m, QStringLiteral("UnitQty")) / (base != 0 ? base : 1)),
-                                         qtyLiteral(qty), qtyLiteral(qty * rate), QStringLiteral("0"),
+                                         qtyLiteral(qty), qtyLiteral(inStockUnit ? sent : qty * rate), QStringLiteral("0"),
                                          dateOrNull(*m, QStringLiteral("DrawDate")), QStringLiteral("0"),
                                          BillTextOrNull(*m, QStringLiteral("BomHook")), BillTextOrNull(*m, QStringLiteral("Note")),
                                          QStringLiteral("1, 0, 1")};
                 AConnection->Execute(head + QStringLiteral("values (") + values.join(QStringLiteral(", ")) + u')');
             }
         } else if (!text(row, QStringLiteral("BomID")).isEmpty()) {
+            // The order's own bill of materials: a fixed line once per order,
+            // the others per unit ordered, each at its percent, and a line only
+            // while it is in effect on the day the order draws its materials.
             const QString perUnit = QStringLiteral("l.BomQty*l.BomPercent/100/l.BomBaseQty");
+            const QString issued = QStringLiteral("(case when l.BomFixed=1 then 1 else %1 end)*").arg(qtyLiteral(row, QStringLiteral("StdQty")))
+                + perUnit;
+            const QString drawDate = dateOrNull(row, QStringLiteral("DrawDate"));
+            const QString inEffect = drawDate == QLatin1String("null")
+                ? QString()
+                : QStringLiteral(" and (l.BomBeginDate is null or convert(varchar(8), l.BomBeginDate, 112)<=%1)"
+                                 " and (l.BomEndDate is null or convert(varchar(8), l.BomEndDate, 112)>=%1)")
+                      .arg(drawDate);
             const QStringList values{common, QStringLiteral("l.BomEntry"), billDate, orderCols, QStringLiteral("l.BomItmID"),
-                                     propColumns(QStringLiteral("l.Bom")), QStringLiteral("l.BomUntID"), perUnit,
-                                     qtyLiteral(stdQty) + u'*' + perUnit, qtyLiteral(stdQty) + u'*' + perUnit, QStringLiteral("0"),
-                                     dateOrNull(row, QStringLiteral("DrawDate")), QStringLiteral("l.BomRole, l.BomRowHook, l.BomNote"),
+                                     propColumns(QStringLiteral("l.Bom")), QStringLiteral("l.BomUntID"), perUnit, issued, issued,
+                                     QStringLiteral("0"), drawDate, QStringLiteral("l.BomRole, l.BomRowHook, l.BomNote"),
                                      QStringLiteral("1, 0, 1")};
             AConnection->Execute(head + QStringLiteral("select ") + values.join(QStringLiteral(", "))
                                  + QStringLiteral(" from QZ_MRP_ItemBOMLines as l where l.BomType=")
                                  + QString::number(int(number(row, QStringLiteral("BomType")))) + QStringLiteral(" and l.BomID=")
-                                 + QuotedStr(text(row, QStringLiteral("BomID"))) + QStringLiteral(" and l.BomBaseQty<>0"));
+                                 + QuotedStr(text(row, QStringLiteral("BomID"))) + QStringLiteral(" and l.BomBaseQty<>0") + inEffect);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "untMRPUtils.h"
 
 #include <QHash>
+#include <QSet>
 #include <cmath>
 #include <map>
 
@@ -23,6 +24,7 @@ const QString FailedLine = QStringLiteral("生成%d行%s保存失败, 原因: %s
 const QString SummaryText = QStringLiteral("共生成%d行单据, 其中%d行成功保存(%d张单据), %d行失败保存, %d行未保存!");
 const QString Aborted = QStringLiteral("执行已被中止!");
 const QString StoppedText = QStringLiteral("数据库不能再写入, 投放已中止: %s");
+const QString HeldLine = QStringLiteral("生成%d行%s未保存: 计划供应[%s]有一部分保存失败, 其余部分留待下次一并投放!");
 
 double round8(double v)
 {
@@ -203,6 +205,18 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
         return it != released.end() ? it->second : ARelease.Before;
     };
 
+    // Supplies with a piece in a refused bill: their other pieces wait for
+    // the next release. What is released of a supply is taken off its
+    // earliest periods when it is released again, so a later period's piece
+    // saved without the earlier one would be released twice and the earlier
+    // never.
+    QSet<int> held;
+    const auto holdSupplies = [&](const std::vector<int>& ARecords) {
+        for (int index : ARecords)
+            for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
+                held.insert(s.SupIID);
+    };
+
     const std::vector<std::vector<int>> bills = ARun.CutIntoBills();
     for (size_t b = 0; b < bills.size(); ++b) {
         if (AEvents.Escape && AEvents.Escape()) {
@@ -214,6 +228,17 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
         TMRPOutputRec& first = ARun.Record(records.front());
         const int billType = first.SupType;
         const TMRPOutputOptions& options = ARun.GetOutputOptions(billType);
+
+        QString heldSupply;
+        for (int index : records)
+            for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
+                if (heldSupply.isEmpty() && held.contains(s.SupIID))
+                    heldSupply = s.BillNo;
+        if (!heldSupply.isEmpty()) {
+            holdSupplies(records);
+            line(mkWarning, ::FormatMessage(HeldLine, QVariantList{int(records.size()), typeName(billType), heldSupply}));
+            continue;
+        }
 
         IBillPtr bill = AERP.NewBill(BillTypeToOutputSlot(billType));
         if (!bill)
@@ -258,6 +283,7 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
                     AEvents.Saved(ARun.Record(index));
         } else {
             result.RowsFailed += k;
+            holdSupplies(records);
             line(mkError, ::FormatMessage(FailedLine, QVariantList{k, typeName(billType), error}));
             for (auto it = supplies.cbegin(); it != supplies.cend(); ++it)
                 if (error.contains(SupplyConflictText(it.value())) && !result.Conflicts.contains(it.value()))

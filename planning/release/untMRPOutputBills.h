@@ -84,10 +84,14 @@ bool OutputSaveErrorEndsRun(const QString& AError);
 // Orders the run's records, cuts them into bills and saves each bill through
 // AERP. Each bill first checks that the supplies it releases from hold what
 // the run expects of them (what the view showed plus what the run's saved
-// bills added); a supply another user released meanwhile refuses its bill. A refused save is reported and the next bill follows, unless the
-// refusal ends the run (OutputSaveErrorEndsRun): then nothing more is tried
-// and the summary says why it stopped; an exception of the integration
-// library or of LoadBOM leaves the walk (bills saved before stay saved).
+// bills added); a supply another user released meanwhile refuses its bill. A
+// refused save is reported and the next bill follows, unless the refusal ends
+// the run (OutputSaveErrorEndsRun): then nothing more is tried and the summary
+// says why it stopped. A bill holding a piece of a supply that has a piece in
+// a refused bill is not saved (reported, counted as not saved): a supply is
+// released from its earliest periods on, as the next release reads what it
+// released. An exception of the integration library or of LoadBOM leaves the
+// walk (bills saved before stay saved).
 TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, const QString& AUserID,
                                       const TMRPOutputBillEvents& AEvents);
 

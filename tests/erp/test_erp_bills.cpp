@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 #include <map>
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace {
 
 class ErpBillTest : public kvtest::ErpLibraryTest {
@@ -182,6 +186,90 @@ TEST_F(ErpBillTest, OrderKindsLandInTheirOwnTables)
         if (c.components) {
             EXPECT_GT(scalar(QStringLiteral("select count(*) from %1 where %2No='%3'").arg(c.components, p, no)).toInt(), 0);
         }
+    }
+}
+
+// An order sent without a material list takes its component lines from its
+// bill of materials as the plan issues them: a fixed line once per order, a
+// line only while it is in effect on the order's draw date, at its percent.
+TEST_F(ErpBillTest, AnOrderWithoutAMaterialListIssuesItsBillOfMaterialsPerOrder)
+{
+    scalar("insert QZ_MRP_ItemBOMLines (BomType, BomID, BomEntry, BomItmID, BomFixed, BomQty, BomBaseQty, BomPercent, "
+           "BomBeginDate, BomEndDate) values "
+           "(0, 'B-T-ORDER', 1, 'IPT-121', 0, 2, 1, 100, null, null), "
+           "(0, 'B-T-ORDER', 2, 'IPT-131', 1, 3, 1, 100, null, null), "            // a fixed quantity per order
+           "(0, 'B-T-ORDER', 3, 'IPT-132', 0, 1, 1, 100, null, '20270124'), "      // ended the day before
+           "(0, 'B-T-ORDER', 4, 'IPT-133', 0, 1, 1, 100, '20270126', null), "      // begins the day after
+           "(0, 'B-T-ORDER', 5, 'IPT-141', 0, 1, 2, 50, '20270125', '20270125')"); // in effect on that day only
+    struct Case {
+        int kind;
+        const char* p;
+        const char* components;
+    };
+    for (const Case& c : {Case{10, "MO", "QZ_MRP_MOBOM"}, Case{8, "OO", "QZ_MRP_OOBOM"}}) {
+        SCOPED_TRACE(c.kind);
+        IBillPtr bill = erp->NewBill(c.kind);
+        bill->Head()->SetValue("UserID", "plan01");
+        IValueListPtr row = bill->Details("Rows")->Add();
+        row->SetValue("ItemID", "ISA-301");
+        row->SetValue("StdQty", 12.0);
+        row->SetValue("SupID", c.kind == 10 ? "D01" : "S003");
+        row->SetValue("Date", QDate(2027, 2, 1));
+        row->SetValue("DrawDate", QDate(2027, 1, 25));
+        row->SetValue("BomID", "B-T-ORDER");
+        QString error;
+        ASSERT_TRUE(bill->Save(error)) << error.toStdString();
+        const QString no = bill->Head()->GetValue("BillNo").toString();
+        std::map<QString, double> issued;
+        auto conn = kvtsql::Connection::open(db);
+        const auto r = conn->execute(QStringLiteral("select BomItmID, BomQty from %1 where %2No='%3'").arg(c.components, c.p, no));
+        ASSERT_TRUE(r.errors.isEmpty());
+        for (const auto& line : r.resultSets.first().rows)
+            issued[line[0].toString()] = line[1].toDouble();
+        const std::map<QString, double> expected{{"IPT-121", 24}, {"IPT-131", 3}, {"IPT-141", 3}};
+        EXPECT_EQ(issued, expected);
+    }
+}
+
+// A material list's quantities are in the line's unit, or in the item's stock
+// unit when the planning counts bills of materials so ("BomQtyUseStdQty"): the
+// order's component lines hold the stock quantity and the line unit's either way.
+TEST_F(ErpBillTest, MaterialListQuantitiesInTheUnitThePlanningCountsThemIn)
+{
+    scalar("insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('T-PAIR', 'T-PAIR', N'双', 2)");
+    for (const bool stockUnit : {false, true}) {
+        SCOPED_TRACE(stockUnit);
+        scalar(QStringLiteral("delete QZ_SYS_SysSettings where SetClass='QZ_MRP' and SetKey='BomQtyUseStdQty'\r"
+                              "insert QZ_SYS_SysSettings (SetClass, SetKey, SetValue) values ('QZ_MRP', 'BomQtyUseStdQty', '%1')")
+                   .arg(stockUnit ? 1 : 0));
+        IBillPtr bill = erp->NewBill(10);
+        bill->Head()->SetValue("UserID", "plan01");
+        IValueListPtr row = bill->Details("Rows")->Add();
+        row->SetValue("ItemID", "ISA-301");
+        row->SetValue("StdQty", 10.0);
+        row->SetValue("SupID", "D01");
+        row->SetValue("Date", QDate(2027, 2, 1));
+        row->SetValue("DrawDate", QDate(2027, 1, 25));
+        row->SetValue("BomID", "B-SA-301");
+        IValueListPtr m = bill->Details("1")->Add();
+        m->SetValue("ItemID", "IPT-121");
+        m->SetValue("UnitID", "T-PAIR");
+        m->SetValue("UnitRate", 2.0);
+        m->SetValue("UnitQtyBase", 1.0);
+        m->SetValue("UnitQty", 1.0);
+        m->SetValue("Qty", 10.0);
+        m->SetValue("DrawDate", QDate(2027, 1, 25));
+        QString error;
+        ASSERT_TRUE(bill->Save(error)) << error.toStdString();
+        const QVariantList line = [&] {
+            auto c = kvtsql::Connection::open(db);
+            const auto r = c->execute(QStringLiteral("select BomQty, BomBillQty from QZ_MRP_MOBOM where MONo='%1'")
+                                          .arg(bill->Head()->GetValue("BillNo").toString()));
+            return r.resultSets.isEmpty() || r.resultSets.first().rows.isEmpty() ? QVariantList() : r.resultSets.first().rows.first();
+        }();
+        ASSERT_EQ(line.size(), 2);
+        EXPECT_DOUBLE_EQ(line[0].toDouble(), stockUnit ? 10 : 20) << "in the stock unit";
+        EXPECT_DOUBLE_EQ(line[1].toDouble(), stockUnit ? 5 : 10) << "in the line's unit";
     }
 }
 

@@ -763,3 +763,54 @@ TEST(OutputTreeAfterSave, QuantitiesMoveUpToTheSupplyRow)
     EXPECT_EQ(num(s0->v[oqDoDestQty]), 80);
     EXPECT_EQ(num(s0->v[oqDoDestQtyU]), 20);
 }
+
+// A bill refused for a reason of its own (here another program's lock waited
+// out) while the run goes on: a supply with a piece in it keeps its later
+// pieces for the next release too, so that what is released of a supply is
+// always its earliest periods, as the next release reads it. Run again on what
+// was released, the two releases together give the clean release's lines.
+TEST_F(BillRun, ARefusedBillKeepsTheLaterPiecesOfItsSuppliesForTheNextRelease)
+{
+    const auto prepare = [](BillRunState& r) {
+        r.run.MrpPeriods = weeklyPeriods();
+        r.run.OptionsMO.MergePeriods = false;
+        r.run.OptionsMO.MaxRows = 2;
+        r.run.OptionsMO.SortBy1 = okDate;
+    };
+    prepare(*this);
+    addSupplies(*this, {});
+    WriteOutputBills(run, erp, "plan01", events);
+    SavedLines cleanLines;
+    cleanLines.take(erp);
+
+    const QString waited = QStringLiteral("另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222): 单据没有保存, 请稍后再保存。");
+    BillRunState refused;
+    refused.Init();
+    prepare(refused);
+    addSupplies(refused, {});
+    int n = 0;
+    refused.erp.prepare = [&](FakeBill& b) {
+        if (++n == 2)
+            b.refuse = waited;
+    };
+    const TMRPOutputBillResult r = WriteOutputBills(refused.run, refused.erp, "plan01", refused.events);
+    EXPECT_FALSE(r.Stopped);
+    EXPECT_EQ(r.RowsFailed, 2);
+    EXPECT_GT(r.Rows - r.RowsSaved - r.RowsFailed, 0) << "later pieces of its supplies not saved";
+    EXPECT_FALSE(refused.lines.filter(QStringLiteral("留待下次一并投放")).isEmpty()) << refused.lines.join('\n').toStdString();
+    SavedLines first;
+    first.take(refused.erp);
+
+    BillRunState again;
+    again.Init();
+    prepare(again);
+    addSupplies(again, first.released);
+    WriteOutputBills(again.run, again.erp, "plan01", again.events);
+    SavedLines second;
+    second.take(again.erp);
+    QStringList resumed = first.lines + second.lines;
+    QStringList expected = cleanLines.lines;
+    resumed.sort();
+    expected.sort();
+    EXPECT_EQ(resumed, expected);
+}
