@@ -194,7 +194,7 @@ QString ExplodedFromWhere(int level, int planNeedScope, bool withCustomer, const
 QString BuildExplodedParentsSelectSQL(int level, int planNeedScope, int afterSupIID, int pageRows)
 {
     return QStringLiteral("select ") + (pageRows > 0 ? QStringLiteral("top %1 ").arg(pageRows) : QString())
-           + QStringLiteral("SupIID, SupQty, SupBillQty, SupHints, SupDate, SupDrawDate, SupLeadDays, SupBillType, "
+           + QStringLiteral("SupIID, SupQty, SupHints, SupDate, SupDrawDate, SupLeadDays, SupBillType, "
                             "SupPDmdIID, pt.ItmFixLeadTime, pt.ItmVarLeadTime, pt.ItmVarLeadLot, pt.ItmPutInteger, "
                             "pi.ItmDecimal, BomLines=(select count(*) from #QZ_MRP_BOM as b with(nolock) where "
                             "b.BomType=SupBomType and b.BomID=SupBomID and b.BomRole=0) from #QZ_MRP_Supplies "

@@ -748,6 +748,10 @@ void TMRPLevelPlanner::BuildDetails()
             int dp = d.DmdPeriod;
             if (piece.Period != parentPeriod) {
                 dd = DateToDay(ShiftWorkDays(h, leadBack - x.SupLeadDays + piece.LeadDays, piece.Due));
+                // An existing order or request draws nothing before it starts,
+                // whatever earlier period its output is late for.
+                if (x.SupBillType < btFirstPlanned && dd < day)
+                    dd = day;
                 dp = periodOf(dd);
             }
             AddDetail(idx, dp, dd, q);

@@ -110,18 +110,18 @@ void TMRPRun::ExplodeLevel(int level)
                 TPageParent& p = page.emplace_back();
                 TPieceParent& x = p.Figures;
                 x.Qty = Num(f->Field(1), 0);
-                x.BillQty = Num(f->Field(2), 0);
-                x.Hints = f->Field(3)->AsString();
-                x.Due = DayOf(f->Field(4));
-                x.Start = DayOf(f->Field(5));
-                x.LeadDays = f->Field(6)->AsInteger();
-                x.Planned = f->Field(7)->AsInteger() >= 42 && f->Field(8)->AsInteger() != -1;
-                x.FixLeadTime = f->Field(9)->AsInteger();
-                x.VarLeadTime = f->Field(10)->AsInteger();
-                x.VarLeadLot = Num(f->Field(11), 0);
-                x.PutInteger = f->Field(12)->AsInteger();
-                x.Decimal = f->Field(13)->IsNull() ? 8 : f->Field(13)->AsInteger();
-                p.BomLines = f->Field(14)->AsInteger();
+                x.Hints = f->Field(2)->AsString();
+                x.Due = DayOf(f->Field(3));
+                x.Start = DayOf(f->Field(4));
+                x.LeadDays = f->Field(5)->AsInteger();
+                x.Planned = f->Field(6)->AsInteger() >= 42 && f->Field(7)->AsInteger() != -1;
+                x.OneOrder = f->Field(6)->AsInteger() < 42;
+                x.FixLeadTime = f->Field(8)->AsInteger();
+                x.VarLeadTime = f->Field(9)->AsInteger();
+                x.VarLeadLot = Num(f->Field(10), 0);
+                x.PutInteger = f->Field(11)->AsInteger();
+                x.Decimal = f->Field(12)->IsNull() ? 8 : f->Field(12)->AsInteger();
+                p.BomLines = f->Field(13)->AsInteger();
             }
         }
         SupQ->Close();

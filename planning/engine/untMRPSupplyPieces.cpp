@@ -25,14 +25,20 @@ std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanP
                                        const TInt64DynArray& AHolidays)
 {
     std::vector<TSupplyPiece> pieces;
-    if (!(AParent.BillQty > 0) || AParent.Hints.isEmpty())
+    if (AParent.Hints.isEmpty())
         return pieces;
     const std::vector<THintEntry> entries = ParseHints(AParent.Hints);
     int count = 0;
+    double hinted = 0;
     for (const THintEntry& e : entries)
-        if (e.Qty > 0)
+        if (e.Qty > 0) {
             ++count;
-    if (count < 2)
+            hinted += e.Qty;
+        }
+    // The hints share out what the supply still makes (a kept adjustment
+    // included, a request's done part not): each piece is its share of the
+    // supply's quantity, whatever the bill was first written for.
+    if (count < 2 || !(hinted > 0))
         return pieces;
     const int ownPeriod = std::max(0, FindPlanPeriodIndex(APeriods, static_cast<TDateTime>(AParent.Due)));
     pieces.reserve(count);
@@ -43,7 +49,7 @@ std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanP
         p.Period = e.Period;
         // The order of a piece is of whole units of its item, or its decimals,
         // as the release makes it; what binary sums left in the hints is no part.
-        p.Qty = untMRPUtils::RoundTo(e.Qty * AParent.Qty / AParent.BillQty,
+        p.Qty = untMRPUtils::RoundTo(e.Qty * AParent.Qty / hinted,
                                      AParent.PutInteger == 1 ? 0 : untMRPUtils::EffectiveDecimals(AParent.Decimal));
         if (e.Period == ownPeriod) {
             // The supply's own period's piece keeps the supply's dates.
@@ -82,6 +88,26 @@ TLinePieces LinePieces(const TPieceLine& ALine, const TPieceParent& AParent, con
         return r;
     }
     r.Qtys.reserve(APieces.size());
+    if (AParent.OneOrder) {
+        r.InEffect = ALine.InEffect(AParent.Start);
+        if (!r.InEffect) {
+            r.Qtys.assign(APieces.size(), 0.0);
+            return r;
+        }
+        r.Total = LineIssueQty(ALine, AParent.Qty, ADivide);
+        double cum = 0, given = 0;
+        for (size_t i = 0; i < APieces.size(); ++i) {
+            cum += APieces[i].Qty;
+            double q = r.Total - given;
+            if (i + 1 < APieces.size() && AParent.Qty > 0)
+                q = std::min(q, untMRPUtils::RoundItemQty(cum * r.Total / AParent.Qty - given,
+                                                          ALine.Issue.PutInteger ? 1 : 0, ALine.Issue.ItmDecimal));
+            q = std::max(q, 0.0);
+            given += q;
+            r.Qtys.push_back(q);
+        }
+        return r;
+    }
     bool every = true;
     for (const TSupplyPiece& p : APieces) {
         double q = 0;

@@ -22,13 +22,13 @@ std::int64_t PeriodPieceDueDay(const TPlanPeriods& APeriods, const TInt64DynArra
 
 // The parent supply as the explosion reads it.
 struct TPieceParent {
-    QString Hints;              // "KK=qty" lines in the unit of BillQty
-    double Qty = 0;             // the planned quantity, in the unit the BOM counts
-    double BillQty = 0;         // the quantity the hints add up to
+    QString Hints;              // "KK=qty" lines: how the supply's quantity falls in periods
+    double Qty = 0;             // what the supply still makes, in the unit the BOM counts
     std::int64_t Due = 0;       // day the supply (its own period's piece) is due
     std::int64_t Start = 0;     // day it starts (0: no date)
     int LeadDays = 0;           // the lead days of its own period's piece
     bool Planned = false;       // a planned supply: later pieces take their own lead time
+    bool OneOrder = false;      // an existing request: one document, its lines issued once
     int PutInteger = 0, Decimal = 8;   // the parent item's rounding: a piece's order is of its item's unit
     int FixLeadTime = 0, VarLeadTime = 0;
     double VarLeadLot = 0;
@@ -73,7 +73,10 @@ struct TLinePieces {
 // effect on its start; the plan needs their sum, and never less than one
 // order of the whole would issue when every piece takes the line (the
 // release may merge the periods into one order). Without pieces, the one
-// order of AParent on its start.
+// order of AParent on its start. An existing request (OneOrder) is one
+// document whatever periods its output serves: its list issues the line once,
+// on its whole quantity, and each piece draws its share of that in step with
+// the quantity so far, rounded as the component demands, the last the rest.
 TLinePieces LinePieces(const TPieceLine& ALine, const TPieceParent& AParent, const std::vector<TSupplyPiece>& APieces,
                        bool ADivide);
 

@@ -381,7 +381,6 @@ TEST(OutputPieces, EachReleasedOrderIsDatedAsThePlanDatesItsPiece)
         parent.Hints = QString::fromUtf8(c.hints);
         for (const THintEntry& e : ParseHints(parent.Hints))
             parent.Qty += e.Qty;
-        parent.BillQty = parent.Qty;
         parent.Due = DayOfDate(c.date);
         parent.Start = DayOfDate(c.draw);
         parent.LeadDays = WorkDaysBetween(holidays, parent.Due, parent.Start);
