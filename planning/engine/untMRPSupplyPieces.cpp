@@ -27,31 +27,48 @@ std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanP
     std::vector<TSupplyPiece> pieces;
     if (AParent.Hints.isEmpty())
         return pieces;
-    const std::vector<THintEntry> entries = ParseHints(AParent.Hints);
+    const int decimals = AParent.PutInteger == 1 ? 0 : untMRPUtils::EffectiveDecimals(AParent.Decimal);
+    // Each period's piece is what its hint asks, as the release makes the
+    // orders: the periods in turn take what the supply still makes, so hints
+    // beyond it (a request partly done since its periods were spread) are cut
+    // from the last periods, and what the hints leave of it is due with the
+    // supply's own period.
+    struct TAsked {
+        int Period;
+        double Qty;
+    };
+    std::vector<TAsked> asked;
     int count = 0;
-    double hinted = 0;
-    for (const THintEntry& e : entries)
-        if (e.Qty > 0) {
-            ++count;
-            hinted += e.Qty;
-        }
-    // The hints share out what the supply still makes (a kept adjustment
-    // included, a request's done part not): each piece is its share of the
-    // supply's quantity, whatever the bill was first written for.
-    if (count < 2 || !(hinted > 0))
-        return pieces;
-    const int ownPeriod = std::max(0, FindPlanPeriodIndex(APeriods, static_cast<TDateTime>(AParent.Due)));
-    pieces.reserve(count);
-    for (const THintEntry& e : entries) {
+    double left = untMRPUtils::RoundTo(AParent.Qty, decimals);
+    for (const THintEntry& e : ParseHints(AParent.Hints)) {
         if (!(e.Qty > 0))
             continue;
+        ++count;
+        const double q = untMRPUtils::RoundTo(std::min(e.Qty, left), decimals);
+        if (!(q > 0))
+            continue;
+        asked.push_back({e.Period, q});
+        left = untMRPUtils::RoundTo(left - q, decimals);
+    }
+    const int ownPeriod = std::max(0, FindPlanPeriodIndex(APeriods, static_cast<TDateTime>(AParent.Due)));
+    if (left > 0 && !asked.empty()) {
+        // What the hints leave goes with the supply's own period.
+        auto own = std::find_if(asked.begin(), asked.end(), [&](const TAsked& a) { return a.Period >= ownPeriod; });
+        if (own != asked.end() && own->Period == ownPeriod)
+            own->Qty = untMRPUtils::RoundTo(own->Qty + left, decimals);
+        else
+            asked.insert(own, {ownPeriod, left});
+    }
+    if (count < 2 || asked.size() < 2)
+        return pieces;
+    pieces.reserve(asked.size());
+    for (const TAsked& a : asked) {
         TSupplyPiece p;
-        p.Period = e.Period;
+        p.Period = a.Period;
         // The order of a piece is of whole units of its item, or its decimals,
         // as the release makes it; what binary sums left in the hints is no part.
-        p.Qty = untMRPUtils::RoundTo(e.Qty * AParent.Qty / hinted,
-                                     AParent.PutInteger == 1 ? 0 : untMRPUtils::EffectiveDecimals(AParent.Decimal));
-        if (e.Period == ownPeriod) {
+        p.Qty = a.Qty;
+        if (a.Period == ownPeriod) {
             // The supply's own period's piece keeps the supply's dates.
             p.LeadDays = AParent.LeadDays;
             p.Due = AParent.Due;
@@ -59,9 +76,9 @@ std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanP
         } else {
             // A later piece starts the lead time of its own quantity before its due day.
             p.LeadDays = AParent.Planned && AParent.VarLeadTime > 0 && AParent.VarLeadLot > 0
-                             ? CalcVarLeadTime(AParent.FixLeadTime, AParent.VarLeadTime, AParent.VarLeadLot, e.Qty)
+                             ? CalcVarLeadTime(AParent.FixLeadTime, AParent.VarLeadTime, AParent.VarLeadLot, p.Qty)
                              : AParent.LeadDays;
-            p.Due = PeriodPieceDueDay(APeriods, AHolidays, e.Period);
+            p.Due = PeriodPieceDueDay(APeriods, AHolidays, a.Period);
             p.Start = DateToDay(ShiftWorkDays(AHolidays, p.LeadDays, p.Due));
         }
         pieces.push_back(p);

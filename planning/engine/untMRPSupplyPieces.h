@@ -42,8 +42,10 @@ struct TSupplyPiece {
     std::int64_t Due = 0, Start = 0;
 };
 
-// The pieces of a parent: one per period of its hints with a quantity; none
-// when the hints hold fewer than two (the supply is one order).
+// The pieces of a parent: one per period of its hints with a quantity, each
+// what its hint asks as long as the supply still makes it (the later periods
+// cut first), what the hints leave with the supply's own period; none when
+// fewer than two periods take a quantity (the supply is one order).
 std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanPeriods& APeriods,
                                        const TInt64DynArray& AHolidays);
 

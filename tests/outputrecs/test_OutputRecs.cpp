@@ -416,6 +416,67 @@ TEST(OutputPieces, EachReleasedOrderIsDatedAsThePlanDatesItsPiece)
     }
 }
 
+// Hints need not add up to what the supply still makes (a request partly
+// done since its periods were spread, one grown since): the release gives
+// the periods in turn what the supply makes, so the plan's pieces are those
+// orders, not shares of the hints scaled to the quantity; a rest the hints
+// leave goes with the supply's own period.
+TEST(OutputPieces, HintsBeyondTheQuantityAreCutFromTheLastPeriods)
+{
+    const TInt64DynArray holidays = demoRestDays();
+    const TPlanPeriods periods = demoWeeks();
+    const struct {
+        const char* what;
+        double qty;
+        const char* hints;
+        const char* pieces;   // period:qty of the plan's pieces ("" for one order)
+        bool released;        // the release makes the same orders
+    } cases[] = {
+        {"hints beyond the quantity", 80, "03=60\r\n04=60", "3:60 4:20", true},
+        {"a third period left out", 100, "03=60\r\n04=60\r\n05=10", "3:60 4:40", true},
+        {"cut down to one period: one order", 50, "03=60\r\n04=60", "", false},
+        {"hints adding up", 120, "03=60\r\n04=60", "3:60 4:60", true},
+        {"a rest joins the own period's piece", 130, "03=60\r\n04=60", "3:70 4:60", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        untMRPSupplyPieces::TPieceParent parent;
+        parent.Hints = QString::fromUtf8(c.hints);
+        parent.Qty = c.qty;
+        parent.Due = DayOfDate(QDate(2027, 1, 20));
+        parent.Start = DayOfDate(QDate(2027, 1, 15));
+        parent.LeadDays = WorkDaysBetween(holidays, parent.Due, parent.Start);
+        parent.Planned = true;
+        parent.FixLeadTime = 3;
+        QStringList planned, quantities;
+        for (const auto& p : untMRPSupplyPieces::SupplyPieces(parent, periods, holidays)) {
+            planned << QStringLiteral("%1:%2").arg(p.Period).arg(p.Qty);
+            quantities << QString::number(p.Qty);
+        }
+        EXPECT_EQ(planned.join(" ").toStdString(), std::string(c.pieces));
+        if (!c.released)
+            continue;
+        Rows rows;
+        TMRPOutputRun run;
+        run.Today = QDate(2027, 1, 5);
+        run.Holidays = holidays;
+        run.MrpPeriods = periods;
+        TMRPOutputOptions& o = run.GetOutputOptions(obtProduction);
+        o.MergeTrack = 7;
+        o.MergePeriods = false;
+        auto row = production("1", c.qty);
+        row["SupDate"] = QDate(2027, 1, 20);
+        row["SupDrawDate"] = QDate(2027, 1, 15);
+        row["SupHints"] = parent.Hints;
+        row["ItmFixLeadTime"] = 3;
+        run.AddOutputNode(rows.add(row));
+        QStringList released;
+        for (const TMRPOutputRec& r : run.Records())
+            released << QString::number(r.SupStdQty);
+        EXPECT_EQ(released.join(" ").toStdString(), quantities.join(" ").toStdString());
+    }
+}
+
 // The dates the output view shows of a supply are those its own piece is
 // released with: a due date on a rest day comes the working day before, the
 // start the row's lead time before that.
