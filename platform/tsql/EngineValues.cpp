@@ -314,6 +314,9 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
                     raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime")));
                 raise(241, QStringLiteral("Conversion failed when converting date and/or time from character string."));
             }
+            // a datetime or smalldatetime holds no value its rounding takes beyond its range
+            if (!t.dateForm && (t.precision == 1 ? beyondSmallDateTime(d) : beyondDateTime(d)))
+                raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime")));
             return canonicalDateTime(t.precision == 1 ? roundToMinute(d) : d);
         }
         if (rt == QMetaType::LongLong || rt == QMetaType::Double) {

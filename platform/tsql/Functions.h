@@ -60,6 +60,11 @@ bool parseDateText(const QString& text, QDateTime& out, bool* outOfRange = nullp
 // The server's error 242 for such a text converted to a datetime or smalldatetime
 // (typeName); a date or a time takes 241 for it, as for any text that is no date.
 QString outOfRangeDateMessage(const QString& typeName);
+// A date and time beyond what a datetime holds once rounded to its ticks (a text
+// of 9999-12-31 23:59:59.999 is the year 10000), or a smalldatetime once rounded
+// to its minute (before 1900-01-01 or after 2079-06-06): each is 242 as a conversion.
+bool beyondDateTime(const QDateTime& dt);
+bool beyondSmallDateTime(const QDateTime& dt);
 
 // Decimal value (as SQLite holds it: integer, real or text) printed with exactly `scale`
 // decimals. Throws kvdec::DecimalError for a text that is no number (8114) and for a

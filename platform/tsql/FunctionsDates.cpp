@@ -74,7 +74,13 @@ void fnDt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     QString target = argc > 1 ? textArg(argv[1]) : QStringLiteral("datetime");
     if (target == QLatin1String("date") || target == QLatin1String("time")) target.clear();
     QDateTime d;
-    if (dateArg(ctx, argv[0], d, target)) resultText(ctx, canonicalDateTime(d));
+    if (!dateArg(ctx, argv[0], d, target)) return;
+    // a text whose time rounds past the last day a datetime holds is out of its range
+    if (target == QLatin1String("datetime") && sqlite3_value_type(argv[0]) == SQLITE_TEXT && beyondDateTime(d)) {
+        resultError(ctx, 242, outOfRangeDateMessage(target));
+        return;
+    }
+    resultText(ctx, canonicalDateTime(d));
 }
 
 void fnSmallDt(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -82,12 +88,11 @@ void fnSmallDt(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
     QDateTime d;
     if (!dateArg(ctx, argv[0], d, QStringLiteral("smalldatetime"))) return;
-    d = roundToMinute(d);
-    if (d.date().year() < 1900 || d.date() > QDate(2079, 6, 6)) {
+    if (beyondSmallDateTime(d)) {
         resultError(ctx, 242, outOfRangeDateMessage(QStringLiteral("smalldatetime")));
         return;
     }
-    resultText(ctx, canonicalDateTime(d));
+    resultText(ctx, canonicalDateTime(roundToMinute(d)));
 }
 
 // A datetime as a number: days since 1900-01-01 and the fraction of the day.
@@ -455,6 +460,14 @@ bool parseDateText(const QString& text, QDateTime& out, bool* outOfRange)
     }
     out = QDateTime(date, time, Qt::UTC);
     return true;
+}
+
+bool beyondDateTime(const QDateTime& dt) { return roundToTicks(dt).date().year() > 9999; }
+
+bool beyondSmallDateTime(const QDateTime& dt)
+{
+    const QDate d = roundToMinute(dt).date();
+    return d.year() < 1900 || d > QDate(2079, 6, 6);
 }
 
 QString outOfRangeDateMessage(const QString& typeName)

@@ -52,6 +52,7 @@ TEST(TsqlConversions, TryConversionsGiveNullWhereTheConversionFails)
         {"a text that is no int", "select try_cast('abc' as int), try_convert(int, 'abc')", 0, {"NULL|NULL"}},
         {"a date that does not exist", "select try_cast('2026-13-40' as datetime), try_convert(smalldatetime, '2026-02-30')", 0,
          {"NULL|NULL"}},
+        {"a time rounded past the last datetime", "select try_cast('99991231 23:59:59.999' as datetime)", 0, {"NULL"}},
         {"a float beyond int", "select try_cast(1e40 as int), try_cast(1e40 as bigint), try_cast(300e0 as tinyint)", 0,
          {"NULL|NULL|NULL"}},
         {"a decimal beyond its type", "select try_cast('12.5' as decimal(3,2)), try_cast(123.45 as decimal(3,1))", 0,
@@ -167,6 +168,17 @@ TEST(TsqlConversions, ADateOutOfRangeIsToldFromNoDate)
         {"a date", "select cast('2026-02-30' as date)", 241, {}},
         {"a date variable", "declare @d date set @d = '2026-02-30'", 241, {}},
         {"a date that exists", "select cast('2024-02-29 23:59' as datetime)", 0, {"2024-02-29 23:59:00.000"}},
+        {"the last tick of datetime", "select cast('99991231 23:59:59.997' as datetime), cast('17530101' as datetime)", 0,
+         {"9999-12-31 23:59:59.997|1753-01-01 00:00:00.000"}},
+        {"rounded past 9999-12-31", "select cast('99991231 23:59:59.999' as datetime)", 242, {}},
+        {"rounded past it into a variable", "declare @d datetime set @d = '9999-12-31 23:59:59.999'", 242, {}},
+        {"rounded past it into a column", "insert C (id, d) values (2, '99991231 23:59:59.999')", 242, {}},
+        {"a smalldatetime variable beyond 2079-06-06", "declare @d smalldatetime set @d = '2080-01-01'", 242, {},
+         "to a smalldatetime data type"},
+        {"a smalldatetime variable rounded past it", "declare @d smalldatetime set @d = '2079-06-06 23:59:30'", 242, {}},
+        {"a smalldatetime variable before 1900", "declare @d smalldatetime set @d = '1899-12-31'", 242, {}},
+        {"a smalldatetime variable within", "declare @d smalldatetime set @d = '2079-06-06 23:59:29' select @d", 0,
+         {"2079-06-06 23:59:00.000"}},
     });
 }
 
