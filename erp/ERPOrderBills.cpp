@@ -45,6 +45,7 @@ QString qtyLiteral(TERPValueList& AValues, const QString& AName)
 }
 
 // A date value: days since 1899-12-30, a date or a date text; null when none.
+// Day 0 and before is an empty date, no day, as the planning reads it.
 QString dateOrNull(TERPValueList& AValues, const QString& AName)
 {
     const QVariant v = AValues.GetValue(AName);
@@ -53,9 +54,10 @@ QString dateOrNull(TERPValueList& AValues, const QString& AName)
         d = v.toDate();
     else if (v.typeId() == QMetaType::QDateTime)
         d = v.toDateTime().date();
-    else if (bool ok = false; (void)v.toDouble(&ok), ok)
-        d = kvos::DateOfDayNumber(qint64(std::floor(v.toDouble())));
-    else
+    else if (bool ok = false; (void)v.toDouble(&ok), ok) {
+        if (std::floor(v.toDouble()) > 0)
+            d = kvos::DateOfDayNumber(qint64(std::floor(v.toDouble())));
+    } else
         d = QDate::fromString(v.toString().left(10), Qt::ISODate);
     return d.isValid() ? QuotedStr(d.toString(QStringLiteral("yyyyMMdd"))) : QStringLiteral("null");
 }
@@ -259,9 +261,18 @@ void StoreOrderBill(TADOConnection* AConnection, int AKind, int ABillID, const Q
             // The order's own bill of materials: a fixed line once per order,
             // the others per unit ordered, each at its percent, and a line only
             // while it is in effect on the day the order draws its materials.
-            const QString perUnit = QStringLiteral("l.BomQty*l.BomPercent/100/l.BomBaseQty");
+            // A line's quantity is in its own unit unless the planning counts
+            // bills of materials in the stock unit; the stock quantity is the
+            // line's by its unit's factor (a unit without a factor counts in
+            // the stock unit), as the plan counts it.
+            const QString factor = QStringLiteral("isnull(u.UntFactor,1)");
+            const QString stockPerLine = materialsInStockUnit(AConnection)
+                ? QStringLiteral("l.BomQty")
+                : QStringLiteral("(case when %1>0 then isnull(l.BomUQty,l.BomQty)*%1 else l.BomQty end)").arg(factor);
+            const QString perUnit = stockPerLine + QStringLiteral("*l.BomPercent/100/l.BomBaseQty");
             const QString issued = QStringLiteral("(case when l.BomFixed=1 then 1 else %1 end)*").arg(qtyLiteral(row, QStringLiteral("StdQty")))
                 + perUnit;
+            const QString inLineUnit = QStringLiteral("%1/(case when %2>0 then %2 else 1 end)").arg(issued, factor);
             const QString drawDate = dateOrNull(row, QStringLiteral("DrawDate"));
             const QString inEffect = drawDate == QLatin1String("null")
                 ? QString()
@@ -269,11 +280,12 @@ void StoreOrderBill(TADOConnection* AConnection, int AKind, int ABillID, const Q
                                  " and (l.BomEndDate is null or convert(varchar(8), l.BomEndDate, 112)>=%1)")
                       .arg(drawDate);
             const QStringList values{common, QStringLiteral("l.BomEntry"), billDate, orderCols, QStringLiteral("l.BomItmID"),
-                                     propColumns(QStringLiteral("l.Bom")), QStringLiteral("l.BomUntID"), perUnit, issued, issued,
+                                     propColumns(QStringLiteral("l.Bom")), QStringLiteral("l.BomUntID"), perUnit, inLineUnit, issued,
                                      QStringLiteral("0"), drawDate, QStringLiteral("l.BomRole, l.BomRowHook, l.BomNote"),
                                      QStringLiteral("1, 0, 1")};
             AConnection->Execute(head + QStringLiteral("select ") + values.join(QStringLiteral(", "))
-                                 + QStringLiteral(" from QZ_MRP_ItemBOMLines as l where l.BomType=")
+                                 + QStringLiteral(" from QZ_MRP_ItemBOMLines as l left join QZ_Base_Unit as u with(nolock) on "
+                                                  "l.BomUntID=u.UntID where l.BomType=")
                                  + QString::number(int(number(row, QStringLiteral("BomType")))) + QStringLiteral(" and l.BomID=")
                                  + QuotedStr(text(row, QStringLiteral("BomID"))) + QStringLiteral(" and l.BomBaseQty<>0") + inEffect);
         }

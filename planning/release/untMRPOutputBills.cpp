@@ -8,8 +8,10 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 using namespace untMRPUtils;
 
@@ -162,6 +164,62 @@ void SetOutputBillRow(IBill& ABill, IValueList& ARow, TMRPOutputRec& ARec, const
     }
 }
 
+namespace {
+
+// The order the bills are saved in: the order they were cut in, except that a
+// bill holding a later piece of a supply waits for the bill holding its
+// earlier piece. The next release takes what was released of a supply off its
+// earliest pieces, so a later piece saved while the run then stops before the
+// earlier one (a refusal, an Esc, a kill) would be released twice and the
+// earlier never. Bills that wait for each other keep the order they were cut in.
+std::vector<size_t> BillSaveOrder(const std::vector<std::vector<int>>& ABills, TMRPOutputRun& ARun)
+{
+    const size_t n = ABills.size();
+    QHash<int, std::vector<std::pair<int, size_t>>> pieces;   // supply -> (piece, bill)
+    for (size_t b = 0; b < n; ++b)
+        for (int index : ABills[b])
+            for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
+                pieces[s.SupIID].push_back({s.Piece, b});
+    std::vector<std::vector<size_t>> waiting(n);   // the bills that wait for a bill
+    std::vector<int> waits(n, 0);
+    for (auto& list : pieces) {
+        std::sort(list.begin(), list.end());
+        for (size_t i = 1; i < list.size(); ++i)
+            if (list[i].second != list[i - 1].second) {
+                waiting[list[i - 1].second].push_back(list[i].second);
+                ++waits[list[i].second];
+            }
+    }
+    std::set<size_t> ready;
+    for (size_t b = 0; b < n; ++b)
+        if (waits[b] == 0)
+            ready.insert(b);
+    std::vector<bool> placed(n, false);
+    std::vector<size_t> order;
+    order.reserve(n);
+    size_t first = 0;
+    while (order.size() < n) {
+        size_t b;
+        if (!ready.empty()) {
+            b = *ready.begin();
+            ready.erase(ready.begin());
+        } else {
+            // bills waiting for each other: the first in cut order goes
+            while (placed[first])
+                ++first;
+            b = first;
+        }
+        placed[b] = true;
+        order.push_back(b);
+        for (size_t w : waiting[b])
+            if (!placed[w] && --waits[w] == 0)
+                ready.insert(w);
+    }
+    return order;
+}
+
+} // namespace
+
 bool OutputSaveErrorEndsRun(const QString& AError)
 {
     // SQL Server's and SQLite's own words for a database that takes no more
@@ -218,7 +276,7 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
     };
 
     const std::vector<std::vector<int>> bills = ARun.CutIntoBills();
-    for (size_t b = 0; b < bills.size(); ++b) {
+    for (size_t b : BillSaveOrder(bills, ARun)) {
         if (AEvents.Escape && AEvents.Escape()) {
             result.Aborted = true;
             line(mkWarning, Aborted);

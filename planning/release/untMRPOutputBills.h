@@ -87,10 +87,11 @@ bool OutputSaveErrorEndsRun(const QString& AError);
 // bills added); a supply another user released meanwhile refuses its bill. A
 // refused save is reported and the next bill follows, unless the refusal ends
 // the run (OutputSaveErrorEndsRun): then nothing more is tried and the summary
-// says why it stopped. A bill holding a piece of a supply that has a piece in
-// a refused bill is not saved (reported, counted as not saved): a supply is
-// released from its earliest periods on, as the next release reads what it
-// released. An exception of the integration library or of LoadBOM leaves the
+// says why it stopped. A supply is released from its earliest pieces on, as
+// the next release reads what it released: a bill holding a later piece of a
+// supply is saved after the bill holding its earlier piece (bills otherwise
+// keep their order), and a bill holding a piece of a supply that has a piece
+// in a refused bill is not saved (reported, counted as not saved). An exception of the integration library or of LoadBOM leaves the
 // walk (bills saved before stay saved).
 TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, const QString& AUserID,
                                       const TMRPOutputBillEvents& AEvents);

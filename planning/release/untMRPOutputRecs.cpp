@@ -416,6 +416,7 @@ void TMRPOutputRun::AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate 
         release.BillNo = top->Text(QStringLiteral("SupBillNo"));
         release.Before = TOutputQty::FromValue(top->Value(QStringLiteral("SupDestQty")), 8);
         TOutputQty::FromText(q, 8, release.Qty);
+        release.Piece = ++FPieces;
         r.SupReleases.push_back(release);
     }
     if (!SupplyWriteBackFmt.isEmpty())

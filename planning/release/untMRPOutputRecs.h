@@ -74,6 +74,9 @@ struct TSupplyRelease {
     QString BillNo;
     TOutputQty Before;
     TOutputQty Qty;
+    // The order the run made its pieces in: a supply's pieces come in the
+    // order the next release deducts what was released from them.
+    int Piece = 0;
 };
 
 // One detail row of a target bill; several tree rows may merge into it.
@@ -173,6 +176,7 @@ private:
     std::vector<TMRPOutputRec> FRecs;
     QHash<QString, int> FKeys;   // case-folded merge key -> record
     const TMRPOutputRow* FLastRow = nullptr;
+    int FPieces = 0;             // pieces made so far
 };
 
 // The dates a bill gets of a row due ADate and started ADraw, as the row's

@@ -231,6 +231,81 @@ TEST_F(ErpBillTest, AnOrderWithoutAMaterialListIssuesItsBillOfMaterialsPerOrder)
     }
 }
 
+// An order whose draw date is no day (none sent, or the day number 0 of an
+// empty date) draws every line, as the plan counts a line in effect on no day.
+TEST_F(ErpBillTest, AnOrderDrawnOnNoDayTakesEveryLineOfItsBillOfMaterials)
+{
+    scalar("insert QZ_MRP_ItemBOMLines (BomType, BomID, BomEntry, BomItmID, BomFixed, BomQty, BomBaseQty, BomPercent, "
+           "BomBeginDate, BomEndDate) values "
+           "(0, 'B-T-NODAY', 1, 'IPT-121', 0, 2, 1, 100, null, null), "
+           "(0, 'B-T-NODAY', 2, 'IPT-132', 0, 1, 1, 100, null, '20270124'), "
+           "(0, 'B-T-NODAY', 3, 'IPT-133', 0, 1, 1, 100, '20270126', null)");
+    for (const QVariant& drawDate : {QVariant(), QVariant(0.0)}) {
+        SCOPED_TRACE(drawDate.toString().toStdString());
+        IBillPtr bill = erp->NewBill(10);
+        bill->Head()->SetValue("UserID", "plan01");
+        IValueListPtr row = bill->Details("Rows")->Add();
+        row->SetValue("ItemID", "ISA-301");
+        row->SetValue("StdQty", 4.0);
+        row->SetValue("SupID", "D01");
+        row->SetValue("Date", QDate(2027, 2, 1));
+        row->SetValue("DrawDate", drawDate);
+        row->SetValue("BomID", "B-T-NODAY");
+        QString error;
+        ASSERT_TRUE(bill->Save(error)) << error.toStdString();
+        auto conn = kvtsql::Connection::open(db);
+        const auto r = conn->execute(QStringLiteral("select BomItmID, BomQty, (case when BomDrawDate is null then 1 else 0 end) from QZ_MRP_MOBOM where MONo='%1' "
+                                                    "order by BomEntry")
+                                         .arg(bill->Head()->GetValue("BillNo").toString()));
+        ASSERT_TRUE(r.errors.isEmpty());
+        std::map<QString, double> issued;
+        for (const auto& line : r.resultSets.first().rows) {
+            issued[line[0].toString()] = line[1].toDouble();
+            EXPECT_EQ(line[2].toInt(), 1) << "no draw date stored";
+        }
+        const std::map<QString, double> expected{{"IPT-121", 8}, {"IPT-132", 4}, {"IPT-133", 4}};
+        EXPECT_EQ(issued, expected);
+    }
+}
+
+// Without a material list the order's lines count as the plan counts its bill
+// of materials: a line's quantity in its own unit, by the unit's factor in the
+// stock unit, unless the planning counts bills of materials in the stock unit.
+TEST_F(ErpBillTest, AnOrderWithoutAMaterialListCountsItsLinesInTheUnitThePlanningCountsThemIn)
+{
+    scalar("insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('T-BOX2', 'T-BOX2', N'盒', 2)\r"
+           "insert QZ_MRP_ItemBOMLines (BomType, BomID, BomEntry, BomItmID, BomFixed, BomQty, BomBaseQty, BomPercent, BomUntID) "
+           "values (0, 'B-T-UNIT', 1, 'IPT-121', 0, 3, 1, 100, 'T-BOX2'), (0, 'B-T-UNIT', 2, 'IPT-131', 1, 3, 1, 100, 'T-BOX2')");
+    for (const bool stockUnit : {false, true}) {
+        SCOPED_TRACE(stockUnit);
+        scalar(QStringLiteral("delete QZ_SYS_SysSettings where SetClass='QZ_MRP' and SetKey='BomQtyUseStdQty'\r"
+                              "insert QZ_SYS_SysSettings (SetClass, SetKey, SetValue) values ('QZ_MRP', 'BomQtyUseStdQty', '%1')")
+                   .arg(stockUnit ? 1 : 0));
+        IBillPtr bill = erp->NewBill(10);
+        bill->Head()->SetValue("UserID", "plan01");
+        IValueListPtr row = bill->Details("Rows")->Add();
+        row->SetValue("ItemID", "ISA-301");
+        row->SetValue("StdQty", 10.0);
+        row->SetValue("SupID", "D01");
+        row->SetValue("Date", QDate(2027, 2, 1));
+        row->SetValue("DrawDate", QDate(2027, 1, 25));
+        row->SetValue("BomID", "B-T-UNIT");
+        QString error;
+        ASSERT_TRUE(bill->Save(error)) << error.toStdString();
+        auto conn = kvtsql::Connection::open(db);
+        const auto r = conn->execute(QStringLiteral("select BomItmID, BomQty, BomBillQty from QZ_MRP_MOBOM where MONo='%1'")
+                                         .arg(bill->Head()->GetValue("BillNo").toString()));
+        ASSERT_TRUE(r.errors.isEmpty());
+        std::map<QString, std::pair<double, double>> issued;   // item -> (stock unit, line unit)
+        for (const auto& line : r.resultSets.first().rows)
+            issued[line[0].toString()] = {line[1].toDouble(), line[2].toDouble()};
+        const std::map<QString, std::pair<double, double>> expected =
+            stockUnit ? std::map<QString, std::pair<double, double>>{{"IPT-121", {30, 15}}, {"IPT-131", {3, 1.5}}}
+                      : std::map<QString, std::pair<double, double>>{{"IPT-121", {60, 30}}, {"IPT-131", {6, 3}}};
+        EXPECT_EQ(issued, expected);
+    }
+}
+
 // A material list's quantities are in the line's unit, or in the item's stock
 // unit when the planning counts bills of materials so ("BomQtyUseStdQty"): the
 // order's component lines hold the stock quantity and the line unit's either way.

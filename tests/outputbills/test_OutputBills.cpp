@@ -814,3 +814,72 @@ TEST_F(BillRun, ARefusedBillKeepsTheLaterPiecesOfItsSuppliesForTheNextRelease)
     expected.sort();
     EXPECT_EQ(resumed, expected);
 }
+
+// Split by main demand, as production is by default: a supply's later piece
+// merged with another demand's piece loses its origin and comes in a bill
+// before the supply's own earlier piece. Whatever stops the run after that
+// bill (a refusal of the next, an Esc, a kill), the released quantity must be
+// the supply's earliest periods, as the next release reads it: run again on
+// what was released, the two releases together give the clean release's lines.
+TEST(BillRunOrder, ASupplysLaterPieceInAnEarlierBillWaitsForItsEarlierPiece)
+{
+    const auto prepare = [](BillRunState& r, const QMap<QString, TOutputQty>& AReleased) {
+        r.Init();
+        r.run.MrpPeriods = weeklyPeriods();
+        r.run.OptionsMO.MergePeriods = false;
+        r.run.OptionsMO.MaxRows = 10;
+        r.run.OptionsMO.SplitBy1 = okOrigin;
+        const auto add = [&](const char* iid, const char* hints, const char* qty, const char* order, const char* no) {
+            TOutputQty total;
+            TOutputQty::FromText(QString::fromLatin1(qty), 8, total);
+            const TOutputQty open = total - AReleased.value(iid);
+            if (open.IsPositive())
+                r.add(22, iid, "X", total.ToDouble(),
+                      {{"SupHints", QString::fromLatin1(hints)}, {"SupDestQty", AReleased.value(iid).ToDouble()},
+                       {"SupDoDestQty", open.ToText()}, {"ItmDecimal", 0}, {"ItmLotQty", 0}, {"ItmMinQty", 0},
+                       {"SupDate", QDate(2027, 1, 4)}, {"SupDrawDate", QDate(2026, 12, 28)}, {"SupOrigID", order},
+                       {"SupOrigNo", no}});
+        };
+        add("41", "02=5\r\n03=5", "10", "SO1", "SO-001");
+        add("42", "03=5", "5", "SO2", "SO-002");
+    };
+    BillRunState clean;
+    prepare(clean, {});
+    WriteOutputBills(clean.run, clean.erp, "plan01", clean.events);
+    SavedLines cleanLines;
+    cleanLines.take(clean.erp);
+    ASSERT_EQ(cleanLines.lines.size(), 2);
+
+    struct Case {
+        const char* name;
+        bool refuseSecond;
+        bool escAfterFirst;
+    };
+    for (const Case& c : {Case{"the second bill refused", true, false}, Case{"Esc after the first bill", false, true}}) {
+        SCOPED_TRACE(c.name);
+        BillRunState first;
+        prepare(first, {});
+        int n = 0;
+        first.erp.prepare = [&](FakeBill& b) {
+            if (++n == 2 && c.refuseSecond)
+                b.refuse = QStringLiteral("拒绝");
+        };
+        int asked = 0;
+        first.events.Escape = [&] { return ++asked == 2 && c.escAfterFirst; };
+        WriteOutputBills(first.run, first.erp, "plan01", first.events);
+        SavedLines firstLines;
+        firstLines.take(first.erp);
+        ASSERT_EQ(firstLines.lines.size(), 1);
+
+        BillRunState again;
+        prepare(again, firstLines.released);
+        WriteOutputBills(again.run, again.erp, "plan01", again.events);
+        SavedLines second;
+        second.take(again.erp);
+        QStringList resumed = firstLines.lines + second.lines;
+        QStringList expected = cleanLines.lines;
+        resumed.sort();
+        expected.sort();
+        EXPECT_EQ(resumed, expected);
+    }
+}
