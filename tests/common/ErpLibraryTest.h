@@ -12,6 +12,27 @@
 
 namespace kvtest {
 
+// The library beside the program, plan01 logged in to the account set at
+// `db`; null when the library is missing or the login fails.
+inline IERPAccessPtr LoginPlan01(const QString& db)
+{
+    using TGetERPAccess = void (*)(IERPAccessPtr*);
+    auto get = reinterpret_cast<TGetERPAccess>(GetDllProc(QCoreApplication::applicationDirPath() + "/ERPAccess.dll", "GetERPAccess"));
+    if (!get)
+        return {};
+    IERPAccessPtr erp;
+    get(&erp);
+    if (!erp)
+        return {};
+    TLoginInfo info;
+    info.UserNo = "plan01";
+    info.DBLocation = db;
+    info.DBName = "KorvaneDemo";
+    bool ok = false;
+    erp->Login(info, 1, ok);
+    return ok ? erp : IERPAccessPtr();
+}
+
 class ErpLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -19,18 +40,8 @@ protected:
         db = dir.filePath("demo.kvdb");
         QString error;
         ASSERT_TRUE(kvdemo::createAccountSet(db, &error)) << error.toStdString();
-        using TGetERPAccess = void (*)(IERPAccessPtr*);
-        auto get = reinterpret_cast<TGetERPAccess>(GetDllProc(QCoreApplication::applicationDirPath() + "/ERPAccess.dll", "GetERPAccess"));
-        ASSERT_NE(get, nullptr);
-        get(&erp);
+        erp = LoginPlan01(db);
         ASSERT_NE(erp, nullptr);
-        TLoginInfo info;
-        info.UserNo = "plan01";
-        info.DBLocation = db;
-        info.DBName = "KorvaneDemo";
-        bool ok = false;
-        erp->Login(info, 1, ok);
-        ASSERT_TRUE(ok);
     }
 
     QTemporaryDir dir;

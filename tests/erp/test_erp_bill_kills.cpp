@@ -46,18 +46,8 @@ TEST(ErpBillKillChild, SavesUntilKilled)
     const QString db = qEnvironmentVariable(kDbVariable);
     if (db.isEmpty())
         GTEST_SKIP() << "started by ErpBillKillTest only";
-    using TGetERPAccess = void (*)(IERPAccessPtr*);
-    auto get = reinterpret_cast<TGetERPAccess>(GetDllProc(QCoreApplication::applicationDirPath() + "/ERPAccess.dll", "GetERPAccess"));
-    ASSERT_NE(get, nullptr);
-    IERPAccessPtr erp;
-    get(&erp);
-    TLoginInfo info;
-    info.UserNo = "plan01";
-    info.DBLocation = db;
-    info.DBName = "KorvaneDemo";
-    bool ok = false;
-    erp->Login(info, 1, ok);
-    ASSERT_TRUE(ok);
+    IERPAccessPtr erp = kvtest::LoginPlan01(db);
+    ASSERT_NE(erp, nullptr);
     for (;;) {
         IBillPtr bill = erp->NewBill(4);
         bill->Head()->SetValue("UserID", "plan01");

@@ -46,18 +46,8 @@ TEST(ErpReleaseRaceChild, ReleasesWhatIsLeft)
     const QString db = qEnvironmentVariable(kDbVariable);
     if (db.isEmpty())
         GTEST_SKIP() << "started by ErpReleaseRaceTest only";
-    using TGetERPAccess = void (*)(IERPAccessPtr*);
-    auto get = reinterpret_cast<TGetERPAccess>(GetDllProc(QCoreApplication::applicationDirPath() + "/ERPAccess.dll", "GetERPAccess"));
-    ASSERT_NE(get, nullptr);
-    IERPAccessPtr erp;
-    get(&erp);
-    TLoginInfo info;
-    info.UserNo = "plan01";
-    info.DBLocation = db;
-    info.DBName = "KorvaneDemo";
-    bool ok = false;
-    erp->Login(info, 1, ok);
-    ASSERT_TRUE(ok);
+    IERPAccessPtr erp = kvtest::LoginPlan01(db);
+    ASSERT_NE(erp, nullptr);
     const QString check = SupplyCheckTemplate(1);
     const QString writeBack = SupplyWriteBackTemplate("plan01", QDateTime::currentDateTime(), 1);
     int saved = 0;
