@@ -33,6 +33,32 @@ protected:
         return r.resultSets.first().rows.first().first();
     }
 
+    // An order of ISA-301 (10 production, 8 outsourcing) of `qty` on the bill
+    // of materials `bomID`, due 2027-02-01 and drawn 2027-01-25; not saved.
+    IBillPtr orderBill(int kind, double qty, const QString& bomID, const QString& deptID = QString())
+    {
+        IBillPtr bill = erp->NewBill(kind);
+        bill->Head()->SetValue("UserID", "plan01");
+        if (!deptID.isEmpty())
+            bill->Head()->SetValue("DeptID", deptID);
+        IValueListPtr row = bill->Details("Rows")->Add();
+        row->SetValue("ItemID", kind == 4 ? "IPT-121" : "ISA-301");
+        row->SetValue("StdQty", qty);
+        row->SetValue("SupID", kind == 10 ? "D01" : "S003");
+        row->SetValue("Date", QDate(2027, 2, 1));
+        row->SetValue("DrawDate", QDate(2027, 1, 25));
+        row->SetValue("BomID", bomID);
+        return bill;
+    }
+
+    // Whether the planning counts bills of materials in the stock unit.
+    void countBomsInStockUnit(bool stockUnit)
+    {
+        scalar(QStringLiteral("delete QZ_SYS_SysSettings where SetClass='QZ_MRP' and SetKey='BomQtyUseStdQty'\r"
+                              "insert QZ_SYS_SysSettings (SetClass, SetKey, SetValue) values ('QZ_MRP', 'BomQtyUseStdQty', '%1')")
+                   .arg(stockUnit ? 1 : 0));
+    }
+
     IBillPtr purchaseBill(const QStringList& writeBacks)
     {
         IBillPtr bill = erp->NewBill(4);
@@ -159,16 +185,7 @@ TEST_F(ErpBillTest, OrderKindsLandInTheirOwnTables)
         std::map<QString, int> before;
         for (const QString& t : tables)
             before[t] = scalar("select count(*) from " + t).toInt();
-        IBillPtr bill = erp->NewBill(c.kind);
-        bill->Head()->SetValue("UserID", "plan01");
-        bill->Head()->SetValue("DeptID", "D06");
-        IValueListPtr row = bill->Details("Rows")->Add();
-        row->SetValue("ItemID", c.kind == 4 ? "IPT-121" : "ISA-301");
-        row->SetValue("StdQty", 12.0);
-        row->SetValue("SupID", c.kind == 10 ? "D01" : "S003");
-        row->SetValue("Date", QDate(2027, 2, 1));
-        row->SetValue("DrawDate", QDate(2027, 1, 25));
-        row->SetValue("BomID", c.kind == 4 ? "" : "B-SA-301");
+        IBillPtr bill = orderBill(c.kind, 12.0, c.kind == 4 ? "" : "B-SA-301", "D06");
         QString error;
         ASSERT_TRUE(bill->Save(error)) << error.toStdString();
         const QString no = bill->Head()->GetValue("BillNo").toString();
@@ -208,15 +225,7 @@ TEST_F(ErpBillTest, AnOrderWithoutAMaterialListIssuesItsBillOfMaterialsPerOrder)
     };
     for (const Case& c : {Case{10, "MO", "QZ_MRP_MOBOM"}, Case{8, "OO", "QZ_MRP_OOBOM"}}) {
         SCOPED_TRACE(c.kind);
-        IBillPtr bill = erp->NewBill(c.kind);
-        bill->Head()->SetValue("UserID", "plan01");
-        IValueListPtr row = bill->Details("Rows")->Add();
-        row->SetValue("ItemID", "ISA-301");
-        row->SetValue("StdQty", 12.0);
-        row->SetValue("SupID", c.kind == 10 ? "D01" : "S003");
-        row->SetValue("Date", QDate(2027, 2, 1));
-        row->SetValue("DrawDate", QDate(2027, 1, 25));
-        row->SetValue("BomID", "B-T-ORDER");
+        IBillPtr bill = orderBill(c.kind, 12.0, "B-T-ORDER");
         QString error;
         ASSERT_TRUE(bill->Save(error)) << error.toStdString();
         const QString no = bill->Head()->GetValue("BillNo").toString();
@@ -278,18 +287,8 @@ TEST_F(ErpBillTest, AnOrderWithoutAMaterialListCountsItsLinesInTheUnitThePlannin
            "values (0, 'B-T-UNIT', 1, 'IPT-121', 0, 3, 1, 100, 'T-BOX2'), (0, 'B-T-UNIT', 2, 'IPT-131', 1, 3, 1, 100, 'T-BOX2')");
     for (const bool stockUnit : {false, true}) {
         SCOPED_TRACE(stockUnit);
-        scalar(QStringLiteral("delete QZ_SYS_SysSettings where SetClass='QZ_MRP' and SetKey='BomQtyUseStdQty'\r"
-                              "insert QZ_SYS_SysSettings (SetClass, SetKey, SetValue) values ('QZ_MRP', 'BomQtyUseStdQty', '%1')")
-                   .arg(stockUnit ? 1 : 0));
-        IBillPtr bill = erp->NewBill(10);
-        bill->Head()->SetValue("UserID", "plan01");
-        IValueListPtr row = bill->Details("Rows")->Add();
-        row->SetValue("ItemID", "ISA-301");
-        row->SetValue("StdQty", 10.0);
-        row->SetValue("SupID", "D01");
-        row->SetValue("Date", QDate(2027, 2, 1));
-        row->SetValue("DrawDate", QDate(2027, 1, 25));
-        row->SetValue("BomID", "B-T-UNIT");
+        countBomsInStockUnit(stockUnit);
+        IBillPtr bill = orderBill(10, 10.0, "B-T-UNIT");
         QString error;
         ASSERT_TRUE(bill->Save(error)) << error.toStdString();
         auto conn = kvtsql::Connection::open(db);
@@ -314,18 +313,8 @@ TEST_F(ErpBillTest, MaterialListQuantitiesInTheUnitThePlanningCountsThemIn)
     scalar("insert QZ_Base_Unit (UntID, UntNo, UntName, UntFactor) values ('T-PAIR', 'T-PAIR', N'双', 2)");
     for (const bool stockUnit : {false, true}) {
         SCOPED_TRACE(stockUnit);
-        scalar(QStringLiteral("delete QZ_SYS_SysSettings where SetClass='QZ_MRP' and SetKey='BomQtyUseStdQty'\r"
-                              "insert QZ_SYS_SysSettings (SetClass, SetKey, SetValue) values ('QZ_MRP', 'BomQtyUseStdQty', '%1')")
-                   .arg(stockUnit ? 1 : 0));
-        IBillPtr bill = erp->NewBill(10);
-        bill->Head()->SetValue("UserID", "plan01");
-        IValueListPtr row = bill->Details("Rows")->Add();
-        row->SetValue("ItemID", "ISA-301");
-        row->SetValue("StdQty", 10.0);
-        row->SetValue("SupID", "D01");
-        row->SetValue("Date", QDate(2027, 2, 1));
-        row->SetValue("DrawDate", QDate(2027, 1, 25));
-        row->SetValue("BomID", "B-SA-301");
+        countBomsInStockUnit(stockUnit);
+        IBillPtr bill = orderBill(10, 10.0, "B-SA-301");
         IValueListPtr m = bill->Details("1")->Add();
         m->SetValue("ItemID", "IPT-121");
         m->SetValue("UnitID", "T-PAIR");
