@@ -166,20 +166,56 @@ void SetOutputBillRow(IBill& ABill, IValueList& ARow, TMRPOutputRec& ARec, const
 
 namespace {
 
+// A supply a bill releases from, once however many of its pieces the bill
+// holds: the supply's released quantity when the view read it (the check's
+// figure before this run's saved bills add theirs), what the bill adds to it
+// and the pieces it holds.
+struct TBillSupply {
+    int SupIID = 0;
+    QString BillNo;
+    TOutputQty Before;
+    TOutputQty Qty;
+    std::vector<int> Pieces;
+};
+// A bill's supplies in the order its rows first name them.
+using TBillSupplies = std::vector<TBillSupply>;
+
+// The supplies of each bill, read off its records once for the whole run.
+std::vector<TBillSupplies> BillSupplies(const std::vector<std::vector<int>>& ABills, TMRPOutputRun& ARun)
+{
+    std::vector<TBillSupplies> result(ABills.size());
+    for (size_t b = 0; b < ABills.size(); ++b) {
+        TBillSupplies& supplies = result[b];
+        QHash<int, size_t> at;   // supply -> its place in the bill's list
+        for (int index : ABills[b])
+            for (const TSupplyRelease& s : ARun.Record(index).SupReleases) {
+                auto it = at.constFind(s.SupIID);
+                if (it == at.constEnd()) {
+                    it = at.insert(s.SupIID, supplies.size());
+                    supplies.push_back({s.SupIID, s.BillNo, s.Before, {}, {}});
+                }
+                TBillSupply& supply = supplies[it.value()];
+                supply.Qty += s.Qty;
+                supply.Pieces.push_back(s.Piece);
+            }
+    }
+    return result;
+}
+
 // The order the bills are saved in: the order they were cut in, except that a
 // bill holding a later piece of a supply waits for the bill holding its
 // earlier piece. The next release takes what was released of a supply off its
 // earliest pieces, so a later piece saved while the run then stops before the
 // earlier one (a refusal, an Esc, a kill) would be released twice and the
 // earlier never. Bills that wait for each other keep the order they were cut in.
-std::vector<size_t> BillSaveOrder(const std::vector<std::vector<int>>& ABills, TMRPOutputRun& ARun)
+std::vector<size_t> BillSaveOrder(const std::vector<TBillSupplies>& ABills)
 {
     const size_t n = ABills.size();
     QHash<int, std::vector<std::pair<int, size_t>>> pieces;   // supply -> (piece, bill)
     for (size_t b = 0; b < n; ++b)
-        for (int index : ABills[b])
-            for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
-                pieces[s.SupIID].push_back({s.Piece, b});
+        for (const TBillSupply& s : ABills[b])
+            for (int piece : s.Pieces)
+                pieces[s.SupIID].push_back({piece, b});
     std::vector<std::vector<size_t>> waiting(n);   // the bills that wait for a bill
     std::vector<int> waits(n, 0);
     for (auto& list : pieces) {
@@ -258,9 +294,9 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
 
     // Per supply: its released quantity after the bills this run saved.
     std::map<int, TOutputQty> released;
-    const auto expected = [&](const TSupplyRelease& ARelease) {
-        const auto it = released.find(ARelease.SupIID);
-        return it != released.end() ? it->second : ARelease.Before;
+    const auto expected = [&](const TBillSupply& ASupply) {
+        const auto it = released.find(ASupply.SupIID);
+        return it != released.end() ? it->second : ASupply.Before;
     };
 
     // Supplies with a piece in a refused bill: their other pieces wait for
@@ -269,32 +305,30 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
     // saved without the earlier one would be released twice and the earlier
     // never.
     QSet<int> held;
-    const auto holdSupplies = [&](const std::vector<int>& ARecords) {
-        for (int index : ARecords)
-            for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
-                held.insert(s.SupIID);
+    const auto holdSupplies = [&](const TBillSupplies& ASupplies) {
+        for (const TBillSupply& s : ASupplies)
+            held.insert(s.SupIID);
     };
 
     const std::vector<std::vector<int>> bills = ARun.CutIntoBills();
-    for (size_t b : BillSaveOrder(bills, ARun)) {
+    const std::vector<TBillSupplies> billSupplies = BillSupplies(bills, ARun);
+    for (size_t b : BillSaveOrder(billSupplies)) {
         if (AEvents.Escape && AEvents.Escape()) {
             result.Aborted = true;
             line(mkWarning, Aborted);
             break;
         }
         const std::vector<int>& records = bills[b];
+        const TBillSupplies& supplies = billSupplies[b];
         TMRPOutputRec& first = ARun.Record(records.front());
         const int billType = first.SupType;
         const TMRPOutputOptions& options = ARun.GetOutputOptions(billType);
 
-        QString heldSupply;
-        for (int index : records)
-            for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
-                if (heldSupply.isEmpty() && held.contains(s.SupIID))
-                    heldSupply = s.BillNo;
-        if (!heldSupply.isEmpty()) {
-            holdSupplies(records);
-            line(mkWarning, ::FormatMessage(HeldLine, QVariantList{int(records.size()), typeName(billType), heldSupply}));
+        const auto heldSupply = std::find_if(supplies.begin(), supplies.end(),
+                                             [&](const TBillSupply& s) { return held.contains(s.SupIID); });
+        if (heldSupply != supplies.end()) {
+            holdSupplies(supplies);
+            line(mkWarning, ::FormatMessage(HeldLine, QVariantList{int(records.size()), typeName(billType), heldSupply->BillNo}));
             continue;
         }
 
@@ -304,15 +338,10 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
         SetOutputBillHead(*bill->Head(), first, options, AUserID);
         // The supplies of the bill, checked before its first write-back.
         QString check;
-        QHash<int, QString> supplies;
         if (!ARun.SupplyCheckFmt.isEmpty())
-            for (int index : records)
-                for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
-                    if (!supplies.contains(s.SupIID)) {
-                        supplies.insert(s.SupIID, s.BillNo);
-                        check += kvado::FormatPositional(ARun.SupplyCheckFmt, {QuoteSQL(SupplyConflictText(s.BillNo)),
-                                                                       QString::number(s.SupIID), expected(s).ToText()});
-                    }
+            for (const TBillSupply& s : supplies)
+                check += kvado::FormatPositional(ARun.SupplyCheckFmt, {QuoteSQL(SupplyConflictText(s.BillNo)),
+                                                               QString::number(s.SupIID), expected(s).ToText()});
         int rowNo = 0;
         for (int index : records) {
             TMRPOutputRec& rec = ARun.Record(index);
@@ -332,20 +361,20 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
                 AEvents.FirstSaved();
             ++result.BillsSaved;
             result.RowsSaved += k;
-            for (int index : records)
-                for (const TSupplyRelease& s : ARun.Record(index).SupReleases)
-                    released[s.SupIID] = expected(s) + s.Qty;
+            for (const TBillSupply& s : supplies)
+                released[s.SupIID] = expected(s) + s.Qty;
             line(mkInformation, ::FormatMessage(SavedLine, QVariantList{k, typeName(billType), bill->Head()->GetValue(QStringLiteral("BillNo")).toString()}));
             if (AEvents.Saved)
                 for (int index : records)
                     AEvents.Saved(ARun.Record(index));
         } else {
             result.RowsFailed += k;
-            holdSupplies(records);
+            holdSupplies(supplies);
             line(mkError, ::FormatMessage(FailedLine, QVariantList{k, typeName(billType), error}));
-            for (auto it = supplies.cbegin(); it != supplies.cend(); ++it)
-                if (error.contains(SupplyConflictText(it.value())) && !result.Conflicts.contains(it.value()))
-                    result.Conflicts << it.value();
+            if (!check.isEmpty())
+                for (const TBillSupply& s : supplies)
+                    if (error.contains(SupplyConflictText(s.BillNo)) && !result.Conflicts.contains(s.BillNo))
+                        result.Conflicts << s.BillNo;
             if (OutputSaveErrorEndsRun(error)) {
                 // Every bill left would fail the same way: the run ends here.
                 result.Stopped = true;
