@@ -1,7 +1,8 @@
 #pragma once
 // The issue quantity of a component: what a released order's material list
 // asks for a BOM line and what MRP plans for it are the same figure, worked
-// out here. Net usage for the parent quantity, the parent's yield charged as
+// out here (a scheme that leaves BOM loss out plans the line without its
+// yield and loss; the material list charges them all the same). Net usage for the parent quantity, the parent's yield charged as
 // loss, then the issue loss of the line (the item's loss control chooses the
 // item's default steps, the line's steps or its plain rate, or none), rounded
 // to the item's decimals and, where the item demands it, up to whole units.

@@ -16,7 +16,9 @@
 class TADOQuery;
 
 // The quantities of one component row: the issue quantity that MRP plans
-// with as well.
+// with as well. The row always charges the line's yield and issue loss: the
+// plan scheme's option to leave BOM loss out governs what MRP plans, not what
+// a released order issues.
 using TSupplyBOMLine = untMRPIssueQty::TIssueLine;
 using TSupplyBOMQty = untMRPIssueQty::TIssueQty;
 
