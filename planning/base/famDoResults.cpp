@@ -1,5 +1,6 @@
 #include "famDoResults.h"
 
+#include "ColumnFit.h"
 #include "clsInfoView.h"
 #include "clsTreeView.h"
 #include "untCommonUI.h"
@@ -11,11 +12,15 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString DefaultExportName = QStringLiteral("执行结果信息");
 const QString PrintSettingClass = QStringLiteral("QZ_SYS");
 const QString PrintSettingKey = QStringLiteral("ResultsFramePrint");
+// The text column's width when the list has no more room than that.
+constexpr int TextColumnWidth = 484;
 
 // A position shown as a link: underlined text in the cell's text colour,
 // never edited in place (a click opens it instead).
@@ -73,7 +78,7 @@ TDoResultFrame::TDoResultFrame(QWidget* AOwner)
     colText = grdResults->addColumn(QStringLiteral("执行结果"));
     colText->setObjectName(QStringLiteral("colText"));
     colText->setEditable(false);
-    colText->setWidth(484);
+    colText->setWidth(TextColumnWidth);
     colPosition = grdResults->addColumn(QStringLiteral("位置"));
     colPosition->setObjectName(QStringLiteral("colPosition"));
     colPosition->setEditor(std::make_shared<TLinkTextProperties>());
@@ -99,7 +104,21 @@ TDoResultFrame::TDoResultFrame(QWidget* AOwner)
     grdResults->setShowTreeLines(false);
     grdResults->setShowRoot(false);
     grdResults->setCustomDrawHook([this](kvui::CellDraw& cell) { CustomDrawCell(cell); });
+    // The columns fill the list's width (FitTextColumn), not the widths of
+    // their texts.
+    kvui::ColumnFit::of(grdResults)->setAutomatic(false);
     grdResults->viewport()->installEventFilter(this);
+}
+
+void TDoResultFrame::FitTextColumn()
+{
+    int others = 0;
+    for (kvui::Column* c : grdResults->columns())
+        if (c != colText && c->isVisible())
+            others += c->width();
+    const int width = std::max(TextColumnWidth, grdResults->viewport()->width() - grdResults->indentWidth() - others);
+    if (colText->width() != width)
+        colText->setWidth(width);
 }
 
 void TDoResultFrame::SetFocus()
@@ -183,6 +202,7 @@ void TDoResultFrame::ShowAsGrayStyle(bool AValue)
 void TDoResultFrame::ShowTrackPosition(bool AValue)
 {
     colPosition->setVisible(AValue);
+    FitTextColumn();
 }
 
 void TDoResultFrame::CustomDrawCell(kvui::CellDraw& ACell) const
@@ -222,7 +242,9 @@ void TDoResultFrame::TrackPositionAt(const QPoint& AViewportPos, bool AFromLink)
 bool TDoResultFrame::eventFilter(QObject* AObject, QEvent* AEvent)
 {
     if (AObject == grdResults->viewport()) {
-        if (AEvent->type() == QEvent::MouseButtonDblClick) {
+        if (AEvent->type() == QEvent::Resize) {
+            FitTextColumn();
+        } else if (AEvent->type() == QEvent::MouseButtonDblClick) {
             auto* e = static_cast<QMouseEvent*>(AEvent);
             if (e->button() == Qt::LeftButton) {
                 TrackPositionAt(e->position().toPoint(), false);

@@ -67,6 +67,10 @@ protected:
 
 private:
     void CustomDrawCell(kvui::CellDraw& ACell) const;
+    // The text column takes the list's width beyond its other shown columns
+    // (never less than its own width at design), so that a long line is not
+    // cut while the list has room for it.
+    void FitTextColumn();
 
     QString FPrintSetting;
     QString FTitle;

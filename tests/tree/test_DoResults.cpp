@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -89,6 +90,34 @@ TEST(DoResultFrame, ChildLinesShowTheRootAndOpenTheParent)
     EXPECT_TRUE(f.frame.grdResults->showRoot());
     EXPECT_TRUE(Node(a)->isExpanded());
     EXPECT_EQ(Node(child)->parent(), Node(a));
+}
+
+// The text column takes the room the list has beside its other columns, so a
+// long line (a refused bill's reason) is not cut while the list could show it;
+// a list narrower than the designed width scrolls instead.
+TEST(DoResultFrame, TheTextColumnFillsTheListsWidth)
+{
+    Fixture f;
+    const QString line = QStringLiteral("生成1行生产任务未保存: 计划供应[S-45]有一部分保存失败, 其余部分留待下次一并投放!");
+    kvui::TreeNode* node = Node(f.frame.AddResultNode(mkWarning, line, QString(), QVariant(), QVariant(), nullptr));
+    const struct {
+        int width;
+        bool position;
+    } cases[] = {{1400, true}, {700, true}, {1400, false}, {300, true}};
+    for (const auto& c : cases) {
+        f.frame.ShowTrackPosition(c.position);
+        f.frame.resize(c.width, 300);
+        QApplication::processEvents();
+        kvui::TreeList* list = f.frame.grdResults;
+        const int room = list->viewport()->width() - (c.position ? f.frame.colPosition->width() : 0);
+        EXPECT_EQ(f.frame.colText->width(), std::max(484, room)) << c.width << (c.position ? " with" : " without") << " positions";
+        if (c.width == 1400) {
+            list->relayout();
+            const QRect cell = list->cellRect(list->rowOfNode(node), f.frame.colText);
+            EXPECT_GT(cell.width() - list->contentIndent(list->rowOfNode(node)), list->fontMetrics().horizontalAdvance(line))
+                << "the whole line shows";
+        }
+    }
 }
 
 TEST(DoResultFrame, ChangedLinesOnlyEscalate)
