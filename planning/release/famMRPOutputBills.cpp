@@ -19,11 +19,7 @@
 
 namespace {
 
-const QString Aborted = QStringLiteral("执行已被中止!");
-const QString Finished = QStringLiteral("执行完成。");
 const QString NoERPAccess = QStringLiteral("尚未连接ERP接口!");
-const QString ReleaseConflict = QStringLiteral("计划供应[%s]在您读取之后已被其他用户投放或修改, 其投放被拒绝, 没有生成单据!\r"
-                                               "按\"刷新\"可看到其他用户投放后的数量, 然后重新投放。");
 
 // The supply tree and the result lines are rebuilt a few times a second while
 // bills are written, not after every bill: rebuilding them for each of
@@ -172,12 +168,7 @@ bool TMRPOutputFrame::WriteOutputBills(const QDateTime& ANow)
         : result.Kind == mkError                       ? kvos::MB_ICONERROR
                                                        : kvos::MB_ICONWARNING;
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    // One box: a run the database ended says why in its summary, and bills
-    // refused because another user released their supplies meanwhile name them.
-    QString text = result.Stopped ? result.Summary : (result.Aborted ? Aborted : Finished) + QStringLiteral("\r\r") + result.Summary;
-    if (!result.Conflicts.isEmpty())
-        text += QStringLiteral("\r\r") + FormatMessage(ReleaseConflict, {result.Conflicts.join(QStringLiteral(", "))});
-    ShowMessageBox(text, result.Stopped ? QStringLiteral("错误") : QStringLiteral("信息"), kvos::MB_OK | icon);
+    ShowMessageBox(OutputSummaryBoxText(result), result.Stopped ? QStringLiteral("错误") : QStringLiteral("信息"), kvos::MB_OK | icon);
     QApplication::restoreOverrideCursor();
     return !result.Aborted && !result.Stopped;
 }

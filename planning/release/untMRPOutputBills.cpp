@@ -25,8 +25,12 @@ const QString SavedLine = QStringLiteral("生成%d行%s保存成功, 单据编�
 const QString FailedLine = QStringLiteral("生成%d行%s保存失败, 原因: %s");
 const QString SummaryText = QStringLiteral("共生成%d行单据, 其中%d行成功保存(%d张单据), %d行失败保存, %d行未保存!");
 const QString Aborted = QStringLiteral("执行已被中止!");
+const QString Finished = QStringLiteral("执行完成。");
 const QString StoppedText = QStringLiteral("数据库不能再写入, 投放已中止: %s");
 const QString HeldLine = QStringLiteral("生成%d行%s未保存: 计划供应[%s]有一部分保存失败, 其余部分留待下次一并投放!");
+const QString ReleaseConflict = QStringLiteral("计划供应[%s]在您读取之后已被其他用户投放或修改, 其投放被拒绝, 没有生成单据!\r"
+                                               "按\"刷新\"可看到其他用户投放后的数量, 然后重新投放。");
+const QString HeldForNextRelease = QStringLiteral("计划供应[%s]有一部分保存失败, 其余部分没有保存, 留待下次一并投放。");
 
 double round8(double v)
 {
@@ -85,6 +89,22 @@ QVariant OutputDateValue(const QDate& ADate)
     if (!ADate.isValid())
         return QVariant();
     return double(DayOfDate(ADate));
+}
+
+QString OutputSummaryBoxText(const TMRPOutputBillResult& AResult)
+{
+    QString text = AResult.Stopped ? AResult.Summary : (AResult.Aborted ? Aborted : Finished) + QStringLiteral("\r\r") + AResult.Summary;
+    if (!AResult.Conflicts.isEmpty())
+        text += QStringLiteral("\r\r") + ::FormatMessage(ReleaseConflict, {AResult.Conflicts.join(QStringLiteral(", "))});
+    // What became of the rows counted as not saved because a piece of their
+    // supply was refused (a supply another user released is named above).
+    QStringList held;
+    for (const QString& supply : AResult.Held)
+        if (!AResult.Conflicts.contains(supply))
+            held << supply;
+    if (!held.isEmpty())
+        text += QStringLiteral("\r\r") + ::FormatMessage(HeldForNextRelease, {held.join(QStringLiteral(", "))});
+    return text;
 }
 
 QString OutputGenerationHeader(int ARows)
@@ -328,6 +348,8 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
                                              [&](const TBillSupply& s) { return held.contains(s.SupIID); });
         if (heldSupply != supplies.end()) {
             holdSupplies(supplies);
+            if (!result.Held.contains(heldSupply->BillNo))
+                result.Held << heldSupply->BillNo;
             line(mkWarning, ::FormatMessage(HeldLine, QVariantList{int(records.size()), typeName(billType), heldSupply->BillNo}));
             continue;
         }

@@ -70,9 +70,15 @@ struct TMRPOutputBillResult {
     bool Stopped = false;    // ended at once: the database takes no more writes
     QString StopReason;      // the refusal that ended it
     QStringList Conflicts;   // supplies whose bill was refused: another user released them meanwhile
+    QStringList Held;        // supplies with a piece in a refused bill whose other pieces' bills were not saved
     TMessageKind Kind = mkInformation;
     QString Summary;
 };
+
+// The text of the one box that ends a run: how it ended and the summary (a
+// run the database ended says why), then the supplies another user released
+// meanwhile and the supplies whose other pieces wait for the next release.
+QString OutputSummaryBoxText(const TMRPOutputBillResult& AResult);
 
 // The generation header line of a run of ARows records.
 QString OutputGenerationHeader(int ARows);

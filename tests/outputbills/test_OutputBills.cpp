@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <deque>
 #include <map>
+#include <utility>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -881,5 +882,55 @@ TEST(BillRunOrder, ASupplysLaterPieceInAnEarlierBillWaitsForItsEarlierPiece)
         resumed.sort();
         expected.sort();
         EXPECT_EQ(resumed, expected);
+    }
+}
+
+// The box at the end of a run whose bill holding a supply's first piece was
+// refused: the rows of its later pieces count as not saved, and the box says
+// they wait for the next release, unless the refusal already named the supply
+// as released by another user (then none of it was saved, as that says).
+TEST(BillRunSummary, TheBoxTellsWhatBecameOfAHeldSupplysOtherPieces)
+{
+    const QString held = QStringLiteral("计划供应[P-41]有一部分保存失败, 其余部分没有保存, 留待下次一并投放。");
+    const QString conflict = QStringLiteral("计划供应[P-41]在您读取之后已被其他用户投放或修改");
+    const struct {
+        const char* name;
+        QString refusal;   // of the bill holding P-41's first piece; empty: none
+        QStringList conflicts, held;
+        bool tellsHeld, tellsConflict;
+        const char* summary;
+    } cases[] = {
+        {"saved", QString(), {}, {}, false, false, "共生成3行单据, 其中3行成功保存(3张单据), 0行失败保存, 0行未保存!"},
+        {"refused by a lock wait", QStringLiteral("等待超过时限"), {}, {"P-41"}, true, false,
+         "共生成3行单据, 其中1行成功保存(1张单据), 1行失败保存, 1行未保存!"},
+        {"released by another user", SupplyConflictText(QStringLiteral("P-41")), {"P-41"}, {"P-41"}, false, true,
+         "共生成3行单据, 其中1行成功保存(1张单据), 1行失败保存, 1行未保存!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillRunState r;
+        r.Init();
+        r.run.MrpPeriods = weeklyPeriods();
+        r.run.SupplyCheckFmt = SupplyCheckTemplate(7);
+        r.run.OptionsMO.MergePeriods = false;
+        r.run.OptionsMO.MaxRows = 1;
+        r.run.OptionsMO.OutPBoms = true;
+        bool first41 = true;
+        r.events.LoadBOM = [&](TMRPOutputRec& ARec, const IBillPtr& ABill, int) {
+            if (ARec.SupIID == "41" && std::exchange(first41, false))
+                static_cast<FakeBill&>(*ABill).refuse = c.refusal;
+        };
+        for (const char* iid : {"41", "42"})
+            r.add(22, iid, QStringLiteral("X%1").arg(iid), iid == QStringLiteral("41") ? 10 : 5,
+                  {{"SupHints", iid == QStringLiteral("41") ? "02=5\r\n03=5" : "03=5"}, {"ItmDecimal", 0}, {"ItmLotQty", 0},
+                   {"ItmMinQty", 0}, {"SupDate", QDate(2027, 1, 4)}, {"SupDrawDate", QDate(2026, 12, 28)}});
+        const TMRPOutputBillResult result = WriteOutputBills(r.run, r.erp, "plan01", r.events);
+        EXPECT_EQ(result.Summary, c.summary);
+        EXPECT_EQ(result.Conflicts, c.conflicts);
+        EXPECT_EQ(result.Held, c.held);
+        const QString box = OutputSummaryBoxText(result);
+        EXPECT_TRUE(box.startsWith(QStringLiteral("执行完成。\r\r") + c.summary)) << box.toStdString();
+        EXPECT_EQ(box.contains(held), c.tellsHeld) << box.toStdString();
+        EXPECT_EQ(box.contains(conflict), c.tellsConflict) << box.toStdString();
     }
 }
