@@ -347,9 +347,12 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
         const auto heldSupply = std::find_if(supplies.begin(), supplies.end(),
                                              [&](const TBillSupply& s) { return held.contains(s.SupIID); });
         if (heldSupply != supplies.end()) {
+            // Every supply of the bill already held waits, not only the
+            // first the line names.
+            for (const TBillSupply& s : supplies)
+                if (held.contains(s.SupIID) && !result.Held.contains(s.BillNo))
+                    result.Held << s.BillNo;
             holdSupplies(supplies);
-            if (!result.Held.contains(heldSupply->BillNo))
-                result.Held << heldSupply->BillNo;
             line(mkWarning, ::FormatMessage(HeldLine, QVariantList{int(records.size()), typeName(billType), heldSupply->BillNo}));
             continue;
         }

@@ -934,3 +934,47 @@ TEST(BillRunSummary, TheBoxTellsWhatBecameOfAHeldSupplysOtherPieces)
         EXPECT_EQ(box.contains(conflict), c.tellsConflict) << box.toStdString();
     }
 }
+
+// Two supplies whose first pieces share a refused bill and whose second pieces
+// share the next one: both wait for the next release, and the box names every
+// one of them that the refusal itself did not name as released by another user.
+TEST(BillRunSummary, EverySupplyOfAHeldBillIsNamed)
+{
+    const struct {
+        const char* name;
+        QString refusal;   // of the first bill
+        QStringList conflicts, held;
+        const char* heldLine;
+    } cases[] = {
+        {"refused by a lock wait", QStringLiteral("等待超过时限"), {}, {"P-41", "P-42"},
+         "计划供应[P-41, P-42]有一部分保存失败, 其余部分没有保存, 留待下次一并投放。"},
+        {"one of them released by another user", SupplyConflictText(QStringLiteral("P-41")), {"P-41"}, {"P-41", "P-42"},
+         "计划供应[P-42]有一部分保存失败, 其余部分没有保存, 留待下次一并投放。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillRunState r;
+        r.Init();
+        r.run.MrpPeriods = weeklyPeriods();
+        r.run.SupplyCheckFmt = SupplyCheckTemplate(7);
+        r.run.OptionsMO.MergePeriods = false;
+        r.run.OptionsMO.MaxRows = 2;
+        r.run.OptionsMO.SortBy1 = okDate;
+        int n = 0;
+        r.erp.prepare = [&](FakeBill& b) {
+            if (++n == 1)
+                b.refuse = c.refusal;
+        };
+        for (const char* iid : {"41", "42"})
+            r.add(22, iid, QStringLiteral("X%1").arg(iid), 10,
+                  {{"SupHints", "02=5\r\n03=5"}, {"ItmDecimal", 0}, {"ItmLotQty", 0}, {"ItmMinQty", 0},
+                   {"SupDate", QDate(2027, 1, 4)}, {"SupDrawDate", QDate(2026, 12, 28)}});
+        const TMRPOutputBillResult result = WriteOutputBills(r.run, r.erp, "plan01", r.events);
+        ASSERT_EQ(r.erp.bills.size(), 1u) << "the second bill waits: " << r.lines.join('\n').toStdString();
+        EXPECT_EQ(result.Summary, "共生成4行单据, 其中0行成功保存(0张单据), 2行失败保存, 2行未保存!");
+        EXPECT_EQ(result.Conflicts, c.conflicts);
+        EXPECT_EQ(result.Held, c.held);
+        const QString box = OutputSummaryBoxText(result);
+        EXPECT_TRUE(box.endsWith(QStringLiteral("\r\r") + c.heldLine)) << box.toStdString();
+    }
+}
