@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -112,6 +113,8 @@ TDoResultFrame::TDoResultFrame(QWidget* AOwner)
 
 void TDoResultFrame::FitTextColumn()
 {
+    if (FPrinting)
+        return;
     int others = 0;
     for (kvui::Column* c : grdResults->columns())
         if (c != colText && c->isVisible())
@@ -279,7 +282,16 @@ bool TDoResultFrame::ExecCommand(int ACommandIndex)
     if (ACommandIndex >= Commands::PageSetup && ACommandIndex <= Commands::PrintPreview) {
         if (FPrintSetting.isEmpty() && InfoApplication)
             FPrintSetting = InfoApplication->ReadSystemSettingAsString(PrintSettingClass, PrintSettingKey, QString(), false);
+        // The printout takes the text column no wider than its longest line
+        // needs (nor below its designed width): what the screen gives it beyond
+        // that would print as blank paper, shrink the print and push the
+        // position column onto a page of its own.
+        const int shown = colText->width();
+        FPrinting = true;
+        colText->setWidth(std::max(TextColumnWidth, std::min(shown, kvui::ColumnFit::fittedWidth(grdResults, colText, INT_MAX))));
         PrintTreeList(grdResults, FPrintSetting, ACommandIndex);
+        FPrinting = false;
+        FitTextColumn();
         if (InfoApplication)
             InfoApplication->WriteSystemSettingAsString(PrintSettingClass, PrintSettingKey, FPrintSetting, false);
         return true;

@@ -75,5 +75,6 @@ private:
     QString FPrintSetting;
     QString FTitle;
     bool FGrayStyle = false;
+    bool FPrinting = false;   // the text column keeps its printed width meanwhile
     TOnTrackPositionEvent FOnTrackPosition;
 };

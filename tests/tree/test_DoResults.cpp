@@ -120,6 +120,50 @@ TEST(DoResultFrame, TheTextColumnFillsTheListsWidth)
     }
 }
 
+// A printout of a wide list: the text column prints as wide as its longest
+// line needs (never below its designed width), not as wide as the window, so
+// the position column stays on the page; the screen gets its width back after.
+TEST(DoResultFrame, APrintoutTakesTheTextColumnAsWideAsItsLines)
+{
+    Fixture f;
+    f.frame.resize(1400, 300);
+    const QString longLine = QStringLiteral("生成1行生产任务未保存: 计划供应[S-45]有一部分保存失败, 其余部分留待下次一并投放! 另见计划供应[S-46]");
+    const int longNeeds = f.frame.grdResults->fontMetrics().horizontalAdvance(longLine);
+    ASSERT_GT(longNeeds, 484);
+    const struct {
+        const char* name;
+        QString line;
+        int windowWidth;
+        int printedAtLeast, printedAtMost;   // 0: the width the window gives
+    } cases[] = {
+        {"short lines", QStringLiteral("库存不足"), 1400, 484, 484},
+        {"a long line", longLine, 1400, longNeeds, longNeeds + 60},
+        {"a long line in a narrow window", longLine, 500, 484, 484},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.frame.ClearResultNodes();
+        f.frame.AddResultNode(mkWarning, c.line, QStringLiteral("S-45"), QVariant(), QVariant(), nullptr);
+        f.frame.resize(c.windowWidth, 300);
+        QApplication::processEvents();
+        const int onScreen = f.frame.colText->width();
+        int printed = -1;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* preview = QApplication::activeModalWidget()) {
+                printed = f.frame.colText->width();
+                preview->close();
+            }
+        });
+        poll.start(20);
+        EXPECT_TRUE(f.frame.ExecCommand(Commands::PrintPreview));
+        poll.stop();
+        EXPECT_GE(printed, c.printedAtLeast);
+        EXPECT_LE(printed, c.printedAtMost);
+        EXPECT_EQ(f.frame.colText->width(), onScreen) << "the screen's width again";
+    }
+}
+
 TEST(DoResultFrame, ChangedLinesOnlyEscalate)
 {
     Fixture f;
