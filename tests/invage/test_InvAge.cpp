@@ -2,11 +2,11 @@
 // dialog and its view: the age-group totals of the view equal the stock on
 // hand at the cut-off (and today) as SQL computes it from the stock and its
 // receipt and issue lines; the receipts without a batch, the inner transfer
-// and the receipt of no quantity of the demo data are explained; Esc between
-// the receipt passes leaves the stored results as they were; a procedure that
-// brings the same receipts again ends the passes; a list cut at the row limit
-// says so in its total; a save whose commit fails leaves no result scheme
-// behind; the dialog's checks.
+// and the receipt of no quantity of the demo data are explained, a receipt
+// sent back explains no stock; Esc between the receipt passes leaves the
+// stored results as they were; a procedure that brings the same receipts again
+// ends the passes; a list cut at the row limit says so in its total; a save
+// whose commit fails leaves no result scheme behind; the dialog's checks.
 #include "DemoLogin.h"
 #include "FileSizeLimit.h"
 #include "DemoPlanning.h"
@@ -233,6 +233,78 @@ TEST(InvAgeAnalysis, ReceiptsWithoutBatchTransfersAndEmptyReceiptsExplainStock)
     EXPECT_EQ(fan->childCount(), 2);
     shown.frame->grdInvAge->collapseNode(shown.total());
     EXPECT_TRUE(shown.total()->isExpanded());
+}
+
+// A receipt line of a negative quantity sends goods back: it explains no
+// stock, and what is left is explained by the receipts before it, each by at
+// most its own quantity (cut-off 2026-11-30, groups 0-29, 30-59, 60-119 and
+// 120 days and more).
+TEST(InvAgeAnalysis, AReceiptSentBackExplainsNoStock)
+{
+    TInfoObjectDef* def = ageDef();
+    const struct {
+        const char* item;
+        double stock;
+        const char* receipts;  // date and quantity of each receipt line
+        double counted;
+        const char* lines;  // number, counted quantity, days and group of each line explaining stock
+        double days;        // the quantity-weighted age of the item row
+    } cases[] = {
+        // 150 received, 50 of them sent back: the 100 left are of the receipt
+        {"IPT-101", 100, "20260901 150;20261101 -50", 100, "RT-101-1 100 90 3", 90},
+        // 60 received, 20 sent back, 50 received: 40 of the first are left
+        {"IPT-111", 90, "20260801 60;20260901 -20;20261101 50", 90, "RT-111-1 40 121 4;RT-111-3 50 29 1", 69.89},
+    };
+    QString fixture;
+    for (const auto& c : cases) {
+        fixture += QStringLiteral("insert QZ_MRP_Inventory (InvItmID, InvStkID, InvStpID, InvBatch, InvQty) values ('%1', 'K01', "
+                                  "'K01-A', 'B2612', %2)\r")
+                       .arg(QLatin1String(c.item))
+                       .arg(c.stock);
+        const QStringList receipts = QString::fromLatin1(c.receipts).split(u';');
+        for (int i = 0; i < receipts.size(); ++i) {
+            const QStringList r = receipts[i].split(u' ');
+            const QString no = QStringLiteral("RT-%1-%2").arg(QLatin1String(c.item).mid(4)).arg(i + 1);
+            fixture += QStringLiteral("insert QZ_MRP_StockBills (StbTypID, StbTypName, StbID, StbNo, StbEntry, StbDate, StbDir, "
+                                      "StbSupply, StbItmID, StbBatch, StbStkID, StbStpID, StbQty) values ('PIN', '采购入库', '%1', "
+                                      "'%1', 1, '%2', 1, '宏达电机配件', '%3', 'B2612', 'K01', 'K01-A', %4)\r")
+                           .arg(no, r[0], QLatin1String(c.item), r[1]);
+        }
+    }
+    DemoLogin::instance().exec(fixture);
+    struct Cleanup {
+        ~Cleanup()
+        {
+            DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_Inventory where InvItmID in ('IPT-101', 'IPT-111')\r"
+                                                      "delete QZ_MRP_StockBills where StbNo like 'RT-%'"));
+        }
+    } cleanup;
+
+    ScriptedMessageBoxes boxes;
+    answerSettings(CutOff, {30, 30, 60});
+    Shown shown(CreateInvAgeFrame(def));
+    ASSERT_TRUE(shown.frame);
+    const int iid = shown.frame->ResultSchemeIID;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString row = QStringLiteral(" from QZ_MRP_InvAgeMain where AgeSchIID=%1 and AgeItmID='%2'").arg(iid).arg(QLatin1String(c.item));
+        EXPECT_NEAR(sqlNumber(QStringLiteral("select AgeQty") + row), c.stock, 1e-9);
+        EXPECT_NEAR(sqlNumber(QStringLiteral("select AgeInQty") + row), c.counted, 1e-9);
+        EXPECT_NEAR(sqlNumber(QStringLiteral("select isnull(AgeQty1,0)+isnull(AgeQty2,0)+isnull(AgeQty3,0)+isnull(AgeQty4,0)") + row),
+                    c.counted, 1e-9);
+        EXPECT_NEAR(sqlNumber(QStringLiteral("select AgeDays") + row), c.days, 1e-9);
+        QStringList lines;
+        for (const QString& line : kvtest::rows(QStringLiteral("select d.AgeBillNo, d.AgeQty, d.AgeDays, d.AgeGroup from "
+                                                               "QZ_MRP_InvAgeDetail as d join QZ_MRP_InvAgeMain as m on "
+                                                               "d.AgeSchIID=m.AgeSchIID and d.AgeIID=m.AgeIID where m.AgeSchIID=%1 "
+                                                               "and m.AgeItmID='%2' order by d.AgeBillDate")
+                                                    .arg(iid)
+                                                    .arg(QLatin1String(c.item)))) {
+            const QStringList f = line.split(u'|');
+            lines << QStringLiteral("%1 %2 %3 %4").arg(f.value(0)).arg(f.value(1).toDouble()).arg(f.value(2)).arg(f.value(3));
+        }
+        EXPECT_EQ(lines.join(u';').toStdString(), c.lines);
+    }
 }
 
 // Esc is pressed while the first receipt pass runs (the procedure that
