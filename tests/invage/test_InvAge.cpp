@@ -3,10 +3,11 @@
 // hand at the cut-off (and today) as SQL computes it from the stock and its
 // receipt and issue lines; the receipts without a batch, the inner transfer
 // and the receipt of no quantity of the demo data are explained, a receipt
-// sent back explains no stock; Esc between the receipt passes leaves the
-// stored results as they were; a procedure that brings the same receipts again
-// ends the passes; a list cut at the row limit says so in its total; a save
-// whose commit fails leaves no result scheme behind; the dialog's checks.
+// sent back explains no stock; item rows show their property texts; Esc
+// between the receipt passes leaves the stored results as they were; a
+// procedure that brings the same receipts again ends the passes; a list cut at
+// the row limit says so in its total; a save whose commit fails leaves no
+// result scheme behind; the dialog's checks.
 #include "DemoLogin.h"
 #include "FileSizeLimit.h"
 #include "DemoPlanning.h"
@@ -305,6 +306,34 @@ TEST(InvAgeAnalysis, AReceiptSentBackExplainsNoStock)
         }
         EXPECT_EQ(lines.join(u';').toStdString(), c.lines);
     }
+}
+
+// An item row of an item with properties shows the texts of its property
+// combination beside the combination itself.
+TEST(InvAgeAnalysis, ItemRowsShowTheirPropertyTexts)
+{
+    TInfoObjectDef* def = ageDef();
+    DemoLogin::instance().exec(QStringLiteral(
+        "insert QZ_Base_ItemProps (ItpID, ItpItmID, ItpProp1, ItpProp2) values ('IPT-101-R16', 'IPT-101', '红色', '16寸')\r"
+        "insert QZ_MRP_Inventory (InvItmID, InvItmProps, InvStkID, InvStpID, InvBatch, InvQty) values ('IPT-101', 'IPT-101-R16', "
+        "'K01', 'K01-A', 'B2612', 10)"));
+    struct Cleanup {
+        ~Cleanup()
+        {
+            DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_Inventory where InvItmID='IPT-101'\r"
+                                                      "delete QZ_Base_ItemProps where ItpID='IPT-101-R16'"));
+        }
+    } cleanup;
+    ScriptedMessageBoxes boxes;
+    answerSettings(CutOff, {30});
+    Shown shown(CreateInvAgeFrame(def));
+    ASSERT_TRUE(shown.frame);
+    kvui::TreeNode* node = shown.item(QStringLiteral("PT-101"));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->value(shown.frame->colInvItmProp[0]).toString().toStdString(), "红色");
+    EXPECT_EQ(node->value(shown.frame->colInvItmProp[1]).toString().toStdString(), "16寸");
+    EXPECT_TRUE(node->value(shown.frame->colInvItmProp[2]).toString().isEmpty());
+    EXPECT_NEAR(node->value(shown.frame->colInvQty).toDouble(), 10, 1e-9);
 }
 
 // Esc is pressed while the first receipt pass runs (the procedure that
