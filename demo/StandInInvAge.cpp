@@ -104,7 +104,9 @@ const QString StockBillColumns = QStringLiteral(
 // QZ_MRP_GetLastStockInBills @Date: fills #QZ_MRP_LastStockInBillsA with the
 // next pass of receipt lines: for every stock row of #QZ_MRP_Inventory that is
 // not fully explained yet, its newest receipt dated on or before @Date (null:
-// any) that no earlier pass of the run brought. A receipt
+// any) that no earlier pass of the run brought. Only a receipt of some
+// quantity explains stock: a receipt line of none, or a negative one (goods
+// sent back), is never brought. A receipt
 // without a batch is one of the stock row without a batch; it keeps its empty
 // batch. One row back: RowCnt, the lines brought (0 when there are no more).
 void getLastStockInBills(kvtsql::ProcedureCall& call)
@@ -123,7 +125,7 @@ void getLastStockInBills(kvtsql::ProcedureCall& call)
                        "join QZ_MRP_StockBills as b with(nolock) on b.StbItmID=v.InvItmID and b.StbItmProps=v.InvItmProps "
                        "and isnull(b.StbBatch,'')=v.InvBatch and b.StbStkID=v.InvStkID and isnull(b.StbStpID,'')=v.InvStpID "
                        "and b.StbGroupType=v.InvGroupType and b.StbGroupNo=v.InvGroupNo "
-                       "where v.InvQty>v.InvInQty and b.StbDir=1") +
+                       "where v.InvQty>v.InvInQty and b.StbDir=1 and b.StbQty>0") +
         (dated.isEmpty() ? QString() : QStringLiteral(" and ") + dated) +
         QStringLiteral(" and not exists (select * from #QZ_StockInBrought as x where x.TypID=b.StbTypID and "
                        "x.ID=b.StbID and x.Entry=b.StbEntry) "
@@ -159,8 +161,8 @@ void getLastStockInBills(kvtsql::ProcedureCall& call)
 // @MergeTrack: every transfer-in line of the pass (in #QZ_MRP_LastStockInBillsA
 // and its copy in #QZ_MRP_LastStockInBillsB) is traced to the receipt the
 // transfer moved: the newest receipt into the stock, place and batch the
-// transfer took the goods from, dated on or before the transfer (following a
-// chain of transfers). The line keeps its quantity and place, and takes the
+// transfer took the goods from, dated on or before the transfer, that
+// received some quantity (following a chain of transfers). The line keeps its quantity and place, and takes the
 // bill type name, number, entry, date, partner, note and order of that
 // receipt; its identity becomes the transfer line's identity and entry joined
 // by "#" with the receipt's entry, so that it stays apart from the receipt's
@@ -189,7 +191,7 @@ void undoInnerTransBills(kvtsql::ProcedureCall& call)
             const QList<QList<QVariant>> receipt = rowsOf(call.run(
                 QStringLiteral("select StbTypID, StbID, StbEntry, StbTypName, StbNo, StbDate, StbSupply, StbNote, StbMemo, "
                                "StbOrdType, StbOrdID, StbOrdNo, StbOrdEntry, StbFromID from QZ_MRP_StockBills with(nolock) "
-                               "where StbDir=1 and StbItmID=%1 and StbItmProps=%2 and isnull(StbBatch,'')=%3 and StbStkID=%4 "
+                               "where StbDir=1 and StbQty>0 and StbItmID=%1 and StbItmProps=%2 and isnull(StbBatch,'')=%3 and StbStkID=%4 "
                                "and isnull(StbStpID,'')=%5 and StbDate<=%6 order by StbDate desc, StbID desc, StbEntry desc")
                     .arg(quoted(s.value(0).toString()), quoted(s.value(1).toString()), quoted(s.value(2).toString()),
                          quoted(s.value(3).toString()), quoted(s.value(4).toString()), dateText(s.value(5)))));

@@ -287,12 +287,19 @@ QString InvAgeBuildSQL(const TInvAgeOptions& AOptions, const QString& AFilterLit
         keys += QStringLiteral(", AgeGroupType, AgeGroupNo");
         invKeys += QStringLiteral(", InvGroupType, InvGroupNo");
     }
-    sql += QStringLiteral("insert #QZ_MRP_InvAgeMain (AgeItmID, AgeItmProps %1, AgeQty, AgeInQty)\rselect InvItmID, InvItmProps "
+    // The property texts go with the property combination: each row shows
+    // those of its stock.
+    QString props, invProps;
+    for (int n = 1; n <= 10; ++n) {
+        props += QStringLiteral(", AgeItmProp%1").arg(n);
+        invProps += QStringLiteral(", max(InvItmProp%1)").arg(n);
+    }
+    sql += QStringLiteral("insert #QZ_MRP_InvAgeMain (AgeItmID, AgeItmProps%9 %1, AgeQty, AgeInQty)\rselect InvItmID, InvItmProps%10 "
                           "%2, sum(InvQty), sum(InvInQty) from #QZ_MRP_Inventory where InvQty<>0 group by InvItmID, InvItmProps "
                           "%2\rexec QZ_MRP_GetLastStockOutDate %3, %4, %5, %6, %7, %8\r")
                .arg(keys, invKeys, InvAgeDateLiteral(AOptions), AFilterLiteral, QString::number(int(AOptions.MergeBatch)),
                     QString::number(int(AOptions.MergeStock)), QString::number(int(AOptions.MergePlace)),
-                    QString::number(int(AOptions.MergeTrack)));
+                    QString::number(int(AOptions.MergeTrack)), props, invProps);
     // d. each receipt line to its item row
     sql += QStringLiteral("update b set BillAgeIID=AgeIID from #QZ_MRP_LastStockInBillsB as b join #QZ_MRP_InvAgeMain "
                           "with(nolock) on BillItmID=AgeItmID and BillItmProps=AgeItmProps");

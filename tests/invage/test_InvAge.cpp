@@ -2,11 +2,12 @@
 // dialog and its view: the age-group totals of the view equal the stock on
 // hand at the cut-off (and today) as SQL computes it from the stock and its
 // receipt and issue lines; the receipts without a batch, the inner transfer
-// and the receipt of no quantity of the demo data are explained; Esc between
-// the receipt passes leaves the stored results as they were; a procedure that
-// brings the same receipts again ends the passes; a list cut at the row limit
-// says so in its total; a save whose commit fails leaves no result scheme
-// behind; the dialog's checks.
+// and the receipt of no quantity of the demo data are explained, a receipt
+// sent back explains no stock; item rows show their property texts; Esc
+// between the receipt passes leaves the stored results as they were; a
+// procedure that brings the same receipts again ends the passes; a list cut at
+// the row limit says so in its total; a save whose commit fails leaves no
+// result scheme behind; the dialog's checks.
 #include "DemoLogin.h"
 #include "FileSizeLimit.h"
 #include "DemoPlanning.h"
@@ -233,6 +234,253 @@ TEST(InvAgeAnalysis, ReceiptsWithoutBatchTransfersAndEmptyReceiptsExplainStock)
     EXPECT_EQ(fan->childCount(), 2);
     shown.frame->grdInvAge->collapseNode(shown.total());
     EXPECT_TRUE(shown.total()->isExpanded());
+}
+
+// A receipt line of a negative quantity sends goods back: it explains no
+// stock, and what is left is explained by the receipts before it, each by at
+// most its own quantity (cut-off 2026-11-30, groups 0-29, 30-59, 60-119 and
+// 120 days and more).
+TEST(InvAgeAnalysis, AReceiptSentBackExplainsNoStock)
+{
+    TInfoObjectDef* def = ageDef();
+    const struct {
+        const char* item;
+        double stock;
+        const char* receipts;  // date and quantity of each receipt line
+        double counted;
+        const char* lines;  // number, counted quantity, days and group of each line explaining stock
+        double days;        // the quantity-weighted age of the item row
+    } cases[] = {
+        // 150 received, 50 of them sent back: the 100 left are of the receipt
+        {"IPT-101", 100, "20260901 150;20261101 -50", 100, "RT-101-1 100 90 3", 90},
+        // 60 received, 20 sent back, 50 received: 40 of the first are left
+        {"IPT-111", 90, "20260801 60;20260901 -20;20261101 50", 90, "RT-111-1 40 121 4;RT-111-3 50 29 1", 69.89},
+        // the only receipt was sent back: nothing explains the stock
+        {"IPT-102", 40, "20261001 -10", 0, "", 0},
+        // more in stock than the receipts left (older stock): the goods sent
+        // back go as an issue would, the receipt counts in full and what is
+        // counted is what the groups add up to
+        {"IPT-103", 200, "20260901 150;20261101 -50", 150, "RT-103-1 150 90 3", 90},
+        // a receipt of none and one sent back after the receipt that explains
+        {"IPT-104", 50, "20261001 80;20261015 0;20261101 -30", 50, "RT-104-1 50 60 3", 60},
+    };
+    QString fixture;
+    for (const auto& c : cases) {
+        fixture += QStringLiteral("insert QZ_MRP_Inventory (InvItmID, InvStkID, InvStpID, InvBatch, InvQty) values ('%1', 'K01', "
+                                  "'K01-A', 'B2612', %2)\r")
+                       .arg(QLatin1String(c.item))
+                       .arg(c.stock);
+        const QStringList receipts = QString::fromLatin1(c.receipts).split(u';');
+        for (int i = 0; i < receipts.size(); ++i) {
+            const QStringList r = receipts[i].split(u' ');
+            const QString no = QStringLiteral("RT-%1-%2").arg(QLatin1String(c.item).mid(4)).arg(i + 1);
+            fixture += QStringLiteral("insert QZ_MRP_StockBills (StbTypID, StbTypName, StbID, StbNo, StbEntry, StbDate, StbDir, "
+                                      "StbSupply, StbItmID, StbBatch, StbStkID, StbStpID, StbQty) values ('PIN', '采购入库', '%1', "
+                                      "'%1', 1, '%2', 1, '宏达电机配件', '%3', 'B2612', 'K01', 'K01-A', %4)\r")
+                           .arg(no, r[0], QLatin1String(c.item), r[1]);
+        }
+    }
+    DemoLogin::instance().exec(fixture);
+    struct Cleanup {
+        ~Cleanup()
+        {
+            DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_Inventory where InvItmID in ('IPT-101', 'IPT-111', "
+                                                      "'IPT-102', 'IPT-103', 'IPT-104')\r"
+                                                      "delete QZ_MRP_StockBills where StbNo like 'RT-%'"));
+        }
+    } cleanup;
+
+    ScriptedMessageBoxes boxes;
+    answerSettings(CutOff, {30, 30, 60});
+    Shown shown(CreateInvAgeFrame(def));
+    ASSERT_TRUE(shown.frame);
+    const int iid = shown.frame->ResultSchemeIID;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString row = QStringLiteral(" from QZ_MRP_InvAgeMain where AgeSchIID=%1 and AgeItmID='%2'").arg(iid).arg(QLatin1String(c.item));
+        EXPECT_NEAR(sqlNumber(QStringLiteral("select AgeQty") + row), c.stock, 1e-9);
+        EXPECT_NEAR(sqlNumber(QStringLiteral("select AgeInQty") + row), c.counted, 1e-9);
+        EXPECT_NEAR(sqlNumber(QStringLiteral("select isnull(AgeQty1,0)+isnull(AgeQty2,0)+isnull(AgeQty3,0)+isnull(AgeQty4,0)") + row),
+                    c.counted, 1e-9);
+        EXPECT_NEAR(sqlNumber(QStringLiteral("select AgeDays") + row), c.days, 1e-9);
+        QStringList lines;
+        for (const QString& line : kvtest::rows(QStringLiteral("select d.AgeBillNo, d.AgeQty, d.AgeDays, d.AgeGroup from "
+                                                               "QZ_MRP_InvAgeDetail as d join QZ_MRP_InvAgeMain as m on "
+                                                               "d.AgeSchIID=m.AgeSchIID and d.AgeIID=m.AgeIID where m.AgeSchIID=%1 "
+                                                               "and m.AgeItmID='%2' order by d.AgeBillDate")
+                                                    .arg(iid)
+                                                    .arg(QLatin1String(c.item)))) {
+            const QStringList f = line.split(u'|');
+            lines << QStringLiteral("%1 %2 %3 %4").arg(f.value(0)).arg(f.value(1).toDouble()).arg(f.value(2)).arg(f.value(3));
+        }
+        EXPECT_EQ(lines.join(u';').toStdString(), c.lines);
+    }
+}
+
+// An item row of an item with properties shows the texts of its property
+// combination beside the combination itself.
+TEST(InvAgeAnalysis, ItemRowsShowTheirPropertyTexts)
+{
+    TInfoObjectDef* def = ageDef();
+    DemoLogin::instance().exec(QStringLiteral(
+        "insert QZ_Base_ItemProps (ItpID, ItpItmID, ItpProp1, ItpProp2) values ('IPT-101-R16', 'IPT-101', '红色', '16寸')\r"
+        "insert QZ_MRP_Inventory (InvItmID, InvItmProps, InvStkID, InvStpID, InvBatch, InvQty) values ('IPT-101', 'IPT-101-R16', "
+        "'K01', 'K01-A', 'B2612', 10)"));
+    struct Cleanup {
+        ~Cleanup()
+        {
+            DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_Inventory where InvItmID='IPT-101'\r"
+                                                      "delete QZ_Base_ItemProps where ItpID='IPT-101-R16'"));
+        }
+    } cleanup;
+    ScriptedMessageBoxes boxes;
+    answerSettings(CutOff, {30});
+    Shown shown(CreateInvAgeFrame(def));
+    ASSERT_TRUE(shown.frame);
+    kvui::TreeNode* node = shown.item(QStringLiteral("PT-101"));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->value(shown.frame->colInvItmProp[0]).toString().toStdString(), "红色");
+    EXPECT_EQ(node->value(shown.frame->colInvItmProp[1]).toString().toStdString(), "16寸");
+    EXPECT_TRUE(node->value(shown.frame->colInvItmProp[2]).toString().isEmpty());
+    EXPECT_NEAR(node->value(shown.frame->colInvQty).toDouble(), 10, 1e-9);
+}
+
+// A transfer-in is traced to the newest receipt into the stock it came from
+// that received something: a receipt sent back there before the transfer is
+// passed over, and a transfer whose stock has only such a receipt stays as it
+// is (stock K02 to K01-A on 2026-10-01, cut-off 2026-11-30).
+TEST(InvAgeAnalysis, ATransferIsTracedPastAReceiptSentBack)
+{
+    TInfoObjectDef* def = ageDef();
+    const struct {
+        const char* item;
+        double moved;
+        const char* receipts;  // date and quantity of each receipt line into K02
+        const char* lines;     // number, counted quantity, days and group of each line explaining stock
+    } cases[] = {
+        {"IPT-105", 70, "20260901 100;20260915 -30", "RT-105-1 70 90 3"},
+        {"IPT-106", 20, "20260915 -10", "TR-106 20 60 3"},
+    };
+    QString fixture;
+    for (const auto& c : cases) {
+        const QString item = QLatin1String(c.item);
+        const QString no = QStringLiteral("TR-") + item.mid(4);
+        fixture += QStringLiteral("insert QZ_MRP_Inventory (InvItmID, InvStkID, InvStpID, InvBatch, InvQty) values ('%1', 'K01', "
+                                  "'K01-A', 'B2612', %2)\r")
+                       .arg(item)
+                       .arg(c.moved);
+        const QStringList receipts = QString::fromLatin1(c.receipts).split(u';');
+        for (int i = 0; i < receipts.size(); ++i) {
+            const QStringList r = receipts[i].split(u' ');
+            fixture += QStringLiteral("insert QZ_MRP_StockBills (StbTypID, StbTypName, StbID, StbNo, StbEntry, StbDate, StbDir, "
+                                      "StbItmID, StbBatch, StbStkID, StbQty) values ('PIN', '采购入库', '%1', '%1', 1, '%2', 1, "
+                                      "'%3', 'B2612', 'K02', %4)\r")
+                           .arg(QStringLiteral("RT-%1-%2").arg(item.mid(4)).arg(i + 1), r[0], item, r[1]);
+        }
+        fixture += QStringLiteral("insert QZ_MRP_StockBills (StbTypID, StbTypName, StbID, StbNo, StbEntry, StbDate, StbDir, "
+                                  "StbItmID, StbBatch, StbStkID, StbQty) values ('TOUT', '调拨出库', '%1', '%1', 1, '20261001', -1, "
+                                  "'%2', 'B2612', 'K02', %3)\r"
+                                  "insert QZ_MRP_StockBills (StbTypID, StbTypName, StbID, StbNo, StbEntry, StbDate, StbDir, "
+                                  "StbItmID, StbBatch, StbStkID, StbStpID, StbQty, StbFromTypID, StbFromID, StbFromEntry) values "
+                                  "('TIN', '调拨入库', '%1', '%1', 2, '20261001', 1, '%2', 'B2612', 'K01', 'K01-A', %3, 'TOUT', "
+                                  "'%1', 1)\r")
+                       .arg(no, item)
+                       .arg(c.moved);
+    }
+    DemoLogin::instance().exec(fixture);
+    struct Cleanup {
+        ~Cleanup()
+        {
+            DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_Inventory where InvItmID in ('IPT-105', 'IPT-106')\r"
+                                                      "delete QZ_MRP_StockBills where StbNo like 'RT-%' or StbNo like 'TR-%'"));
+        }
+    } cleanup;
+
+    ScriptedMessageBoxes boxes;
+    answerSettings(CutOff, {30, 30, 60});
+    Shown shown(CreateInvAgeFrame(def));
+    ASSERT_TRUE(shown.frame);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        QStringList lines;
+        for (const QString& line : kvtest::rows(QStringLiteral("select d.AgeBillNo, d.AgeQty, d.AgeDays, d.AgeGroup from "
+                                                               "QZ_MRP_InvAgeDetail as d join QZ_MRP_InvAgeMain as m on "
+                                                               "d.AgeSchIID=m.AgeSchIID and d.AgeIID=m.AgeIID where m.AgeSchIID=%1 "
+                                                               "and m.AgeItmID='%2' order by d.AgeBillDate")
+                                                    .arg(shown.frame->ResultSchemeIID)
+                                                    .arg(QLatin1String(c.item)))) {
+            const QStringList f = line.split(u'|');
+            lines << QStringLiteral("%1 %2 %3 %4").arg(f.value(0)).arg(f.value(1).toDouble()).arg(f.value(2)).arg(f.value(3));
+        }
+        EXPECT_EQ(lines.join(u';').toStdString(), c.lines);
+    }
+}
+
+// Item rows summed over several stock rows, with the stocks merged and kept
+// apart: each row shows the texts of its own property combination (two
+// combinations of one item, one of them with a quote and the longest text a
+// property holds), and an item without properties shows none.
+TEST(InvAgeAnalysis, MergedItemRowsShowTheTextsOfTheirCombination)
+{
+    TInfoObjectDef* def = ageDef();
+    const QString longText = QString(79, u'长') + u'\'';
+    DemoLogin::instance().exec(
+        QStringLiteral("insert QZ_Base_ItemProps (ItpID, ItpItmID, ItpProp1, ItpProp2) values ('IPT-107-R', 'IPT-107', '红色', '16寸')\r"
+                       "insert QZ_Base_ItemProps (ItpID, ItpItmID, ItpProp1, ItpProp10) values ('IPT-107-Q', 'IPT-107', 'O''Neil \"x\"', "
+                       "'%1')\r"
+                       "insert QZ_MRP_Inventory (InvItmID, InvItmProps, InvStkID, InvStpID, InvBatch, InvQty) values "
+                       "('IPT-107', 'IPT-107-R', 'K01', 'K01-A', 'B2612', 10)\r"
+                       "insert QZ_MRP_Inventory (InvItmID, InvItmProps, InvStkID, InvStpID, InvBatch, InvQty) values "
+                       "('IPT-107', 'IPT-107-R', 'K02', null, 'B2611', 20)\r"
+                       "insert QZ_MRP_Inventory (InvItmID, InvItmProps, InvStkID, InvStpID, InvBatch, InvQty) values "
+                       "('IPT-107', 'IPT-107-Q', 'K01', 'K01-A', 'B2612', 5)\r"
+                       "insert QZ_MRP_Inventory (InvItmID, InvStkID, InvStpID, InvBatch, InvQty) values "
+                       "('IPT-108', 'K01', 'K01-A', 'B2612', 7)\r"
+                       "insert QZ_MRP_Inventory (InvItmID, InvStkID, InvStpID, InvBatch, InvQty) values "
+                       "('IPT-108', 'K02', null, 'B2612', 8)")
+            .arg(QString(longText).replace(u'\'', QStringLiteral("''"))));
+    struct Cleanup {
+        ~Cleanup()
+        {
+            DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_Inventory where InvItmID in ('IPT-107', 'IPT-108')\r"
+                                                      "delete QZ_Base_ItemProps where ItpItmID='IPT-107'"));
+        }
+    } cleanup;
+    const QString quoted = QStringLiteral("O'Neil \"x\"");
+    const struct {
+        bool mergeAll;  // false: batches, stocks, places and MRP groups kept apart
+        QStringList rows;  // item, combination, stock, book quantity, first, second and tenth text
+    } cases[] = {
+        {false,
+         {QStringLiteral("IPT-107|IPT-107-Q|K01|5|") + quoted + QStringLiteral("||") + longText,
+          QStringLiteral("IPT-107|IPT-107-R|K01|10|红色|16寸|"), QStringLiteral("IPT-107|IPT-107-R|K02|20|红色|16寸|"),
+          QStringLiteral("IPT-108||K01|7|||"), QStringLiteral("IPT-108||K02|8|||")}},
+        {true,
+         {QStringLiteral("IPT-107|IPT-107-Q||5|") + quoted + QStringLiteral("||") + longText,
+          QStringLiteral("IPT-107|IPT-107-R||30|红色|16寸|"), QStringLiteral("IPT-108|||15|||")}},
+    };
+    // The merged case comes last: the view keeps its settings for the runs after it.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mergeAll ? "merged" : "kept apart");
+        ScriptedMessageBoxes boxes;
+        answerSettings(CutOff, {30}, [&c](TInvAgeSetDlg* dlg) {
+            for (int i = 0; i < dlg->chbMergeItems->count(); ++i)
+                dlg->chbMergeItems->item(i)->setCheckState(c.mergeAll ? Qt::Checked : Qt::Unchecked);
+        });
+        Shown shown(CreateInvAgeFrame(def));
+        ASSERT_TRUE(shown.frame);
+        QStringList got;
+        for (const QString& row : kvtest::rows(QStringLiteral("select AgeItmID, AgeItmProps, AgeStkID, AgeQty, AgeItmProp1, "
+                                                              "AgeItmProp2, AgeItmProp10 from QZ_MRP_InvAgeMain where "
+                                                              "AgeSchIID=%1 and AgeItmID in ('IPT-107', 'IPT-108') order by "
+                                                              "AgeItmID, AgeItmProps, AgeStkID")
+                                                   .arg(shown.frame->ResultSchemeIID))) {
+            QStringList f = row.split(u'|');
+            f[3] = QString::number(f[3].toDouble());
+            got << f.join(u'|');
+        }
+        EXPECT_EQ(got, c.rows);
+    }
 }
 
 // Esc is pressed while the first receipt pass runs (the procedure that
