@@ -53,6 +53,12 @@ bool TOutputQty::FromText(QStringView AText, int AScale, TOutputQty& AResult)
     return true;
 }
 
+TOutputQty TOutputQty::FromDecimal(const kvdec::Decimal& AValue, int AScale)
+{
+    const int s = clampScale(AScale);
+    return TOutputQty(AValue.cast(Precision, s), s);
+}
+
 QString TOutputQty::ToText() const
 {
     return QString::fromStdString(FValue.toString());
