@@ -73,6 +73,16 @@ std::vector<THinted> readHints(const QString& AHints, int AScale, size_t APeriod
     return hinted;
 }
 
+// The unit the last digit of a quantity's shortest text with fifteen
+// significant digits stands for: what a hints text can carry of it.
+double textUnit(const kvdec::Decimal& AQty)
+{
+    const double a = std::fabs(AQty.toDouble());
+    if (!(a > 0) || !std::isfinite(a))
+        return 0;
+    return std::pow(10.0, std::floor(std::log10(a)) - 14);
+}
+
 int ownPeriodOf(const TPieceParent& AParent, const TPlanPeriods& APeriods)
 {
     return std::max(0, FindPlanPeriodIndex(APeriods, static_cast<TDateTime>(AParent.Due)));
@@ -112,49 +122,58 @@ int PieceLeadDays(const TPieceParent& AParent, double AQty)
                : AParent.LeadDays;
 }
 
-TSupplySplit SplitSupply(const TPieceParent& AParent, const kvdec::Decimal& AQty, const kvdec::Decimal& AReleased,
-                         const TPlanPeriods& APeriods, const TInt64DynArray& AHolidays)
+std::vector<TSupplyPiece> SplitSupply(const TPieceParent& AParent, const kvdec::Decimal& AQty,
+                                      const kvdec::Decimal& AReleased, const TPlanPeriods& APeriods,
+                                      const TInt64DynArray& AHolidays)
 {
     const int scale = PieceScale(AParent);
-    TSupplySplit r;
-    r.Rest = kvdec::Decimal::fromInt(0, kPrecision, scale);
+    std::vector<TSupplyPiece> pieces;
+    const kvdec::Decimal zero = kvdec::Decimal::fromInt(0, kPrecision, scale);
     const kvdec::Decimal qty = AQty.cast(kPrecision, scale);
     if (!positive(qty))
-        return r;
-    const kvdec::Decimal released = positive(AReleased) ? AReleased.cast(kPrecision, scale) : r.Rest;
+        return pieces;
+    const kvdec::Decimal released = positive(AReleased) ? AReleased.cast(kPrecision, scale) : zero;
     const kvdec::Decimal total = add(released, qty, scale);
-    // The periods in turn take what the supply makes; the part of each that
-    // lies beyond what was released before goes out now.
-    struct TTaken {
-        int Period;
-        kvdec::Decimal Now;
-    };
-    std::vector<TTaken> taken;
-    std::vector<int> periods;   // every period the supply's hints take, released ones too
-    kvdec::Decimal made = r.Rest;
+    // The periods in turn take what the supply makes, hints beyond it cut
+    // from the last; what they leave is made in the supply's own period.
+    std::vector<THinted> periods;
+    kvdec::Decimal made = zero;
+    double textUnits = 0; // what the hints' texts could not carry of their quantities
     for (const THinted& h : readHints(AParent.Hints, scale, APeriods.size())) {
         const kvdec::Decimal left = sub(total, made, scale);
         if (!positive(left))
             break;
         if (!positive(h.Qty))
             continue;
+        textUnits += textUnit(h.Qty);
         const kvdec::Decimal q = std::min(h.Qty, left);
-        const kvdec::Decimal from = std::max(made, released);
         made = add(made, q, scale);
-        periods.push_back(h.Period);
-        if (made > from)
-            taken.push_back({h.Period, sub(made, from, scale)});
+        periods.push_back({h.Period, q});
     }
-    r.Rest = sub(total, std::max(made, released), scale);
     const int ownPeriod = ownPeriodOf(AParent, APeriods);
-    // What the hints leave is made in the supply's own period.
-    if (positive(sub(total, made, scale)) && std::find(periods.begin(), periods.end(), ownPeriod) == periods.end())
-        periods.push_back(ownPeriod);
+    const kvdec::Decimal rest = sub(total, made, scale);
+    if (positive(rest) && !periods.empty() && rest.toDouble() <= textUnits) {
+        // A trace the hints' texts dropped belongs to the last period's piece.
+        periods.back().Qty = add(periods.back().Qty, rest, scale);
+    } else if (positive(rest)) {
+        auto own = std::find_if(periods.begin(), periods.end(), [&](const THinted& p) { return p.Period >= ownPeriod; });
+        if (own != periods.end() && own->Period == ownPeriod)
+            own->Qty = add(own->Qty, rest, scale);
+        else
+            periods.insert(own, {ownPeriod, rest});
+    }
+    // What was released before is taken off the earliest periods; the part of
+    // each beyond it goes out now.
     const bool oneOrder = periods.size() < 2;
-    r.Pieces.reserve(taken.size());
-    for (const TTaken& t : taken)
-        r.Pieces.push_back(datedPiece(AParent, t.Period, t.Now, oneOrder || t.Period == ownPeriod, APeriods, AHolidays));
-    return r;
+    kvdec::Decimal cum = zero;
+    for (const THinted& p : periods) {
+        const kvdec::Decimal from = std::max(cum, released);
+        cum = add(cum, p.Qty, scale);
+        if (cum > from)
+            pieces.push_back(datedPiece(AParent, p.Period, sub(cum, from, scale), oneOrder || p.Period == ownPeriod,
+                                        APeriods, AHolidays));
+    }
+    return pieces;
 }
 
 std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanPeriods& APeriods,
@@ -163,28 +182,16 @@ std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanP
     if (AParent.Hints.isEmpty() || !std::isfinite(AParent.Qty) || !(AParent.Qty > 0))
         return {};
     const int scale = PieceScale(AParent);
-    TSupplySplit split;
+    std::vector<TSupplyPiece> pieces;
     try {
-        split = SplitSupply(AParent, kvdec::Decimal::fromDouble(AParent.Qty, kPrecision, scale),
-                            kvdec::Decimal::fromInt(0, kPrecision, scale), APeriods, AHolidays);
+        pieces = SplitSupply(AParent, kvdec::Decimal::fromDouble(AParent.Qty, kPrecision, scale),
+                             kvdec::Decimal::fromInt(0, kPrecision, scale), APeriods, AHolidays);
     } catch (const kvdec::DecimalError&) {
         return {}; // a figure beyond any order: one order
     }
-    std::vector<TSupplyPiece>& pieces = split.Pieces;
-    if (positive(split.Rest) && !pieces.empty()) {
-        // What the hints leave goes with the supply's own period.
-        const int ownPeriod = ownPeriodOf(AParent, APeriods);
-        auto own = std::find_if(pieces.begin(), pieces.end(), [&](const TSupplyPiece& p) { return p.Period >= ownPeriod; });
-        if (own != pieces.end() && own->Period == ownPeriod) {
-            own->Exact = add(own->Exact, split.Rest, scale);
-            own->Qty = own->Exact.toDouble();
-        } else {
-            pieces.insert(own, datedPiece(AParent, ownPeriod, split.Rest, true, APeriods, AHolidays));
-        }
-    }
     if (pieces.size() < 2)
         return {};
-    return std::move(pieces);
+    return pieces;
 }
 
 double LineIssueQty(const TPieceLine& ALine, double AQty, bool ADivide)

@@ -55,27 +55,26 @@ int PieceScale(const TPieceParent& AParent);
 int PieceLeadDays(const TPieceParent& AParent, double AQty);
 
 // A supply's quantity split over the periods of its hints, as the plan
-// explodes it and the release makes its orders.
-struct TSupplySplit {
-    std::vector<TSupplyPiece> Pieces;
-    kvdec::Decimal Rest;        // what the hints leave of AQty, at the item's places
-};
-// The supply makes AReleased (what was released of it before) and AQty more.
-// The hints are read at the item's places, in period order (a period's lines
-// added up, lines naming no period of APeriods or no number passed over); the
-// periods in turn take what the supply makes, so hints beyond it are cut from
-// the last periods, and what was released before is taken off the earliest.
-// Each piece of AQty is dated as its order is: the piece of the supply's own
-// period (that of its due day), and every piece of a supply whose hints and
-// rest take fewer than two periods (one order), keep the supply's due day,
-// start and lead days; a later period's piece is due on PeriodPieceDueDay and
-// starts PieceLeadDays of its own quantity before.
-TSupplySplit SplitSupply(const TPieceParent& AParent, const kvdec::Decimal& AQty, const kvdec::Decimal& AReleased,
-                         const TPlanPeriods& APeriods, const TInt64DynArray& AHolidays);
+// explodes it and the release makes its orders: the supply makes AReleased
+// (what was released of it before) and AQty more. The hints are read at the
+// item's places, in period order (a period's lines added up, lines naming no
+// period of APeriods or no number passed over); the periods in turn take what
+// the supply makes, so hints beyond it are cut from the last periods, and what
+// they leave is made in the supply's own period (that of its due day; a trace
+// their fifteen-digit texts could not carry in the last period's piece); what
+// was released before is taken off the earliest periods, and the pieces are
+// what each period makes beyond it. Each piece is dated as its order is: the
+// piece of the supply's own period, and every piece of a supply made in fewer
+// than two periods (one order), keep the supply's due day, start and lead
+// days; a later period's piece is due on PeriodPieceDueDay and starts
+// PieceLeadDays of its own quantity before.
+std::vector<TSupplyPiece> SplitSupply(const TPieceParent& AParent, const kvdec::Decimal& AQty,
+                                      const kvdec::Decimal& AReleased, const TPlanPeriods& APeriods,
+                                      const TInt64DynArray& AHolidays);
 
 // The pieces the plan explodes a parent into: the split of its whole
-// quantity, what the hints leave with the piece of its own period; none when
-// fewer than two periods take a quantity (the supply is one order).
+// quantity; none when fewer than two periods take a quantity (the supply is
+// one order).
 std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanPeriods& APeriods,
                                        const TInt64DynArray& AHolidays);
 

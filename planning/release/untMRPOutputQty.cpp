@@ -98,10 +98,3 @@ int OutputQtyScale(const QVariant& AItmPutInteger, const QVariant& AItmDecimal)
     return untMRPUtils::EffectiveDecimals(AItmDecimal.toInt());
 }
 
-double OutputTextUnit(double AValue)
-{
-    const double a = std::fabs(AValue);
-    if (!(a > 0) || !std::isfinite(a))
-        return 0;
-    return std::pow(10.0, std::floor(std::log10(a)) - 14);
-}

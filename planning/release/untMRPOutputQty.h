@@ -58,6 +58,3 @@ inline TOutputQty Min(const TOutputQty& A, const TOutputQty& B)
 // (beyond 0..8 counts 8); an item without these values keeps 8.
 int OutputQtyScale(const QVariant& AItmPutInteger, const QVariant& AItmDecimal);
 
-// The unit the last digit of a quantity's shortest text with fifteen
-// significant digits stands for (what a hints text can carry of it).
-double OutputTextUnit(double AValue);

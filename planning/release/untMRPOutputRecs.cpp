@@ -240,28 +240,18 @@ void TMRPOutputRun::AddOutputNode(const TMRPOutputRow& ARow)
         return;
     const untMRPSupplyPieces::TPieceParent parent = pieceParent(ARow, Holidays);
     std::vector<TPiece> pieces;
-    TOutputQty rest = toOutput;
     if (!GetOutputOptions(billType).MergePeriods && !parent.Hints.trimmed().isEmpty()) {
-        // The pieces the plan exploded the supply into, less what was output
-        // before (taken from the earliest periods), up to what goes out now.
+        // The pieces the plan exploded the supply into (what the hints leave
+        // in its own period's order), less what was output before (taken from
+        // the earliest periods), up to what goes out now.
         const TOutputQty before = TOutputQty::FromValue(ARow.Value(QStringLiteral("SupDestQty")), scale);
-        const untMRPSupplyPieces::TSupplySplit split =
-            untMRPSupplyPieces::SplitSupply(parent, toOutput.Value(), before.Value(), MrpPeriods, Holidays);
-        double textUnits = 0; // what the hints' texts could not carry of their quantities
-        for (const untMRPSupplyPieces::TSupplyPiece& p : split.Pieces) {
+        for (const untMRPSupplyPieces::TSupplyPiece& p :
+             untMRPSupplyPieces::SplitSupply(parent, toOutput.Value(), before.Value(), MrpPeriods, Holidays))
             pieces.push_back({p.Due, TOutputQty::FromDecimal(p.Exact, scale), p.LeadDays, p.Period});
-            textUnits += OutputTextUnit(p.Qty);
-        }
-        rest = TOutputQty::FromDecimal(split.Rest, scale);
-        // A trace the hints' texts dropped belongs to the last period's piece.
-        if (rest.IsPositive() && !pieces.empty() && rest.ToDouble() <= textUnits) {
-            pieces.back().Qty += rest;
-            rest = TOutputQty();
-        }
+    } else {
+        // The row not split: one order at the row's date.
+        pieces.push_back({parent.Due, toOutput, untMRPSupplyPieces::PieceLeadDays(parent, toOutput.ToDouble()), -1});
     }
-    // The row not split, or what its hints leave: one more order at the row's date.
-    if (rest.IsPositive())
-        pieces.push_back({parent.Due, rest, untMRPSupplyPieces::PieceLeadDays(parent, rest.ToDouble()), -1});
     TOutputQty offset;
     QDate previous;
     for (const TPiece& piece : pieces) {

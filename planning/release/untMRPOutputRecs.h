@@ -139,9 +139,10 @@ public:
     // record merges them: the pieces the plan explodes the supply into
     // (untMRPSupplyPieces::SplitSupply, what was output before taken off the
     // earliest periods), each due as OutputPieceDate moves its day and started
-    // its lead days earlier; what the hints leave (and a row not split) is one
-    // more piece at the row's date. Quantities are exact at the item's
-    // decimals; what is left below them is no piece.
+    // its lead days earlier; what the hints leave is made with the piece of
+    // the supply's own period at its dates, as the plan makes it; a row not
+    // split is one piece at the row's date. Quantities are exact at the
+    // item's decimals; what is left below them is no piece.
     void AddOutputNode(const TMRPOutputRow& ARow);
     // Adds one piece of a row due ADate (already a working day, see
     // OutputPieceDate) with quantity AQty; AOffset is what earlier pieces of

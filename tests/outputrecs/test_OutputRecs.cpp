@@ -163,7 +163,7 @@ TEST_F(RunFixture, ARowSplitsOverItsPlanPeriodHints)
     EXPECT_EQ(run.Records()[1].SupDrawDate, QDate(2027, 1, 4));
 
     // A hint naming a period the scheme does not have is passed over; the rest
-    // of the quantity comes as one more piece at the row's date.
+    // of the quantity is made in the piece of the row's own period.
     TMRPOutputRun other = run;
     auto beyond = production("2", 6);
     beyond["SupHints"] = "Z=4\r\n1=2\r\nxx";
@@ -174,7 +174,7 @@ TEST_F(RunFixture, ARowSplitsOverItsPlanPeriodHints)
         for (const TSourceNodeRec& n : r.SupNodes)
             if (n.Node == &added)
                 pieces << n.Qty;
-    EXPECT_EQ(pieces, QList<double>({2, 4}));
+    EXPECT_EQ(pieces, QList<double>({6}));
 }
 
 namespace {
@@ -466,7 +466,7 @@ TEST(OutputPieces, HintsBeyondTheQuantityAreCutFromTheLastPeriods)
         {"a third period left out", 100, "03=60\r\n04=60\r\n05=10", "3:60 4:40", true},
         {"cut down to one period: one order", 50, "03=60\r\n04=60", "", false},
         {"hints adding up", 120, "03=60\r\n04=60", "3:60 4:60", true},
-        {"a rest joins the own period's piece", 130, "03=60\r\n04=60", "3:70 4:60", false},
+        {"a rest joins the own period's piece", 130, "03=60\r\n04=60", "3:70 4:60", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -508,7 +508,9 @@ TEST(OutputPieces, HintsBeyondTheQuantityAreCutFromTheLastPeriods)
 // order with part of the supply released before (taken off the earliest
 // period, not the first line); hints of fractions of a whole unit that leave
 // one period (one order at the supply's dates); a hint naming no period of
-// the scheme (its quantity made with the supply's own period).
+// the scheme (its quantity made with the supply's own period); what the hints
+// leave, made in the order of the supply's own period at its dates, not as an
+// order after the last period's.
 TEST(OutputPieces, TheReleaseMakesTheOrdersThePlanExploded)
 {
     const TInt64DynArray holidays = demoRestDays();
@@ -532,6 +534,17 @@ TEST(OutputPieces, TheReleaseMakesTheOrdersThePlanExploded)
          "03=0.4\r\n04=0.4\r\n05=10", 10, 0, 1, 0, "10@01-20/01-15", "10@01-20/01-15"},
         {"a hint naming no period of the scheme", false, {2027, 1, 20}, {2027, 1, 15}, "03=40\r\nZZ=60", 100, 0, 0, 0,
          "100@01-20/01-15", "100@01-20/01-15"},
+        {"a rest the hints leave, made in the own period's order", false, {2027, 1, 20}, {2027, 1, 15},
+         "03=60\r\n04=60", 130, 0, 0, 0, "70@01-20/01-15 60@01-25/01-20", "70@01-20/01-15 60@01-25/01-20"},
+        {"the same with the own period released before but the rest", false, {2027, 1, 20}, {2027, 1, 15},
+         "03=60\r\n04=60", 130, 60, 0, 0, "70@01-20/01-15 60@01-25/01-20", "10@01-20/01-15 60@01-25/01-20"},
+        {"what the hints leave released before the later period", false, {2027, 1, 20}, {2027, 1, 15},
+         "03=60\r\n04=60", 150, 130, 0, 0, "90@01-20/01-15 60@01-25/01-20", "20@01-25/01-20"},
+        {"a rest in an own period without a hint, a variable lead time", false, {2027, 1, 20}, {2027, 1, 15},
+         "04=600\r\n05=600", 1300, 0, 0, 1, "100@01-20/01-15 600@01-25/01-15 600@02-01/01-22",
+         "100@01-20/01-15 600@01-25/01-15 600@02-01/01-22"},
+        {"whole units: 10.4 twice of 21, the rest with the own period", false, {2027, 1, 20}, {2027, 1, 15},
+         "03=10.4\r\n04=10.4", 21, 0, 1, 0, "11@01-20/01-15 10@01-25/01-20", "11@01-20/01-15 10@01-25/01-20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -557,6 +570,35 @@ TEST(OutputPieces, TheReleaseMakesTheOrdersThePlanExploded)
         run.AddOutputNode(rows.add(row));
         EXPECT_EQ(releasedOrders(run), std::string(c.released));
     }
+}
+
+// Eight digits and eight decimals are beyond the hints' fifteen-digit texts:
+// the trace they drop is made in the last period's order by the plan as by
+// the release, not as an order of its own in the supply's period.
+TEST(OutputPieces, ATraceTheHintsTextsDropIsMadeInTheLastPeriod)
+{
+    untMRPSupplyPieces::TPieceParent parent;
+    parent.Hints = QStringLiteral("04=40000000.5\r\n05=47654321.3765432");
+    parent.Qty = 87654321.87654321;
+    parent.Due = DayOfDate(QDate(2027, 1, 20));
+    parent.Start = DayOfDate(QDate(2027, 1, 15));
+    parent.LeadDays = WorkDaysBetween(demoRestDays(), parent.Due, parent.Start);
+    parent.Planned = true;
+    parent.FixLeadTime = 3;
+    QStringList planned;
+    for (const auto& p : untMRPSupplyPieces::SupplyPieces(parent, demoWeeks(), demoRestDays()))
+        planned << QStringLiteral("%1:%2").arg(p.Period).arg(QString::fromStdString(p.Exact.toString()));
+    EXPECT_EQ(planned.join(" ").toStdString(), "4:40000000.50000000 5:47654321.37654321");
+
+    Rows rows;
+    TMRPOutputRun run = demoRun();
+    auto row = supplyRow(parent);
+    row["SupQty"] = row["SupDoDestQty"] = QStringLiteral("87654321.87654321");
+    run.AddOutputNode(rows.add(row));
+    QStringList released;
+    for (const TMRPOutputRec& r : run.Records())
+        released << r.SupQty.ToText();
+    EXPECT_EQ(released.join(" ").toStdString(), "40000000.50000000 47654321.37654321");
 }
 
 // The dates the output view shows of a supply are those its own piece is
