@@ -331,7 +331,6 @@ int CalcVarLeadTime(int fixedLeadTime, int varLeadTime, double varLeadLot, doubl
 std::vector<THintEntry> ParseHints(const QString& hints)
 {
     std::vector<THintEntry> entries;
-    bool ordered = true;
     ForEachHintLine(hints, [&](QStringView key, QStringView value) {
         if (key.isEmpty())
             return;
@@ -340,24 +339,11 @@ std::vector<THintEntry> ParseHints(const QString& hints)
         const double qty = TextToFloat(value, &ok);
         if (period < 0 || !ok)
             return;
-        if (!entries.empty() && entries.back().Period >= period)
-            ordered = false;
         entries.push_back({period, qty});
     });
-    if (ordered)
-        return entries;
-    // lines out of order or repeated: period order, a period's quantities
-    // added up in the order their lines come
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const THintEntry& a, const THintEntry& b) { return a.Period < b.Period; });
-    size_t out = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (out > 0 && entries[out - 1].Period == entries[i].Period)
-            entries[out - 1].Qty += entries[i].Qty;
-        else
-            entries[out++] = entries[i];
-    }
-    entries.resize(out);
+    // lines out of order or repeated: a period's quantities added up in the
+    // order their lines come
+    PutHintsInPeriodOrder(entries, [](THintEntry& a, const THintEntry& b) { a.Qty += b.Qty; });
     return entries;
 }
 

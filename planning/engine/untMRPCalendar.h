@@ -10,6 +10,7 @@
 #include "untMRPDataTypes.h"
 #include <QDate>
 #include <QVariant>
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -92,6 +93,26 @@ void ForEachHintLine(QStringView hints, F&& AEach)
         if (eq >= 0)
             AEach(line.left(eq), line.mid(eq + 1));
     }
+}
+
+// Entries of a hints text's lines (each with its Period) put in period order,
+// a period's later lines joined into its first by AJoin(first, later), as
+// their lines come; entries already in order are left as they are.
+template <class E, class J>
+void PutHintsInPeriodOrder(std::vector<E>& AEntries, J&& AJoin)
+{
+    if (std::adjacent_find(AEntries.begin(), AEntries.end(), [](const E& a, const E& b) { return a.Period >= b.Period; })
+        == AEntries.end())
+        return;
+    std::stable_sort(AEntries.begin(), AEntries.end(), [](const E& a, const E& b) { return a.Period < b.Period; });
+    size_t out = 0;
+    for (size_t i = 0; i < AEntries.size(); ++i) {
+        if (out > 0 && AEntries[out - 1].Period == AEntries[i].Period)
+            AJoin(AEntries[out - 1], AEntries[i]);
+        else
+            AEntries[out++] = AEntries[i];
+    }
+    AEntries.resize(out);
 }
 
 // One entry of a hints text.

@@ -724,8 +724,8 @@ void TMRPLevelPlanner::BuildDetails()
         // drawn in step with what each period takes of the order.
         std::vector<untMRPSupplyPieces::TComponentPiece> orderPieces;
         if (orderLine && x.HasParent && x.DmdPieces.empty())
-            orderPieces = untMRPSupplyPieces::OrderLinePieces(x.SupHints, x.SupBillQty, x.DmdBillQty, x.SupLeadDays,
-                                                              it.ItmPutInteger, it.ItmDecimal, FOptions.MpsPeriods, h);
+            orderPieces = untMRPSupplyPieces::OrderLinePieces(x.SupHints, x.SupBillQty, x.DmdBillQty, it.ItmPutInteger,
+                                                              it.ItmDecimal, FOptions.MpsPeriods, h);
         const auto& pieces = orderPieces.empty() ? x.DmdPieces : orderPieces;
         // One order: the need on its own date. A parent of several pieces: each
         // piece's order draws what it issues of the line when it starts
@@ -747,7 +747,7 @@ void TMRPLevelPlanner::BuildDetails()
             std::int64_t dd = day;
             int dp = d.DmdPeriod;
             if (piece.Period != parentPeriod) {
-                dd = DateToDay(ShiftWorkDays(h, leadBack - x.SupLeadDays + piece.LeadDays, piece.Due));
+                dd = DateToDay(ShiftWorkDays(h, leadBack + piece.LeadBeyond, piece.Due));
                 // An existing order or request draws nothing before it starts,
                 // whatever earlier period its output is late for.
                 if (x.SupBillType < btFirstPlanned && dd < day)

@@ -115,6 +115,11 @@ void TMRPRun::ExplodeLevel(int level)
                 x.Start = DayOf(f->Field(4));
                 x.LeadDays = f->Field(5)->AsInteger();
                 x.Planned = f->Field(6)->AsInteger() >= 42 && f->Field(7)->AsInteger() != -1;
+                // A main row of a planned type keeps the planner's dates: its
+                // lead days are the working days from its start to its due day,
+                // in every piece, as the release starts its orders.
+                if (f->Field(7)->AsInteger() == -1 && x.Due > 0 && x.Start > 0)
+                    x.LeadDays = std::max(0, WorkDaysBetween(Holidays, x.Due, x.Start));
                 x.OneOrder = f->Field(6)->AsInteger() < 42;
                 x.FixLeadTime = f->Field(8)->AsInteger();
                 x.VarLeadTime = f->Field(9)->AsInteger();
@@ -228,7 +233,8 @@ void TMRPRun::ExplodeLevel(int level)
                         own.reserve(pieces.size());
                         for (size_t i = 0; i < pieces.size(); ++i)
                             if (got.Qtys[i] > 0)
-                                own.push_back({pieces[i].Period, got.Qtys[i], pieces[i].LeadDays, pieces[i].Due});
+                                own.push_back({pieces[i].Period, got.Qtys[i], pieces[i].LeadDays - parent.Figures.LeadDays,
+                                               pieces[i].Due});
                         piecesOf.emplace_back(n, std::move(own));
                     }
                 }

@@ -2,6 +2,7 @@
 #include "untMRPUtils.h"
 
 using untMRPUtils::DateToDay;
+using untMRPUtils::PeriodKeyToIndex;
 
 #include <algorithm>
 #include <bit>
@@ -21,68 +22,175 @@ std::int64_t PeriodPieceDueDay(const TPlanPeriods& APeriods, const TInt64DynArra
     return first > DateToDay(p.DateEnd) ? WorkDayOnOrBefore(AHolidays, begin) : first;
 }
 
+namespace {
+
+constexpr int kPrecision = 38;
+
+kvdec::Decimal add(const kvdec::Decimal& a, const kvdec::Decimal& b, int scale)
+{
+    return kvdec::Decimal::apply(kvdec::Op::Add, a, b, {kPrecision, scale});
+}
+
+kvdec::Decimal sub(const kvdec::Decimal& a, const kvdec::Decimal& b, int scale)
+{
+    return kvdec::Decimal::apply(kvdec::Op::Sub, a, b, {kPrecision, scale});
+}
+
+bool positive(const kvdec::Decimal& d)
+{
+    return !d.isZero() && !d.isNegative();
+}
+
+struct THinted {
+    int Period;
+    kvdec::Decimal Qty;
+};
+
+// The hints' quantities at the item's places, in period order, a period's
+// lines added up; a line naming no period of the scheme, or no number, is
+// passed over.
+std::vector<THinted> readHints(const QString& AHints, int AScale, size_t APeriods)
+{
+    std::vector<THinted> hinted;
+    ForEachHintLine(AHints, [&](QStringView key, QStringView value) {
+        if (key.isEmpty())
+            return;
+        const int period = PeriodKeyToIndex(key);
+        if (period < 0 || size_t(period) >= APeriods)
+            return;
+        const QByteArray text = value.toLatin1();
+        kvdec::Decimal d;
+        if (text.trimmed().isEmpty() || !kvdec::Decimal::tryParse(std::string_view(text.constData(), size_t(text.size())), d))
+            return;
+        try {
+            d = d.cast(kPrecision, AScale);
+        } catch (const kvdec::DecimalError&) {
+            return;
+        }
+        hinted.push_back({period, d});
+    });
+    PutHintsInPeriodOrder(hinted, [&](THinted& a, const THinted& b) { a.Qty = add(a.Qty, b.Qty, AScale); });
+    return hinted;
+}
+
+// The unit the last digit of a quantity's shortest text with fifteen
+// significant digits stands for: what a hints text can carry of it.
+double textUnit(const kvdec::Decimal& AQty)
+{
+    const double a = std::fabs(AQty.toDouble());
+    if (!(a > 0) || !std::isfinite(a))
+        return 0;
+    return std::pow(10.0, std::floor(std::log10(a)) - 14);
+}
+
+int ownPeriodOf(const TPieceParent& AParent, const TPlanPeriods& APeriods)
+{
+    return std::max(0, FindPlanPeriodIndex(APeriods, static_cast<TDateTime>(AParent.Due)));
+}
+
+// A piece of AQty in APeriod, dated as its order is.
+TSupplyPiece datedPiece(const TPieceParent& AParent, int APeriod, const kvdec::Decimal& AQty, bool ASupplyDates,
+                        const TPlanPeriods& APeriods, const TInt64DynArray& AHolidays)
+{
+    TSupplyPiece p;
+    p.Period = APeriod;
+    p.Exact = AQty;
+    p.Qty = AQty.toDouble();
+    if (ASupplyDates) {
+        p.LeadDays = AParent.LeadDays;
+        p.Due = AParent.Due;
+        p.Start = AParent.Start > 0 ? AParent.Start : DateToDay(ShiftWorkDays(AHolidays, p.LeadDays, p.Due));
+    } else {
+        p.LeadDays = PieceLeadDays(AParent, p.Qty);
+        p.Due = PeriodPieceDueDay(APeriods, AHolidays, APeriod);
+        p.Start = DateToDay(ShiftWorkDays(AHolidays, p.LeadDays, p.Due));
+    }
+    return p;
+}
+
+} // namespace
+
+int PieceScale(const TPieceParent& AParent)
+{
+    return AParent.PutInteger == 1 ? 0 : untMRPUtils::EffectiveDecimals(AParent.Decimal);
+}
+
+int PieceLeadDays(const TPieceParent& AParent, double AQty)
+{
+    return AParent.Planned && AParent.VarLeadTime > 0 && AParent.VarLeadLot > 0
+               ? CalcVarLeadTime(AParent.FixLeadTime, AParent.VarLeadTime, AParent.VarLeadLot, AQty)
+               : AParent.LeadDays;
+}
+
+std::vector<TSupplyPiece> SplitSupply(const TPieceParent& AParent, const kvdec::Decimal& AQty,
+                                      const kvdec::Decimal& AReleased, const TPlanPeriods& APeriods,
+                                      const TInt64DynArray& AHolidays)
+{
+    const int scale = PieceScale(AParent);
+    std::vector<TSupplyPiece> pieces;
+    const kvdec::Decimal zero = kvdec::Decimal::fromInt(0, kPrecision, scale);
+    const kvdec::Decimal qty = AQty.cast(kPrecision, scale);
+    if (!positive(qty))
+        return pieces;
+    const kvdec::Decimal released = positive(AReleased) ? AReleased.cast(kPrecision, scale) : zero;
+    const kvdec::Decimal total = add(released, qty, scale);
+    // The periods in turn take what the supply makes, hints beyond it cut
+    // from the last; what they leave is made in the supply's own period.
+    std::vector<THinted> periods;
+    kvdec::Decimal made = zero;
+    double textUnits = 0; // what the hints' texts could not carry of their quantities
+    for (const THinted& h : readHints(AParent.Hints, scale, APeriods.size())) {
+        const kvdec::Decimal left = sub(total, made, scale);
+        if (!positive(left))
+            break;
+        if (!positive(h.Qty))
+            continue;
+        textUnits += textUnit(h.Qty);
+        const kvdec::Decimal q = std::min(h.Qty, left);
+        made = add(made, q, scale);
+        periods.push_back({h.Period, q});
+    }
+    const int ownPeriod = ownPeriodOf(AParent, APeriods);
+    const kvdec::Decimal rest = sub(total, made, scale);
+    if (positive(rest) && !periods.empty() && rest.toDouble() <= textUnits) {
+        // A trace the hints' texts dropped belongs to the last period's piece.
+        periods.back().Qty = add(periods.back().Qty, rest, scale);
+    } else if (positive(rest)) {
+        auto own = std::find_if(periods.begin(), periods.end(), [&](const THinted& p) { return p.Period >= ownPeriod; });
+        if (own != periods.end() && own->Period == ownPeriod)
+            own->Qty = add(own->Qty, rest, scale);
+        else
+            periods.insert(own, {ownPeriod, rest});
+    }
+    // What was released before is taken off the earliest periods; the part of
+    // each beyond it goes out now.
+    const bool oneOrder = periods.size() < 2;
+    kvdec::Decimal cum = zero;
+    for (const THinted& p : periods) {
+        const kvdec::Decimal from = std::max(cum, released);
+        cum = add(cum, p.Qty, scale);
+        if (cum > from)
+            pieces.push_back(datedPiece(AParent, p.Period, sub(cum, from, scale), oneOrder || p.Period == ownPeriod,
+                                        APeriods, AHolidays));
+    }
+    return pieces;
+}
+
 std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanPeriods& APeriods,
                                        const TInt64DynArray& AHolidays)
 {
+    if (AParent.Hints.isEmpty() || !std::isfinite(AParent.Qty) || !(AParent.Qty > 0))
+        return {};
+    const int scale = PieceScale(AParent);
     std::vector<TSupplyPiece> pieces;
-    if (AParent.Hints.isEmpty())
-        return pieces;
-    const int decimals = AParent.PutInteger == 1 ? 0 : untMRPUtils::EffectiveDecimals(AParent.Decimal);
-    // Each period's piece is what its hint asks, as the release makes the
-    // orders: the periods in turn take what the supply still makes, so hints
-    // beyond it (a request partly done since its periods were spread) are cut
-    // from the last periods, and what the hints leave of it is due with the
-    // supply's own period.
-    struct TAsked {
-        int Period;
-        double Qty;
-    };
-    std::vector<TAsked> asked;
-    int count = 0;
-    double left = untMRPUtils::RoundTo(AParent.Qty, decimals);
-    for (const THintEntry& e : ParseHints(AParent.Hints)) {
-        if (!(e.Qty > 0))
-            continue;
-        ++count;
-        const double q = untMRPUtils::RoundTo(std::min(e.Qty, left), decimals);
-        if (!(q > 0))
-            continue;
-        asked.push_back({e.Period, q});
-        left = untMRPUtils::RoundTo(left - q, decimals);
+    try {
+        pieces = SplitSupply(AParent, kvdec::Decimal::fromDouble(AParent.Qty, kPrecision, scale),
+                             kvdec::Decimal::fromInt(0, kPrecision, scale), APeriods, AHolidays);
+    } catch (const kvdec::DecimalError&) {
+        return {}; // a figure beyond any order: one order
     }
-    const int ownPeriod = std::max(0, FindPlanPeriodIndex(APeriods, static_cast<TDateTime>(AParent.Due)));
-    if (left > 0 && !asked.empty()) {
-        // What the hints leave goes with the supply's own period.
-        auto own = std::find_if(asked.begin(), asked.end(), [&](const TAsked& a) { return a.Period >= ownPeriod; });
-        if (own != asked.end() && own->Period == ownPeriod)
-            own->Qty = untMRPUtils::RoundTo(own->Qty + left, decimals);
-        else
-            asked.insert(own, {ownPeriod, left});
-    }
-    if (count < 2 || asked.size() < 2)
-        return pieces;
-    pieces.reserve(asked.size());
-    for (const TAsked& a : asked) {
-        TSupplyPiece p;
-        p.Period = a.Period;
-        // The order of a piece is of whole units of its item, or its decimals,
-        // as the release makes it; what binary sums left in the hints is no part.
-        p.Qty = a.Qty;
-        if (a.Period == ownPeriod) {
-            // The supply's own period's piece keeps the supply's dates.
-            p.LeadDays = AParent.LeadDays;
-            p.Due = AParent.Due;
-            p.Start = AParent.Start > 0 ? AParent.Start : DateToDay(ShiftWorkDays(AHolidays, p.LeadDays, p.Due));
-        } else {
-            // A later piece starts the lead time of its own quantity before its due day.
-            p.LeadDays = AParent.Planned && AParent.VarLeadTime > 0 && AParent.VarLeadLot > 0
-                             ? CalcVarLeadTime(AParent.FixLeadTime, AParent.VarLeadTime, AParent.VarLeadLot, p.Qty)
-                             : AParent.LeadDays;
-            p.Due = PeriodPieceDueDay(APeriods, AHolidays, a.Period);
-            p.Start = DateToDay(ShiftWorkDays(AHolidays, p.LeadDays, p.Due));
-        }
-        pieces.push_back(p);
-    }
+    if (pieces.size() < 2)
+        return {};
     return pieces;
 }
 
@@ -196,8 +304,7 @@ const TLinePieces& TParentLines::Pieces(const TPieceLine& ALine, const TPiecePar
     return FLines.back().second;
 }
 
-std::vector<TComponentPiece> OrderLinePieces(const QString& AHints, double AOrderQty, double ALineQty, int ALeadDays,
-                                             int AItmPutInteger, int AItmDecimal, const TPlanPeriods& APeriods,
+std::vector<TComponentPiece> OrderLinePieces(const QString& AHints, double AOrderQty, double ALineQty, int AItmPutInteger, int AItmDecimal, const TPlanPeriods& APeriods,
                                              const TInt64DynArray& AHolidays)
 {
     std::vector<TComponentPiece> pieces;
@@ -212,7 +319,7 @@ std::vector<TComponentPiece> OrderLinePieces(const QString& AHints, double AOrde
         if (!(q > 0))
             continue;
         given += q;
-        pieces.push_back({e.Period, q, ALeadDays, PeriodPieceDueDay(APeriods, AHolidays, e.Period)});
+        pieces.push_back({e.Period, q, 0, PeriodPieceDueDay(APeriods, AHolidays, e.Period)});
     }
     return pieces;
 }

@@ -7,6 +7,7 @@
 // component from these figures and dates its need by them; the release makes
 // its bills' dates and material lists by the same rules, so plan and release
 // agree piece by piece.
+#include "Decimal.h"
 #include "untMRPCalendar.h"
 #include "untMRPIssueQty.h"
 #include <cstdint>
@@ -20,14 +21,14 @@ namespace untMRPSupplyPieces {
 // it); the overdue bucket (period 0), the last working day before the horizon.
 std::int64_t PeriodPieceDueDay(const TPlanPeriods& APeriods, const TInt64DynArray& AHolidays, int APeriod);
 
-// The parent supply as the explosion reads it.
+// The parent supply as the explosion and the release read it.
 struct TPieceParent {
     QString Hints;              // "KK=qty" lines: how the supply's quantity falls in periods
     double Qty = 0;             // what the supply still makes, in the unit the BOM counts
     std::int64_t Due = 0;       // day the supply (its own period's piece) is due
     std::int64_t Start = 0;     // day it starts (0: no date)
     int LeadDays = 0;           // the lead days of its own period's piece
-    bool Planned = false;       // a planned supply: later pieces take their own lead time
+    bool Planned = false;       // planned by the run: later pieces take the lead time of their own quantity
     bool OneOrder = false;      // an existing request: one document, its lines issued once
     int PutInteger = 0, Decimal = 8;   // the parent item's rounding: a piece's order is of its item's unit
     int FixLeadTime = 0, VarLeadTime = 0;
@@ -40,12 +41,40 @@ struct TSupplyPiece {
     double Qty = 0;             // in the unit of TPieceParent::Qty
     int LeadDays = 0;
     std::int64_t Due = 0, Start = 0;
+    kvdec::Decimal Exact;       // Qty exactly, at the item's places
 };
 
-// The pieces of a parent: one per period of its hints with a quantity, each
-// what its hint asks as long as the supply still makes it (the later periods
-// cut first), what the hints leave with the supply's own period; none when
-// fewer than two periods take a quantity (the supply is one order).
+// The places a quantity of the parent's item is counted in: none for whole
+// units, else the item's decimals.
+int PieceScale(const TPieceParent& AParent);
+
+// The lead days of a piece of AQty due in a later period than the supply's
+// own: for a supply the run planned the lead time of that quantity (fixed plus
+// variable lead time), for any other (a main row of a planned type keeps the
+// planner's dates) the supply's own lead days.
+int PieceLeadDays(const TPieceParent& AParent, double AQty);
+
+// A supply's quantity split over the periods of its hints, as the plan
+// explodes it and the release makes its orders: the supply makes AReleased
+// (what was released of it before) and AQty more. The hints are read at the
+// item's places, in period order (a period's lines added up, lines naming no
+// period of APeriods or no number passed over); the periods in turn take what
+// the supply makes, so hints beyond it are cut from the last periods, and what
+// they leave is made in the supply's own period (that of its due day; a trace
+// their fifteen-digit texts could not carry in the last period's piece); what
+// was released before is taken off the earliest periods, and the pieces are
+// what each period makes beyond it. Each piece is dated as its order is: the
+// piece of the supply's own period, and every piece of a supply made in fewer
+// than two periods (one order), keep the supply's due day, start and lead
+// days; a later period's piece is due on PeriodPieceDueDay and starts
+// PieceLeadDays of its own quantity before.
+std::vector<TSupplyPiece> SplitSupply(const TPieceParent& AParent, const kvdec::Decimal& AQty,
+                                      const kvdec::Decimal& AReleased, const TPlanPeriods& APeriods,
+                                      const TInt64DynArray& AHolidays);
+
+// The pieces the plan explodes a parent into: the split of its whole
+// quantity; none when fewer than two periods take a quantity (the supply is
+// one order).
 std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanPeriods& APeriods,
                                        const TInt64DynArray& AHolidays);
 
@@ -102,12 +131,15 @@ private:
 };
 
 // What a component demand keeps of its parent's pieces for its level: the
-// piece's period, what its order issues of the line, and the piece's lead
-// days and due day (the component is needed when the piece starts).
+// piece's period, what its order issues of the line, its due day, and the
+// working days its lead time runs beyond (or short of) the lead days of the
+// supply's own period's piece (the component is needed when the piece starts:
+// the parent's own need of the line moved to the piece's due day and by these
+// days).
 struct TComponentPiece {
     int Period = 0;
     double Qty = 0;
-    int LeadDays = 0;
+    int LeadBeyond = 0;
     std::int64_t Due = 0;
 };
 
@@ -115,10 +147,9 @@ struct TComponentPiece {
 // order's output: per period of the order's hints (in AOrderQty), the line's
 // quantity (ALineQty for the whole order) of the output cumulated so far less
 // what the earlier periods got, rounded as the item demands; each due on its
-// period's piece day and its lead days the order's; what the hints do not
-// hold stays on the line's own date.
-std::vector<TComponentPiece> OrderLinePieces(const QString& AHints, double AOrderQty, double ALineQty, int ALeadDays,
-                                             int AItmPutInteger, int AItmDecimal, const TPlanPeriods& APeriods,
+// period's piece day with the order's lead time; what the hints do not hold
+// stays on the line's own date.
+std::vector<TComponentPiece> OrderLinePieces(const QString& AHints, double AOrderQty, double ALineQty, int AItmPutInteger, int AItmDecimal, const TPlanPeriods& APeriods,
                                              const TInt64DynArray& AHolidays);
 
 } // namespace untMRPSupplyPieces

@@ -195,6 +195,7 @@ TMRPOutputFrame::TMRPOutputFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef) : 
     colSupDestUnit = add(QStringLiteral("单位(换算)"), bandMain, "String", true, 60);
     colSupHints = add(QString(), bandMain, "String", false);
     colSupPDmdIIDs = add(QString(), bandMain, "String", false);
+    colSupPDmdIID = add(QString(), bandMain, "Integer", false);
     colSupTrackKey = add(QString(), bandMain, "String", false);
     colItmPlannerID = add(QString(), bandMain, "String", false);
     colItmBuyerID = add(QString(), bandMain, "String", false);

@@ -67,7 +67,7 @@ public:
         *colSupOrigTag, *colSupOrigSubTag, *colSupGroupType, *colSupGroupNo, *colSupBOM, *colSupBomType, *colSupBomID,
         *colSupUnit, *colSupBillType, *colSupQty, *colSupDestQty, *colSupRefPOQty, *colSupRefUseQty, *colSupDester,
         *colSupDestTime, *colSupDestUntID, *colSupDestUntRate, *colSupDestUnit, *colSupHints, *colSupPDmdIIDs,
-        *colSupTrackKey, *colItmPlannerID, *colItmBuyerID, *colItmPlanner, *colItmBuyer, *colItmMinQty, *colItmLotQty,
+        *colSupPDmdIID, *colSupTrackKey, *colItmPlannerID, *colItmBuyerID, *colItmPlanner, *colItmBuyer, *colItmMinQty, *colItmLotQty,
         *colItmFixLeadTime, *colItmVarLeadTime, *colItmVarLeadLot, *colSupDoDestQtyU, *colSupDoDestQty,
         *colSupUnDestQty, *colSupNote;
 

@@ -141,9 +141,10 @@ TMRPOutputRow TMRPOutputFrame::RowValues(kvui::TreeNode* ANode) const
         {colSupOrigSubTag, "SupOrigSubTag"}, {colSupGroupType, "SupGroupType"}, {colSupGroupNo, "SupGroupNo"},
         {colSupBOM, "SupBOM"}, {colSupBomType, "SupBomType"}, {colSupBomID, "SupBomID"}, {colSupQty, "SupQty"},
         {colSupDestQty, "SupDestQty"}, {colSupDestUntID, "SupDestUntID"}, {colSupDestUntRate, "SupDestUntRate"},
-        {colSupHints, "SupHints"}, {colSupPDmdIIDs, "SupPDmdIIDs"}, {colSupTrackKey, "SupTrackKey"},
-        {colItmPlannerID, "ItmPlannerID"}, {colItmBuyerID, "ItmBuyerID"}, {colItmMinQty, "ItmMinQty"},
-        {colItmLotQty, "ItmLotQty"}, {colSupDoDestQty, "SupDoDestQty"}, {colSupDoDestQtyU, "SupDoDestQtyU"},
+        {colSupHints, "SupHints"}, {colSupPDmdIIDs, "SupPDmdIIDs"}, {colSupPDmdIID, "SupPDmdIID"},
+        {colSupTrackKey, "SupTrackKey"}, {colItmPlannerID, "ItmPlannerID"}, {colItmBuyerID, "ItmBuyerID"},
+        {colItmMinQty, "ItmMinQty"}, {colItmLotQty, "ItmLotQty"}, {colItmFixLeadTime, "ItmFixLeadTime"},
+        {colItmVarLeadTime, "ItmVarLeadTime"}, {colItmVarLeadLot, "ItmVarLeadLot"}, {colSupDoDestQty, "SupDoDestQty"}, {colSupDoDestQtyU, "SupDoDestQtyU"},
         {colSupUnDestQty, "SupUnDestQty"}, {colSupNote, "SupNote"},
     };
     for (const auto& [c, name] : columns)

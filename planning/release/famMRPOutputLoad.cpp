@@ -212,6 +212,7 @@ void TMRPOutputFrame::FillLevel0(kvui::TreeNode* n, TCustomADODataSet* q, const 
     put(colSupDester, "UsrName");
     put(colSupDestTime, "SupDestTime");
     put(colSupPDmdIIDs, "SupPDmdIIDs");
+    put(colSupPDmdIID, "SupPDmdIID");
     put(colSupTrackKey, "SupTrackKey");
     put(colSupRefPOQty, "RefPOQty");
     put(colSupRefUseQty, "RefUseQty");

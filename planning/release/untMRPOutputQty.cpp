@@ -53,6 +53,12 @@ bool TOutputQty::FromText(QStringView AText, int AScale, TOutputQty& AResult)
     return true;
 }
 
+TOutputQty TOutputQty::FromDecimal(const kvdec::Decimal& AValue, int AScale)
+{
+    const int s = clampScale(AScale);
+    return TOutputQty(AValue.cast(Precision, s), s);
+}
+
 QString TOutputQty::ToText() const
 {
     return QString::fromStdString(FValue.toString());
@@ -92,10 +98,3 @@ int OutputQtyScale(const QVariant& AItmPutInteger, const QVariant& AItmDecimal)
     return untMRPUtils::EffectiveDecimals(AItmDecimal.toInt());
 }
 
-double OutputTextUnit(double AValue)
-{
-    const double a = std::fabs(AValue);
-    if (!(a > 0) || !std::isfinite(a))
-        return 0;
-    return std::pow(10.0, std::floor(std::log10(a)) - 14);
-}

@@ -20,8 +20,11 @@ public:
     // A decimal text (C locale, blanks around it ignored) rounded to AScale
     // decimals; false when it is no number.
     static bool FromText(QStringView AText, int AScale, TOutputQty& AResult);
+    // An exact quantity rounded to AScale decimals (0..8).
+    static TOutputQty FromDecimal(const kvdec::Decimal& AValue, int AScale);
 
     int Scale() const { return FScale; }
+    const kvdec::Decimal& Value() const { return FValue; }
     bool IsPositive() const { return !FValue.isZero() && !FValue.isNegative(); }
     bool IsZero() const { return FValue.isZero(); }
     double ToDouble() const { return FValue.toDouble(); }
@@ -55,6 +58,3 @@ inline TOutputQty Min(const TOutputQty& A, const TOutputQty& B)
 // (beyond 0..8 counts 8); an item without these values keeps 8.
 int OutputQtyScale(const QVariant& AItmPutInteger, const QVariant& AItmDecimal);
 
-// The unit the last digit of a quantity's shortest text with fifteen
-// significant digits stands for (what a hints text can carry of it).
-double OutputTextUnit(double AValue);

@@ -160,10 +160,13 @@ QString TMRPOutputRun::MergeKey(const TMRPOutputRow& ARow) const
 
 namespace {
 
-// One piece of a row's split: its plan period (-1: the row's own date) and quantity.
+// One order a row is released as: its due day (0: none), quantity, lead days
+// and the plan period it was split to (-1: the row's own date).
 struct TPiece {
-    int Period;
+    std::int64_t Due;
     TOutputQty Qty;
+    int LeadDays;
+    int Period;
 };
 
 // The lead time of a row in working days: from its start to its due date.
@@ -179,6 +182,28 @@ std::int64_t pieceStartDay(const TInt64DynArray& AHolidays, int ALead, std::int6
     return std::min(LeadTimeStart(AHolidays, ALead, ADue), ADue);
 }
 
+// The row as a supply whose pieces the plan explodes: its hints, dates and
+// lead days, its item's places and lead times. A main row of a planned type
+// (SupPDmdIID -1) keeps the planner's lead time in every piece; a supply the
+// run planned takes that of each piece's own quantity.
+untMRPSupplyPieces::TPieceParent pieceParent(const TMRPOutputRow& ARow, const TInt64DynArray& AHolidays)
+{
+    untMRPSupplyPieces::TPieceParent p;
+    const QDate date = ARow.Date(QStringLiteral("SupDate"));
+    const QDate draw = ARow.Date(QStringLiteral("SupDrawDate"));
+    p.Hints = ARow.Text(QStringLiteral("SupHints"));
+    p.Due = date.isValid() ? DayOfDate(date) : 0;
+    p.Start = draw.isValid() ? DayOfDate(draw) : 0;
+    p.LeadDays = rowLeadDays(AHolidays, date, draw);
+    p.Planned = ARow.Top()->Whole(QStringLiteral("SupPDmdIID")) != -1;
+    p.PutInteger = ARow.Whole(QStringLiteral("ItmPutInteger"));
+    p.Decimal = ARow.IsEmpty(QStringLiteral("ItmDecimal")) ? 8 : ARow.Whole(QStringLiteral("ItmDecimal"));
+    p.FixLeadTime = ARow.Whole(QStringLiteral("ItmFixLeadTime"));
+    p.VarLeadTime = ARow.Whole(QStringLiteral("ItmVarLeadTime"));
+    p.VarLeadLot = ARow.Number(QStringLiteral("ItmVarLeadLot"));
+    return p;
+}
+
 } // namespace
 
 TOutputPlanDates OutputPlanDates(const TInt64DynArray& AHolidays, const QDate& ADate, const QDate& ADraw)
@@ -191,32 +216,17 @@ TOutputPlanDates OutputPlanDates(const TInt64DynArray& AHolidays, const QDate& A
     return {DateOfDay(due), DateOfDay(pieceStartDay(AHolidays, rowLeadDays(AHolidays, ADate, ADraw), due))};
 }
 
-QDate TMRPOutputRun::OutputPieceDate(int APeriod, const QDate& ARowDate, const QDate& APrevious) const
+QDate TMRPOutputRun::OutputPieceDate(std::int64_t ADue, const QDate& APrevious) const
 {
-    const TInt64DynArray& h = Holidays;
     // Nothing is due before today, nor before the piece before it.
     std::int64_t floor = DayOfDate(Today);
     if (APrevious.isValid())
         floor = std::max(floor, DayOfDate(APrevious));
-    std::int64_t day;
-    // The piece of the row's own period is due when the plan needs it: on the
-    // row's date, a rest day giving way to the working day before. Work is
-    // never released earlier than planned.
-    const bool ownPeriod = ARowDate.isValid()
-        && (APeriod < 0 || APeriod == FindPlanPeriodIndex(MrpPeriods, static_cast<double>(DayOfDate(ARowDate))));
-    if (ownPeriod) {
-        day = WorkDayOnOrBefore(h, DayOfDate(ARowDate));
-    } else if (APeriod >= 0 && APeriod < static_cast<int>(MrpPeriods.size())) {
-        // A later period's piece is due as the plan dates it (the period's first
-        // working day, the working day before a period without one; what is
-        // overdue, the last working day before the horizon).
-        day = untMRPSupplyPieces::PeriodPieceDueDay(MrpPeriods, h, APeriod);
-    } else {
-        // A piece without a date of its own: the first working day from the floor.
-        day = WorkDayOnOrAfter(h, floor);
-    }
+    // A rest day gives way to the working day before: work is never released
+    // later than planned. A piece without a date: the first working day from the floor.
+    std::int64_t day = ADue > 0 ? WorkDayOnOrBefore(Holidays, ADue) : WorkDayOnOrAfter(Holidays, floor);
     if (day < floor)
-        day = WorkDayOnOrAfter(h, floor);
+        day = WorkDayOnOrAfter(Holidays, floor);
     return DateOfDay(day);
 }
 
@@ -224,85 +234,52 @@ void TMRPOutputRun::AddOutputNode(const TMRPOutputRow& ARow)
 {
     const QString key = MergeKey(ARow);
     const int billType = ARow.Whole(QStringLiteral("SupDestType"));
-    const QDate rowDate = ARow.Date(QStringLiteral("SupDate"));
     const int scale = OutputQtyScale(ARow.Value(QStringLiteral("ItmPutInteger")), ARow.Value(QStringLiteral("ItmDecimal")));
-    TOutputQty toOutput = TOutputQty::FromValue(ARow.Value(QStringLiteral("SupDoDestQty")), scale);
+    const TOutputQty toOutput = TOutputQty::FromValue(ARow.Value(QStringLiteral("SupDoDestQty")), scale);
     if (!toOutput.IsPositive())
         return;
-    const QString hints = ARow.Text(QStringLiteral("SupHints"));
+    const untMRPSupplyPieces::TPieceParent parent = pieceParent(ARow, Holidays);
     std::vector<TPiece> pieces;
-    if (GetOutputOptions(billType).MergePeriods || hints.trimmed().isEmpty()) {
-        pieces.push_back({-1, toOutput});
+    if (!GetOutputOptions(billType).MergePeriods && !parent.Hints.trimmed().isEmpty()) {
+        // The pieces the plan exploded the supply into (what the hints leave
+        // in its own period's order), less what was output before (taken from
+        // the earliest periods), up to what goes out now.
+        const TOutputQty before = TOutputQty::FromValue(ARow.Value(QStringLiteral("SupDestQty")), scale);
+        for (const untMRPSupplyPieces::TSupplyPiece& p :
+             untMRPSupplyPieces::SplitSupply(parent, toOutput.Value(), before.Value(), MrpPeriods, Holidays))
+            pieces.push_back({p.Due, TOutputQty::FromDecimal(p.Exact, scale), p.LeadDays, p.Period});
     } else {
-        // Split over the plan-period hints: what was output before is taken from
-        // the first periods, each period gives at most what is still to output.
-        TOutputQty before = TOutputQty::FromValue(ARow.Value(QStringLiteral("SupDestQty")), scale);
-        double textUnits = 0; // what the hints' texts could not carry of their quantities
-        ForEachHintLine(hints, [&](QStringView key, QStringView value) {
-            if (!toOutput.IsPositive() || key.isEmpty())
-                return;
-            TOutputQty h;
-            const int index = PeriodKeyToIndex(key);
-            // An unreadable line, or one naming a period the scheme does not have, is passed over.
-            if (!TOutputQty::FromText(value, scale, h) || index < 0 || index >= static_cast<int>(MrpPeriods.size()))
-                return;
-            textUnits += OutputTextUnit(h.ToDouble());
-            if (before >= h) {
-                before -= h;
-                return;
-            }
-            h -= before;
-            before = TOutputQty();
-            h = Min(h, toOutput);
-            pieces.push_back({index, h});
-            toOutput -= h;
-        });
-        if (toOutput.IsPositive()) {
-            // A trace the hints' texts dropped belongs to the last period's
-            // piece; anything more is one more piece at the row's own date.
-            if (!pieces.empty() && toOutput.ToDouble() <= textUnits)
-                pieces.back().Qty += toOutput;
-            else
-                pieces.push_back({-1, toOutput});
-        }
+        // The row not split: one order at the row's date.
+        pieces.push_back({parent.Due, toOutput, untMRPSupplyPieces::PieceLeadDays(parent, toOutput.ToDouble()), -1});
     }
     TOutputQty offset;
     QDate previous;
     for (const TPiece& piece : pieces) {
         if (!piece.Qty.IsPositive())
             continue;
-        const QDate due = OutputPieceDate(piece.Period, rowDate, previous);
+        const QDate due = OutputPieceDate(piece.Due, previous);
         // A period without working days is due in the one before, yet released
         // as a line of its own.
         const bool restWeek = piece.Period > 0 && piece.Period < static_cast<int>(MrpPeriods.size())
                               && DayOfDate(due) < DateToDay(MrpPeriods[size_t(piece.Period)].DateBegin);
-        AddOutputRec(ARow, key, due, piece.Qty, offset, restWeek ? piece.Period : -1);
+        AddOutputRec(ARow, key, due, piece.Qty, offset, piece.LeadDays, restWeek ? piece.Period : -1);
         offset += piece.Qty;
         previous = due;
     }
 }
 
 void TMRPOutputRun::AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate ADate, const TOutputQty& AQty,
-                                 const TOutputQty& AOffset, int APeriod)
+                                 const TOutputQty& AOffset, int ALeadDays, int APeriod)
 {
     const TMRPOutputRow* top = ARow.Top();
     const int billType = ARow.Whole(QStringLiteral("SupDestType"));
-    const QDate rowDate = ARow.Date(QStringLiteral("SupDate"));
-    const QDate rowDraw = ARow.Date(QStringLiteral("SupDrawDate"));
     const double qty = AQty.ToDouble();
 
-    // 1. The start: the due date less the piece's lead time in working days,
-    // never after the due date nor before today's first working day. An item
-    // with a variable lead time takes that of the piece's own quantity; any
-    // other the row's (from its start to its due date).
+    // 1. The start: the due date less the piece's lead days in working days,
+    // never after the due date nor before today's first working day.
     if (!ADate.isValid())
         ADate = DateOfDay(WorkDayOnOrAfter(Holidays, DayOfDate(Today)));
-    int lead = rowLeadDays(Holidays, rowDate, rowDraw);
-    const int varLead = ARow.Whole(QStringLiteral("ItmVarLeadTime"));
-    const double varLot = ARow.Number(QStringLiteral("ItmVarLeadLot"));
-    if (varLead > 0 && varLot > 0)
-        lead = CalcVarLeadTime(ARow.Whole(QStringLiteral("ItmFixLeadTime")), varLead, varLot, qty);
-    std::int64_t drawDay = pieceStartDay(Holidays, lead, DayOfDate(ADate));
+    std::int64_t drawDay = pieceStartDay(Holidays, ALeadDays, DayOfDate(ADate));
     if (drawDay < DayOfDate(Today))
         drawDay = std::min(WorkDayOnOrAfter(Holidays, DayOfDate(Today)), DayOfDate(ADate));
     const QDate draw = DateOfDay(drawDay);

@@ -10,6 +10,7 @@
 #include "untMRPOutputQty.h"
 
 #include <QDate>
+#include <cstdint>
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
@@ -135,28 +136,27 @@ public:
     // the tracking part the row's option record asks for.
     QString MergeKey(const TMRPOutputRow& ARow) const;
     // Adds a released leaf row, split over its plan periods unless its option
-    // record merges them: one piece per period, each in its own period on a
-    // working day and never before the piece before it; the piece of the
-    // row's own period (and a row not split) keeps the row's dates.
-    // Quantities are exact at the item's decimals; what is left below them is
-    // no piece.
+    // record merges them: the pieces the plan explodes the supply into
+    // (untMRPSupplyPieces::SplitSupply, what was output before taken off the
+    // earliest periods), each due as OutputPieceDate moves its day and started
+    // its lead days earlier; what the hints leave is made with the piece of
+    // the supply's own period at its dates, as the plan makes it; a row not
+    // split is one piece at the row's date. Quantities are exact at the
+    // item's decimals; what is left below them is no piece.
     void AddOutputNode(const TMRPOutputRow& ARow);
     // Adds one piece of a row due ADate (already a working day, see
     // OutputPieceDate) with quantity AQty; AOffset is what earlier pieces of
-    // the row already took. Its start is its due date less its lead time in
-    // working days: for an item with a variable lead time that of the piece's
-    // own quantity, otherwise the row's.
+    // the row already took. Its start is its due date less ALeadDays working
+    // days, never after it nor before today.
     // APeriod: the plan period the piece is kept apart in (-1: the period of ADate).
     void AddOutputRec(const TMRPOutputRow& ARow, QString AKey, QDate ADate, const TOutputQty& AQty, const TOutputQty& AOffset,
-                      int APeriod = -1);
-    // The due date of a row's piece of plan period APeriod (-1: the row's own
-    // date ARowDate) that comes after a piece due APrevious (invalid: none):
-    // in the period of ARowDate that date, a rest day giving way to the
-    // working day before; in a later period its first working day; never
-    // before APrevious nor before today's first working day. A piece without
-    // a date (no row date, or a period the scheme lacks) is due on today's
-    // first working day: every due date is a working day.
-    QDate OutputPieceDate(int APeriod, const QDate& ARowDate, const QDate& APrevious) const;
+                      int ALeadDays, int APeriod = -1);
+    // The due date of a piece the plan dates ADue (0: no date) that comes
+    // after a piece due APrevious (invalid: none): ADue, a rest day giving way
+    // to the working day before; never before APrevious nor before today's
+    // first working day. A piece without a date is due on today's first
+    // working day (or APrevious): every due date is a working day.
+    QDate OutputPieceDate(std::int64_t ADue, const QDate& APrevious) const;
 
     const std::vector<TMRPOutputRec>& Records() const { return FRecs; }
     // A record as the bill writing changes it (the lot rule).

@@ -172,7 +172,7 @@ QString BuildOutputSupplyListSQL(const TMRPOutputLoadOptions& o)
         "SupDrawDate,SupItmProps, SupItmProp1, SupItmProp2, SupItmProp3, SupItmProp4, SupItmProp5, SupItmProp6, SupItmProp7, "
         "SupItmProp8, SupItmProp9, SupItmProp10,SupOrigType, SupOrigID, SupOrigNo, SupOrigEntry, SupOrigItmID, SupOrigCustID, "
         "SupOrigCustPO, SupOrigTag, SupOrigSubTag, SupGroupType, SupGroupNo,SupDestQty, SupDester, SupDestTime, SupHints, "
-        "SupPDmdIIDs, SupTrackKey, SupNote, ItmNo=i.ItmNo, ItmName=i.ItmName, ItmSpec=i.ItmSpec,u.UntName, SupOrigCust=c.CustName, "
+        "SupPDmdIIDs, SupPDmdIID, SupTrackKey, SupNote, ItmNo=i.ItmNo, ItmName=i.ItmName, ItmSpec=i.ItmSpec,u.UntName, SupOrigCust=c.CustName, "
         "SupOrigItmNo=o.ItmNo, SupOrigItmName=o.ItmName, SupOrigItmSpec=o.ItmSpec, BomNo, UsrName,ItmPlannerID, "
         "ItmPlanner=ep.EmpName, ItmBuyerID, ItmBuyer=eb.EmpName, ItmMinQty, ItmLotQty, ItmFixLeadTime, ItmVarLeadTime, "
         "ItmVarLeadLot, ItmDecimal=i.ItmDecimal, ItmPutInteger=mt.ItmPutInteger,SubTag=cast(null as bit), SubSeqNo=cast(null as tinyint), DestUnitID=du.UntID, DestUnitName=du.UntName, "

@@ -992,9 +992,10 @@ TEST_F(EngineSql, LevelFromSelectsToWriteBacks)
         Ok("delete QZ_MRP_ItemSetting where ItmID in ('p', 'S')");
     }
     // What the explosion works out for the parent's two pieces: 3 and 4 of P
-    // issue 2 and 3 of 1001 (4 per 7), of which the demand of 4 takes 2 and 2.
+    // issue 2 and 3 of 1001 (4 per 7), of which the demand of 4 takes 2 and 2;
+    // both start the parent's two lead days before their due days.
     auto withPieces = dmds;
-    withPieces[0].DmdPieces = {{2, 2, 2, Day(2024, 4, 10)}, {3, 3, 2, Day(2024, 4, 15)}};
+    withPieces[0].DmdPieces = {{2, 2, 0, Day(2024, 4, 10)}, {3, 3, 0, Day(2024, 4, 15)}};
 
     TMRPLevelPlanner::TOptions o;
     o.MpsPeriods = Weeks();

@@ -64,8 +64,8 @@ TMRPLevelDemandRow Demand(const QString& item, double qty, std::int64_t day, int
 
 // A component line C of a planned parent due Wed 04-10 (week 2, two days'
 // lead: it starts Mon 04-08) made in three pieces: the explosion gave each
-// piece's order its issue of the line (5 each), its lead days and its due day
-// (weeks 2, 3 and 4).
+// piece's order its issue of the line (5 each), its lead days beyond the
+// parent's two (3 and 1 day in weeks 3 and 4) and its due day (weeks 2, 3 and 4).
 TMRPLevelDemandRow ComponentOfThreePieces(double qty)
 {
     auto d = Demand("C", qty, Day(2024, 4, 8), 94);
@@ -74,7 +74,7 @@ TMRPLevelDemandRow ComponentOfThreePieces(double qty)
     d.SupBillQty = 60;
     d.SupDate = static_cast<double>(Day(2024, 4, 10));
     d.SupLeadDays = 2;
-    d.DmdPieces = {{2, 5, 2, Day(2024, 4, 10)}, {3, 5, 3, Day(2024, 4, 15)}, {4, 5, 1, Day(2024, 4, 22)}};
+    d.DmdPieces = {{2, 5, 0, Day(2024, 4, 10)}, {3, 5, 1, Day(2024, 4, 15)}, {4, 5, -1, Day(2024, 4, 22)}};
     return d;
 }
 

@@ -163,7 +163,7 @@ TEST_F(RunFixture, ARowSplitsOverItsPlanPeriodHints)
     EXPECT_EQ(run.Records()[1].SupDrawDate, QDate(2027, 1, 4));
 
     // A hint naming a period the scheme does not have is passed over; the rest
-    // of the quantity comes as one more piece at the row's date.
+    // of the quantity is made in the piece of the row's own period.
     TMRPOutputRun other = run;
     auto beyond = production("2", 6);
     beyond["SupHints"] = "Z=4\r\n1=2\r\nxx";
@@ -174,7 +174,7 @@ TEST_F(RunFixture, ARowSplitsOverItsPlanPeriodHints)
         for (const TSourceNodeRec& n : r.SupNodes)
             if (n.Node == &added)
                 pieces << n.Qty;
-    EXPECT_EQ(pieces, QList<double>({2, 4}));
+    EXPECT_EQ(pieces, QList<double>({6}));
 }
 
 namespace {
@@ -196,6 +196,61 @@ TPlanPeriods demoWeeks()
     for (int k = 0; k < 13; ++k)
         periods.push_back({ppkNormal, day(QDate(2027, 1, 4).addDays(7 * k)), day(QDate(2027, 1, 10).addDays(7 * k))});
     return periods;
+}
+
+// A release run on the demo's calendar and weeks, today 2027-01-05:
+// production rows merged whatever their origin, periods kept apart.
+TMRPOutputRun demoRun()
+{
+    TMRPOutputRun run;
+    run.Today = QDate(2027, 1, 5);
+    run.Holidays = demoRestDays();
+    run.MrpPeriods = demoWeeks();
+    TMRPOutputOptions& o = run.GetOutputOptions(obtProduction);
+    o.MergeTrack = 7;
+    o.MergePeriods = false;
+    return run;
+}
+
+QString orderText(double AQty, const QDate& ADue, const QDate& AStart)
+{
+    return QStringLiteral("%1@%2/%3").arg(AQty).arg(ADue.toString("MM-dd"), AStart.toString("MM-dd"));
+}
+
+// The orders of a run's records, "qty@due/start" in creation order.
+std::string releasedOrders(const TMRPOutputRun& ARun)
+{
+    QStringList orders;
+    for (const TMRPOutputRec& r : ARun.Records())
+        orders << orderText(r.SupStdQty, r.SupDate, r.SupDrawDate);
+    return orders.join(" ").toStdString();
+}
+
+// The output view's row of the supply the plan's explosion reads as AParent.
+QHash<QString, QVariant> supplyRow(const untMRPSupplyPieces::TPieceParent& AParent)
+{
+    auto row = production("1", AParent.Qty);
+    row["SupDate"] = DateOfDay(AParent.Due);
+    row["SupDrawDate"] = DateOfDay(AParent.Start);
+    row["SupHints"] = AParent.Hints;
+    row["ItmPutInteger"] = AParent.PutInteger;
+    row["ItmFixLeadTime"] = AParent.FixLeadTime;
+    row["ItmVarLeadTime"] = AParent.VarLeadTime;
+    row["ItmVarLeadLot"] = AParent.VarLeadLot;
+    if (!AParent.Planned)
+        row["SupPDmdIID"] = -1;
+    return row;
+}
+
+// The plan's pieces of a parent the same way; a parent of one order as itself.
+std::string plannedOrders(const untMRPSupplyPieces::TPieceParent& AParent)
+{
+    QStringList orders;
+    for (const auto& p : untMRPSupplyPieces::SupplyPieces(AParent, demoWeeks(), demoRestDays()))
+        orders << orderText(p.Qty, DateOfDay(p.Due), DateOfDay(p.Start));
+    if (orders.isEmpty())
+        orders << orderText(AParent.Qty, DateOfDay(AParent.Due), DateOfDay(AParent.Start));
+    return orders.join(" ").toStdString();
 }
 
 } // namespace
@@ -297,23 +352,28 @@ TEST(OutputDates, ReleasedDatesOnTheDemoCalendar)
     monthly.MrpPeriods = {{ppkDelay, day(QDate(2026, 12, 1)), day(QDate(2026, 12, 31))},
                           {ppkNormal, day(QDate(2027, 1, 1)), day(QDate(2027, 1, 31))},
                           {ppkNormal, day(QDate(2027, 2, 1)), day(QDate(2027, 2, 28))}};
-    const QDate dec28(2026, 12, 28);
-    EXPECT_EQ(monthly.OutputPieceDate(1, dec28, QDate()), QDate(2027, 1, 4));
-    EXPECT_EQ(monthly.OutputPieceDate(2, dec28, QDate(2027, 1, 4)), QDate(2027, 2, 1));
+    const auto periodDue = [&](int APeriod) {
+        return DateOfDay(untMRPSupplyPieces::PeriodPieceDueDay(monthly.MrpPeriods, holidays, APeriod));
+    };
+    const auto due = [&](const QDate& ADay, const QDate& APrevious) {
+        return monthly.OutputPieceDate(ADay.isValid() ? DayOfDate(ADay) : 0, APrevious);
+    };
+    EXPECT_EQ(periodDue(1), QDate(2027, 1, 4));
+    EXPECT_EQ(periodDue(2), QDate(2027, 2, 1));
+    EXPECT_EQ(due(periodDue(2), QDate(2027, 1, 4)), QDate(2027, 2, 1));
     // Never before the piece before it.
-    EXPECT_EQ(monthly.OutputPieceDate(1, dec28, QDate(2027, 1, 6)), QDate(2027, 1, 6));
+    EXPECT_EQ(due(periodDue(1), QDate(2027, 1, 6)), QDate(2027, 1, 6));
     // The row's own period: the row's date, a Sunday giving way to Friday.
-    EXPECT_EQ(monthly.OutputPieceDate(1, QDate(2027, 1, 15), QDate()), QDate(2027, 1, 15));
-    EXPECT_EQ(monthly.OutputPieceDate(2, QDate(2027, 2, 28), QDate()), QDate(2027, 2, 26));
+    EXPECT_EQ(due(QDate(2027, 1, 15), QDate()), QDate(2027, 1, 15));
+    EXPECT_EQ(due(QDate(2027, 2, 28), QDate()), QDate(2027, 2, 26));
 
-    // A row without a date, or a period the scheme does not have, released on
-    // a rest day (Saturday 2027-01-09): due on the next working day, not today.
+    // A piece without a date released on a rest day (Saturday 2027-01-09):
+    // due on the next working day, not today.
     monthly.Today = QDate(2027, 1, 9);
-    EXPECT_EQ(monthly.OutputPieceDate(-1, QDate(), QDate()), QDate(2027, 1, 11));
-    EXPECT_EQ(monthly.OutputPieceDate(7, QDate(), QDate()), QDate(2027, 1, 11));
-    EXPECT_EQ(monthly.OutputPieceDate(-1, QDate(), QDate(2027, 1, 12)), QDate(2027, 1, 12));
+    EXPECT_EQ(due(QDate(), QDate()), QDate(2027, 1, 11));
+    EXPECT_EQ(due(QDate(), QDate(2027, 1, 12)), QDate(2027, 1, 12));
     monthly.Today = QDate(2027, 1, 8);   // a working day stays
-    EXPECT_EQ(monthly.OutputPieceDate(-1, QDate(), QDate()), QDate(2027, 1, 8));
+    EXPECT_EQ(due(QDate(), QDate()), QDate(2027, 1, 8));
 }
 
 // An item with a variable lead time (3 days and one more per 200, rounded up)
@@ -333,13 +393,8 @@ TEST(OutputPieces, AVariableLeadTimeIsThatOfThePiecesOwnQuantity)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Rows rows;
-        TMRPOutputRun run;
-        run.Today = QDate(2027, 1, 5);
-        run.Holidays = demoRestDays();
-        run.MrpPeriods = demoWeeks();
-        TMRPOutputOptions& o = run.GetOutputOptions(obtProduction);
-        o.MergeTrack = 7;
-        o.MergePeriods = c.merged;
+        TMRPOutputRun run = demoRun();
+        run.GetOutputOptions(obtProduction).MergePeriods = c.merged;
         auto row = production("1", 1250);
         row["SupDate"] = QDate(2027, 3, 5);
         row["SupDrawDate"] = QDate(2027, 2, 26);
@@ -348,10 +403,7 @@ TEST(OutputPieces, AVariableLeadTimeIsThatOfThePiecesOwnQuantity)
         row["ItmVarLeadTime"] = 1;
         row["ItmVarLeadLot"] = 200;
         run.AddOutputNode(rows.add(row));
-        QStringList got;
-        for (const TMRPOutputRec& r : run.Records())
-            got << QStringLiteral("%1@%2/%3").arg(r.SupStdQty).arg(r.SupDate.toString("MM-dd"), r.SupDrawDate.toString("MM-dd"));
-        EXPECT_EQ(got.join(" ").toStdString(), c.records.join(" ").toStdString());
+        EXPECT_EQ(releasedOrders(run), c.records.join(" ").toStdString());
     }
 }
 
@@ -363,7 +415,6 @@ TEST(OutputPieces, AVariableLeadTimeIsThatOfThePiecesOwnQuantity)
 TEST(OutputPieces, EachReleasedOrderIsDatedAsThePlanDatesItsPiece)
 {
     const TInt64DynArray holidays = demoRestDays();
-    const TPlanPeriods periods = demoWeeks();
     const struct {
         const char* what;
         QDate date, draw;
@@ -388,31 +439,10 @@ TEST(OutputPieces, EachReleasedOrderIsDatedAsThePlanDatesItsPiece)
         parent.FixLeadTime = c.fix;
         parent.VarLeadTime = c.var;
         parent.VarLeadLot = c.lot;
-        QStringList planned;
-        for (const auto& p : untMRPSupplyPieces::SupplyPieces(parent, periods, holidays))
-            planned << QStringLiteral("%1@%2/%3").arg(p.Qty).arg(DateOfDay(p.Due).toString("MM-dd"),
-                                                                 DateOfDay(p.Start).toString("MM-dd"));
         Rows rows;
-        TMRPOutputRun run;
-        run.Today = QDate(2027, 1, 5);
-        run.Holidays = holidays;
-        run.MrpPeriods = periods;
-        TMRPOutputOptions& o = run.GetOutputOptions(obtProduction);
-        o.MergeTrack = 7;
-        o.MergePeriods = false;
-        auto row = production("1", parent.Qty);
-        row["SupDate"] = c.date;
-        row["SupDrawDate"] = c.draw;
-        row["SupHints"] = parent.Hints;
-        row["ItmFixLeadTime"] = c.fix;
-        row["ItmVarLeadTime"] = c.var;
-        row["ItmVarLeadLot"] = c.lot;
-        run.AddOutputNode(rows.add(row));
-        QStringList released;
-        for (const TMRPOutputRec& r : run.Records())
-            released << QStringLiteral("%1@%2/%3").arg(r.SupStdQty).arg(r.SupDate.toString("MM-dd"),
-                                                                       r.SupDrawDate.toString("MM-dd"));
-        EXPECT_EQ(released.join(" ").toStdString(), planned.join(" ").toStdString());
+        TMRPOutputRun run = demoRun();
+        run.AddOutputNode(rows.add(supplyRow(parent)));
+        EXPECT_EQ(releasedOrders(run), plannedOrders(parent));
     }
 }
 
@@ -436,7 +466,7 @@ TEST(OutputPieces, HintsBeyondTheQuantityAreCutFromTheLastPeriods)
         {"a third period left out", 100, "03=60\r\n04=60\r\n05=10", "3:60 4:40", true},
         {"cut down to one period: one order", 50, "03=60\r\n04=60", "", false},
         {"hints adding up", 120, "03=60\r\n04=60", "3:60 4:60", true},
-        {"a rest joins the own period's piece", 130, "03=60\r\n04=60", "3:70 4:60", false},
+        {"a rest joins the own period's piece", 130, "03=60\r\n04=60", "3:70 4:60", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -457,13 +487,7 @@ TEST(OutputPieces, HintsBeyondTheQuantityAreCutFromTheLastPeriods)
         if (!c.released)
             continue;
         Rows rows;
-        TMRPOutputRun run;
-        run.Today = QDate(2027, 1, 5);
-        run.Holidays = holidays;
-        run.MrpPeriods = periods;
-        TMRPOutputOptions& o = run.GetOutputOptions(obtProduction);
-        o.MergeTrack = 7;
-        o.MergePeriods = false;
+        TMRPOutputRun run = demoRun();
         auto row = production("1", c.qty);
         row["SupDate"] = QDate(2027, 1, 20);
         row["SupDrawDate"] = QDate(2027, 1, 15);
@@ -475,6 +499,106 @@ TEST(OutputPieces, HintsBeyondTheQuantityAreCutFromTheLastPeriods)
             released << QString::number(r.SupStdQty);
         EXPECT_EQ(released.join(" ").toStdString(), quantities.join(" ").toStdString());
     }
+}
+
+// The release makes the orders the plan exploded the supply into: the same
+// quantities, due days and starts, where they once parted: a main row of a
+// planned type keeps the planner's lead time in its later pieces (a supply
+// the run planned takes that of each piece's quantity); hints out of period
+// order with part of the supply released before (taken off the earliest
+// period, not the first line); hints of fractions of a whole unit that leave
+// one period (one order at the supply's dates); a hint naming no period of
+// the scheme (its quantity made with the supply's own period); what the hints
+// leave, made in the order of the supply's own period at its dates, not as an
+// order after the last period's.
+TEST(OutputPieces, TheReleaseMakesTheOrdersThePlanExploded)
+{
+    const TInt64DynArray holidays = demoRestDays();
+    const struct {
+        const char* what;
+        bool mainRow;
+        QDate date, draw;
+        const char* hints;
+        double qty, before;
+        int putInteger, var;
+        const char* planned;    // the plan's pieces, qty@due/start (MM-dd)
+        const char* released;   // the release's orders of what is left after `before`
+    } cases[] = {
+        {"a main row with a variable lead time", true, {2027, 3, 5}, {2027, 2, 26}, "09=250\r\n0A=1000", 1250, 0, 0, 1,
+         "250@03-05/02-26 1000@03-08/03-01", "250@03-05/02-26 1000@03-08/03-01"},
+        {"a supply the run planned, the same figures", false, {2027, 3, 5}, {2027, 2, 26}, "09=250\r\n0A=1000", 1250, 0, 0, 1,
+         "250@03-05/02-26 1000@03-08/02-24", "250@03-05/02-26 1000@03-08/02-24"},
+        {"hints out of order, the earliest period released before", false, {2027, 1, 20}, {2027, 1, 15}, "04=60\r\n03=40", 100,
+         40, 0, 0, "40@01-20/01-15 60@01-25/01-20", "60@01-25/01-20"},
+        {"whole units: fractions of a unit leave one period", false, {2027, 1, 20}, {2027, 1, 15},
+         "03=0.4\r\n04=0.4\r\n05=10", 10, 0, 1, 0, "10@01-20/01-15", "10@01-20/01-15"},
+        {"a hint naming no period of the scheme", false, {2027, 1, 20}, {2027, 1, 15}, "03=40\r\nZZ=60", 100, 0, 0, 0,
+         "100@01-20/01-15", "100@01-20/01-15"},
+        {"a rest the hints leave, made in the own period's order", false, {2027, 1, 20}, {2027, 1, 15},
+         "03=60\r\n04=60", 130, 0, 0, 0, "70@01-20/01-15 60@01-25/01-20", "70@01-20/01-15 60@01-25/01-20"},
+        {"the same with the own period released before but the rest", false, {2027, 1, 20}, {2027, 1, 15},
+         "03=60\r\n04=60", 130, 60, 0, 0, "70@01-20/01-15 60@01-25/01-20", "10@01-20/01-15 60@01-25/01-20"},
+        {"what the hints leave released before the later period", false, {2027, 1, 20}, {2027, 1, 15},
+         "03=60\r\n04=60", 150, 130, 0, 0, "90@01-20/01-15 60@01-25/01-20", "20@01-25/01-20"},
+        {"a rest in an own period without a hint, a variable lead time", false, {2027, 1, 20}, {2027, 1, 15},
+         "04=600\r\n05=600", 1300, 0, 0, 1, "100@01-20/01-15 600@01-25/01-15 600@02-01/01-22",
+         "100@01-20/01-15 600@01-25/01-15 600@02-01/01-22"},
+        {"whole units: 10.4 twice of 21, the rest with the own period", false, {2027, 1, 20}, {2027, 1, 15},
+         "03=10.4\r\n04=10.4", 21, 0, 1, 0, "11@01-20/01-15 10@01-25/01-20", "11@01-20/01-15 10@01-25/01-20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The supply as the explosion reads it.
+        untMRPSupplyPieces::TPieceParent parent;
+        parent.Hints = QString::fromUtf8(c.hints);
+        parent.Qty = c.qty;
+        parent.Due = DayOfDate(c.date);
+        parent.Start = DayOfDate(c.draw);
+        parent.LeadDays = WorkDaysBetween(holidays, parent.Due, parent.Start);
+        parent.Planned = !c.mainRow;
+        parent.PutInteger = c.putInteger;
+        parent.FixLeadTime = 3;
+        parent.VarLeadTime = c.var;
+        parent.VarLeadLot = 200;
+        EXPECT_EQ(plannedOrders(parent), std::string(c.planned));
+
+        Rows rows;
+        TMRPOutputRun run = demoRun();
+        auto row = supplyRow(parent);
+        row["SupDestQty"] = c.before;
+        row["SupDoDestQty"] = c.qty - c.before;
+        run.AddOutputNode(rows.add(row));
+        EXPECT_EQ(releasedOrders(run), std::string(c.released));
+    }
+}
+
+// Eight digits and eight decimals are beyond the hints' fifteen-digit texts:
+// the trace they drop is made in the last period's order by the plan as by
+// the release, not as an order of its own in the supply's period.
+TEST(OutputPieces, ATraceTheHintsTextsDropIsMadeInTheLastPeriod)
+{
+    untMRPSupplyPieces::TPieceParent parent;
+    parent.Hints = QStringLiteral("04=40000000.5\r\n05=47654321.3765432");
+    parent.Qty = 87654321.87654321;
+    parent.Due = DayOfDate(QDate(2027, 1, 20));
+    parent.Start = DayOfDate(QDate(2027, 1, 15));
+    parent.LeadDays = WorkDaysBetween(demoRestDays(), parent.Due, parent.Start);
+    parent.Planned = true;
+    parent.FixLeadTime = 3;
+    QStringList planned;
+    for (const auto& p : untMRPSupplyPieces::SupplyPieces(parent, demoWeeks(), demoRestDays()))
+        planned << QStringLiteral("%1:%2").arg(p.Period).arg(QString::fromStdString(p.Exact.toString()));
+    EXPECT_EQ(planned.join(" ").toStdString(), "4:40000000.50000000 5:47654321.37654321");
+
+    Rows rows;
+    TMRPOutputRun run = demoRun();
+    auto row = supplyRow(parent);
+    row["SupQty"] = row["SupDoDestQty"] = QStringLiteral("87654321.87654321");
+    run.AddOutputNode(rows.add(row));
+    QStringList released;
+    for (const TMRPOutputRec& r : run.Records())
+        released << r.SupQty.ToText();
+    EXPECT_EQ(released.join(" ").toStdString(), "40000000.50000000 47654321.37654321");
 }
 
 // The dates the output view shows of a supply are those its own piece is
@@ -595,7 +719,7 @@ TEST_F(RunFixture, PurchaseRequisitionsCarryTheirSubstituteGroups)
     TMRPOutputRow& group = rows.add({{"SupDestType", 38}, {"SupItmID", "A"}, {"SupQty", 4}, {"SupUnDestQty", 4}}, &top);
     rows.add({{"SupItmID", "A2"}, {"SupQty", 8}, {"SupDeptID", "V9"}, {"SupDestType", 38}}, &group);
     TMRPOutputRow& leaf = rows.add({{"SupDestType", 38}, {"SupItmID", "A"}, {"SupQty", 10}, {"SupDoDestQty", 10}}, &top);
-    run.AddOutputRec(leaf, run.MergeKey(leaf), QDate(2027, 1, 5), TOutputQty::FromNumber(10, 8), TOutputQty());
+    run.AddOutputRec(leaf, run.MergeKey(leaf), QDate(2027, 1, 5), TOutputQty::FromNumber(10, 8), TOutputQty(), 1);
     ASSERT_EQ(run.Records().size(), 1u);
     const TMRPOutputRec& r = run.Records()[0];
     ASSERT_EQ(r.SupSubItems.size(), 1u);

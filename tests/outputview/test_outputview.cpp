@@ -133,6 +133,7 @@ TEST(OutputView, ListsTheReleasedSchemeAndItsOpenPlannedSupplies)
     EXPECT_EQ(v->cboEndPeriod->currentIndex(), v->cboEndPeriod->count() - 1) << "the last period is the end at first";
 
     int production = 0;
+    double fixedLead = 0;
     for (kvui::TreeNode* n : v->grdSupplies->topNodes()) {
         const QString item = n->value(v->colSupItmNo).toString();
         // The periods hold the whole planned quantity; all of it is to release.
@@ -157,8 +158,22 @@ TEST(OutputView, ListsTheReleasedSchemeAndItsOpenPlannedSupplies)
         }
         EXPECT_FALSE(n->value(v->colSupDestUnit).toString().isEmpty()) << item.toStdString();
         EXPECT_EQ(n->checkState(), Qt::Unchecked);
+        // The release splits the row by the supply's own figures: whether the
+        // run planned it and its item's lead times.
+        const TMRPOutputRow values = v->RowValues(n);
+        const QString of = QStringLiteral(" from QZ_MRP_Supplies left join QZ_MRP_ItemSetting as mt on SupItmID=mt.ItmID "
+                                          "where SupSchIID=1 and SupIID=%1")
+                               .arg(n->value(v->colSupIID).toString());
+        EXPECT_EQ(values.Whole(QStringLiteral("SupPDmdIID")), DemoLogin::value("select SupPDmdIID" + of).toInt());
+        const char* leadTimes[] = {"ItmFixLeadTime", "ItmVarLeadTime", "ItmVarLeadLot"};
+        for (const char* lead : leadTimes)
+            EXPECT_EQ(values.Number(QLatin1String(lead)),
+                      DemoLogin::value(QStringLiteral("select isnull(%1, 0)").arg(QLatin1String(lead)) + of).toDouble())
+                << lead << " " << item.toStdString();
+        fixedLead += values.Number(QStringLiteral("ItmFixLeadTime"));
     }
     EXPECT_GT(production, 0);
+    EXPECT_GT(fixedLead, 0) << "items with a lead time";
     EXPECT_EQ(o.state(QStringLiteral("Output")), TCommandState()) << "nothing checked, nothing to output";
     EXPECT_EQ(o.state(QStringLiteral("Options")), TCommandState(csEnabled));
 }
