@@ -405,6 +405,21 @@ struct SavedLines {
     }
 };
 
+// Runs AAgain, a release of what AFirst left, and expects the two releases'
+// lines together to be the clean release's; gives the second release's lines.
+SavedLines ExpectResumedAsClean(const SavedLines& AFirst, BillRunState& AAgain, const SavedLines& AClean)
+{
+    WriteOutputBills(AAgain.run, AAgain.erp, "plan01", AAgain.events);
+    SavedLines second;
+    second.take(AAgain.erp);
+    QStringList resumed = AFirst.lines + second.lines;
+    QStringList expected = AClean.lines;
+    resumed.sort();
+    expected.sort();
+    EXPECT_EQ(resumed, expected);
+    return second;
+}
+
 } // namespace
 
 TEST_F(BillRun, QuantitiesAreExactAtTheItemsDecimals)
@@ -518,14 +533,7 @@ TEST_F(BillRun, AReleaseStoppedByAFullDiskAndRunAgainEndsWhereACleanOneDoes)
     again.Init();
     prepare(again);
     addSupplies(again, first.released);
-    WriteOutputBills(again.run, again.erp, "plan01", again.events);
-    SavedLines second;
-    second.take(again.erp);
-    QStringList resumed = first.lines + second.lines;
-    QStringList expected = cleanLines.lines;
-    resumed.sort();
-    expected.sort();
-    EXPECT_EQ(resumed, expected);
+    const SavedLines second = ExpectResumedAsClean(first, again, cleanLines);
     QMap<QString, TOutputQty> total = first.released;
     for (auto it = second.released.cbegin(); it != second.released.cend(); ++it)
         total[it.key()] += it.value();
@@ -806,14 +814,7 @@ TEST_F(BillRun, ARefusedBillKeepsTheLaterPiecesOfItsSuppliesForTheNextRelease)
     again.Init();
     prepare(again);
     addSupplies(again, first.released);
-    WriteOutputBills(again.run, again.erp, "plan01", again.events);
-    SavedLines second;
-    second.take(again.erp);
-    QStringList resumed = first.lines + second.lines;
-    QStringList expected = cleanLines.lines;
-    resumed.sort();
-    expected.sort();
-    EXPECT_EQ(resumed, expected);
+    ExpectResumedAsClean(first, again, cleanLines);
 }
 
 // Split by main demand, as production is by default: a supply's later piece
@@ -874,14 +875,7 @@ TEST(BillRunOrder, ASupplysLaterPieceInAnEarlierBillWaitsForItsEarlierPiece)
 
         BillRunState again;
         prepare(again, firstLines.released);
-        WriteOutputBills(again.run, again.erp, "plan01", again.events);
-        SavedLines second;
-        second.take(again.erp);
-        QStringList resumed = firstLines.lines + second.lines;
-        QStringList expected = cleanLines.lines;
-        resumed.sort();
-        expected.sort();
-        EXPECT_EQ(resumed, expected);
+        ExpectResumedAsClean(firstLines, again, cleanLines);
     }
 }
 
