@@ -124,6 +124,25 @@ void TDoResultFrame::FitTextColumn()
         colText->setWidth(width);
 }
 
+// A printout or an export takes the text column no wider than its longest
+// line needs (nor below its designed width): what the screen gives it beyond
+// that would print as blank paper, shrink the print, push the position column
+// onto a page of its own and widen the exported sheet. The screen gets its
+// width back however the output ends.
+TDoResultFrame::TOutputWidth::TOutputWidth(TDoResultFrame& AFrame) : FFrame(AFrame)
+{
+    const int shown = FFrame.colText->width();
+    FFrame.FPrinting = true;
+    FFrame.colText->setWidth(
+        std::max(TextColumnWidth, std::min(shown, kvui::ColumnFit::fittedWidth(FFrame.grdResults, FFrame.colText, INT_MAX))));
+}
+
+TDoResultFrame::TOutputWidth::~TOutputWidth()
+{
+    FFrame.FPrinting = false;
+    FFrame.FitTextColumn();
+}
+
 void TDoResultFrame::SetFocus()
 {
     setFocus();
@@ -276,22 +295,17 @@ bool TDoResultFrame::QueryCommandState(int ACommandIndex, TCommandState& AState)
 bool TDoResultFrame::ExecCommand(int ACommandIndex)
 {
     if (ACommandIndex == Commands::Export) {
+        const TOutputWidth fitted(*this);
         ExportTreeListToFile(grdResults, FTitle.isEmpty() ? DefaultExportName : FTitle, false);
         return true;
     }
     if (ACommandIndex >= Commands::PageSetup && ACommandIndex <= Commands::PrintPreview) {
         if (FPrintSetting.isEmpty() && InfoApplication)
             FPrintSetting = InfoApplication->ReadSystemSettingAsString(PrintSettingClass, PrintSettingKey, QString(), false);
-        // The printout takes the text column no wider than its longest line
-        // needs (nor below its designed width): what the screen gives it beyond
-        // that would print as blank paper, shrink the print and push the
-        // position column onto a page of its own.
-        const int shown = colText->width();
-        FPrinting = true;
-        colText->setWidth(std::max(TextColumnWidth, std::min(shown, kvui::ColumnFit::fittedWidth(grdResults, colText, INT_MAX))));
-        PrintTreeList(grdResults, FPrintSetting, ACommandIndex);
-        FPrinting = false;
-        FitTextColumn();
+        {
+            const TOutputWidth fitted(*this);
+            PrintTreeList(grdResults, FPrintSetting, ACommandIndex);
+        }
         if (InfoApplication)
             InfoApplication->WriteSystemSettingAsString(PrintSettingClass, PrintSettingKey, FPrintSetting, false);
         return true;

@@ -71,10 +71,22 @@ private:
     // (never less than its own width at design), so that a long line is not
     // cut while the list has room for it.
     void FitTextColumn();
+    // The text column fitted to its lines while a printout or an export is
+    // made, and fitted to the list again when it is done.
+    class TOutputWidth {
+    public:
+        explicit TOutputWidth(TDoResultFrame& AFrame);
+        ~TOutputWidth();
+        TOutputWidth(const TOutputWidth&) = delete;
+        TOutputWidth& operator=(const TOutputWidth&) = delete;
+
+    private:
+        TDoResultFrame& FFrame;
+    };
 
     QString FPrintSetting;
     QString FTitle;
     bool FGrayStyle = false;
-    bool FPrinting = false;   // the text column keeps its printed width meanwhile
+    bool FPrinting = false;   // the text column keeps its output width meanwhile
     TOnTrackPositionEvent FOnTrackPosition;
 };

@@ -120,10 +120,11 @@ TEST(DoResultFrame, TheTextColumnFillsTheListsWidth)
     }
 }
 
-// A printout of a wide list: the text column prints as wide as its longest
-// line needs (never below its designed width), not as wide as the window, so
-// the position column stays on the page; the screen gets its width back after.
-TEST(DoResultFrame, APrintoutTakesTheTextColumnAsWideAsItsLines)
+// A printout or an export of a wide list: the text column goes out as wide
+// as its longest line needs (never below its designed width), not as wide as
+// the window, so the position column stays on the page; the screen gets its
+// width back after.
+TEST(DoResultFrame, APrintoutOrExportTakesTheTextColumnAsWideAsItsLines)
 {
     Fixture f;
     f.frame.resize(1400, 300);
@@ -142,25 +143,29 @@ TEST(DoResultFrame, APrintoutTakesTheTextColumnAsWideAsItsLines)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        f.frame.ClearResultNodes();
-        f.frame.AddResultNode(mkWarning, c.line, QStringLiteral("S-45"), QVariant(), QVariant(), nullptr);
-        f.frame.resize(c.windowWidth, 300);
-        QApplication::processEvents();
-        const int onScreen = f.frame.colText->width();
-        int printed = -1;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (QWidget* preview = QApplication::activeModalWidget()) {
-                printed = f.frame.colText->width();
-                preview->close();
-            }
-        });
-        poll.start(20);
-        EXPECT_TRUE(f.frame.ExecCommand(Commands::PrintPreview));
-        poll.stop();
-        EXPECT_GE(printed, c.printedAtLeast);
-        EXPECT_LE(printed, c.printedAtMost);
-        EXPECT_EQ(f.frame.colText->width(), onScreen) << "the screen's width again";
+        for (const int command : {int(Commands::PrintPreview), int(Commands::Export)}) {
+            SCOPED_TRACE(command == Commands::Export ? "export" : "print preview");
+            f.frame.ClearResultNodes();
+            f.frame.AddResultNode(mkWarning, c.line, QStringLiteral("S-45"), QVariant(), QVariant(), nullptr);
+            f.frame.resize(c.windowWidth, 300);
+            QApplication::processEvents();
+            const int onScreen = f.frame.colText->width();
+            // The width while the preview (or the export's file dialog) is up.
+            int printed = -1;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    printed = f.frame.colText->width();
+                    modal->close();
+                }
+            });
+            poll.start(20);
+            EXPECT_TRUE(f.frame.ExecCommand(command));
+            poll.stop();
+            EXPECT_GE(printed, c.printedAtLeast);
+            EXPECT_LE(printed, c.printedAtMost);
+            EXPECT_EQ(f.frame.colText->width(), onScreen) << "the screen's width again";
+        }
     }
 }
 
