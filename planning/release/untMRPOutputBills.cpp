@@ -344,16 +344,19 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
         const int billType = first.SupType;
         const TMRPOutputOptions& options = ARun.GetOutputOptions(billType);
 
-        const auto heldSupply = std::find_if(supplies.begin(), supplies.end(),
-                                             [&](const TBillSupply& s) { return held.contains(s.SupIID); });
-        if (heldSupply != supplies.end()) {
-            // Every supply of the bill already held waits, not only the
-            // first the line names.
-            for (const TBillSupply& s : supplies)
-                if (held.contains(s.SupIID) && !result.Held.contains(s.BillNo))
-                    result.Held << s.BillNo;
+        // A bill with a piece of a held supply waits whole; its line names
+        // every such supply of it.
+        QStringList heldHere;
+        for (const TBillSupply& s : supplies)
+            if (held.contains(s.SupIID) && !heldHere.contains(s.BillNo))
+                heldHere << s.BillNo;
+        if (!heldHere.isEmpty()) {
+            for (const QString& supply : heldHere)
+                if (!result.Held.contains(supply))
+                    result.Held << supply;
             holdSupplies(supplies);
-            line(mkWarning, ::FormatMessage(HeldLine, QVariantList{int(records.size()), typeName(billType), heldSupply->BillNo}));
+            line(mkWarning, ::FormatMessage(HeldLine, QVariantList{int(records.size()), typeName(billType),
+                                                                   heldHere.join(QStringLiteral(", "))}));
             continue;
         }
 

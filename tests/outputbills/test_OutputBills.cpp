@@ -970,5 +970,8 @@ TEST(BillRunSummary, EverySupplyOfAHeldBillIsNamed)
         EXPECT_EQ(result.Held, c.held);
         const QString box = OutputSummaryBoxText(result);
         EXPECT_TRUE(box.endsWith(QStringLiteral("\r\r") + c.heldLine)) << box.toStdString();
+        // The waiting bill's own line names both, whichever the refusal named.
+        EXPECT_TRUE(r.lines.join('\n').contains(QStringLiteral("计划供应[P-41, P-42]有一部分保存失败, 其余部分留待下次一并投放!")))
+            << r.lines.join('\n').toStdString();
     }
 }
