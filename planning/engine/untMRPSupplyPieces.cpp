@@ -112,7 +112,7 @@ TSupplyPiece datedPiece(const TPieceParent& AParent, int APeriod, const kvdec::D
 
 int PieceScale(const TPieceParent& AParent)
 {
-    return AParent.PutInteger == 1 ? 0 : untMRPUtils::EffectiveDecimals(AParent.Decimal);
+    return untMRPUtils::QtyPlaces(AParent.PutInteger, AParent.Decimal);
 }
 
 int PieceLeadDays(const TPieceParent& AParent, double AQty)

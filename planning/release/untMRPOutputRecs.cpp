@@ -234,11 +234,11 @@ void TMRPOutputRun::AddOutputNode(const TMRPOutputRow& ARow)
 {
     const QString key = MergeKey(ARow);
     const int billType = ARow.Whole(QStringLiteral("SupDestType"));
-    const int scale = OutputQtyScale(ARow.Value(QStringLiteral("ItmPutInteger")), ARow.Value(QStringLiteral("ItmDecimal")));
+    const untMRPSupplyPieces::TPieceParent parent = pieceParent(ARow, Holidays);
+    const int scale = untMRPSupplyPieces::PieceScale(parent);
     const TOutputQty toOutput = TOutputQty::FromValue(ARow.Value(QStringLiteral("SupDoDestQty")), scale);
     if (!toOutput.IsPositive())
         return;
-    const untMRPSupplyPieces::TPieceParent parent = pieceParent(ARow, Holidays);
     std::vector<TPiece> pieces;
     if (!GetOutputOptions(billType).MergePeriods && !parent.Hints.trimmed().isEmpty()) {
         // The pieces the plan exploded the supply into (what the hints leave
