@@ -245,9 +245,9 @@ void TMRPOutputRun::AddOutputNode(const TMRPOutputRow& ARow)
         // in its own period's order), less what was output before (taken from
         // the earliest periods), up to what goes out now.
         const TOutputQty before = TOutputQty::FromValue(ARow.Value(QStringLiteral("SupDestQty")), scale);
-        for (const untMRPSupplyPieces::TSupplyPiece& p :
+        for (const auto& [p, exact] :
              untMRPSupplyPieces::SplitSupply(parent, toOutput.Value(), before.Value(), MrpPeriods, Holidays))
-            pieces.push_back({p.Due, TOutputQty::FromDecimal(p.Exact, scale), p.LeadDays, p.Period});
+            pieces.push_back({p.Due, TOutputQty::FromDecimal(exact, scale), p.LeadDays, p.Period});
     } else {
         // The row not split: one order at the row's date.
         pieces.push_back({parent.Due, toOutput, untMRPSupplyPieces::PieceLeadDays(parent, toOutput.ToDouble()), -1});
