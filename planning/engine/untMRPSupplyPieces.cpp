@@ -323,7 +323,7 @@ std::vector<TComponentPiece> OrderLinePieces(const QString& AHints, double AOrde
         if (!(q > 0))
             continue;
         given += q;
-        pieces.push_back({e.Period, q, 0, PeriodPieceDueDay(APeriods, AHolidays, e.Period)});
+        pieces.push_back({.Period = e.Period, .Qty = q, .Due = PeriodPieceDueDay(APeriods, AHolidays, e.Period)});
     }
     return pieces;
 }

@@ -144,8 +144,8 @@ private:
 // days).
 struct TComponentPiece {
     int Period = 0;
-    double Qty = 0;
     int LeadBeyond = 0;
+    double Qty = 0;
     std::int64_t Due = 0;
 };
 
