@@ -31,13 +31,10 @@ struct TExplodedParent {
     size_t FirstLine = 0;
 };
 
-// The figures of a page of those supplies, with their pieces once a line
-// asks for them.
+// The figures of a page of those supplies.
 struct TPageParent {
     int BomLines = 0;
     untMRPSupplyPieces::TPieceParent Figures;
-    std::vector<untMRPSupplyPieces::TSupplyPiece> Pieces;
-    bool PiecesMade = false;
 };
 
 std::int64_t DayOf(TField* f)
@@ -134,8 +131,12 @@ void TMRPRun::ExplodeLevel(int level)
             break;
         afterSupIID = parents.back().SupIID;
         // Lines of one parent issue alike, within a page (its parents' figures
-        // live as long as the page).
+        // live as long as the page). A parent's lines come together: its
+        // pieces are made when its first line asks for them and kept until
+        // the lines of the next.
         TParentLines worked;
+        std::vector<TSupplyPiece> pieces;
+        size_t piecesParent = page.size();
         for (size_t first = 0; first < page.size();) {
             size_t end = first;
             qint64 rows = 0;
@@ -208,11 +209,10 @@ void TMRPRun::ExplodeLevel(int level)
                 }
                 line.BeginDay = DayOf(fBomBeginDate);
                 line.EndDay = DayOf(fBomEndDate);
-                if (!parent.PiecesMade) {
-                    parent.Pieces = SupplyPieces(parent.Figures, S.MpsPeriods, Holidays);
-                    parent.PiecesMade = true;
+                if (piecesParent != at) {
+                    pieces = SupplyPieces(parent.Figures, S.MpsPeriods, Holidays);
+                    piecesParent = at;
                 }
-                const std::vector<TSupplyPiece>& pieces = parent.Pieces;
                 const TLinePieces& got = worked.Pieces(line, parent.Figures, pieces, divide);
                 const size_t n = needOf.size();
                 if (kept.Lines++ == 0)
@@ -233,8 +233,9 @@ void TMRPRun::ExplodeLevel(int level)
                         own.reserve(pieces.size());
                         for (size_t i = 0; i < pieces.size(); ++i)
                             if (got.Qtys[i] > 0)
-                                own.push_back({pieces[i].Period, got.Qtys[i], pieces[i].LeadDays - parent.Figures.LeadDays,
-                                               pieces[i].Due});
+                                own.push_back({.Period = pieces[i].Period,
+                                               .LeadBeyond = pieces[i].LeadDays - parent.Figures.LeadDays,
+                                               .Qty = got.Qtys[i], .Due = pieces[i].Due});
                         piecesOf.emplace_back(n, std::move(own));
                     }
                 }

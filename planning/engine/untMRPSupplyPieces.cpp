@@ -89,12 +89,12 @@ int ownPeriodOf(const TPieceParent& AParent, const TPlanPeriods& APeriods)
 }
 
 // A piece of AQty in APeriod, dated as its order is.
-TSupplyPiece datedPiece(const TPieceParent& AParent, int APeriod, const kvdec::Decimal& AQty, bool ASupplyDates,
+TExactPiece datedPiece(const TPieceParent& AParent, int APeriod, const kvdec::Decimal& AQty, bool ASupplyDates,
                         const TPlanPeriods& APeriods, const TInt64DynArray& AHolidays)
 {
-    TSupplyPiece p;
+    TExactPiece exact{{}, AQty};
+    TSupplyPiece& p = exact.Piece;
     p.Period = APeriod;
-    p.Exact = AQty;
     p.Qty = AQty.toDouble();
     if (ASupplyDates) {
         p.LeadDays = AParent.LeadDays;
@@ -105,14 +105,14 @@ TSupplyPiece datedPiece(const TPieceParent& AParent, int APeriod, const kvdec::D
         p.Due = PeriodPieceDueDay(APeriods, AHolidays, APeriod);
         p.Start = DateToDay(ShiftWorkDays(AHolidays, p.LeadDays, p.Due));
     }
-    return p;
+    return exact;
 }
 
 } // namespace
 
 int PieceScale(const TPieceParent& AParent)
 {
-    return AParent.PutInteger == 1 ? 0 : untMRPUtils::EffectiveDecimals(AParent.Decimal);
+    return untMRPUtils::QtyPlaces(AParent.PutInteger, AParent.Decimal);
 }
 
 int PieceLeadDays(const TPieceParent& AParent, double AQty)
@@ -122,12 +122,12 @@ int PieceLeadDays(const TPieceParent& AParent, double AQty)
                : AParent.LeadDays;
 }
 
-std::vector<TSupplyPiece> SplitSupply(const TPieceParent& AParent, const kvdec::Decimal& AQty,
-                                      const kvdec::Decimal& AReleased, const TPlanPeriods& APeriods,
-                                      const TInt64DynArray& AHolidays)
+std::vector<TExactPiece> SplitSupply(const TPieceParent& AParent, const kvdec::Decimal& AQty,
+                                     const kvdec::Decimal& AReleased, const TPlanPeriods& APeriods,
+                                     const TInt64DynArray& AHolidays)
 {
     const int scale = PieceScale(AParent);
-    std::vector<TSupplyPiece> pieces;
+    std::vector<TExactPiece> pieces;
     const kvdec::Decimal zero = kvdec::Decimal::fromInt(0, kPrecision, scale);
     const kvdec::Decimal qty = AQty.cast(kPrecision, scale);
     if (!positive(qty))
@@ -182,15 +182,19 @@ std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanP
     if (AParent.Hints.isEmpty() || !std::isfinite(AParent.Qty) || !(AParent.Qty > 0))
         return {};
     const int scale = PieceScale(AParent);
-    std::vector<TSupplyPiece> pieces;
+    std::vector<TExactPiece> split;
     try {
-        pieces = SplitSupply(AParent, kvdec::Decimal::fromDouble(AParent.Qty, kPrecision, scale),
-                             kvdec::Decimal::fromInt(0, kPrecision, scale), APeriods, AHolidays);
+        split = SplitSupply(AParent, kvdec::Decimal::fromDouble(AParent.Qty, kPrecision, scale),
+                            kvdec::Decimal::fromInt(0, kPrecision, scale), APeriods, AHolidays);
     } catch (const kvdec::DecimalError&) {
         return {}; // a figure beyond any order: one order
     }
-    if (pieces.size() < 2)
+    if (split.size() < 2)
         return {};
+    std::vector<TSupplyPiece> pieces;
+    pieces.reserve(split.size());
+    for (const TExactPiece& p : split)
+        pieces.push_back(p.Piece);
     return pieces;
 }
 
@@ -319,7 +323,7 @@ std::vector<TComponentPiece> OrderLinePieces(const QString& AHints, double AOrde
         if (!(q > 0))
             continue;
         given += q;
-        pieces.push_back({e.Period, q, 0, PeriodPieceDueDay(APeriods, AHolidays, e.Period)});
+        pieces.push_back({.Period = e.Period, .Qty = q, .Due = PeriodPieceDueDay(APeriods, AHolidays, e.Period)});
     }
     return pieces;
 }

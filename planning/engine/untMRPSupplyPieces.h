@@ -38,14 +38,20 @@ struct TPieceParent {
 // One piece: the order one period's quantity is released as.
 struct TSupplyPiece {
     int Period = 0;
-    double Qty = 0;             // in the unit of TPieceParent::Qty
     int LeadDays = 0;
+    double Qty = 0;             // in the unit of TPieceParent::Qty
     std::int64_t Due = 0, Start = 0;
-    kvdec::Decimal Exact;       // Qty exactly, at the item's places
 };
 
-// The places a quantity of the parent's item is counted in: none for whole
-// units, else the item's decimals.
+// A piece as the release makes its order: with its quantity exactly, at the
+// item's places (the plan explodes Piece.Qty alone).
+struct TExactPiece {
+    TSupplyPiece Piece;
+    kvdec::Decimal Exact;
+};
+
+// The places a quantity of the parent's item is counted in
+// (untMRPUtils::QtyPlaces of its rounding).
 int PieceScale(const TPieceParent& AParent);
 
 // The lead days of a piece of AQty due in a later period than the supply's
@@ -68,12 +74,12 @@ int PieceLeadDays(const TPieceParent& AParent, double AQty);
 // than two periods (one order), keep the supply's due day, start and lead
 // days; a later period's piece is due on PeriodPieceDueDay and starts
 // PieceLeadDays of its own quantity before.
-std::vector<TSupplyPiece> SplitSupply(const TPieceParent& AParent, const kvdec::Decimal& AQty,
-                                      const kvdec::Decimal& AReleased, const TPlanPeriods& APeriods,
-                                      const TInt64DynArray& AHolidays);
+std::vector<TExactPiece> SplitSupply(const TPieceParent& AParent, const kvdec::Decimal& AQty,
+                                     const kvdec::Decimal& AReleased, const TPlanPeriods& APeriods,
+                                     const TInt64DynArray& AHolidays);
 
 // The pieces the plan explodes a parent into: the split of its whole
-// quantity; none when fewer than two periods take a quantity (the supply is
+// quantity, without the exact figures; none when fewer than two periods take a quantity (the supply is
 // one order).
 std::vector<TSupplyPiece> SupplyPieces(const TPieceParent& AParent, const TPlanPeriods& APeriods,
                                        const TInt64DynArray& AHolidays);
@@ -138,8 +144,8 @@ private:
 // days).
 struct TComponentPiece {
     int Period = 0;
-    double Qty = 0;
     int LeadBeyond = 0;
+    double Qty = 0;
     std::int64_t Due = 0;
 };
 

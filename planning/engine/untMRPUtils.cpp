@@ -315,9 +315,14 @@ int EffectiveDecimals(int itmDecimal)
     return (itmDecimal < 0 || itmDecimal > 8) ? 8 : itmDecimal;
 }
 
+int QtyPlaces(int itmPutInteger, int itmDecimal)
+{
+    return itmPutInteger == 1 ? 0 : EffectiveDecimals(itmDecimal);
+}
+
 double QtyUnit(int itmPutInteger, int itmDecimal)
 {
-    return itmPutInteger == 1 ? 1.0 : PowerOfTen(-EffectiveDecimals(itmDecimal));
+    return PowerOfTen(-QtyPlaces(itmPutInteger, itmDecimal));
 }
 
 namespace {

@@ -56,6 +56,10 @@ QString FormatMessage(QString text, const QStringList& args);
 // Rounding unit of an item: 1 for whole units, 10^-decimals otherwise
 // (decimals outside 0..8 count as 8).
 int EffectiveDecimals(int itmDecimal);
+// The places an item's quantity is counted in: none when itmPutInteger is 1
+// (whole units), else its effective decimals. The one rule for the plan's
+// pieces and the release's exact quantities.
+int QtyPlaces(int itmPutInteger, int itmDecimal);
 double QtyUnit(int itmPutInteger, int itmDecimal);
 // Item quantity rounding: up to whole units when itmPutInteger is 1, otherwise
 // half away from zero to the item's decimals. A floating-point residue below

@@ -91,10 +91,6 @@ int OutputQtyScale(const QVariant& AItmPutInteger, const QVariant& AItmDecimal)
 {
     const bool hasPut = AItmPutInteger.isValid() && !AItmPutInteger.isNull();
     const bool hasDecimal = AItmDecimal.isValid() && !AItmDecimal.isNull();
-    if (hasPut && AItmPutInteger.toInt() == 1)
-        return 0;
-    if (!hasDecimal)
-        return 8;
-    return untMRPUtils::EffectiveDecimals(AItmDecimal.toInt());
+    return untMRPUtils::QtyPlaces(hasPut ? AItmPutInteger.toInt() : 0, hasDecimal ? AItmDecimal.toInt() : 8);
 }
 

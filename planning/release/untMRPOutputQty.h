@@ -53,8 +53,9 @@ inline TOutputQty Min(const TOutputQty& A, const TOutputQty& B)
     return B < A ? B : A;
 }
 
-// The decimals an item's quantities carry in a release: 0 when the item is
-// kept in whole pieces (ItmPutInteger 1, or ItmDecimal 0), else ItmDecimal
-// (beyond 0..8 counts 8); an item without these values keeps 8.
+// The decimals an item's quantities carry in a release, from its values
+// (untMRPUtils::QtyPlaces, the rule the plan's pieces count in): 0 when the
+// item is kept in whole pieces (ItmPutInteger 1, or ItmDecimal 0), else
+// ItmDecimal (beyond 0..8 counts 8); an item without these values keeps 8.
 int OutputQtyScale(const QVariant& AItmPutInteger, const QVariant& AItmDecimal);
 

@@ -234,20 +234,20 @@ void TMRPOutputRun::AddOutputNode(const TMRPOutputRow& ARow)
 {
     const QString key = MergeKey(ARow);
     const int billType = ARow.Whole(QStringLiteral("SupDestType"));
-    const int scale = OutputQtyScale(ARow.Value(QStringLiteral("ItmPutInteger")), ARow.Value(QStringLiteral("ItmDecimal")));
+    const untMRPSupplyPieces::TPieceParent parent = pieceParent(ARow, Holidays);
+    const int scale = untMRPSupplyPieces::PieceScale(parent);
     const TOutputQty toOutput = TOutputQty::FromValue(ARow.Value(QStringLiteral("SupDoDestQty")), scale);
     if (!toOutput.IsPositive())
         return;
-    const untMRPSupplyPieces::TPieceParent parent = pieceParent(ARow, Holidays);
     std::vector<TPiece> pieces;
     if (!GetOutputOptions(billType).MergePeriods && !parent.Hints.trimmed().isEmpty()) {
         // The pieces the plan exploded the supply into (what the hints leave
         // in its own period's order), less what was output before (taken from
         // the earliest periods), up to what goes out now.
         const TOutputQty before = TOutputQty::FromValue(ARow.Value(QStringLiteral("SupDestQty")), scale);
-        for (const untMRPSupplyPieces::TSupplyPiece& p :
+        for (const auto& [p, exact] :
              untMRPSupplyPieces::SplitSupply(parent, toOutput.Value(), before.Value(), MrpPeriods, Holidays))
-            pieces.push_back({p.Due, TOutputQty::FromDecimal(p.Exact, scale), p.LeadDays, p.Period});
+            pieces.push_back({p.Due, TOutputQty::FromDecimal(exact, scale), p.LeadDays, p.Period});
     } else {
         // The row not split: one order at the row's date.
         pieces.push_back({parent.Due, toOutput, untMRPSupplyPieces::PieceLeadDays(parent, toOutput.ToDouble()), -1});

@@ -995,7 +995,8 @@ TEST_F(EngineSql, LevelFromSelectsToWriteBacks)
     // issue 2 and 3 of 1001 (4 per 7), of which the demand of 4 takes 2 and 2;
     // both start the parent's two lead days before their due days.
     auto withPieces = dmds;
-    withPieces[0].DmdPieces = {{2, 2, 0, Day(2024, 4, 10)}, {3, 3, 0, Day(2024, 4, 15)}};
+    withPieces[0].DmdPieces = {{.Period = 2, .Qty = 2, .Due = Day(2024, 4, 10)},
+                               {.Period = 3, .Qty = 3, .Due = Day(2024, 4, 15)}};
 
     TMRPLevelPlanner::TOptions o;
     o.MpsPeriods = Weeks();

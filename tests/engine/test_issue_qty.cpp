@@ -177,7 +177,7 @@ TEST(LinePieces, LinesOfAParentShareTheirQuantitiesOnlyWhenEveryFigureIsAlike)
     TPieceParent parent;
     parent.Qty = 25.5;
     parent.Start = 100;
-    const std::vector<TSupplyPiece> pieces{{1, 10.3, 2, 102, 100, {}}, {2, 7.7, 2, 132, 130, {}}, {3, 7.5, 2, 162, 160, {}}};
+    const std::vector<TSupplyPiece> pieces{{1, 2, 10.3, 102, 100}, {2, 2, 7.7, 132, 130}, {3, 2, 7.5, 162, 160}};
     TPieceLine base;
     base.Issue.BomQty = base.Issue.BomUQty = 3;
     base.Issue.BomBaseQty = 2;
@@ -223,7 +223,7 @@ TEST(LinePieces, LinesOfAParentShareTheirQuantitiesOnlyWhenEveryFigureIsAlike)
     ExpectSamePieces(worked.Pieces(base, parent, pieces, false), own);
     TPieceParent bigger = parent;
     bigger.Qty = 40;
-    const std::vector<TSupplyPiece> morePieces{{1, 20, 2, 102, 100, {}}, {2, 20, 2, 132, 130, {}}};
+    const std::vector<TSupplyPiece> morePieces{{1, 2, 20, 102, 100}, {2, 2, 20, 132, 130}};
     ExpectSamePieces(worked.Pieces(base, bigger, morePieces, false), LinePieces(base, bigger, morePieces, false));
     ExpectSamePieces(worked.Pieces(base, bigger, morePieces, true), LinePieces(base, bigger, morePieces, true));
     ExpectSamePieces(worked.Pieces(base, parent, pieces, false), own);

@@ -74,7 +74,9 @@ TMRPLevelDemandRow ComponentOfThreePieces(double qty)
     d.SupBillQty = 60;
     d.SupDate = static_cast<double>(Day(2024, 4, 10));
     d.SupLeadDays = 2;
-    d.DmdPieces = {{2, 5, 0, Day(2024, 4, 10)}, {3, 5, 1, Day(2024, 4, 15)}, {4, 5, -1, Day(2024, 4, 22)}};
+    d.DmdPieces = {{.Period = 2, .LeadBeyond = 0, .Qty = 5, .Due = Day(2024, 4, 10)},
+                   {.Period = 3, .LeadBeyond = 1, .Qty = 5, .Due = Day(2024, 4, 15)},
+                   {.Period = 4, .LeadBeyond = -1, .Qty = 5, .Due = Day(2024, 4, 22)}};
     return d;
 }
 

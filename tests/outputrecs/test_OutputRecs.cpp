@@ -587,7 +587,7 @@ TEST(OutputPieces, ATraceTheHintsTextsDropIsMadeInTheLastPeriod)
     parent.FixLeadTime = 3;
     QStringList planned;
     for (const auto& p : untMRPSupplyPieces::SupplyPieces(parent, demoWeeks(), demoRestDays()))
-        planned << QStringLiteral("%1:%2").arg(p.Period).arg(QString::fromStdString(p.Exact.toString()));
+        planned << QStringLiteral("%1:%2").arg(p.Period).arg(TOutputQty::FromNumber(p.Qty, 8).ToText());
     EXPECT_EQ(planned.join(" ").toStdString(), "4:40000000.50000000 5:47654321.37654321");
 
     Rows rows;
