@@ -3,7 +3,9 @@
 // hand at the cut-off (and today) as SQL computes it from the stock and its
 // receipt and issue lines; the receipts without a batch, the inner transfer
 // and the receipt of no quantity of the demo data are explained, a receipt
-// sent back explains no stock; item rows show their property texts; Esc
+// sent back explains no stock and lends no price; a transfer is traced to the
+// receipts it can have moved, none explaining more than it received; the last
+// issue is one of the stocks analysed; item rows show their property texts; Esc
 // between the receipt passes leaves the stored results as they were; a
 // procedure that brings the same receipts again ends the passes; a list cut at
 // the row limit says so in its total; a save whose commit fails leaves no
