@@ -3,7 +3,9 @@
 // hand at the cut-off (and today) as SQL computes it from the stock and its
 // receipt and issue lines; the receipts without a batch, the inner transfer
 // and the receipt of no quantity of the demo data are explained, a receipt
-// sent back explains no stock; item rows show their property texts; Esc
+// sent back explains no stock and lends no price; a transfer is traced to the
+// receipts it can have moved, none explaining more than it received; the last
+// issue is one of the stocks analysed; item rows show their property texts; Esc
 // between the receipt passes leaves the stored results as they were; a
 // procedure that brings the same receipts again ends the passes; a list cut at
 // the row limit says so in its total; a save whose commit fails leaves no
@@ -137,6 +139,75 @@ QStringList stored(int AScheme)
                             .arg(AScheme));
 }
 
+// The receipt lines that explain the stock of an item in a result set, oldest
+// first: number, counted quantity, days and group of each.
+std::string detailLines(int AScheme, const char* AItem)
+{
+    QStringList lines;
+    for (const QString& line : kvtest::rows(QStringLiteral("select d.AgeBillNo, d.AgeQty, d.AgeDays, d.AgeGroup from "
+                                                           "QZ_MRP_InvAgeDetail as d join QZ_MRP_InvAgeMain as m on "
+                                                           "d.AgeSchIID=m.AgeSchIID and d.AgeIID=m.AgeIID where m.AgeSchIID=%1 "
+                                                           "and m.AgeItmID='%2' order by d.AgeBillDate, d.AgeBillID")
+                                                .arg(AScheme)
+                                                .arg(QLatin1String(AItem)))) {
+        const QStringList f = line.split(u'|');
+        lines << QStringLiteral("%1 %2 %3 %4").arg(f.value(0)).arg(f.value(1).toDouble()).arg(f.value(2)).arg(f.value(3));
+    }
+    return lines.join(u';').toStdString();
+}
+
+// Rows a test adds to the account set for its own run, taken away again when
+// it ends however it ends.
+struct Fixture {
+    QString remove;
+    Fixture(const QString& AInsert, const QString& ARemove) : remove(ARemove) { DemoLogin::instance().exec(AInsert); }
+    ~Fixture() { DemoLogin::instance().exec(remove); }
+};
+
+// A stock bill line of the fixtures, of batch B2612: type (PIN, TOUT, TIN ...),
+// number (also its identity), entry, date, +1/-1, item, stock and quantity.
+struct BillLine {
+    QString type, no;
+    int entry = 1;
+    QString date;
+    int dir = 1;
+    QString item, stock;
+    QString qty;
+    QString price = QStringLiteral("null");
+    QString from = QStringLiteral("null, null, null");  // the transfer-out line a transfer-in names
+};
+
+QString typeName(const QString& AType)
+{
+    return AType == QLatin1String("TOUT") ? QStringLiteral("调拨出库")
+           : AType == QLatin1String("TIN") ? QStringLiteral("调拨入库")
+           : AType == QLatin1String("SOUT") ? QStringLiteral("销售出库")
+                                             : QStringLiteral("采购入库");
+}
+
+// The place of the demo's stocks that have one.
+QString placeOf(const QString& AStock)
+{
+    return AStock == QLatin1String("K02") ? QStringLiteral("null") : QStringLiteral("'%1-A'").arg(AStock);
+}
+
+QString insertBill(const BillLine& b)
+{
+    return QStringLiteral("insert QZ_MRP_StockBills (StbTypID, StbTypName, StbID, StbNo, StbEntry, StbDate, StbDir, StbSupply, "
+                          "StbItmID, StbBatch, StbStkID, StbStpID, StbQty, StbPrice, StbFromTypID, StbFromID, StbFromEntry) values "
+                          "('%1', '%2', '%3', '%3', %4, '%5', %6, '宏达电机配件', '%7', 'B2612', '%8', %9, %10, %11, %12)\r")
+        .arg(b.type, typeName(b.type), b.no, QString::number(b.entry), b.date, QString::number(b.dir), b.item, b.stock,
+             placeOf(b.stock), b.qty, b.price, b.from);
+}
+
+QString insertStock(const QString& AItem, const QString& AStock, double AQty)
+{
+    return QStringLiteral("insert QZ_MRP_Inventory (InvItmID, InvStkID, InvStpID, InvBatch, InvQty) values ('%1', '%2', %3, "
+                          "'B2612', %4)\r")
+        .arg(AItem, AStock, placeOf(AStock))
+        .arg(AQty);
+}
+
 } // namespace
 
 TEST(InvAgeAnalysis, GroupTotalsEqualTheStockOnHand)
@@ -266,29 +337,17 @@ TEST(InvAgeAnalysis, AReceiptSentBackExplainsNoStock)
     };
     QString fixture;
     for (const auto& c : cases) {
-        fixture += QStringLiteral("insert QZ_MRP_Inventory (InvItmID, InvStkID, InvStpID, InvBatch, InvQty) values ('%1', 'K01', "
-                                  "'K01-A', 'B2612', %2)\r")
-                       .arg(QLatin1String(c.item))
-                       .arg(c.stock);
+        fixture += insertStock(QLatin1String(c.item), QStringLiteral("K01"), c.stock);
         const QStringList receipts = QString::fromLatin1(c.receipts).split(u';');
         for (int i = 0; i < receipts.size(); ++i) {
             const QStringList r = receipts[i].split(u' ');
-            const QString no = QStringLiteral("RT-%1-%2").arg(QLatin1String(c.item).mid(4)).arg(i + 1);
-            fixture += QStringLiteral("insert QZ_MRP_StockBills (StbTypID, StbTypName, StbID, StbNo, StbEntry, StbDate, StbDir, "
-                                      "StbSupply, StbItmID, StbBatch, StbStkID, StbStpID, StbQty) values ('PIN', '采购入库', '%1', "
-                                      "'%1', 1, '%2', 1, '宏达电机配件', '%3', 'B2612', 'K01', 'K01-A', %4)\r")
-                           .arg(no, r[0], QLatin1String(c.item), r[1]);
+            fixture += insertBill({QStringLiteral("PIN"), QStringLiteral("RT-%1-%2").arg(QLatin1String(c.item).mid(4)).arg(i + 1), 1,
+                                   r[0], 1, QLatin1String(c.item), QStringLiteral("K01"), r[1]});
         }
     }
-    DemoLogin::instance().exec(fixture);
-    struct Cleanup {
-        ~Cleanup()
-        {
-            DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_Inventory where InvItmID in ('IPT-101', 'IPT-111', "
-                                                      "'IPT-102', 'IPT-103', 'IPT-104')\r"
-                                                      "delete QZ_MRP_StockBills where StbNo like 'RT-%'"));
-        }
-    } cleanup;
+    const Fixture rows(fixture, QStringLiteral("delete QZ_MRP_Inventory where InvItmID in ('IPT-101', 'IPT-111', 'IPT-102', "
+                                               "'IPT-103', 'IPT-104')\r"
+                                               "delete QZ_MRP_StockBills where StbNo like 'RT-%'"));
 
     ScriptedMessageBoxes boxes;
     answerSettings(CutOff, {30, 30, 60});
@@ -303,17 +362,86 @@ TEST(InvAgeAnalysis, AReceiptSentBackExplainsNoStock)
         EXPECT_NEAR(sqlNumber(QStringLiteral("select isnull(AgeQty1,0)+isnull(AgeQty2,0)+isnull(AgeQty3,0)+isnull(AgeQty4,0)") + row),
                     c.counted, 1e-9);
         EXPECT_NEAR(sqlNumber(QStringLiteral("select AgeDays") + row), c.days, 1e-9);
-        QStringList lines;
-        for (const QString& line : kvtest::rows(QStringLiteral("select d.AgeBillNo, d.AgeQty, d.AgeDays, d.AgeGroup from "
-                                                               "QZ_MRP_InvAgeDetail as d join QZ_MRP_InvAgeMain as m on "
-                                                               "d.AgeSchIID=m.AgeSchIID and d.AgeIID=m.AgeIID where m.AgeSchIID=%1 "
-                                                               "and m.AgeItmID='%2' order by d.AgeBillDate")
-                                                    .arg(iid)
-                                                    .arg(QLatin1String(c.item)))) {
-            const QStringList f = line.split(u'|');
-            lines << QStringLiteral("%1 %2 %3 %4").arg(f.value(0)).arg(f.value(1).toDouble()).arg(f.value(2)).arg(f.value(3));
-        }
-        EXPECT_EQ(lines.join(u';').toStdString(), c.lines);
+        EXPECT_EQ(detailLines(iid, c.item), c.lines);
+    }
+}
+
+// A receipt line without a price of its own takes the newest price the item
+// was received at before it, not the price of goods sent back.
+TEST(InvAgeAnalysis, AReceiptWithoutPriceTakesTheLastReceiptPriceNotAReturns)
+{
+    TInfoObjectDef* def = ageDef();
+    const QString item = QStringLiteral("IPT-110"), stock = QStringLiteral("K01");
+    const Fixture rows(insertStock(item, stock, 40) +
+                           insertBill({QStringLiteral("PIN"), QStringLiteral("RT-110-1"), 1, QStringLiteral("20260901"), 1, item, stock,
+                                       QStringLiteral("50"), QStringLiteral("2")}) +
+                           insertBill({QStringLiteral("PIN"), QStringLiteral("RT-110-2"), 1, QStringLiteral("20261001"), 1, item, stock,
+                                       QStringLiteral("-10"), QStringLiteral("9.9")}) +
+                           insertBill({QStringLiteral("PIN"), QStringLiteral("RT-110-3"), 1, QStringLiteral("20261101"), 1, item, stock,
+                                       QStringLiteral("40")}),
+                       QStringLiteral("delete QZ_MRP_Inventory where InvItmID='IPT-110'\r"
+                                      "delete QZ_MRP_StockBills where StbNo like 'RT-110-%'"));
+    ScriptedMessageBoxes boxes;
+    answerSettings(CutOff, {30});
+    Shown shown(CreateInvAgeFrame(def));
+    ASSERT_TRUE(shown.frame);
+    const QString row = QStringLiteral(" from QZ_MRP_InvAgeMain where AgeSchIID=%1 and AgeItmID='IPT-110'").arg(shown.frame->ResultSchemeIID);
+    EXPECT_EQ(detailLines(shown.frame->ResultSchemeIID, "IPT-110"), "RT-110-3 40 29 1");
+    EXPECT_NEAR(sqlNumber(QStringLiteral("select AgePrice") + row), 2, 1e-9);
+    EXPECT_NEAR(sqlNumber(QStringLiteral("select AgeInAmt") + row), 80, 1e-9);
+}
+
+// The last issue date of an item row counts the issues of the stock rows that
+// take part in the analysis only: with the stocks merged, a later issue from a
+// stock left out of the analysis, or from a virtual stock, is not the row's.
+TEST(InvAgeAnalysis, TheLastIssueIsOneOfTheStocksAnalysed)
+{
+    TInfoObjectDef* def = ageDef();
+    const QString item = QStringLiteral("IPT-109");
+    QString fixture = insertStock(item, QStringLiteral("K01"), 10) + insertStock(item, QStringLiteral("K02"), 10);
+    const struct {
+        const char* no;
+        const char* date;
+        int dir;
+        const char* stock;
+        const char* qty;
+    } bills[] = {
+        {"RT-109-1", "20260901", 1, "K01", "20"},  {"RT-109-2", "20260901", 1, "K02", "20"},
+        {"IS-109-1", "20261015", -1, "K01", "10"}, {"IS-109-2", "20261101", -1, "K02", "10"},
+        {"IS-109-3", "20261120", -1, "K04", "5"},  // the virtual stock of rejects
+    };
+    for (const auto& b : bills)
+        fixture += insertBill({QLatin1String(b.dir > 0 ? "PIN" : "SOUT"), QLatin1String(b.no), 1, QLatin1String(b.date), b.dir, item,
+                               QLatin1String(b.stock), QLatin1String(b.qty)});
+    const Fixture rows(fixture, QStringLiteral("delete QZ_MRP_Inventory where InvItmID='IPT-109'\r"
+                                               "delete QZ_MRP_StockBills where StbItmID='IPT-109'"));
+    const struct {
+        bool withK02;
+        QDate lastIssue;
+    } cases[] = {
+        {false, QDate(2026, 10, 15)},
+        {true, QDate(2026, 11, 1)},  // last: the view keeps its stocks for the runs after it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.withK02 ? "all stocks" : "K02 left out");
+        ScriptedMessageBoxes boxes;
+        answerSettings(CutOff, {30}, [&c](TInvAgeSetDlg* dlg) {
+            for (int i = 0; i < dlg->chbMergeItems->count(); ++i)
+                dlg->chbMergeItems->item(i)->setCheckState(Qt::Checked);
+            QTreeWidgetItem* root = dlg->trlInvStocks->topLevelItem(0);
+            for (int i = 0; i < root->childCount(); ++i)
+                root->child(i)->setCheckState(0, c.withK02 || !root->child(i)->text(0).startsWith(QStringLiteral("02 "))
+                                                     ? Qt::Checked
+                                                     : Qt::Unchecked);
+        });
+        Shown shown(CreateInvAgeFrame(def));
+        ASSERT_TRUE(shown.frame);
+        EXPECT_EQ(DemoLogin::value(QStringLiteral("select AgeOutDate from QZ_MRP_InvAgeMain where AgeSchIID=%1 and AgeItmID='IPT-109'")
+                                       .arg(shown.frame->ResultSchemeIID))
+                      .toDateTime()
+                      .date()
+                      .toString(Qt::ISODate),
+                  c.lastIssue.toString(Qt::ISODate));
     }
 }
 
@@ -345,75 +473,80 @@ TEST(InvAgeAnalysis, ItemRowsShowTheirPropertyTexts)
     EXPECT_NEAR(node->value(shown.frame->colInvQty).toDouble(), 10, 1e-9);
 }
 
-// A transfer-in is traced to the newest receipt into the stock it came from
-// that received something: a receipt sent back there before the transfer is
-// passed over, and a transfer whose stock has only such a receipt stays as it
-// is (stock K02 to K01-A on 2026-10-01, cut-off 2026-11-30).
-TEST(InvAgeAnalysis, ATransferIsTracedPastAReceiptSentBack)
+// A transfer-in is traced to the receipts into the stock it came from that
+// received something, newest first, dated on or before the transfer; each
+// receipt gives the transfers out of its stock at most its own quantity, and
+// what no receipt is left for stays the transfer itself (receipts into K02,
+// cut-off 2026-11-30, groups 0-29, 30-59, 60-119 and 120 days and more). Every
+// line keeps an identity of its own.
+TEST(InvAgeAnalysis, ATransferIsTracedToTheReceiptsItCanHaveMoved)
 {
     TInfoObjectDef* def = ageDef();
     const struct {
         const char* item;
-        double moved;
-        const char* receipts;  // date and quantity of each receipt line into K02
-        const char* lines;     // number, counted quantity, days and group of each line explaining stock
+        const char* receipts;   // date and quantity of each receipt line into K02
+        const char* transfers;  // date, quantity, from and to of each transfer, in the order made
+        const char* lines;      // number, counted quantity, days and group of each line explaining stock
     } cases[] = {
-        {"IPT-105", 70, "20260901 100;20260915 -30", "RT-105-1 70 90 3"},
-        {"IPT-106", 20, "20260915 -10", "TR-106 20 60 3"},
+        // a receipt sent back before the transfer is passed over
+        {"IPT-105", "20260901 100;20260915 -30", "20261001 70 K02 K01", "RT-105-1 70 90 3"},
+        // the source holds only a receipt sent back: the transfer stays as it is
+        {"IPT-106", "20260915 -10", "20261001 20 K02 K01", "TR-106-1 20 60 3"},
+        // a receipt of 10 explains 10 of the 30 moved, no more
+        {"IPT-117", "20260901 10", "20261001 30 K02 K01", "RT-117-1 10 90 3;TR-117-1 20 60 3"},
+        // the newest receipt does not suffice: the one before gives the rest
+        {"IPT-113", "20260801 20;20260901 10", "20261001 30 K02 K01", "RT-113-1 20 121 4;RT-113-2 10 90 3"},
+        // the 5 left in K02 are of the newest receipt, the transfer has the
+        // rest of it and of the one before
+        {"IPT-116", "20260801 20;20260901 10", "20261001 25 K02 K01", "RT-116-1 20 121 4;RT-116-2 5 90 3;RT-116-2 5 90 3"},
+        // two transfers out of one receipt: the first made takes it, the
+        // second what is left of it
+        {"IPT-114", "20260901 40", "20261001 30 K02 K01;20261010 30 K02 K03",
+         "RT-114-1 30 90 3;RT-114-1 10 90 3;TR-114-2 20 51 2"},
+        // a chain of transfers: the 10 that reached K03 came from the receipt
+        {"IPT-115", "20260801 10", "20260901 10 K02 K03;20261001 30 K03 K01", "RT-115-1 10 121 4;TR-115-2 20 60 3"},
     };
     QString fixture;
     for (const auto& c : cases) {
         const QString item = QLatin1String(c.item);
-        const QString no = QStringLiteral("TR-") + item.mid(4);
-        fixture += QStringLiteral("insert QZ_MRP_Inventory (InvItmID, InvStkID, InvStpID, InvBatch, InvQty) values ('%1', 'K01', "
-                                  "'K01-A', 'B2612', %2)\r")
-                       .arg(item)
-                       .arg(c.moved);
+        QMap<QString, double> stock;
         const QStringList receipts = QString::fromLatin1(c.receipts).split(u';');
         for (int i = 0; i < receipts.size(); ++i) {
             const QStringList r = receipts[i].split(u' ');
-            fixture += QStringLiteral("insert QZ_MRP_StockBills (StbTypID, StbTypName, StbID, StbNo, StbEntry, StbDate, StbDir, "
-                                      "StbItmID, StbBatch, StbStkID, StbQty) values ('PIN', '采购入库', '%1', '%1', 1, '%2', 1, "
-                                      "'%3', 'B2612', 'K02', %4)\r")
-                           .arg(QStringLiteral("RT-%1-%2").arg(item.mid(4)).arg(i + 1), r[0], item, r[1]);
+            fixture += insertBill({QStringLiteral("PIN"), QStringLiteral("RT-%1-%2").arg(item.mid(4)).arg(i + 1), 1, r[0], 1, item,
+                                   QStringLiteral("K02"), r[1]});
+            stock[QStringLiteral("K02")] += r[1].toDouble();
         }
-        fixture += QStringLiteral("insert QZ_MRP_StockBills (StbTypID, StbTypName, StbID, StbNo, StbEntry, StbDate, StbDir, "
-                                  "StbItmID, StbBatch, StbStkID, StbQty) values ('TOUT', '调拨出库', '%1', '%1', 1, '20261001', -1, "
-                                  "'%2', 'B2612', 'K02', %3)\r"
-                                  "insert QZ_MRP_StockBills (StbTypID, StbTypName, StbID, StbNo, StbEntry, StbDate, StbDir, "
-                                  "StbItmID, StbBatch, StbStkID, StbStpID, StbQty, StbFromTypID, StbFromID, StbFromEntry) values "
-                                  "('TIN', '调拨入库', '%1', '%1', 2, '20261001', 1, '%2', 'B2612', 'K01', 'K01-A', %3, 'TOUT', "
-                                  "'%1', 1)\r")
-                       .arg(no, item)
-                       .arg(c.moved);
+        const QStringList transfers = QString::fromLatin1(c.transfers).split(u';');
+        for (int i = 0; i < transfers.size(); ++i) {
+            const QStringList t = transfers[i].split(u' ');
+            const QString no = QStringLiteral("TR-%1-%2").arg(item.mid(4)).arg(i + 1);
+            fixture += insertBill({QStringLiteral("TOUT"), no, 1, t[0], -1, item, t[2], t[1]});
+            fixture += insertBill({QStringLiteral("TIN"), no, 2, t[0], 1, item, t[3], t[1], QStringLiteral("null"),
+                                   QStringLiteral("'TOUT', '%1', 1").arg(no)});
+            stock[t[2]] -= t[1].toDouble();
+            stock[t[3]] += t[1].toDouble();
+        }
+        for (auto s = stock.cbegin(); s != stock.cend(); ++s)
+            if (s.value() > 0)
+                fixture += insertStock(item, s.key(), s.value());
     }
-    DemoLogin::instance().exec(fixture);
-    struct Cleanup {
-        ~Cleanup()
-        {
-            DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_Inventory where InvItmID in ('IPT-105', 'IPT-106')\r"
-                                                      "delete QZ_MRP_StockBills where StbNo like 'RT-%' or StbNo like 'TR-%'"));
-        }
-    } cleanup;
+    const Fixture rows(fixture, QStringLiteral("delete QZ_MRP_Inventory where InvItmID in ('IPT-105', 'IPT-106', 'IPT-117', "
+                                               "'IPT-113', 'IPT-114', 'IPT-115', 'IPT-116')\r"
+                                               "delete QZ_MRP_StockBills where StbNo like 'RT-%' or StbNo like 'TR-%'"));
 
     ScriptedMessageBoxes boxes;
     answerSettings(CutOff, {30, 30, 60});
     Shown shown(CreateInvAgeFrame(def));
     ASSERT_TRUE(shown.frame);
+    const int iid = shown.frame->ResultSchemeIID;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
-        QStringList lines;
-        for (const QString& line : kvtest::rows(QStringLiteral("select d.AgeBillNo, d.AgeQty, d.AgeDays, d.AgeGroup from "
-                                                               "QZ_MRP_InvAgeDetail as d join QZ_MRP_InvAgeMain as m on "
-                                                               "d.AgeSchIID=m.AgeSchIID and d.AgeIID=m.AgeIID where m.AgeSchIID=%1 "
-                                                               "and m.AgeItmID='%2' order by d.AgeBillDate")
-                                                    .arg(shown.frame->ResultSchemeIID)
-                                                    .arg(QLatin1String(c.item)))) {
-            const QStringList f = line.split(u'|');
-            lines << QStringLiteral("%1 %2 %3 %4").arg(f.value(0)).arg(f.value(1).toDouble()).arg(f.value(2)).arg(f.value(3));
-        }
-        EXPECT_EQ(lines.join(u';').toStdString(), c.lines);
+        EXPECT_EQ(detailLines(iid, c.item), c.lines);
     }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from (select distinct AgeBillTypID, AgeBillID, AgeBillEntry from "
+                                   "QZ_MRP_InvAgeDetail where AgeSchIID=%1) as d").arg(iid)),
+              count(QStringLiteral("select count(*) from QZ_MRP_InvAgeDetail where AgeSchIID=%1").arg(iid)));
 }
 
 // Item rows summed over several stock rows, with the stocks merged and kept
