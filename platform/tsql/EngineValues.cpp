@@ -317,8 +317,12 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
             // a datetime or smalldatetime holds no value its rounding takes beyond its range
             if (!t.dateForm && (t.precision == 1 ? beyondSmallDateTime(d) : beyondDateTime(d)))
                 raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime")));
+            // a date holds its day alone
+            if (t.dateForm == 'd') return canonicalDateTime(QDateTime(d.date(), QTime(0, 0), Qt::UTC));
             return canonicalDateTime(t.precision == 1 ? roundToMinute(d) : d);
         }
+        if (rt == QMetaType::QDateTime && t.dateForm == 'd')
+            return canonicalDateTime(QDateTime(raw.toDateTime().date(), QTime(0, 0), Qt::UTC));
         if (rt == QMetaType::LongLong || rt == QMetaType::Double) {
             double v = raw.toDouble();
             if (!(std::fabs(v) < 3e6))

@@ -67,14 +67,20 @@ void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
 
 // kv_dt(x [, type]): x as a datetime's text, x converted to the type named ('datetime'
 // when not given; 'smalldatetime', 'date' or 'time' where a text meets one of those),
-// which tells the error of a date written out of range.
+// which tells the error of a date written out of range. A date keeps no time of day:
+// it is midnight of its day.
 void fnDt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
     QString target = argc > 1 ? textArg(argv[1]) : QStringLiteral("datetime");
-    if (target == QLatin1String("date") || target == QLatin1String("time")) target.clear();
+    const bool dateOnly = target == QLatin1String("date");
+    if (dateOnly || target == QLatin1String("time")) target.clear();
     QDateTime d;
     if (!dateArg(ctx, argv[0], d, target)) return;
+    if (dateOnly) {
+        resultText(ctx, canonicalDateTime(QDateTime(d.date(), QTime(0, 0), Qt::UTC)));
+        return;
+    }
     // a text whose time rounds past the last day a datetime holds is out of its range
     if (target == QLatin1String("datetime") && sqlite3_value_type(argv[0]) == SQLITE_TEXT && beyondDateTime(d)) {
         resultError(ctx, 242, outOfRangeDateMessage(target));

@@ -105,7 +105,7 @@ QString declFromType(const TypeInfo& t)
         return QString(t.fixed ? QStringLiteral("%1char(%2)") : QStringLiteral("%1varchar(%2)"))
             .arg(t.unicode ? "n" : "")
             .arg(t.size > 0 ? t.size : kMaxText);
-    case SqlType::DateTime: return t.precision == 1 ? "smalldatetime" : "datetime";
+    case SqlType::DateTime: return t.dateForm == 'd' ? "date" : t.dateForm == 't' ? "time" : t.precision == 1 ? "smalldatetime" : "datetime";
     case SqlType::Binary: return "varbinary";
     case SqlType::Null: return QString();
     }

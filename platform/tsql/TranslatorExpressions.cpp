@@ -573,7 +573,9 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
     switch (target.type) {
     case SqlType::DateTime:
         if (target.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : "kv_sdt(" + sql + ")";
-        return from.type == SqlType::DateTime ? sql : dateOfText(sql, target);
+        // a date column keeps the day of a datetime given it, not its time
+        if (from.type == SqlType::DateTime && !(target.dateForm == 'd' && from.dateForm != 'd')) return sql;
+        return dateOfText(sql, target);
     case SqlType::Bit:
         if (from.type == SqlType::Bit) return sql;
         return from.type == SqlType::Decimal ? "kv_bit(dec_float(" + sql + "))" : "kv_bit(" + sql + textKind(from) + ")";
@@ -639,7 +641,8 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         return fn("kv_float") + "CAST(" + sql + " AS REAL))";
     case SqlType::DateTime:
         if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : fn("kv_sdt") + sql + ")";
-        if (from.type == SqlType::DateTime) return sql;
+        // a datetime made a date drops its time of day
+        if (from.type == SqlType::DateTime && !(to.dateForm == 'd' && from.dateForm != 'd')) return sql;
         return to.dateForm ? fn("kv_dt") + sql + ", " + quoteText(typeName(to)) + ")" : fn("kv_dt") + sql + ")";
     case SqlType::Bit:
         return from.type == SqlType::Decimal ? fn("kv_bit") + fn("dec_float") + sql + "))" : fn("kv_bit") + sql + textKind(from) + ")";

@@ -97,6 +97,36 @@ TEST(TsqlConversions, ConversionsTheServerDoesNotMakeAreRefused)
     });
 }
 
+// A date has no time of day: whatever a date is made of (a datetime, a text with a
+// time, a variable, a stored column), it holds midnight of its day, so comparisons,
+// grouping and datediff over it see that day alone.
+TEST(TsqlConversions, ADateHoldsNoTimeOfDay)
+{
+    runConversionCases({
+        {"a datetime cast and converted", "declare @d datetime = '2026-03-01 10:30' select cast(@d as date), convert(date, @d), "
+         "try_cast(@d as date)", 0, {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000|2026-03-01 00:00:00.000"}},
+        {"a text with a time", "select cast('2026-03-01 10:30' as date), convert(date, '20260301 23:59:59.997')", 0,
+         {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000"}},
+        {"compared with its day", "declare @d datetime = '2026-03-01 10:30' "
+         "select case when cast(@d as date) = '20260301' then 1 else 0 end, case when convert(date, @d) < @d then 1 else 0 end", 0,
+         {"1|1"}},
+        {"datediff from its midnight", "declare @d datetime = '2026-03-01 10:30' select datediff(minute, cast(@d as date), @d)", 0,
+         {"630"}},
+        {"grouped by its day", "select count(*) from (select cast(dateadd(hour, 10, d) as date) as k from C "
+         "union all select cast('2026-03-01 18:00' as date)) x group by k", 0, {"2"}},
+        {"a date variable", "declare @x date = '2026-03-01 10:30', @y date select @y = dateadd(minute, 1, d) from C select @x, @y", 0,
+         {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000"}},
+        {"a date column given datetimes", "create table #D (k date null)\ninsert #D values ('2026-03-01 10:30')\n"
+         "insert #D select dateadd(hour, 30, d) from C\n"
+         "update #D set k = dateadd(minute, 90, k) where k = '20260302'\n"
+         "select k, count(*) from #D group by k order by k", 0,
+         {"2026-03-01 00:00:00.000|1", "2026-03-02 00:00:00.000|1"}},
+        {"select into keeps a date a date", "select cast(dateadd(hour, 5, d) as date) as k into #E from C\n"
+         "insert #E values ('2026-03-02 08:00')\nselect k from #E order by k", 0,
+         {"2026-03-01 00:00:00.000", "2026-03-02 00:00:00.000"}},
+    });
+}
+
 // A value beyond an integer type is numbered by where it comes from: a whole number
 // or a decimal 220 (tinyint, smallint) or 8115 (int, bigint), a float 232, a text of
 // digits 244 (tinyint, smallint), 248 (int) or 8114 (bigint); a decimal or money 8115.
