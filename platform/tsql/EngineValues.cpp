@@ -300,6 +300,8 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
             else d = kvdec::Decimal::parse(raw.toString().toStdString(), p, sc);
             return QString::fromStdString(d.toString());
         } catch (const kvdec::DecimalError& e) {
+            // an nvarchar that is no decimal is named as one
+            if (varchar && e.number() == 8114) raise(8114, QStringLiteral("Error converting data type %1 to numeric.").arg(source));
             raise(e.number(), QString::fromUtf8(e.what()));
         }
     }
@@ -311,12 +313,12 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
             if (!parseDateText(raw.toString(), d, &outOfRange)) {
                 // a date written out of range is told apart for a datetime, as the server does
                 if (outOfRange && !t.dateForm)
-                    raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime")));
+                    raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime"), source));
                 raise(241, QStringLiteral("Conversion failed when converting date and/or time from character string."));
             }
             // a datetime or smalldatetime holds no value its rounding takes beyond its range
             if (!t.dateForm && (t.precision == 1 ? beyondSmallDateTime(d) : beyondDateTime(d)))
-                raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime")));
+                raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime"), source));
             // a date holds its day alone
             if (t.dateForm == 'd') return canonicalDateTime(QDateTime(d.date(), QTime(0, 0), Qt::UTC));
             return canonicalDateTime(t.precision == 1 ? roundToMinute(d) : d);

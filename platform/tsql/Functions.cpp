@@ -202,13 +202,6 @@ void resultIntegerOfText(sqlite3_context* ctx, const QString& text, int precisio
                                   .arg(QLatin1String(source), text, precision == 3 ? "INT1" : "INT2"));
 }
 
-// The kind of value a conversion's last argument names (kv_toint, kv_bit): 1 a float,
-// 2 an nvarchar's text (its errors name the nvarchar); a text is a varchar's otherwise.
-const char* textSource(int argc, sqlite3_value** argv, int at)
-{
-    return argc > at && sqlite3_value_int(argv[at]) == 2 ? "nvarchar" : "varchar";
-}
-
 // kv_toint(x [, precision [, kind]]): x as a whole number of the integer type of that
 // precision (10, int, when not given), within its range. A float converted beyond the
 // type (kind 1) is 232, as the server names it; a float that came of whole numbers
@@ -388,10 +381,10 @@ void fnFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultFloat(ctx, sqlite3_value_double(argv[0]));
 }
 
-// kv_tofloat(x): a text read as a float, as SQL Server converts a varchar that
+// kv_tofloat(x [, kind]): a text read as a float, as SQL Server converts a varchar that
 // meets a float: blanks around the number are ignored, an empty text is 0, any
-// other text that is not a number is the conversion error.
-void fnToFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
+// other text that is not a number is the conversion error (naming an nvarchar, kind 2).
+void fnToFloat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: sqlite3_result_null(ctx); return;
@@ -402,7 +395,7 @@ void fnToFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
         bool integral = false;
         qint64 iv = 0;
         if (!s.trimmed().isEmpty() && !numberFromText(s, v, integral, iv)) {
-            resultError(ctx, 8114, QStringLiteral("Error converting data type varchar to float."));
+            resultError(ctx, 8114, QStringLiteral("Error converting data type %1 to float.").arg(QLatin1String(textSource(argc, argv, 1))));
             return;
         }
         resultFloat(ctx, v);
@@ -1146,12 +1139,14 @@ void registerFunctions(sqlite3* db)
     fn<fnMod>(db, "kv_mod", 3);
     fn<fnFloat>(db, "kv_float", 1);
     fn<fnToFloat>(db, "kv_tofloat", 1);
+    fn<fnToFloat>(db, "kv_tofloat", 2);
     // the conversions of try_cast and try_convert (kv_try_...: NULL for a value that does not convert)
     attemptFn<fnToInt>(db, "kv_try_toint", 1);
     attemptFn<fnToInt>(db, "kv_try_toint", 2);
     attemptFn<fnToInt>(db, "kv_try_toint", 3);
     attemptFn<fnFloat>(db, "kv_try_float", 1);
     attemptFn<fnToFloat>(db, "kv_try_tofloat", 1);
+    attemptFn<fnToFloat>(db, "kv_try_tofloat", 2);
     attemptFn<fnBit>(db, "kv_try_bit", 1);
     attemptFn<fnBit>(db, "kv_try_bit", 2);
     fn<fnPercent>(db, "kv_percent", 1);

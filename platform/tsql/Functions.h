@@ -58,8 +58,9 @@ bool otherDateForms(const QString& text, QDateTime& out, bool* outOfRange = null
 // whose month, day or year (before 1753) lies beyond a datetime's range.
 bool parseDateText(const QString& text, QDateTime& out, bool* outOfRange = nullptr);
 // The server's error 242 for such a text converted to a datetime or smalldatetime
-// (typeName); a date or a time takes 241 for it, as for any text that is no date.
-QString outOfRangeDateMessage(const QString& typeName);
+// (typeName), naming the text's own type (source: varchar or nvarchar); a date or a
+// time takes 241 for it, as for any text that is no date.
+QString outOfRangeDateMessage(const QString& typeName, const QString& source = QStringLiteral("varchar"));
 // A date and time beyond what a datetime holds once rounded to its ticks (a text
 // of 9999-12-31 23:59:59.999 is the year 10000), or a smalldatetime once rounded
 // to its minute (before 1900-01-01 or after 2079-06-06): each is 242 as a conversion.

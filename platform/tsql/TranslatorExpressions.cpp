@@ -124,10 +124,10 @@ QString Translator::asNumber(const QString& sql, TypeInfo& t, const TypeInfo& nu
     const QString kind = textKind(t);
     t = number;
     switch (number.type) {
-    case SqlType::Float: return "kv_tofloat(" + sql + ")";
+    case SqlType::Float: return "kv_tofloat(" + sql + kind + ")";
     case SqlType::Bit: return "kv_bit(" + sql + kind + ")";
     case SqlType::Integer: return "kv_toint(" + sql + ", " + QString::number(number.precision) + kind + ")";
-    default: return "dec_parse(" + sql + ", " + decArgs(number) + ")";
+    default: return "dec_parse(" + sql + ", " + decArgs(number) + kind + ")";
     }
 }
 
@@ -155,8 +155,8 @@ QString Translator::compared(const QString& op, QString sa, TypeInfo ta, const E
     sb = asNumber(sb, tb, number);
     if (decimalPair(ta, tb)) return decimalComparison(op, sa, sb, storedA, storedB);
     // dates compare as dates: a text on the other side is read as a date
-    if (ta.type == SqlType::DateTime && tb.type != SqlType::DateTime && tb.known()) sb = dateOfText(sb, ta);
-    else if (tb.type == SqlType::DateTime && ta.type != SqlType::DateTime && ta.known()) sa = dateOfText(sa, tb);
+    if (ta.type == SqlType::DateTime && tb.type != SqlType::DateTime && tb.known()) sb = dateOfText(sb, ta, tb);
+    else if (tb.type == SqlType::DateTime && ta.type != SqlType::DateTime && ta.known()) sa = dateOfText(sa, tb, ta);
     else if ((ta.type == SqlType::Text || !ta.known()) && (tb.type == SqlType::Text || !tb.known())) {
         sa = collated(sa, ta, a);
         sb = collated(sb, tb, b);
@@ -384,7 +384,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             TypeInfo tt;
             const TypeInfo& wt = whenTypes[k];
             QString w = whens[k];
-            if (e.hasOperand && opType.type == SqlType::DateTime && wt.type == SqlType::Text) w = dateOfText(w, opType);
+            if (e.hasOperand && opType.type == SqlType::DateTime && wt.type == SqlType::Text) w = dateOfText(w, opType, wt);
             else if (e.hasOperand && opType.type == SqlType::Decimal && wt.numeric()) w = "dec_text(" + w + ")";
             QString t = expr(e.args[i + 1], scope, tt);
             result = resultMet(result, tt);
@@ -456,7 +456,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             TypeInfo& ti = types[k + 1];
             QString& x = items[k];
             x = asNumber(x, ti, number);
-            if (t0.type == SqlType::DateTime && ti.type == SqlType::Text) x = dateOfText(x, t0);
+            if (t0.type == SqlType::DateTime && ti.type == SqlType::Text) x = dateOfText(x, t0, ti);
             else if (decimalKeys && ti.numeric()) x = "dec_text(" + x + ")";
         }
         return "(" + s + (e.negated ? " NOT IN (" : " IN (") + items.join(", ") + "))";
@@ -486,8 +486,8 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         lo = asNumber(lo, t1, number);
         hi = asNumber(hi, t2, number);
         if (t0.type == SqlType::DateTime) {
-            if (t1.type == SqlType::Text) lo = dateOfText(lo, t0);
-            if (t2.type == SqlType::Text) hi = dateOfText(hi, t0);
+            if (t1.type == SqlType::Text) lo = dateOfText(lo, t0, t1);
+            if (t2.type == SqlType::Text) hi = dateOfText(hi, t0, t2);
         } else if (t0.type == SqlType::Text || !t0.known()) {
             s = collated(s, t0, e.args[0]);
         } else if (decimalPair(t0, t1) || decimalPair(t0, t2)) {
@@ -572,10 +572,10 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
 {
     switch (target.type) {
     case SqlType::DateTime:
-        if (target.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : "kv_sdt(" + sql + ")";
+        if (target.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : "kv_sdt(" + sql + textKind(from) + ")";
         // a date column keeps the day of a datetime given it, not its time
         if (from.type == SqlType::DateTime && !(target.dateForm == 'd' && from.dateForm != 'd')) return sql;
-        return dateOfText(sql, target);
+        return dateOfText(sql, target, from);
     case SqlType::Bit:
         if (from.type == SqlType::Bit) return sql;
         return from.type == SqlType::Decimal ? "kv_bit(dec_float(" + sql + "))" : "kv_bit(" + sql + textKind(from) + ")";
@@ -590,7 +590,7 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
         const bool fits = (from.type == SqlType::Integer || from.type == SqlType::Bit || from.type == SqlType::Decimal)
                           && !from.atRestNumber && s <= target.scale && p - s <= target.precision - target.scale;
         // a text is a varchar's: in exponent form it is no decimal
-        return fits ? sql : (from.type == SqlType::Text ? "dec_parse(" : "dec_cast(") + sql + ", " + decArgs(target) + ")";
+        return fits ? sql : from.type == SqlType::Text ? decimalOfText(sql, target, from) : "dec_cast(" + sql + ", " + decArgs(target) + ")";
     }
     case SqlType::Text: {
         QString s = sql;
@@ -630,20 +630,21 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         if (from.type == SqlType::Integer && from.precision == 10 && to.precision == 10) return fn("kv_toint") + sql + ")";
         return integerFor(sql, from, to, attempt);
     case SqlType::Decimal:
-        return (from.type == SqlType::Text ? fn("dec_parse") : fn("dec_cast"))
-               + (from.type == SqlType::DateTime ? fn("kv_dtnum") + sql + ")" : sql) + ", " + decArgs(to) + ")";
+        if (from.type == SqlType::Text) return decimalOfText(sql, to, from, conversion("dec_parse", attempt));
+        return fn("dec_cast") + (from.type == SqlType::DateTime ? fn("kv_dtnum") + sql + ")" : sql) + ", " + decArgs(to) + ")";
     case SqlType::Float:
         if (from.type == SqlType::DateTime) return fn("kv_dtnum") + sql + ")";
         // a text beyond a float's range ('1e400') is the overflow error, not an infinity
         if (from.type == SqlType::Decimal) return fn("dec_float") + sql + ")";
         // a text is read as a text met with a float is: 'abc' is the conversion error, not 0
-        if (from.type == SqlType::Text || !from.known()) return fn("kv_tofloat") + sql + ")";
+        if (from.type == SqlType::Text || !from.known()) return fn("kv_tofloat") + sql + textKind(from) + ")";
         return fn("kv_float") + "CAST(" + sql + " AS REAL))";
     case SqlType::DateTime:
-        if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : fn("kv_sdt") + sql + ")";
+        if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : fn("kv_sdt") + sql + textKind(from) + ")";
         // a datetime made a date drops its time of day
         if (from.type == SqlType::DateTime && !(to.dateForm == 'd' && from.dateForm != 'd')) return sql;
-        return to.dateForm ? fn("kv_dt") + sql + ", " + quoteText(typeName(to)) + ")" : fn("kv_dt") + sql + ")";
+        if (!to.dateForm && textKind(from).isEmpty()) return fn("kv_dt") + sql + ")";
+        return fn("kv_dt") + sql + ", " + quoteText(typeName(to)) + textKind(from) + ")";
     case SqlType::Bit:
         return from.type == SqlType::Decimal ? fn("kv_bit") + fn("dec_float") + sql + "))" : fn("kv_bit") + sql + textKind(from) + ")";
     case SqlType::Binary: return "CAST(" + sql + " AS BLOB)";
@@ -735,7 +736,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         passOn(type, t[0]);
         passOn(type, t[1]);
         QString second = a[1];
-        if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0]);
+        if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0], t[1]);
         return "ifnull(" + a[0] + ", " + second + ")";
     }
     if (n == "coalesce") {

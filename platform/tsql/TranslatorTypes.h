@@ -58,13 +58,22 @@ inline QString textKind(const TypeInfo& t)
 // "date"...).
 QString typeName(const TypeInfo& t);
 
-// A text read as a date where it meets a value of type t (kv_dt): written as a date
-// with a part out of range it is 242 naming a datetime or smalldatetime, and 241 for
-// a date or a time, as the server answers each.
-inline QString dateOfText(const QString& sql, const TypeInfo& t)
+// A text (of type from) read as a date where it meets a value of type t (kv_dt):
+// written as a date with a part out of range it is 242 naming a datetime or
+// smalldatetime and the text's own type, and 241 for a date or a time, as the server
+// answers each.
+inline QString dateOfText(const QString& sql, const TypeInfo& t, const TypeInfo& from = TypeInfo())
 {
-    if (!t.dateForm && t.precision != 1) return "kv_dt(" + sql + ")";
-    return "kv_dt(" + sql + ", " + quoteText(typeName(t)) + ")";
+    const QString kind = textKind(from);
+    if (!t.dateForm && t.precision != 1 && kind.isEmpty()) return "kv_dt(" + sql + ")";
+    return "kv_dt(" + sql + ", " + quoteText(typeName(t)) + kind + ")";
+}
+
+// A varchar's text read as a decimal of type t (dec_parse): one that is no decimal is
+// 8114, naming an nvarchar's text as one.
+inline QString decimalOfText(const QString& sql, const TypeInfo& t, const TypeInfo& from, const QString& function = QStringLiteral("dec_parse"))
+{
+    return function + "(" + sql + ", " + decArgs(t) + textKind(from) + ")";
 }
 
 } // namespace kvtsql

@@ -229,6 +229,19 @@ TEST(TsqlConversions, ATextThatIsNoNumberIsNamedByItsTypes)
         {"a varchar into a smallint variable", "declare @s smallint set @s = 'abc'", 245, {},
          "the varchar value 'abc' to data type smallint."},
         {"an nvarchar branch met with an int", "select 1 union all select N'abc'", 245, {}, "the nvarchar value 'abc'"},
+        {"an nvarchar to decimal", "select cast(N'abc' as decimal(10,2))", 8114, {}, "Error converting data type nvarchar to numeric."},
+        {"an nvarchar variable in exponent form to decimal", "declare @n nvarchar(10) = N'1e3' select cast(@n as decimal(10,2))",
+         8114, {}, "data type nvarchar to numeric."},
+        {"an nvarchar into a decimal variable", "declare @q decimal(10,2) set @q = N'abc'", 8114, {}, "data type nvarchar to numeric."},
+        {"an nvarchar met with a decimal column", "select id from C where q = N'abc'", 8114, {}, "data type nvarchar to numeric."},
+        {"an nvarchar to float", "select cast(N'abc' as float)", 8114, {}, "Error converting data type nvarchar to float."},
+        {"a varchar to decimal names the varchar", "select cast('abc' as decimal(10,2))", 8114, {},
+         "Error converting data type varchar to numeric."},
+        {"an nvarchar date out of range", "select cast(N'2026-02-30' as datetime)", 242, {},
+         "The conversion of a nvarchar data type to a datetime data type resulted in an out-of-range value."},
+        {"an nvarchar into a smalldatetime variable", "declare @d smalldatetime set @d = N'2080-01-01'", 242, {},
+         "a nvarchar data type to a smalldatetime data type"},
+        {"an nvarchar met with a datetime column", "select id from C where d > N'20261340'", 242, {}, "a nvarchar data type"},
     });
 }
 
