@@ -291,13 +291,15 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
         return qlonglong(raw.toDouble() != 0 ? 1 : 0);
     case SqlType::Decimal: {
         // exact: the value brought to the variable's precision and scale
-        const int p = std::clamp(t.precision > 0 ? t.precision : 18, 1, 38), sc = std::clamp(t.scale, 0, p);
+        // money is read as a decimal of its scale, then held to its own range
+        const int p = t.money ? 38 : std::clamp(t.precision > 0 ? t.precision : 18, 1, 38), sc = std::clamp(t.scale, 0, p);
         try {
             kvdec::Decimal d;
             if (rt == QMetaType::LongLong || rt == QMetaType::Int) d = kvdec::Decimal::fromInt(raw.toLongLong(), p, sc);
             else if (rt == QMetaType::Double) d = kvdec::Decimal::fromDouble(raw.toDouble(), p, sc);
             else if (varchar) d = kvdec::Decimal::fromText(raw.toString().toStdString(), p, sc);
             else d = kvdec::Decimal::parse(raw.toString().toStdString(), p, sc);
+            if (t.money && beyondMoney(d, t.money)) raise(8115, moneyOverflowMessage(t.money));
             return QString::fromStdString(d.toString());
         } catch (const kvdec::DecimalError& e) {
             // an nvarchar that is no decimal is named as one

@@ -202,6 +202,18 @@ void resultIntegerOfText(sqlite3_context* ctx, const QString& text, int precisio
                                   .arg(QLatin1String(source), text, precision == 3 ? "INT1" : "INT2"));
 }
 
+// kv_money(x, type): a decimal as 'money' or 'smallmoney', within that type's range.
+void fnMoney(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const char money = textArg(argv[1]) == QLatin1String("smallmoney") ? 's' : 'm';
+    if (beyondMoney(kvdec::fromSqliteValue(argv[0]), money)) {
+        resultError(ctx, 8115, moneyOverflowMessage(money));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 // kv_toint(x [, precision [, kind]]): x as a whole number of the integer type of that
 // precision (10, int, when not given), within its range. A float converted beyond the
 // type (kind 1) is 232, as the server names it; a float that came of whole numbers
@@ -950,6 +962,19 @@ QString integerTypeName(int precision)
                                                     : precision == 3 ? QStringLiteral("tinyint") : QStringLiteral("int");
 }
 
+bool beyondMoney(const kvdec::Decimal& value, char money)
+{
+    static const kvdec::Decimal moneyLow = kvdec::Decimal::parse("-922337203685477.5808"),
+                                moneyHigh = kvdec::Decimal::parse("922337203685477.5807"),
+                                smallLow = kvdec::Decimal::parse("-214748.3648"), smallHigh = kvdec::Decimal::parse("214748.3647");
+    return money == 's' ? value < smallLow || value > smallHigh : value < moneyLow || value > moneyHigh;
+}
+
+QString moneyOverflowMessage(char money)
+{
+    return QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(money == 's' ? "smallmoney" : "money");
+}
+
 bool bitOfText(const QString& text, int& bit)
 {
     const QString s = text.trimmed();
@@ -1090,6 +1115,8 @@ void registerFunctions(sqlite3* db)
     registerDateFunctions(db);
     registerChecksumFunctions(db);
     fn<fnToInt>(db, "kv_toint", 1);
+    fn<fnMoney>(db, "kv_money", 2);
+    attemptFn<fnMoney>(db, "kv_try_money", 2);
     fn<fnToDec>(db, "kv_todec", 2);
     fn<fnDAdd>(db, "kv_dadd", 3);
     fn<fnDSub>(db, "kv_dsub", 3);

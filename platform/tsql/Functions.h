@@ -8,6 +8,10 @@
 
 struct sqlite3;
 
+namespace kvdec {
+class Decimal;
+}
+
 namespace kvtsql {
 
 struct SqlError;
@@ -30,6 +34,12 @@ bool integerOutOfRange(long long value, int precision, int& number, QString& mes
 QString integerOverflowMessage(int precision);
 // The server's name of the integer type of that precision: tinyint, smallint, int, bigint.
 QString integerTypeName(int precision);
+
+// money and smallmoney ('m', 's') hold less than the decimals of their digits:
+// ±922,337,203,685,477.5807 and ±214,748.3647 (the lowest one more). True for a
+// value beyond its type's range, which is 8115 with moneyOverflowMessage.
+bool beyondMoney(const kvdec::Decimal& value, char money);
+QString moneyOverflowMessage(char money);
 
 // A varchar converted to a bit as the server converts one: 'true' and 'false' in any
 // case are 1 and 0, a number's text 1 unless it is 0, a blank text 0 (blanks around

@@ -549,7 +549,7 @@ QString typeName(const TypeInfo& t)
     switch (t.type) {
     case SqlType::Integer: return integerTypeName(t.precision);
     case SqlType::Bit: return "bit";
-    case SqlType::Decimal: return "numeric";
+    case SqlType::Decimal: return t.money == 's' ? "smallmoney" : t.money ? "money" : "numeric";
     case SqlType::Float: return "float";
     case SqlType::DateTime: return t.dateForm == 'd' ? "date" : t.dateForm == 't' ? "time" : t.precision == 1 ? "smalldatetime" : "datetime";
     case SqlType::Binary: return t.fixed ? "binary" : "varbinary";
@@ -568,6 +568,18 @@ void Translator::refuseConversion(const TypeInfo& from, const TypeInfo& to, cons
         raise(529, QStringLiteral("Explicit conversion from data type %1 to %2 is not allowed.").arg(typeName(from), toName));
 }
 
+// A value as money or smallmoney: a decimal of four decimals, whose type holds less
+// than its digits do (kv_money raises the overflow naming the type beyond it).
+static QString moneyOf(const QString& sql, const TypeInfo& from, const TypeInfo& to, bool attempt = false)
+{
+    const TypeInfo wide = decType(38, 4);
+    QString value;
+    if (from.type == SqlType::Text) value = decimalOfText(sql, wide, from, conversion("dec_parse", attempt));
+    else if (from.type == SqlType::DateTime) value = conversion("dec_cast", attempt) + "(" + conversion("kv_dtnum", attempt) + "(" + sql + "), 38, 4)";
+    else value = conversion("dec_cast", attempt) + "(" + sql + ", 38, 4)";
+    return conversion("kv_money", attempt) + "(" + value + ", " + quoteText(typeName(to)) + ")";
+}
+
 QString Translator::convertFor(const QString& sql, const TypeInfo& from, const TypeInfo& target, const QString& column)
 {
     switch (target.type) {
@@ -581,6 +593,7 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
         return from.type == SqlType::Decimal ? "kv_bit(dec_float(" + sql + "))" : "kv_bit(" + sql + textKind(from) + ")";
     case SqlType::Integer: return integerFor(sql, from, target);
     case SqlType::Decimal: {
+        if (target.money) return moneyOf(sql, from, target);
         // a value that fits the column's digits needs no conversion; any other is cast,
         // which rounds to the scale and raises 8115 when the integral part does not fit
         // (and so is a double of an older set, which may hold more decimals and would be
@@ -630,6 +643,7 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         if (from.type == SqlType::Integer && from.precision == 10 && to.precision == 10) return fn("kv_toint") + sql + ")";
         return integerFor(sql, from, to, attempt);
     case SqlType::Decimal:
+        if (to.money) return moneyOf(sql, from, to, attempt);
         if (from.type == SqlType::Text) return decimalOfText(sql, to, from, conversion("dec_parse", attempt));
         return fn("dec_cast") + (from.type == SqlType::DateTime ? fn("kv_dtnum") + sql + ")" : sql) + ", " + decArgs(to) + ")";
     case SqlType::Float:
