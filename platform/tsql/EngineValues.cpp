@@ -254,6 +254,10 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
         qlonglong v = 0;
         if (rt == QMetaType::LongLong) {
             v = raw.toLongLong();
+        } else if (rt == QMetaType::QByteArray) {
+            // a binary value's bytes, read as the server reads them
+            const QByteArray bytes = raw.toByteArray();
+            return qlonglong(integerOfBytes(bytes.constData(), bytes.size(), t.precision > 0 ? t.precision : 10));
         } else if (rt == QMetaType::Double) {
             const double d = std::trunc(raw.toDouble());
             if (!(std::fabs(d) < 9.2e18)) raise(8115, integerOverflowMessage(t.precision));

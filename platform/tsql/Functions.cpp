@@ -214,6 +214,15 @@ void fnMoney(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// kv_binint(x, precision): a binary value as the integer type of that precision.
+void fnBinInt(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const int precision = sqlite3_value_int(argv[1]);
+    const char* bytes = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+    sqlite3_result_int64(ctx, integerOfBytes(bytes, sqlite3_value_bytes(argv[0]), precision));
+}
+
 // kv_toint(x [, precision [, kind]]): x as a whole number of the integer type of that
 // precision (10, int, when not given), within its range. A float converted beyond the
 // type (kind 1) is 232, as the server names it; a float that came of whole numbers
@@ -975,6 +984,17 @@ QString moneyOverflowMessage(char money)
     return QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(money == 's' ? "smallmoney" : "money");
 }
 
+long long integerOfBytes(const char* bytes, long long size, int precision)
+{
+    const int width = precision == 19 ? 8 : precision == 5 ? 2 : precision == 3 ? 1 : 4;
+    unsigned long long v = 0;
+    for (long long i = std::max(0LL, size - width); i < size; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
+    if (width == 1 || width == 8) return static_cast<long long>(v);
+    // the type's top bit is its sign
+    const unsigned long long sign = 1ULL << (width * 8 - 1);
+    return static_cast<long long>(v ^ sign) - static_cast<long long>(sign);
+}
+
 bool bitOfText(const QString& text, int& bit)
 {
     const QString s = text.trimmed();
@@ -1115,6 +1135,7 @@ void registerFunctions(sqlite3* db)
     registerDateFunctions(db);
     registerChecksumFunctions(db);
     fn<fnToInt>(db, "kv_toint", 1);
+    fn<fnBinInt>(db, "kv_binint", 2);
     fn<fnMoney>(db, "kv_money", 2);
     attemptFn<fnMoney>(db, "kv_try_money", 2);
     fn<fnToDec>(db, "kv_todec", 2);

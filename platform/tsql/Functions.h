@@ -34,6 +34,10 @@ bool integerOutOfRange(long long value, int precision, int& number, QString& mes
 QString integerOverflowMessage(int precision);
 // The server's name of the integer type of that precision: tinyint, smallint, int, bigint.
 QString integerTypeName(int precision);
+// A binary value's bytes as the integer type of that precision, as the server reads
+// them: big-endian, a shorter value padded with zero bytes on the left, a longer one
+// cut to the type's rightmost bytes (1, 2, 4 or 8; all but tinyint signed).
+long long integerOfBytes(const char* bytes, long long size, int precision);
 
 // money and smallmoney ('m', 's') hold less than the decimals of their digits:
 // ±922,337,203,685,477.5807 and ±214,748.3647 (the lowest one more). True for a

@@ -537,6 +537,8 @@ static QString integerFor(const QString& sql, const TypeInfo& from, const TypeIn
     const int to = target.precision > 0 ? target.precision : 10;
     const int own = from.precision > 0 ? from.precision : 10;
     if (from.type == SqlType::Bit || (from.type == SqlType::Integer && own <= to)) return sql;
+    // a binary value is its bytes read big-endian, which always fit
+    if (from.type == SqlType::Binary) return "kv_binint(" + sql + ", " + QString::number(to) + ")";
     // a decimal is held as its text: it truncates to a whole number as a decimal, not as a varchar
     const QString whole = from.type == SqlType::Decimal ? conversion("dec_int", attempt) + "(" + sql + ")" : sql;
     // a float beyond the type is named as the server names it (232), and so is an nvarchar

@@ -97,6 +97,26 @@ TEST(TsqlConversions, ConversionsTheServerDoesNotMakeAreRefused)
     });
 }
 
+// A binary value converted to a whole number is read as the server reads it: its
+// bytes big-endian, a shorter value padded with zero bytes on the left, a longer one
+// cut to the type's rightmost bytes.
+TEST(TsqlConversions, ABinaryIsReadAsABigEndianWholeNumber)
+{
+    runConversionCases({
+        {"each integer type", "select cast(0x0000010A as int), cast(0x010A as smallint), cast(0x0A as tinyint), "
+         "convert(bigint, 0x00000000000001FF)", 0, {"266|266|10|511"}},
+        {"shorter values padded on the left", "select cast(0x010A as int), cast(0x01 as bigint), cast(0x as int)", 0, {"266|1|0"}},
+        {"longer values cut to the rightmost bytes", "select cast(0x0102030405 as int), cast(0x01FF as tinyint), "
+         "cast(0x0001000000000000000A as bigint)", 0, {"33752069|255|10"}},
+        {"the top bit is the sign", "select cast(0xFFFFFFFF as int), cast(0x8000 as smallint), cast(0xFFFFFFFFFFFFFFFF as bigint)",
+         0, {"-1|-32768|-1"}},
+        {"a column, a variable, an int column and variable given a binary",
+         "declare @b varbinary(4) = 0x0000010A, @i int = 0x0000010B select cast(b as int), cast(b as bigint), convert(int, @b), @i, "
+         "try_cast(@b as smallint) from C", 0, {"0|4607182418800017408|266|267|266"}},
+        {"NULL", "select cast(cast(null as varbinary(4)) as int)", 0, {"NULL"}},
+    });
+}
+
 // A date has no time of day: whatever a date is made of (a datetime, a text with a
 // time, a variable, a stored column), it holds midnight of its day, so comparisons,
 // grouping and datediff over it see that day alone.
