@@ -502,8 +502,8 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
     case EK::Like: {
         type = bitType();
         TypeInfo t0, t1;
-        QString s = expr(e.args[0], scope, t0);
-        QString pat = expr(e.args[1], scope, t1);
+        QString s = decimalAsText(expr(e.args[0], scope, t0), t0);
+        QString pat = decimalAsText(expr(e.args[1], scope, t1), t1);
         QString out = "(" + s + (e.negated ? " NOT LIKE " : " LIKE ") + pat;
         if (e.args.size() > 2) {
             TypeInfo t2;
@@ -703,6 +703,11 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         }
     };
     auto call = [&](const QString& fn) { return fn + "(" + QStringList(a).join(", ") + ")"; };
+    // a decimal given where a text is taken is the text the server converts it to
+    auto texts = [&](std::initializer_list<int> at) {
+        for (int i : at)
+            if (i < t.size()) a[i] = decimalAsText(a[i], t[i]);
+    };
 
     if (n == "count" || n == "count_big") {
         type = intType();
@@ -795,7 +800,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         type = intType();
         return "kv_datepart('" + n + "', " + a[0] + ")";
     }
-    if (n == "len") { args(1, 1); type = intType(); return call("kv_len"); }
+    if (n == "len") { args(1, 1); texts({0}); type = intType(); return call("kv_len"); }
     if (n == "binary_checksum") { args(1, 1024); type = intType(); return call("kv_binary_checksum"); }
     if (n == "checksum_agg") { args(1, 1); type = intType(); return call("kv_checksum_agg"); }
     if (n == "datalength") {
@@ -809,14 +814,14 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         r.unicode = t.value(0).unicode;
         return r;
     };
-    if (n == "left") { args(2, 2); type = textOf(t[0].size); return call("kv_left"); }
-    if (n == "right") { args(2, 2); type = textOf(t[0].size); return call("kv_right"); }
-    if (n == "substring") { args(3, 3); type = textOf(t[0].size); return call("kv_substring"); }
-    if (n == "ltrim" || n == "rtrim") { args(1, 1); type = textOf(t[0].size); return call(n); }
-    if (n == "trim") { args(1, 1); type = textOf(t[0].size); return call("trim"); }
-    if (n == "upper" || n == "lower") { args(1, 1); type = textOf(t[0].size); return call(n); }
-    if (n == "replace") { args(3, 3); type = textOf(0); return call("kv_replace"); }
-    if (n == "charindex") { args(2, 3); type = intType(); return call("kv_charindex"); }
+    if (n == "left") { args(2, 2); texts({0}); type = textOf(t[0].size); return call("kv_left"); }
+    if (n == "right") { args(2, 2); texts({0}); type = textOf(t[0].size); return call("kv_right"); }
+    if (n == "substring") { args(3, 3); texts({0}); type = textOf(t[0].size); return call("kv_substring"); }
+    if (n == "ltrim" || n == "rtrim") { args(1, 1); texts({0}); type = textOf(t[0].size); return call(n); }
+    if (n == "trim") { args(1, 1); texts({0}); type = textOf(t[0].size); return call("trim"); }
+    if (n == "upper" || n == "lower") { args(1, 1); texts({0}); type = textOf(t[0].size); return call(n); }
+    if (n == "replace") { args(3, 3); texts({0, 1, 2}); type = textOf(0); return call("kv_replace"); }
+    if (n == "charindex") { args(2, 3); texts({0, 1}); type = intType(); return call("kv_charindex"); }
     if (n == "char" || n == "nchar") {
         args(1, 1);
         type = textType(1);
@@ -825,7 +830,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     }
     if (n == "ascii" || n == "unicode") { args(1, 1); type = intType(); return call("unicode"); }
     if (n == "space") { args(1, 1); type = textType(); return call("kv_space"); }
-    if (n == "replicate") { args(2, 2); type = textOf(0); return call("kv_replicate"); }
+    if (n == "replicate") { args(2, 2); texts({0}); type = textOf(0); return call("kv_replicate"); }
     if (n == "reverse") { args(1, 1); type = textType(t[0].size); raise(195, QStringLiteral("'reverse' is not a recognized built-in function name.")); }
     if (n == "abs") {
         args(1, 1);

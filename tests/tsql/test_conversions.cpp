@@ -354,7 +354,8 @@ TEST(TsqlConversions, AStoredValueADecimalCannotShowIsAnError)
     ASSERT_EQ(sqlite3_open_v2(db.path().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw,
                            "update Q set q = 'abc' where id = 2;"
-                           "update Q set q = '1234567890123456789012345678901234567.5' where id = 3;",
+                           "update Q set q = '1234567890123456789012345678901234567.5' where id = 3;"
+                           "insert into Q values (4, '1E+3'), (5, '-1.5E-1');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
@@ -370,6 +371,10 @@ TEST(TsqlConversions, AStoredValueADecimalCannotShowIsAnError)
         {"select id, q from Q order by id", 8114, {}},
         {"select q from Q where id = 1", 0, {"1.50"}},
         {"select cast(q as decimal(38,1)) from Q where id = 3", 0, {"1234567890123456789012345678901234567.5"}},
+        // an earlier version's figures in exponent form show as the column's decimals wherever they become texts
+        {"select q, ltrim(q), len(q), left(q, 4), 'x' + rtrim(q), upper(q) from Q where id >= 4 order by id", 0,
+         {"1000.00|1000.00|7|1000|x1000.00|1000.00", "-0.15|-0.15|5|-0.1|x-0.15|-0.15"}},
+        {"select id from Q where id >= 4 and q like '%.%0'", 0, {"4"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
