@@ -130,6 +130,9 @@ TEST(TsqlConversions, ADateHoldsNoTimeOfDay)
         {"compared with its day", "declare @d datetime = '2026-03-01 10:30' "
          "select case when cast(@d as date) = '20260301' then 1 else 0 end, case when convert(date, @d) < @d then 1 else 0 end", 0,
          {"1|1"}},
+        // a statement written alike for a date variable and then a datetime one is translated for each
+        {"a date variable made a date", "declare @v date = '2026-03-02 10:30' select cast(@v as date)", 0, {"2026-03-02 00:00:00.000"}},
+        {"then a datetime variable", "declare @v datetime = '2026-03-01 10:30' select cast(@v as date)", 0, {"2026-03-01 00:00:00.000"}},
         {"datediff from its midnight", "declare @d datetime = '2026-03-01 10:30' select datediff(minute, cast(@d as date), @d)", 0,
          {"630"}},
         {"grouped by its day", "select count(*) from (select cast(dateadd(hour, 10, d) as date) as k from C "
@@ -250,6 +253,8 @@ TEST(TsqlConversions, ATextThatIsNoNumberIsNamedByItsTypes)
          "the varchar value 'abc' to data type smallint."},
         {"an nvarchar branch met with an int", "select 1 union all select N'abc'", 245, {}, "the nvarchar value 'abc'"},
         {"an nvarchar to decimal", "select cast(N'abc' as decimal(10,2))", 8114, {}, "Error converting data type nvarchar to numeric."},
+        {"a varchar variable in exponent form to decimal", "declare @n varchar(10) = '1e3' select cast(@n as decimal(10,2))",
+         8114, {}, "data type varchar to numeric."},
         {"an nvarchar variable in exponent form to decimal", "declare @n nvarchar(10) = N'1e3' select cast(@n as decimal(10,2))",
          8114, {}, "data type nvarchar to numeric."},
         {"an nvarchar into a decimal variable", "declare @q decimal(10,2) set @q = N'abc'", 8114, {}, "data type nvarchar to numeric."},
