@@ -179,10 +179,23 @@ void decRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     });
 }
 
+// A varchar's text read as a decimal; one that is no decimal is named as an
+// nvarchar's where the caller says it is one (kind 2).
+Decimal decimalOfText(std::string_view text, const DecType& t, int kind)
+{
+    try {
+        return Decimal::fromText(text, t.precision, t.scale);
+    } catch (const DecimalError& e) {
+        if (kind != 2 || e.number() != ErrConvert) throw;
+        throw DecimalError(ErrConvert, "Error converting data type nvarchar to numeric.");
+    }
+}
+
 // dec_cast reads a TEXT as a stored decimal (an older set's figures may be doubles'
-// texts, exponents and all); dec_parse reads it as a varchar converted to a decimal.
+// texts, exponents and all); dec_parse(x, p, s [, kind]) reads it as a varchar
+// converted to a decimal (kind 2: an nvarchar, which its conversion error names).
 template <bool varchar>
-void decCast(sqlite3_context* ctx, int, sqlite3_value** argv)
+void decCast(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         const DecType t = typeArgs(argv + 1, "dec_cast");
@@ -196,7 +209,7 @@ void decCast(sqlite3_context* ctx, int, sqlite3_value** argv)
         default: {
             const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const std::string_view text(s ? s : "", std::size_t(sqlite3_value_bytes(v)));
-            return resultDecimal(ctx, varchar ? Decimal::fromText(text, t.precision, t.scale)
+            return resultDecimal(ctx, varchar ? decimalOfText(text, t, argc > 3 ? sqlite3_value_int(argv[3]) : 0)
                                               : Decimal::parse(text, t.precision, t.scale));
         }
         }
@@ -319,7 +332,7 @@ void registerSqliteFunctions(sqlite3* db, SqliteForm results)
         {"dec_floor", 1, unary<&Decimal::floor>},
         {"dec_round", 2, decRound}, {"dec_round", 3, decRound},
         {"dec_cast", 3, decCast<false>},
-        {"dec_parse", 3, decCast<true>},
+        {"dec_parse", 3, decCast<true>}, {"dec_parse", 4, decCast<true>},
         {"dec_int", 1, decInt},
         {"dec_float", 1, decFloat},
         {"dec_text", 1, decText}, {"dec_text", 2, decText},
@@ -328,7 +341,7 @@ void registerSqliteFunctions(sqlite3* db, SqliteForm results)
     // the conversions of try_cast and try_convert: NULL for a value that does not convert
     const Fn attempts[] = {
         {"dec_try_cast", 3, decCast<false>},
-        {"dec_try_parse", 3, decCast<true>},
+        {"dec_try_parse", 3, decCast<true>}, {"dec_try_parse", 4, decCast<true>},
         {"dec_try_int", 1, decInt},
         {"dec_try_float", 1, decFloat},
     };

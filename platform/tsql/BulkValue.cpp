@@ -44,7 +44,8 @@ bool BulkValue::take(const QVariant& raw, const TypeInfo& t)
         number = *static_cast<const qlonglong*>(raw.constData()) != 0 ? 1 : 0;
         return true;
     case SqlType::Decimal: {
-        if (rt != QMetaType::QString || !ascii(*static_cast<const QString*>(raw.constData()))) return false;
+        // money's range is checked by the general conversion
+        if (t.money || rt != QMetaType::QString || !ascii(*static_cast<const QString*>(raw.constData()))) return false;
         const int p = std::clamp(t.precision > 0 ? t.precision : 18, 1, 38), sc = std::clamp(t.scale, 0, p);
         if (!canonicalDecimal(text, p, sc)) {
             try {

@@ -10,7 +10,12 @@ QString Connection::Impl::shapeKey(const Stmt& s) const
     for (const QString& v : s.variables) {
         auto it = frame->vars.constFind(v);
         if (it == frame->vars.constEnd()) return QString();
-        key += QStringLiteral("\x1e%1:%2.%3.%4").arg(int(it->type.type)).arg(it->type.precision).arg(it->type.scale).arg(it->type.size);
+        const TypeInfo& t = it->type;
+        // every trait a translation follows: a date is no datetime, money no decimal, an nvarchar no varchar
+        key += QStringLiteral("\x1e%1:%2.%3.%4").arg(int(t.type)).arg(t.precision).arg(t.scale).arg(t.size);
+        if (t.dateForm || t.money || t.unicode || t.fixed)
+            key += QStringLiteral(".%1%2%3%4").arg(t.dateForm ? QChar::fromLatin1(t.dateForm) : u'-', t.money ? QChar::fromLatin1(t.money) : u'-')
+                       .arg(t.unicode ? 'u' : '-').arg(t.fixed ? 'f' : '-');
     }
     return key;
 }

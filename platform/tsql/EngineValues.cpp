@@ -254,6 +254,10 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
         qlonglong v = 0;
         if (rt == QMetaType::LongLong) {
             v = raw.toLongLong();
+        } else if (rt == QMetaType::QByteArray) {
+            // a binary value's bytes, read as the server reads them
+            const QByteArray bytes = raw.toByteArray();
+            return qlonglong(integerOfBytes(bytes.constData(), bytes.size(), t.precision > 0 ? t.precision : 10));
         } else if (rt == QMetaType::Double) {
             const double d = std::trunc(raw.toDouble());
             if (!(std::fabs(d) < 9.2e18)) raise(8115, integerOverflowMessage(t.precision));
@@ -291,15 +295,19 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
         return qlonglong(raw.toDouble() != 0 ? 1 : 0);
     case SqlType::Decimal: {
         // exact: the value brought to the variable's precision and scale
-        const int p = std::clamp(t.precision > 0 ? t.precision : 18, 1, 38), sc = std::clamp(t.scale, 0, p);
+        // money is read as a decimal of its scale, then held to its own range
+        const int p = t.money ? 38 : std::clamp(t.precision > 0 ? t.precision : 18, 1, 38), sc = std::clamp(t.scale, 0, p);
         try {
             kvdec::Decimal d;
             if (rt == QMetaType::LongLong || rt == QMetaType::Int) d = kvdec::Decimal::fromInt(raw.toLongLong(), p, sc);
             else if (rt == QMetaType::Double) d = kvdec::Decimal::fromDouble(raw.toDouble(), p, sc);
             else if (varchar) d = kvdec::Decimal::fromText(raw.toString().toStdString(), p, sc);
             else d = kvdec::Decimal::parse(raw.toString().toStdString(), p, sc);
+            if (t.money && beyondMoney(d, t.money)) raise(8115, moneyOverflowMessage(t.money));
             return QString::fromStdString(d.toString());
         } catch (const kvdec::DecimalError& e) {
+            // an nvarchar that is no decimal is named as one
+            if (varchar && e.number() == 8114) raise(8114, QStringLiteral("Error converting data type %1 to numeric.").arg(source));
             raise(e.number(), QString::fromUtf8(e.what()));
         }
     }
@@ -311,14 +319,18 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
             if (!parseDateText(raw.toString(), d, &outOfRange)) {
                 // a date written out of range is told apart for a datetime, as the server does
                 if (outOfRange && !t.dateForm)
-                    raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime")));
+                    raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime"), source));
                 raise(241, QStringLiteral("Conversion failed when converting date and/or time from character string."));
             }
             // a datetime or smalldatetime holds no value its rounding takes beyond its range
             if (!t.dateForm && (t.precision == 1 ? beyondSmallDateTime(d) : beyondDateTime(d)))
-                raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime")));
+                raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime"), source));
+            // a date holds its day alone
+            if (t.dateForm == 'd') return canonicalDateTime(QDateTime(d.date(), QTime(0, 0), Qt::UTC));
             return canonicalDateTime(t.precision == 1 ? roundToMinute(d) : d);
         }
+        if (rt == QMetaType::QDateTime && t.dateForm == 'd')
+            return canonicalDateTime(QDateTime(raw.toDateTime().date(), QTime(0, 0), Qt::UTC));
         if (rt == QMetaType::LongLong || rt == QMetaType::Double) {
             double v = raw.toDouble();
             if (!(std::fabs(v) < 3e6))

@@ -202,11 +202,25 @@ void resultIntegerOfText(sqlite3_context* ctx, const QString& text, int precisio
                                   .arg(QLatin1String(source), text, precision == 3 ? "INT1" : "INT2"));
 }
 
-// The kind of value a conversion's last argument names (kv_toint, kv_bit): 1 a float,
-// 2 an nvarchar's text (its errors name the nvarchar); a text is a varchar's otherwise.
-const char* textSource(int argc, sqlite3_value** argv, int at)
+// kv_money(x, type): a decimal as 'money' or 'smallmoney', within that type's range.
+void fnMoney(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    return argc > at && sqlite3_value_int(argv[at]) == 2 ? "nvarchar" : "varchar";
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const char money = textArg(argv[1]) == QLatin1String("smallmoney") ? 's' : 'm';
+    if (beyondMoney(kvdec::fromSqliteValue(argv[0]), money)) {
+        resultError(ctx, 8115, moneyOverflowMessage(money));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// kv_binint(x, precision): a binary value as the integer type of that precision.
+void fnBinInt(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const int precision = sqlite3_value_int(argv[1]);
+    const char* bytes = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+    sqlite3_result_int64(ctx, integerOfBytes(bytes, sqlite3_value_bytes(argv[0]), precision));
 }
 
 // kv_toint(x [, precision [, kind]]): x as a whole number of the integer type of that
@@ -388,10 +402,10 @@ void fnFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultFloat(ctx, sqlite3_value_double(argv[0]));
 }
 
-// kv_tofloat(x): a text read as a float, as SQL Server converts a varchar that
+// kv_tofloat(x [, kind]): a text read as a float, as SQL Server converts a varchar that
 // meets a float: blanks around the number are ignored, an empty text is 0, any
-// other text that is not a number is the conversion error.
-void fnToFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
+// other text that is not a number is the conversion error (naming an nvarchar, kind 2).
+void fnToFloat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: sqlite3_result_null(ctx); return;
@@ -402,7 +416,7 @@ void fnToFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
         bool integral = false;
         qint64 iv = 0;
         if (!s.trimmed().isEmpty() && !numberFromText(s, v, integral, iv)) {
-            resultError(ctx, 8114, QStringLiteral("Error converting data type varchar to float."));
+            resultError(ctx, 8114, QStringLiteral("Error converting data type %1 to float.").arg(QLatin1String(textSource(argc, argv, 1))));
             return;
         }
         resultFloat(ctx, v);
@@ -957,6 +971,30 @@ QString integerTypeName(int precision)
                                                     : precision == 3 ? QStringLiteral("tinyint") : QStringLiteral("int");
 }
 
+bool beyondMoney(const kvdec::Decimal& value, char money)
+{
+    static const kvdec::Decimal moneyLow = kvdec::Decimal::parse("-922337203685477.5808"),
+                                moneyHigh = kvdec::Decimal::parse("922337203685477.5807"),
+                                smallLow = kvdec::Decimal::parse("-214748.3648"), smallHigh = kvdec::Decimal::parse("214748.3647");
+    return money == 's' ? value < smallLow || value > smallHigh : value < moneyLow || value > moneyHigh;
+}
+
+QString moneyOverflowMessage(char money)
+{
+    return QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(money == 's' ? "smallmoney" : "money");
+}
+
+long long integerOfBytes(const char* bytes, long long size, int precision)
+{
+    const int width = precision == 19 ? 8 : precision == 5 ? 2 : precision == 3 ? 1 : 4;
+    unsigned long long v = 0;
+    for (long long i = std::max(0LL, size - width); i < size; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
+    if (width == 1 || width == 8) return static_cast<long long>(v);
+    // the type's top bit is its sign
+    const unsigned long long sign = 1ULL << (width * 8 - 1);
+    return static_cast<long long>(v ^ sign) - static_cast<long long>(sign);
+}
+
 bool bitOfText(const QString& text, int& bit)
 {
     const QString s = text.trimmed();
@@ -1097,6 +1135,9 @@ void registerFunctions(sqlite3* db)
     registerDateFunctions(db);
     registerChecksumFunctions(db);
     fn<fnToInt>(db, "kv_toint", 1);
+    fn<fnBinInt>(db, "kv_binint", 2);
+    fn<fnMoney>(db, "kv_money", 2);
+    attemptFn<fnMoney>(db, "kv_try_money", 2);
     fn<fnToDec>(db, "kv_todec", 2);
     fn<fnDAdd>(db, "kv_dadd", 3);
     fn<fnDSub>(db, "kv_dsub", 3);
@@ -1146,12 +1187,14 @@ void registerFunctions(sqlite3* db)
     fn<fnMod>(db, "kv_mod", 3);
     fn<fnFloat>(db, "kv_float", 1);
     fn<fnToFloat>(db, "kv_tofloat", 1);
+    fn<fnToFloat>(db, "kv_tofloat", 2);
     // the conversions of try_cast and try_convert (kv_try_...: NULL for a value that does not convert)
     attemptFn<fnToInt>(db, "kv_try_toint", 1);
     attemptFn<fnToInt>(db, "kv_try_toint", 2);
     attemptFn<fnToInt>(db, "kv_try_toint", 3);
     attemptFn<fnFloat>(db, "kv_try_float", 1);
     attemptFn<fnToFloat>(db, "kv_try_tofloat", 1);
+    attemptFn<fnToFloat>(db, "kv_try_tofloat", 2);
     attemptFn<fnBit>(db, "kv_try_bit", 1);
     attemptFn<fnBit>(db, "kv_try_bit", 2);
     fn<fnPercent>(db, "kv_percent", 1);

@@ -8,6 +8,10 @@
 
 struct sqlite3;
 
+namespace kvdec {
+class Decimal;
+}
+
 namespace kvtsql {
 
 struct SqlError;
@@ -30,6 +34,16 @@ bool integerOutOfRange(long long value, int precision, int& number, QString& mes
 QString integerOverflowMessage(int precision);
 // The server's name of the integer type of that precision: tinyint, smallint, int, bigint.
 QString integerTypeName(int precision);
+// A binary value's bytes as the integer type of that precision, as the server reads
+// them: big-endian, a shorter value padded with zero bytes on the left, a longer one
+// cut to the type's rightmost bytes (1, 2, 4 or 8; all but tinyint signed).
+long long integerOfBytes(const char* bytes, long long size, int precision);
+
+// money and smallmoney ('m', 's') hold less than the decimals of their digits:
+// ±922,337,203,685,477.5807 and ±214,748.3647 (the lowest one more). True for a
+// value beyond its type's range, which is 8115 with moneyOverflowMessage.
+bool beyondMoney(const kvdec::Decimal& value, char money);
+QString moneyOverflowMessage(char money);
 
 // A varchar converted to a bit as the server converts one: 'true' and 'false' in any
 // case are 1 and 0, a number's text 1 unless it is 0, a blank text 0 (blanks around
@@ -58,8 +72,9 @@ bool otherDateForms(const QString& text, QDateTime& out, bool* outOfRange = null
 // whose month, day or year (before 1753) lies beyond a datetime's range.
 bool parseDateText(const QString& text, QDateTime& out, bool* outOfRange = nullptr);
 // The server's error 242 for such a text converted to a datetime or smalldatetime
-// (typeName); a date or a time takes 241 for it, as for any text that is no date.
-QString outOfRangeDateMessage(const QString& typeName);
+// (typeName), naming the text's own type (source: varchar or nvarchar); a date or a
+// time takes 241 for it, as for any text that is no date.
+QString outOfRangeDateMessage(const QString& typeName, const QString& source = QStringLiteral("varchar"));
 // A date and time beyond what a datetime holds once rounded to its ticks (a text
 // of 9999-12-31 23:59:59.999 is the year 10000), or a smalldatetime once rounded
 // to its minute (before 1900-01-01 or after 2079-06-06): each is 242 as a conversion.

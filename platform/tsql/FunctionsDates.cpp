@@ -19,8 +19,10 @@ const QDate kBaseDate(1900, 1, 1);
 
 // A value as a date for a date function. A conversion to datetime or smalldatetime
 // names its type (target): a text written as a date with a part beyond that range
-// is 242 there; any other text that is no date, and every text elsewhere, 241.
-bool dateArg(sqlite3_context* ctx, sqlite3_value* v, QDateTime& out, const QString& target = QString())
+// is 242 there, naming the text's own type (source); any other text that is no date,
+// and every text elsewhere, 241.
+bool dateArg(sqlite3_context* ctx, sqlite3_value* v, QDateTime& out, const QString& target = QString(),
+             const char* source = "varchar")
 {
     int t = sqlite3_value_type(v);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
@@ -38,7 +40,7 @@ bool dateArg(sqlite3_context* ctx, sqlite3_value* v, QDateTime& out, const QStri
     bool outOfRange = false;
     if (parseDateText(s, out, &outOfRange)) return true;
     if (outOfRange && !target.isEmpty())
-        resultError(ctx, 242, outOfRangeDateMessage(target));
+        resultError(ctx, 242, outOfRangeDateMessage(target, QLatin1String(source)));
     else
         resultError(ctx, 241, QStringLiteral("Conversion failed when converting date and/or time from character string."));
     return false;
@@ -65,31 +67,40 @@ void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, canonicalDateTime(QDateTime(now.date(), now.time(), Qt::UTC)));
 }
 
-// kv_dt(x [, type]): x as a datetime's text, x converted to the type named ('datetime'
-// when not given; 'smalldatetime', 'date' or 'time' where a text meets one of those),
-// which tells the error of a date written out of range.
+// kv_dt(x [, type [, kind]]): x as a datetime's text, x converted to the type named
+// ('datetime' when not given; 'smalldatetime', 'date' or 'time' where a text meets one
+// of those), which tells the error of a date written out of range (naming an nvarchar's
+// text as one, kind 2). A date keeps no time of day: it is midnight of its day.
 void fnDt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
     QString target = argc > 1 ? textArg(argv[1]) : QStringLiteral("datetime");
-    if (target == QLatin1String("date") || target == QLatin1String("time")) target.clear();
+    const bool dateOnly = target == QLatin1String("date");
+    if (dateOnly || target == QLatin1String("time")) target.clear();
+    const char* source = textSource(argc, argv, 2);
     QDateTime d;
-    if (!dateArg(ctx, argv[0], d, target)) return;
+    if (!dateArg(ctx, argv[0], d, target, source)) return;
+    if (dateOnly) {
+        resultText(ctx, canonicalDateTime(QDateTime(d.date(), QTime(0, 0), Qt::UTC)));
+        return;
+    }
     // a text whose time rounds past the last day a datetime holds is out of its range
     if (target == QLatin1String("datetime") && sqlite3_value_type(argv[0]) == SQLITE_TEXT && beyondDateTime(d)) {
-        resultError(ctx, 242, outOfRangeDateMessage(target));
+        resultError(ctx, 242, outOfRangeDateMessage(target, QLatin1String(source)));
         return;
     }
     resultText(ctx, canonicalDateTime(d));
 }
 
-void fnSmallDt(sqlite3_context* ctx, int, sqlite3_value** argv)
+// kv_sdt(x [, kind]): x as a smalldatetime, at its minute.
+void fnSmallDt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const char* source = textSource(argc, argv, 1);
     QDateTime d;
-    if (!dateArg(ctx, argv[0], d, QStringLiteral("smalldatetime"))) return;
+    if (!dateArg(ctx, argv[0], d, QStringLiteral("smalldatetime"), source)) return;
     if (beyondSmallDateTime(d)) {
-        resultError(ctx, 242, outOfRangeDateMessage(QStringLiteral("smalldatetime")));
+        resultError(ctx, 242, outOfRangeDateMessage(QStringLiteral("smalldatetime"), QLatin1String(source)));
         return;
     }
     resultText(ctx, canonicalDateTime(roundToMinute(d)));
@@ -470,9 +481,9 @@ bool beyondSmallDateTime(const QDateTime& dt)
     return d.year() < 1900 || d > QDate(2079, 6, 6);
 }
 
-QString outOfRangeDateMessage(const QString& typeName)
+QString outOfRangeDateMessage(const QString& typeName, const QString& source)
 {
-    return QStringLiteral("The conversion of a varchar data type to a %1 data type resulted in an out-of-range value.").arg(typeName);
+    return QStringLiteral("The conversion of a %1 data type to a %2 data type resulted in an out-of-range value.").arg(source, typeName);
 }
 
 void registerDateFunctions(sqlite3* db)
@@ -480,12 +491,16 @@ void registerDateFunctions(sqlite3* db)
     fn<fnNow>(db, "kv_now", 0, false);
     fn<fnDt>(db, "kv_dt", 1);
     fn<fnDt>(db, "kv_dt", 2);
+    fn<fnDt>(db, "kv_dt", 3);
     attemptFn<fnDt>(db, "kv_try_dt", 1);
     attemptFn<fnDt>(db, "kv_try_dt", 2);
+    attemptFn<fnDt>(db, "kv_try_dt", 3);
     attemptFn<fnSmallDt>(db, "kv_try_sdt", 1);
+    attemptFn<fnSmallDt>(db, "kv_try_sdt", 2);
     attemptFn<fnDtNum>(db, "kv_try_dtnum", 1);
     attemptFn<fnDtInt>(db, "kv_try_dtint", 1);
     fn<fnSmallDt>(db, "kv_sdt", 1);
+    fn<fnSmallDt>(db, "kv_sdt", 2);
     fn<fnDtNum>(db, "kv_dtnum", 1);
     fn<fnDtInt>(db, "kv_dtint", 1);
     fn<fnDateDiff>(db, "kv_datediff", 3);

@@ -23,6 +23,13 @@ bool mayGrowTo(sqlite3_context* ctx, double bytes);
 void resultInteger(sqlite3_context* ctx, qint64 v, int precision);
 void resultFloat(sqlite3_context* ctx, double v);
 
+// The kind of value a conversion's last argument names (kv_toint, kv_bit, kv_dt...): 1 a
+// float, 2 an nvarchar's text (its errors name the nvarchar); a text is a varchar's otherwise.
+inline const char* textSource(int argc, sqlite3_value** argv, int at)
+{
+    return argc > at && sqlite3_value_int(argv[at]) == 2 ? "nvarchar" : "varchar";
+}
+
 using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // A function as SQLite calls it: nothing the body throws crosses SQLite's C frames.

@@ -47,10 +47,12 @@ TypeInfo typeFromRef(const TypeRef& r)
         t.type = SqlType::Decimal;
         t.precision = 19;
         t.scale = 4;
+        t.money = 'm';
     } else if (n == "smallmoney") {
         t.type = SqlType::Decimal;
         t.precision = 10;
         t.scale = 4;
+        t.money = 's';
     } else if (n == "float" || n == "real" || n == "double") {
         t.type = SqlType::Float;
         t.precision = 53;
@@ -105,7 +107,7 @@ QString declFromType(const TypeInfo& t)
         return QString(t.fixed ? QStringLiteral("%1char(%2)") : QStringLiteral("%1varchar(%2)"))
             .arg(t.unicode ? "n" : "")
             .arg(t.size > 0 ? t.size : kMaxText);
-    case SqlType::DateTime: return t.precision == 1 ? "smalldatetime" : "datetime";
+    case SqlType::DateTime: return t.dateForm == 'd' ? "date" : t.dateForm == 't' ? "time" : t.precision == 1 ? "smalldatetime" : "datetime";
     case SqlType::Binary: return "varbinary";
     case SqlType::Null: return QString();
     }
@@ -114,6 +116,9 @@ QString declFromType(const TypeInfo& t)
 
 QString storageDecl(const TypeInfo& t)
 {
+    // money keeps its name, which its range goes with
+    if (t.type == SqlType::Decimal && t.money)
+        return QStringLiteral("%1 text(%2,4) COLLATE DECIMAL").arg(t.money == 's' ? "smallmoney" : "money").arg(t.money == 's' ? 10 : 19);
     if (t.type == SqlType::Decimal)
         return QStringLiteral("decimal text(%1,%2) COLLATE DECIMAL").arg(std::clamp(t.precision, 1, 38)).arg(std::clamp(t.scale, 0, 38));
     return declFromType(t);

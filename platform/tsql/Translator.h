@@ -21,6 +21,7 @@ struct TypeInfo {
     bool unicode = false;           // nchar, nvarchar, ntext, N'...': two bytes a character
     bool atRestNumber = false;      // a decimal column of an older set: its values kept as doubles, not as texts
     char dateForm = 0;              // a datetime written 'd' date or 't' time: no number converts to or from it
+    char money = 0;                 // a decimal(19,4) or (10,4) written 'm' money or 's' smallmoney: held within that type's range
     bool known() const { return type != SqlType::Null; }
     bool numeric() const { return type == SqlType::Integer || type == SqlType::Bit || type == SqlType::Decimal || type == SqlType::Float; }
 };

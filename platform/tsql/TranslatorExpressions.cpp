@@ -124,10 +124,10 @@ QString Translator::asNumber(const QString& sql, TypeInfo& t, const TypeInfo& nu
     const QString kind = textKind(t);
     t = number;
     switch (number.type) {
-    case SqlType::Float: return "kv_tofloat(" + sql + ")";
+    case SqlType::Float: return "kv_tofloat(" + sql + kind + ")";
     case SqlType::Bit: return "kv_bit(" + sql + kind + ")";
     case SqlType::Integer: return "kv_toint(" + sql + ", " + QString::number(number.precision) + kind + ")";
-    default: return "dec_parse(" + sql + ", " + decArgs(number) + ")";
+    default: return "dec_parse(" + sql + ", " + decArgs(number) + kind + ")";
     }
 }
 
@@ -155,8 +155,8 @@ QString Translator::compared(const QString& op, QString sa, TypeInfo ta, const E
     sb = asNumber(sb, tb, number);
     if (decimalPair(ta, tb)) return decimalComparison(op, sa, sb, storedA, storedB);
     // dates compare as dates: a text on the other side is read as a date
-    if (ta.type == SqlType::DateTime && tb.type != SqlType::DateTime && tb.known()) sb = dateOfText(sb, ta);
-    else if (tb.type == SqlType::DateTime && ta.type != SqlType::DateTime && ta.known()) sa = dateOfText(sa, tb);
+    if (ta.type == SqlType::DateTime && tb.type != SqlType::DateTime && tb.known()) sb = dateOfText(sb, ta, tb);
+    else if (tb.type == SqlType::DateTime && ta.type != SqlType::DateTime && ta.known()) sa = dateOfText(sa, tb, ta);
     else if ((ta.type == SqlType::Text || !ta.known()) && (tb.type == SqlType::Text || !tb.known())) {
         sa = collated(sa, ta, a);
         sb = collated(sb, tb, b);
@@ -384,7 +384,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             TypeInfo tt;
             const TypeInfo& wt = whenTypes[k];
             QString w = whens[k];
-            if (e.hasOperand && opType.type == SqlType::DateTime && wt.type == SqlType::Text) w = dateOfText(w, opType);
+            if (e.hasOperand && opType.type == SqlType::DateTime && wt.type == SqlType::Text) w = dateOfText(w, opType, wt);
             else if (e.hasOperand && opType.type == SqlType::Decimal && wt.numeric()) w = "dec_text(" + w + ")";
             QString t = expr(e.args[i + 1], scope, tt);
             result = resultMet(result, tt);
@@ -456,7 +456,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             TypeInfo& ti = types[k + 1];
             QString& x = items[k];
             x = asNumber(x, ti, number);
-            if (t0.type == SqlType::DateTime && ti.type == SqlType::Text) x = dateOfText(x, t0);
+            if (t0.type == SqlType::DateTime && ti.type == SqlType::Text) x = dateOfText(x, t0, ti);
             else if (decimalKeys && ti.numeric()) x = "dec_text(" + x + ")";
         }
         return "(" + s + (e.negated ? " NOT IN (" : " IN (") + items.join(", ") + "))";
@@ -486,8 +486,8 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         lo = asNumber(lo, t1, number);
         hi = asNumber(hi, t2, number);
         if (t0.type == SqlType::DateTime) {
-            if (t1.type == SqlType::Text) lo = dateOfText(lo, t0);
-            if (t2.type == SqlType::Text) hi = dateOfText(hi, t0);
+            if (t1.type == SqlType::Text) lo = dateOfText(lo, t0, t1);
+            if (t2.type == SqlType::Text) hi = dateOfText(hi, t0, t2);
         } else if (t0.type == SqlType::Text || !t0.known()) {
             s = collated(s, t0, e.args[0]);
         } else if (decimalPair(t0, t1) || decimalPair(t0, t2)) {
@@ -502,8 +502,8 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
     case EK::Like: {
         type = bitType();
         TypeInfo t0, t1;
-        QString s = expr(e.args[0], scope, t0);
-        QString pat = expr(e.args[1], scope, t1);
+        QString s = decimalAsText(expr(e.args[0], scope, t0), t0);
+        QString pat = decimalAsText(expr(e.args[1], scope, t1), t1);
         QString out = "(" + s + (e.negated ? " NOT LIKE " : " LIKE ") + pat;
         if (e.args.size() > 2) {
             TypeInfo t2;
@@ -537,6 +537,8 @@ static QString integerFor(const QString& sql, const TypeInfo& from, const TypeIn
     const int to = target.precision > 0 ? target.precision : 10;
     const int own = from.precision > 0 ? from.precision : 10;
     if (from.type == SqlType::Bit || (from.type == SqlType::Integer && own <= to)) return sql;
+    // a binary value is its bytes read big-endian, which always fit
+    if (from.type == SqlType::Binary) return "kv_binint(" + sql + ", " + QString::number(to) + ")";
     // a decimal is held as its text: it truncates to a whole number as a decimal, not as a varchar
     const QString whole = from.type == SqlType::Decimal ? conversion("dec_int", attempt) + "(" + sql + ")" : sql;
     // a float beyond the type is named as the server names it (232), and so is an nvarchar
@@ -549,7 +551,7 @@ QString typeName(const TypeInfo& t)
     switch (t.type) {
     case SqlType::Integer: return integerTypeName(t.precision);
     case SqlType::Bit: return "bit";
-    case SqlType::Decimal: return "numeric";
+    case SqlType::Decimal: return t.money == 's' ? "smallmoney" : t.money ? "money" : "numeric";
     case SqlType::Float: return "float";
     case SqlType::DateTime: return t.dateForm == 'd' ? "date" : t.dateForm == 't' ? "time" : t.precision == 1 ? "smalldatetime" : "datetime";
     case SqlType::Binary: return t.fixed ? "binary" : "varbinary";
@@ -568,17 +570,32 @@ void Translator::refuseConversion(const TypeInfo& from, const TypeInfo& to, cons
         raise(529, QStringLiteral("Explicit conversion from data type %1 to %2 is not allowed.").arg(typeName(from), toName));
 }
 
+// A value as money or smallmoney: a decimal of four decimals, whose type holds less
+// than its digits do (kv_money raises the overflow naming the type beyond it).
+static QString moneyOf(const QString& sql, const TypeInfo& from, const TypeInfo& to, bool attempt = false)
+{
+    const TypeInfo wide = decType(38, 4);
+    QString value;
+    if (from.type == SqlType::Text) value = decimalOfText(sql, wide, from, conversion("dec_parse", attempt));
+    else if (from.type == SqlType::DateTime) value = conversion("dec_cast", attempt) + "(" + conversion("kv_dtnum", attempt) + "(" + sql + "), 38, 4)";
+    else value = conversion("dec_cast", attempt) + "(" + sql + ", 38, 4)";
+    return conversion("kv_money", attempt) + "(" + value + ", " + quoteText(typeName(to)) + ")";
+}
+
 QString Translator::convertFor(const QString& sql, const TypeInfo& from, const TypeInfo& target, const QString& column)
 {
     switch (target.type) {
     case SqlType::DateTime:
-        if (target.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : "kv_sdt(" + sql + ")";
-        return from.type == SqlType::DateTime ? sql : dateOfText(sql, target);
+        if (target.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : "kv_sdt(" + sql + textKind(from) + ")";
+        // a date column keeps the day of a datetime given it, not its time
+        if (from.type == SqlType::DateTime && !(target.dateForm == 'd' && from.dateForm != 'd')) return sql;
+        return dateOfText(sql, target, from);
     case SqlType::Bit:
         if (from.type == SqlType::Bit) return sql;
         return from.type == SqlType::Decimal ? "kv_bit(dec_float(" + sql + "))" : "kv_bit(" + sql + textKind(from) + ")";
     case SqlType::Integer: return integerFor(sql, from, target);
     case SqlType::Decimal: {
+        if (target.money) return moneyOf(sql, from, target);
         // a value that fits the column's digits needs no conversion; any other is cast,
         // which rounds to the scale and raises 8115 when the integral part does not fit
         // (and so is a double of an older set, which may hold more decimals and would be
@@ -588,7 +605,7 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
         const bool fits = (from.type == SqlType::Integer || from.type == SqlType::Bit || from.type == SqlType::Decimal)
                           && !from.atRestNumber && s <= target.scale && p - s <= target.precision - target.scale;
         // a text is a varchar's: in exponent form it is no decimal
-        return fits ? sql : (from.type == SqlType::Text ? "dec_parse(" : "dec_cast(") + sql + ", " + decArgs(target) + ")";
+        return fits ? sql : from.type == SqlType::Text ? decimalOfText(sql, target, from) : "dec_cast(" + sql + ", " + decArgs(target) + ")";
     }
     case SqlType::Text: {
         QString s = sql;
@@ -628,19 +645,22 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         if (from.type == SqlType::Integer && from.precision == 10 && to.precision == 10) return fn("kv_toint") + sql + ")";
         return integerFor(sql, from, to, attempt);
     case SqlType::Decimal:
-        return (from.type == SqlType::Text ? fn("dec_parse") : fn("dec_cast"))
-               + (from.type == SqlType::DateTime ? fn("kv_dtnum") + sql + ")" : sql) + ", " + decArgs(to) + ")";
+        if (to.money) return moneyOf(sql, from, to, attempt);
+        if (from.type == SqlType::Text) return decimalOfText(sql, to, from, conversion("dec_parse", attempt));
+        return fn("dec_cast") + (from.type == SqlType::DateTime ? fn("kv_dtnum") + sql + ")" : sql) + ", " + decArgs(to) + ")";
     case SqlType::Float:
         if (from.type == SqlType::DateTime) return fn("kv_dtnum") + sql + ")";
         // a text beyond a float's range ('1e400') is the overflow error, not an infinity
         if (from.type == SqlType::Decimal) return fn("dec_float") + sql + ")";
         // a text is read as a text met with a float is: 'abc' is the conversion error, not 0
-        if (from.type == SqlType::Text || !from.known()) return fn("kv_tofloat") + sql + ")";
+        if (from.type == SqlType::Text || !from.known()) return fn("kv_tofloat") + sql + textKind(from) + ")";
         return fn("kv_float") + "CAST(" + sql + " AS REAL))";
     case SqlType::DateTime:
-        if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : fn("kv_sdt") + sql + ")";
-        if (from.type == SqlType::DateTime) return sql;
-        return to.dateForm ? fn("kv_dt") + sql + ", " + quoteText(typeName(to)) + ")" : fn("kv_dt") + sql + ")";
+        if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : fn("kv_sdt") + sql + textKind(from) + ")";
+        // a datetime made a date drops its time of day
+        if (from.type == SqlType::DateTime && !(to.dateForm == 'd' && from.dateForm != 'd')) return sql;
+        if (!to.dateForm && textKind(from).isEmpty()) return fn("kv_dt") + sql + ")";
+        return fn("kv_dt") + sql + ", " + quoteText(typeName(to)) + textKind(from) + ")";
     case SqlType::Bit:
         return from.type == SqlType::Decimal ? fn("kv_bit") + fn("dec_float") + sql + "))" : fn("kv_bit") + sql + textKind(from) + ")";
     case SqlType::Binary: return "CAST(" + sql + " AS BLOB)";
@@ -683,6 +703,11 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         }
     };
     auto call = [&](const QString& fn) { return fn + "(" + QStringList(a).join(", ") + ")"; };
+    // a decimal given where a text is taken is the text the server converts it to
+    auto texts = [&](std::initializer_list<int> at) {
+        for (int i : at)
+            if (i < t.size()) a[i] = decimalAsText(a[i], t[i]);
+    };
 
     if (n == "count" || n == "count_big") {
         type = intType();
@@ -732,7 +757,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         passOn(type, t[0]);
         passOn(type, t[1]);
         QString second = a[1];
-        if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0]);
+        if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0], t[1]);
         return "ifnull(" + a[0] + ", " + second + ")";
     }
     if (n == "coalesce") {
@@ -775,7 +800,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         type = intType();
         return "kv_datepart('" + n + "', " + a[0] + ")";
     }
-    if (n == "len") { args(1, 1); type = intType(); return call("kv_len"); }
+    if (n == "len") { args(1, 1); texts({0}); type = intType(); return call("kv_len"); }
     if (n == "binary_checksum") { args(1, 1024); type = intType(); return call("kv_binary_checksum"); }
     if (n == "checksum_agg") { args(1, 1); type = intType(); return call("kv_checksum_agg"); }
     if (n == "datalength") {
@@ -789,14 +814,14 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         r.unicode = t.value(0).unicode;
         return r;
     };
-    if (n == "left") { args(2, 2); type = textOf(t[0].size); return call("kv_left"); }
-    if (n == "right") { args(2, 2); type = textOf(t[0].size); return call("kv_right"); }
-    if (n == "substring") { args(3, 3); type = textOf(t[0].size); return call("kv_substring"); }
-    if (n == "ltrim" || n == "rtrim") { args(1, 1); type = textOf(t[0].size); return call(n); }
-    if (n == "trim") { args(1, 1); type = textOf(t[0].size); return call("trim"); }
-    if (n == "upper" || n == "lower") { args(1, 1); type = textOf(t[0].size); return call(n); }
-    if (n == "replace") { args(3, 3); type = textOf(0); return call("kv_replace"); }
-    if (n == "charindex") { args(2, 3); type = intType(); return call("kv_charindex"); }
+    if (n == "left") { args(2, 2); texts({0}); type = textOf(t[0].size); return call("kv_left"); }
+    if (n == "right") { args(2, 2); texts({0}); type = textOf(t[0].size); return call("kv_right"); }
+    if (n == "substring") { args(3, 3); texts({0}); type = textOf(t[0].size); return call("kv_substring"); }
+    if (n == "ltrim" || n == "rtrim") { args(1, 1); texts({0}); type = textOf(t[0].size); return call(n); }
+    if (n == "trim") { args(1, 1); texts({0}); type = textOf(t[0].size); return call("trim"); }
+    if (n == "upper" || n == "lower") { args(1, 1); texts({0}); type = textOf(t[0].size); return call(n); }
+    if (n == "replace") { args(3, 3); texts({0, 1, 2}); type = textOf(0); return call("kv_replace"); }
+    if (n == "charindex") { args(2, 3); texts({0, 1}); type = intType(); return call("kv_charindex"); }
     if (n == "char" || n == "nchar") {
         args(1, 1);
         type = textType(1);
@@ -805,7 +830,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     }
     if (n == "ascii" || n == "unicode") { args(1, 1); type = intType(); return call("unicode"); }
     if (n == "space") { args(1, 1); type = textType(); return call("kv_space"); }
-    if (n == "replicate") { args(2, 2); type = textOf(0); return call("kv_replicate"); }
+    if (n == "replicate") { args(2, 2); texts({0}); type = textOf(0); return call("kv_replicate"); }
     if (n == "reverse") { args(1, 1); type = textType(t[0].size); raise(195, QStringLiteral("'reverse' is not a recognized built-in function name.")); }
     if (n == "abs") {
         args(1, 1);

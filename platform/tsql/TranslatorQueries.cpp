@@ -279,7 +279,7 @@ QString Translator::branchValue(const QString& sql, const TypeInfo& from, const 
         // canonical text, which compares by value wherever the union is read
         if (from.type == SqlType::Decimal && from.scale == to.scale && !from.atRestNumber && !number) return sql;
         // a text is a varchar's: in exponent form it is no decimal, as on every other road
-        if (from.type == SqlType::Text) return "dec_parse(" + sql + ", " + decArgs(to) + ") COLLATE DECIMAL";
+        if (from.type == SqlType::Text) return decimalOfText(sql, to, from) + " COLLATE DECIMAL";
         return "dec_cast(" + heldValue(sql, from) + ", " + decArgs(to) + ") COLLATE DECIMAL";
     case SqlType::Integer:
         return from.type == SqlType::Text
@@ -289,14 +289,14 @@ QString Translator::branchValue(const QString& sql, const TypeInfo& from, const 
         switch (from.type) {
         case SqlType::Float: return sql;
         case SqlType::Decimal: return "dec_float(" + sql + ")";
-        case SqlType::Text: return "kv_tofloat(" + sql + ")";
+        case SqlType::Text: return "kv_tofloat(" + sql + textKind(from) + ")";
         default: return "CAST(" + sql + " AS REAL)";
         }
     case SqlType::Bit: return from.type == SqlType::Text ? "kv_bit(" + sql + textKind(from) + ")" : sql;
     case SqlType::DateTime:
         // a smalldatetime's text is a datetime's too
         if (from.type == SqlType::DateTime) return sql;
-        return dateOfText(from.type == SqlType::Decimal ? "dec_float(" + sql + ")" : sql, to);
+        return dateOfText(from.type == SqlType::Decimal ? "dec_float(" + sql + ")" : sql, to, from);
     default: return sql;   // texts of any length hold each other's values as they are
     }
 }

@@ -40,6 +40,15 @@ inline QString heldValue(const QString& sql, const TypeInfo& t)
     return t.atRestNumber ? "dec_cast(" + sql + ", " + decArgs(t) + ")" : sql;
 }
 
+// A decimal where a text is taken (a text function, like) as the server converts it:
+// its digits at its scale, whatever form the value is held in (a literal's double, an
+// earlier version's figure in exponent form). Any other value as it is.
+inline QString decimalAsText(const QString& sql, const TypeInfo& t)
+{
+    if (t.type != SqlType::Decimal) return sql;
+    return "dec_text(" + sql + ", " + QString::number(std::clamp(t.scale, 0, 38)) + ")";
+}
+
 inline QString quoteText(const QString& s)
 {
     QString q = s;
@@ -58,13 +67,22 @@ inline QString textKind(const TypeInfo& t)
 // "date"...).
 QString typeName(const TypeInfo& t);
 
-// A text read as a date where it meets a value of type t (kv_dt): written as a date
-// with a part out of range it is 242 naming a datetime or smalldatetime, and 241 for
-// a date or a time, as the server answers each.
-inline QString dateOfText(const QString& sql, const TypeInfo& t)
+// A text (of type from) read as a date where it meets a value of type t (kv_dt):
+// written as a date with a part out of range it is 242 naming a datetime or
+// smalldatetime and the text's own type, and 241 for a date or a time, as the server
+// answers each.
+inline QString dateOfText(const QString& sql, const TypeInfo& t, const TypeInfo& from = TypeInfo())
 {
-    if (!t.dateForm && t.precision != 1) return "kv_dt(" + sql + ")";
-    return "kv_dt(" + sql + ", " + quoteText(typeName(t)) + ")";
+    const QString kind = textKind(from);
+    if (!t.dateForm && t.precision != 1 && kind.isEmpty()) return "kv_dt(" + sql + ")";
+    return "kv_dt(" + sql + ", " + quoteText(typeName(t)) + kind + ")";
+}
+
+// A varchar's text read as a decimal of type t (dec_parse): one that is no decimal is
+// 8114, naming an nvarchar's text as one.
+inline QString decimalOfText(const QString& sql, const TypeInfo& t, const TypeInfo& from, const QString& function = QStringLiteral("dec_parse"))
+{
+    return function + "(" + sql + ", " + decArgs(t) + textKind(from) + ")";
 }
 
 } // namespace kvtsql

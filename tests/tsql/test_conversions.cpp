@@ -97,6 +97,59 @@ TEST(TsqlConversions, ConversionsTheServerDoesNotMakeAreRefused)
     });
 }
 
+// A binary value converted to a whole number is read as the server reads it: its
+// bytes big-endian, a shorter value padded with zero bytes on the left, a longer one
+// cut to the type's rightmost bytes.
+TEST(TsqlConversions, ABinaryIsReadAsABigEndianWholeNumber)
+{
+    runConversionCases({
+        {"each integer type", "select cast(0x0000010A as int), cast(0x010A as smallint), cast(0x0A as tinyint), "
+         "convert(bigint, 0x00000000000001FF)", 0, {"266|266|10|511"}},
+        {"shorter values padded on the left", "select cast(0x010A as int), cast(0x01 as bigint), cast(0x as int)", 0, {"266|1|0"}},
+        {"longer values cut to the rightmost bytes", "select cast(0x0102030405 as int), cast(0x01FF as tinyint), "
+         "cast(0x0001000000000000000A as bigint)", 0, {"33752069|255|10"}},
+        {"the top bit is the sign", "select cast(0xFFFFFFFF as int), cast(0x8000 as smallint), cast(0xFFFFFFFFFFFFFFFF as bigint)",
+         0, {"-1|-32768|-1"}},
+        {"a column, a variable, an int column and variable given a binary",
+         "declare @b varbinary(4) = 0x0000010A, @i int = 0x0000010B select cast(b as int), cast(b as bigint), convert(int, @b), @i, "
+         "try_cast(@b as smallint) from C", 0, {"0|4607182418800017408|266|267|266"}},
+        {"NULL", "select cast(cast(null as varbinary(4)) as int)", 0, {"NULL"}},
+    });
+}
+
+// A date has no time of day: whatever a date is made of (a datetime, a text with a
+// time, a variable, a stored column), it holds midnight of its day, so comparisons,
+// grouping and datediff over it see that day alone.
+TEST(TsqlConversions, ADateHoldsNoTimeOfDay)
+{
+    runConversionCases({
+        {"a datetime cast and converted", "declare @d datetime = '2026-03-01 10:30' select cast(@d as date), convert(date, @d), "
+         "try_cast(@d as date)", 0, {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000|2026-03-01 00:00:00.000"}},
+        {"a text with a time", "select cast('2026-03-01 10:30' as date), convert(date, '20260301 23:59:59.997')", 0,
+         {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000"}},
+        {"compared with its day", "declare @d datetime = '2026-03-01 10:30' "
+         "select case when cast(@d as date) = '20260301' then 1 else 0 end, case when convert(date, @d) < @d then 1 else 0 end", 0,
+         {"1|1"}},
+        // a statement written alike for a date variable and then a datetime one is translated for each
+        {"a date variable made a date", "declare @v date = '2026-03-02 10:30' select cast(@v as date)", 0, {"2026-03-02 00:00:00.000"}},
+        {"then a datetime variable", "declare @v datetime = '2026-03-01 10:30' select cast(@v as date)", 0, {"2026-03-01 00:00:00.000"}},
+        {"datediff from its midnight", "declare @d datetime = '2026-03-01 10:30' select datediff(minute, cast(@d as date), @d)", 0,
+         {"630"}},
+        {"grouped by its day", "select count(*) from (select cast(dateadd(hour, 10, d) as date) as k from C "
+         "union all select cast('2026-03-01 18:00' as date)) x group by k", 0, {"2"}},
+        {"a date variable", "declare @x date = '2026-03-01 10:30', @y date select @y = dateadd(minute, 1, d) from C select @x, @y", 0,
+         {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000"}},
+        {"a date column given datetimes", "create table #D (k date null)\ninsert #D values ('2026-03-01 10:30')\n"
+         "insert #D select dateadd(hour, 30, d) from C\n"
+         "update #D set k = dateadd(minute, 90, k) where k = '20260302'\n"
+         "select k, count(*) from #D group by k order by k", 0,
+         {"2026-03-01 00:00:00.000|1", "2026-03-02 00:00:00.000|1"}},
+        {"select into keeps a date a date", "select cast(dateadd(hour, 5, d) as date) as k into #E from C\n"
+         "insert #E values ('2026-03-02 08:00')\nselect k from #E order by k", 0,
+         {"2026-03-01 00:00:00.000", "2026-03-02 00:00:00.000"}},
+    });
+}
+
 // A value beyond an integer type is numbered by where it comes from: a whole number
 // or a decimal 220 (tinyint, smallint) or 8115 (int, bigint), a float 232, a text of
 // digits 244 (tinyint, smallint), 248 (int) or 8114 (bigint); a decimal or money 8115.
@@ -199,6 +252,21 @@ TEST(TsqlConversions, ATextThatIsNoNumberIsNamedByItsTypes)
         {"a varchar into a smallint variable", "declare @s smallint set @s = 'abc'", 245, {},
          "the varchar value 'abc' to data type smallint."},
         {"an nvarchar branch met with an int", "select 1 union all select N'abc'", 245, {}, "the nvarchar value 'abc'"},
+        {"an nvarchar to decimal", "select cast(N'abc' as decimal(10,2))", 8114, {}, "Error converting data type nvarchar to numeric."},
+        {"a varchar variable in exponent form to decimal", "declare @n varchar(10) = '1e3' select cast(@n as decimal(10,2))",
+         8114, {}, "data type varchar to numeric."},
+        {"an nvarchar variable in exponent form to decimal", "declare @n nvarchar(10) = N'1e3' select cast(@n as decimal(10,2))",
+         8114, {}, "data type nvarchar to numeric."},
+        {"an nvarchar into a decimal variable", "declare @q decimal(10,2) set @q = N'abc'", 8114, {}, "data type nvarchar to numeric."},
+        {"an nvarchar met with a decimal column", "select id from C where q = N'abc'", 8114, {}, "data type nvarchar to numeric."},
+        {"an nvarchar to float", "select cast(N'abc' as float)", 8114, {}, "Error converting data type nvarchar to float."},
+        {"a varchar to decimal names the varchar", "select cast('abc' as decimal(10,2))", 8114, {},
+         "Error converting data type varchar to numeric."},
+        {"an nvarchar date out of range", "select cast(N'2026-02-30' as datetime)", 242, {},
+         "The conversion of a nvarchar data type to a datetime data type resulted in an out-of-range value."},
+        {"an nvarchar into a smalldatetime variable", "declare @d smalldatetime set @d = N'2080-01-01'", 242, {},
+         "a nvarchar data type to a smalldatetime data type"},
+        {"an nvarchar met with a datetime column", "select id from C where d > N'20261340'", 242, {}, "a nvarchar data type"},
     });
 }
 
@@ -291,7 +359,8 @@ TEST(TsqlConversions, AStoredValueADecimalCannotShowIsAnError)
     ASSERT_EQ(sqlite3_open_v2(db.path().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw,
                            "update Q set q = 'abc' where id = 2;"
-                           "update Q set q = '1234567890123456789012345678901234567.5' where id = 3;",
+                           "update Q set q = '1234567890123456789012345678901234567.5' where id = 3;"
+                           "insert into Q values (4, '1E+3'), (5, '-1.5E-1');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
@@ -307,6 +376,10 @@ TEST(TsqlConversions, AStoredValueADecimalCannotShowIsAnError)
         {"select id, q from Q order by id", 8114, {}},
         {"select q from Q where id = 1", 0, {"1.50"}},
         {"select cast(q as decimal(38,1)) from Q where id = 3", 0, {"1234567890123456789012345678901234567.5"}},
+        // an earlier version's figures in exponent form show as the column's decimals wherever they become texts
+        {"select q, ltrim(q), len(q), left(q, 4), 'x' + rtrim(q), upper(q) from Q where id >= 4 order by id", 0,
+         {"1000.00|1000.00|7|1000|x1000.00|1000.00", "-0.15|-0.15|5|-0.1|x-0.15|-0.15"}},
+        {"select id from Q where id >= 4 and q like '%.%0'", 0, {"4"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);

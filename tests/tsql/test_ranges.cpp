@@ -11,7 +11,7 @@ namespace {
 
 const char* kFixture =
     "create table R (i int null, s smallint null, t tinyint null, b bigint null, f float null, "
-    "n nvarchar(10) null, v varchar(10) null, d decimal(9,2) null)\n"
+    "n nvarchar(10) null, v varchar(10) null, d decimal(9,2) null, m money null, sm smallmoney null)\n"
     "insert R (i, s, t, b, f, n, v, d) values (2147483647, 32767, 255, 9223372036854775807, 1e308, N'abc', 'abc', 1.5)\n";
 
 void runRangeCases(const QList<AnswerCase>& cases)
@@ -100,6 +100,39 @@ TEST(TsqlRanges, StoredColumnsAndConversionsCheckTheirTypesRange)
         {"a text within a float's range", "select cast('1e300' as float), cast('-2.5' as float)", 0, {"1e+300|-2.5"}},
         {"within range", "select cast(255 as tinyint), cast(-32768 as smallint), cast(-2147483648 as bigint)", 0,
          {"255|-32768|-2147483648"}},
+    });
+}
+
+// money and smallmoney hold their own ranges (money within
+// ±922,337,203,685,477.5807, smallmoney within ±214,748.3647), narrower than the
+// decimals of their digits: beyond them a cast, an insert, an update or a variable
+// is the overflow naming the type.
+TEST(TsqlRanges, MoneyHoldsItsOwnRange)
+{
+    runRangeCases({
+        {"a cast beyond money", "select cast(922337203685477.5808 as money)", 8115, {},
+         "Arithmetic overflow error converting expression to data type money."},
+        {"a cast below money", "select cast(-922337203685477.5809 as money)", 8115, {}},
+        {"a float beyond money", "select convert(money, 1e16)", 8115, {}, "to data type money."},
+        {"a text beyond money", "select cast('999999999999999.9999' as money)", 8115, {}},
+        {"a cast beyond smallmoney", "select cast(214748.3648 as smallmoney)", 8115, {},
+         "Arithmetic overflow error converting expression to data type smallmoney."},
+        {"a convert below smallmoney", "select convert(smallmoney, -214748.3649)", 8115, {}},
+        {"an int beyond smallmoney", "select cast(i as smallmoney) from R", 8115, {}},
+        {"an insert beyond money", "insert R (m) values (999999999999999.9999)", 8115, {}},
+        {"an insert ... select beyond smallmoney", "insert R (sm) select d * 1000000 from R", 8115, {}},
+        {"an update beyond money", "update R set m = 922337203685477.5808", 8115, {}},
+        {"an update beyond smallmoney", "update R set sm = s * 10", 8115, {}},
+        {"a money variable", "declare @m money = 922337203685477.5808", 8115, {}},
+        {"a smallmoney variable", "declare @s smallmoney set @s = 214748.3648", 8115, {}},
+        {"a smallmoney variable from a column", "declare @s smallmoney select @s = i from R", 8115, {}},
+        {"try_cast gives NULL", "select try_cast(922337203685477.5808 as money), try_convert(smallmoney, 214748.3648)", 0,
+         {"NULL|NULL"}},
+        {"the bounds themselves", "select cast(922337203685477.5807 as money), cast(-922337203685477.5808 as money), "
+         "cast(214748.3647 as smallmoney), cast(-214748.3648 as smallmoney)", 0,
+         {"922337203685477.5807|-922337203685477.5808|214748.3647|-214748.3648"}},
+        {"stored within", "update R set m = 922337203685477.5807, sm = -214748.3648 select m, sm from R", 0,
+         {"922337203685477.5807|-214748.3648"}},
     });
 }
 
