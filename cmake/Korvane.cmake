@@ -17,6 +17,10 @@ function(korvane_mimalloc target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/os/AllocatorPages.cpp)
 endfunction()
 
+# Every test's time-out: a test that hangs ends well before a CI job's limit
+# (a box or dialog nobody answers ends the test long before, tests/common/UnscriptedWindows.h).
+set(KORVANE_TEST_TIMEOUT 600)
+
 # korvane_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # A GoogleTest executable run by CTest on the offscreen Qt platform; its main
 # creates the QApplication (tests/common/test_main.cpp).
@@ -28,5 +32,5 @@ function(korvane_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-    TIMEOUT 600)
+    TIMEOUT ${KORVANE_TEST_TIMEOUT})
 endfunction()

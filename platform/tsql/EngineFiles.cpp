@@ -83,6 +83,24 @@ void moveIntoPlace(const QString& built, const QString& target)
     }
 }
 
+namespace {
+
+// The built file's content on the disk before it takes the target's name, so
+// that a power cut never leaves the name on a file short of it.
+void syncToDisk(const QString& built, const QString& target)
+{
+    const int fd = open(QFile::encodeName(built).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) {
+        const int code = errno;
+        if (fd >= 0)
+            close(fd);
+        cannotMake(target, QString::fromLocal8Bit(strerror(code)));
+    }
+    close(fd);
+}
+
+} // namespace
+
 bool buildDatabaseFile(const QString& target, const std::function<bool(Connection&)>& fill)
 {
     if (QFileInfo::exists(target))
@@ -92,12 +110,16 @@ bool buildDatabaseFile(const QString& target, const std::function<bool(Connectio
     try {
         // closed (its log written back into the file and removed) before it is named
         std::unique_ptr<Connection> connection = Connection::create(built);
+        // Nobody opens the file before it is named, so its many small commits
+        // are not each waited onto the disk: the whole file is, once, below.
+        sqlite3_exec(connection->impl()->db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
         const bool filled = fill(*connection);
         connection.reset();
         if (!filled) {
             removeDatabaseFiles(built);
             return false;
         }
+        syncToDisk(built, target);
     } catch (...) {
         removeDatabaseFiles(built);
         throw;

@@ -4,6 +4,7 @@
 // test's own holds the library, ERPaccess.cfg and the library's account sets,
 // and the ERP login dialog is answered as the planner would.
 // Test programs using it link korvane_host and kv_demo.
+#include "ErpLoginDialog.h"
 #include "NewAccountSet.h"
 #include "TsqlEngine.h"
 #include "UDBComm.h"
@@ -13,9 +14,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
-#include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVariant>
 #include <gtest/gtest.h>
 
@@ -63,15 +62,7 @@ private:
         write(folder + QStringLiteral("/ERPAccountSets.cfg"),
               QStringLiteral("[演示账套]\nID=7\nNo=001\nLocation=") + FFile + QStringLiteral("\nDatabase=KorvaneDemo\nLoginID=\nPassword=\n"));
         write(folder + QStringLiteral("/ERPaccess.cfg"), QStringLiteral("[ERPaccess]\nLibrary=ERPAccess.dll\n"));
-        // The planner answers the ERP login dialog.
-        QTimer::singleShot(0, [] {
-            QWidget* dlg = QApplication::activeModalWidget();
-            if (!dlg)
-                return;
-            dlg->findChild<QLineEdit*>(QStringLiteral("edtUserNo"))->setText(QStringLiteral("plan01"));
-            dlg->findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(QStringLiteral("123"));
-            QMetaObject::invokeMethod(dlg, "accept");
-        });
+        const ErpLoginAnswer planner(QStringLiteral("plan01"), QStringLiteral("123"));
         if (!SystemLogin())
             ADD_FAILURE() << "plan01 could not log in";
     }

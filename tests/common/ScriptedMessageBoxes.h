@@ -1,7 +1,8 @@
 #pragma once
 // Replaces the application's message box for the lifetime of the object:
 // records every box and answers as the test says (by default the box's
-// default button, as if the user pressed Enter).
+// default button, as if the user pressed Enter). Outside such a scope a box
+// fails the test (UnscriptedWindows.h); RealMessageBoxes shows the widget box.
 #include "MessageBox.h"
 
 #include <QList>
@@ -43,5 +44,18 @@ public:
 
 private:
     std::deque<int> FAnswers;
+    kvos::MessageBoxPresenter FPrevious;
+};
+
+// The application's own widget box for the lifetime of the object, for a test
+// of the box itself that answers it on the screen (no presenter installed).
+class RealMessageBoxes {
+public:
+    RealMessageBoxes() : FPrevious(kvos::setMessageBoxPresenter({})) {}
+    ~RealMessageBoxes() { kvos::setMessageBoxPresenter(std::move(FPrevious)); }
+    RealMessageBoxes(const RealMessageBoxes&) = delete;
+    RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
+
+private:
     kvos::MessageBoxPresenter FPrevious;
 };

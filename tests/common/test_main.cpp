@@ -1,4 +1,7 @@
-// Test main: a QApplication on the offscreen platform, then GoogleTest.
+// Test main: a QApplication on the offscreen platform, then GoogleTest, with
+// the guard that fails a test on a box or modal dialog nobody answers.
+#include "UnscriptedWindows.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,5 +11,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    kvtest::UnscriptedWindows guard;
     return RUN_ALL_TESTS();
 }

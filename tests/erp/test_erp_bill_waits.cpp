@@ -1,8 +1,9 @@
 // A bill save that meets another program's write waits for its turn: the other
-// program (a real process) holds a transaction with an update for a while; the
-// save, which reads the next bill number and then writes, goes through once the
-// other one committed, and answers the lock error only after the 10 s lock
-// time-out when the other one holds its lock longer, with nothing written.
+// program (a real process) holds a transaction with an update; the save, which
+// reads the next bill number and then writes, goes through once the other one
+// committed, and answers the lock error after the 10 s lock time-out when the
+// other one holds its lock longer, with nothing written. The order is checked
+// on what each program said, not on how long things took.
 #include "ErpLibraryTest.h"
 #include "ProgramSessions.h"
 #include "TsqlEngine.h"
@@ -37,20 +38,18 @@ protected:
         return t.elapsed();
     }
 
-    // The other program updates the scheme in a transaction it commits after ms.
-    static void holdLock(kvtsqltest::Session& other, int ms)
+    // The other program updates the scheme in a transaction it keeps open.
+    static void holdLock(kvtsqltest::Session& other)
     {
         ASSERT_EQ(other.send("open"), "opened 0");
         ASSERT_EQ(other.send("exec 0 begin tran update QZ_MRP_Schemes set SchState=SchState+1 where SchIID=1"), "ok");
-        other.post(QStringLiteral("sleep %1").arg(ms));
-        other.post("exec 0 commit");
     }
 
-    // Once the other program committed.
-    static void committed(kvtsqltest::Session& other)
+    int schemeState()
     {
-        EXPECT_EQ(other.answer(), "slept");
-        EXPECT_EQ(other.answer(), "ok");
+        auto c = kvtsql::Connection::open(db);
+        const auto r = c->execute(QStringLiteral("select SchState from QZ_MRP_Schemes where SchIID=1"));
+        return r.resultSets.isEmpty() ? -1 : r.resultSets.first().rows.first().first().toInt();
     }
 };
 
@@ -58,21 +57,29 @@ protected:
 
 TEST_F(ErpBillWaitTest, ASaveWaitsForAConcurrentUpdate)
 {
+    const int state = schemeState();
     kvtsqltest::Session other(db);
-    holdLock(other, 1500);
+    holdLock(other);
+    // it commits after a while of its own, while this program saves
+    other.post("sleep 1500");
+    other.post("exec 0 commit");
     bool saved = false;
     QString error;
-    const qint64 took = save(saved, error);
+    save(saved, error);
     EXPECT_TRUE(saved) << error.toStdString();
-    EXPECT_GE(took, 1000) << "the save waited for the other program's commit";
-    committed(other);
+    // the other program had ended its while before the save ended: the save waited
+    EXPECT_TRUE(other.answered());
+    EXPECT_EQ(other.answer(), "slept");
+    EXPECT_EQ(other.answer(), "ok");
     EXPECT_EQ(bills(), 1);
+    EXPECT_EQ(schemeState(), state + 2) << "both updates kept";
 }
 
 TEST_F(ErpBillWaitTest, ALockHeldLongerThanTheTimeOutFailsTheSaveAfterIt)
 {
+    const int state = schemeState();
     kvtsqltest::Session other(db);
-    holdLock(other, 12000);
+    holdLock(other);
     bool saved = true;
     QString error;
     const qint64 took = save(saved, error);
@@ -81,10 +88,11 @@ TEST_F(ErpBillWaitTest, ALockHeldLongerThanTheTimeOutFailsTheSaveAfterIt)
     // cleared the connection's errors
     EXPECT_EQ(error.toStdString(), "另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222): 单据没有保存, 请稍后再保存。");
     EXPECT_GE(took, 10000) << "only after the lock time-out";
-    committed(other);
+    EXPECT_EQ(other.send("exec 0 commit"), "ok");
     EXPECT_EQ(bills(), 0) << "nothing of the failed save was written";
-    const qint64 again = save(saved, error);
+    EXPECT_EQ(schemeState(), state + 1);
+    save(saved, error);
     EXPECT_TRUE(saved) << error.toStdString();
-    EXPECT_LT(again, 5000);
     EXPECT_EQ(bills(), 1);
+    EXPECT_EQ(schemeState(), state + 2);
 }

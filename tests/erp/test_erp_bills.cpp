@@ -349,13 +349,21 @@ TEST_F(ErpBillTest, TenThousandAndOneBillsOfOneKindOnOneDay)
     QString error;
     ASSERT_TRUE(own->Save(error)) << error.toStdString();
     QStringList numbers;
-    for (int i = 1; i <= 10001; ++i) {
+    const auto saveBill = [&] {
         IBillPtr bill = erp->NewBill(4);
         bill->Head()->SetValue("UserID", "plan01");
-        ASSERT_TRUE(bill->Save(error)) << i << " " << error.toStdString();
-        if (i <= 2 || i >= 9999)
-            numbers << bill->Head()->GetValue("BillNo").toString().mid(stem.size());
-    }
+        ASSERT_TRUE(bill->Save(error)) << numbers.size() << " " << error.toStdString();
+        numbers << bill->Head()->GetValue("BillNo").toString().mid(stem.size());
+    };
+    saveBill();
+    saveBill();
+    // Another program took the numbers 0003 to 9998 meanwhile, in one
+    // transaction (ten thousand saves would each wait for the disk).
+    scalar("begin tran\rdeclare @i int\rset @i=3\rwhile @i<=9998\rbegin\r"
+           "insert ERP_Bills (BillKind, BillNo, BillDate, UserID) values (4, '" + stem + "'+right('000'+convert(varchar(5), @i), 4), getdate(), 'erp02')\r"
+           "set @i=@i+1\rend\rcommit\rselect count(*) from ERP_Bills");
+    for (int i = 0; i < 3; ++i)
+        saveBill();
     if (!day.unchanged())
         GTEST_SKIP() << "the day changed while the bills were made: their numbers belong to two days";
     EXPECT_EQ(numbers, QStringList({"0001", "0002", "9999", "10000", "10001"}));

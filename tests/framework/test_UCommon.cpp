@@ -198,6 +198,7 @@ TEST(MessageBoxes, CaptionsIconsButtonsAndDefaults)
 TEST(MessageBoxes, RealBoxEnterPressesDefault)
 {
     // The widget box itself: Enter on a Yes/No question with No as default answers No.
+    const RealMessageBoxes real;
     QTimer::singleShot(0, [] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);

@@ -3,9 +3,11 @@
 #include "../files/SmallDisk.h"
 #include "../tsql/ProgramSessions.h"
 #include "AsNobody.h"
+#include "ErpLoginDialog.h"
 #include "NewAccountSet.h"
 #include "TsqlEngine.h"
 #include "ScriptedMessageBoxes.h"
+#include "UnscriptedWindows.h"
 #include "UDBComm.h"
 #include "untAppFrame.h"
 #include "untInfoObjectDefLoader.h"
@@ -21,6 +23,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -581,4 +584,29 @@ TEST_F(LoginTest, PasswordsAreSaltedSlowHashesAndAnOldFormIsReplacedAtTheNextGoo
     ASSERT_TRUE(SystemLogin());
     EXPECT_EQ(stored("select PasswordHash from ERP_Users where UserNo='admin'"), renewed);
     EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// In a test, a login that fails ends at once with the reason: a password the
+// ERP dialog refuses, a box nobody scripted, the dialog with nobody to answer it.
+TEST_F(LoginTest, AFailedLoginInATestEndsAtOnceWithItsReason)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            const kvtest::ErpLoginAnswer answer("plan01", "wrong");
+            EXPECT_FALSE(SystemLogin());
+        },
+        "the ERP login of plan01 was refused: 用户编号或密码不正确!");
+    EXPECT_TRUE(InfoApplication->LoginInfo.UserID.isEmpty());
+
+    writeSilentLogin("plan01");
+    ASSERT_TRUE(QFile::remove(dbFile));
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(SystemLogin()),
+                            "a message box no test scripted: [错误] 您连接的ERP账套\"演示账套\"未正确安装配置Korvane系统, 无法登录!");
+
+    QFile::remove(AppFramePaths().SettingsFile);
+    resetLogin();
+    const int limit = kvtest::UnscriptedWindows::setIdleLimit(300);
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(SystemLogin()), "a modal window nobody answered");
+    kvtest::UnscriptedWindows::setIdleLimit(limit);
+    EXPECT_TRUE(InfoApplication->LoginInfo.UserID.isEmpty());
 }

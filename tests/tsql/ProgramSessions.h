@@ -63,6 +63,14 @@ public:
         return QString::fromUtf8(p.readLine()).trimmed();
     }
 
+    // Whether the answer to the command posted before has come already, without waiting for it.
+    bool answered()
+    {
+        if (!p.canReadLine())
+            p.waitForReadyRead(0);
+        return p.canReadLine();
+    }
+
     // Ends the program at once (SIGKILL), as a crash or a power cut would.
     void kill()
     {

@@ -1,0 +1,65 @@
+#pragma once
+// Every test program's guard against windows nobody answers: offscreen, a box
+// or a modal dialog no test scripted would wait for a press until ctest's
+// time-out. While the guard lives:
+// - a message box shown through the application's box routines with no
+//   scripted presenter installed fails the running test with its caption and
+//   text, and is answered as closing it does (Cancel, No or Abort where the box
+//   has one, else its only button), so that no loop asks again;
+// - a modal dialog that stays on top while the program sits idle waiting for
+//   input for longer than the idle limit fails the running test with its title
+//   and texts, and is closed. Idle is counted only while the event loop waits
+//   for events with nothing to do and the program's main thread sleeps (looked
+//   at every tenth of a second): a dialog that work, timers or a slow machine
+//   keep busy is never taken for an abandoned one.
+// The test main makes one; a test may shorten the idle limit for itself.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace kvtest {
+
+class UnscriptedWindows : public QObject {
+public:
+    UnscriptedWindows();
+    ~UnscriptedWindows() override;
+    UnscriptedWindows(const UnscriptedWindows&) = delete;
+    UnscriptedWindows& operator=(const UnscriptedWindows&) = delete;
+
+    static constexpr int DefaultIdleLimitMs = 30000;
+    // The idle time after which a modal dialog counts as abandoned; gives the previous one.
+    static int setIdleLimit(int ms);
+
+    // The answer that closes a box of these flags without going on.
+    static int closingAnswer(unsigned flags);
+    // A modal window's title and the texts it shows, for the failure.
+    static QString describe(QWidget* window);
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void aboutToBlock();
+    void awake();
+    void closeAbandoned();
+    void watch();
+
+    static std::atomic<int> FIdleLimitMs;
+    // main thread only: the modal window on top when the program last waited
+    QPointer<QWidget> FWatched;
+    // shared with the watching thread: whether the event loop waits for events
+    // with FWatched on top, and how long the program was seen idle with it
+    std::atomic<bool> FWaiting{false};
+    std::atomic<qint64> FIdleMs{0};
+    const long FMainThread;
+    std::atomic<bool> FPosted{false};
+    std::mutex FMutex;
+    std::condition_variable FStop;
+    bool FStopping = false;
+    std::thread FThread;
+};
+
+} // namespace kvtest
