@@ -594,6 +594,8 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
         if (from.type == SqlType::Bit) return sql;
         return from.type == SqlType::Decimal ? "kv_bit(dec_float(" + sql + "))" : "kv_bit(" + sql + textKind(from) + ")";
     case SqlType::Integer: return integerFor(sql, from, target);
+    // a text that is no number is the conversion error, not a text kept in the column
+    case SqlType::Float: return from.type == SqlType::Text ? "kv_tofloat(" + sql + textKind(from) + ")" : sql;
     case SqlType::Decimal: {
         if (target.money) return moneyOf(sql, from, target);
         // a value that fits the column's digits needs no conversion; any other is cast,

@@ -260,6 +260,15 @@ TEST(TsqlConversions, ATextThatIsNoNumberIsNamedByItsTypes)
         {"an nvarchar into a decimal variable", "declare @q decimal(10,2) set @q = N'abc'", 8114, {}, "data type nvarchar to numeric."},
         {"an nvarchar met with a decimal column", "select id from C where q = N'abc'", 8114, {}, "data type nvarchar to numeric."},
         {"an nvarchar to float", "select cast(N'abc' as float)", 8114, {}, "Error converting data type nvarchar to float."},
+        {"a varchar into a float variable", "declare @f float = 'abc'", 8114, {}, "Error converting data type varchar to float."},
+        {"an nvarchar set into a float variable", "declare @f float set @f = N'1,5'", 8114, {},
+         "Error converting data type nvarchar to float."},
+        {"a varchar column's text into a float variable", "declare @f float select @f = t from C", 8114, {}, "varchar to float."},
+        {"a varchar into a float column", "insert C (id, f) values (2, 'abc')", 8114, {}, "Error converting data type varchar to float."},
+        {"a float column updated with an nvarchar", "update C set f = N'x'", 8114, {}, "nvarchar to float."},
+        {"texts that are floats", "declare @f float = ' 1.5 ', @g float = '', @h float set @h = N'-1e3' "
+         "create table #F (f float null) insert #F values (' 2.5 ') insert #F values ('') insert #F select '1e2' "
+         "select @f, @g, @h, (select sum(f) from #F)", 0, {"1.5|0|-1000|102.5"}},
         {"a varchar to decimal names the varchar", "select cast('abc' as decimal(10,2))", 8114, {},
          "Error converting data type varchar to numeric."},
         {"an nvarchar date out of range", "select cast(N'2026-02-30' as datetime)", 242, {},
