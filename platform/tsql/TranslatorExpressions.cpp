@@ -760,6 +760,8 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         passOn(type, t[1]);
         QString second = a[1];
         if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0], t[1]);
+        // a date's isnull is a date: a datetime in its place keeps its day alone
+        else if (t[0].dateForm == 'd' && t[1].type == SqlType::DateTime && t[1].dateForm != 'd') second = "kv_dt(" + second + ", 'date')";
         return "ifnull(" + a[0] + ", " + second + ")";
     }
     if (n == "coalesce") {
@@ -790,6 +792,14 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     if (n == "dateadd") {
         args(3, 3);
         type = dateType();
+        if (t[2].dateForm == 'd') {
+            // a date moved stays a date, which has no time of day to move
+            static const QStringList timeParts = {"hour", "hh", "minute", "mi", "n", "second", "ss", "s", "millisecond", "ms"};
+            const QString part = e.args[0]->text;
+            if (timeParts.contains(part))
+                raise(9810, QStringLiteral("The datepart %1 is not supported by date function dateadd for data type date.").arg(part));
+            type = t[2];
+        }
         return call("kv_dateadd");
     }
     if (n == "datepart") {

@@ -141,9 +141,19 @@ TEST(TsqlConversions, ADateHoldsNoTimeOfDay)
          {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000"}},
         {"a date column given datetimes", "create table #D (k date null)\ninsert #D values ('2026-03-01 10:30')\n"
          "insert #D select dateadd(hour, 30, d) from C\n"
-         "update #D set k = dateadd(minute, 90, k) where k = '20260302'\n"
+         "update #D set k = dateadd(minute, 90, cast(k as datetime)) where k = '20260302'\n"
          "select k, count(*) from #D group by k order by k", 0,
          {"2026-03-01 00:00:00.000|1", "2026-03-02 00:00:00.000|1"}},
+        // isnull takes its first argument's type; dateadd keeps a date a date, which has no hours to add
+        {"isnull of a date", "declare @n date select isnull(@n, cast('2026-03-01 10:30' as datetime)), isnull(@n, '2026-03-01 10:30'), "
+         "coalesce(@n, cast('2026-03-01 10:30' as datetime))", 0,
+         {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000|2026-03-01 10:30:00.000"}},
+        {"a date moved by days", "declare @d date = '2026-03-01' select dateadd(day, 1, @d) as k into #G\n"
+         "insert #G values ('2026-03-09 11:00')\nselect k from #G order by k", 0,
+         {"2026-03-02 00:00:00.000", "2026-03-09 00:00:00.000"}},
+        {"a date moved by hours", "declare @d date = '2026-03-01' select dateadd(hour, 5, @d)", 9810, {},
+         "The datepart hour is not supported by date function dateadd for data type date."},
+        {"a date column moved by minutes", "select dateadd(mi, 5, cast(d as date)) from C", 9810, {}, "for data type date."},
         {"select into keeps a date a date", "select cast(dateadd(hour, 5, d) as date) as k into #E from C\n"
          "insert #E values ('2026-03-02 08:00')\nselect k from #E order by k", 0,
          {"2026-03-01 00:00:00.000", "2026-03-02 00:00:00.000"}},
