@@ -232,6 +232,15 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
         // which kv_toint refuses as bigint's overflow
         return checkedChain(QStringLiteral("kv_toint("), ", " + precision + ")", sa, op, sb);
     }
+    // money met with money or a whole number is money (smallmoney with smallmoney alone),
+    // at its four decimals and within its range
+    if ((ta.money || tb.money) && (ta.money || intA || nullA) && (tb.money || intB || nullB)) {
+        type = decType(19, 4);
+        type.money = ta.money == 'm' || tb.money == 'm' ? 'm' : 's';
+        if (type.money == 's') type.precision = 10;
+        static const QHash<QString, QString> fns = {{"+", "dec_add"}, {"-", "dec_sub"}, {"*", "dec_mul"}, {"/", "dec_div"}};
+        return "kv_money(" + fns[op] + "(" + heldValue(sa, ta) + ", " + heldValue(sb, tb) + ", 38, 4), " + quoteText(typeName(type)) + ")";
+    }
     if ((ta.type == SqlType::Decimal || intA || nullA) && (tb.type == SqlType::Decimal || intB || nullB)) {
         type = decimalResult(op, ta, tb);
         // exact decimal arithmetic with the result type SQL Server gives
@@ -733,6 +742,13 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         if (in.type == SqlType::Decimal && !d.isEmpty() && !storedColumn(e.args[0], scope)) a[0] = decimalKey(a[0]);
         if (in.type == SqlType::Decimal) {
             // the result is taken at the type's scale, so values stored as doubles sum exactly
+            if (n == "sum" && in.money) {
+                // a sum of money or smallmoney is money, within its range
+                type = decType(19, 4);
+                type.money = 'm';
+                const QString sum = d.isEmpty() ? "dec_sum(" + a[0] + ", 4)" : "dec_cast(dec_sum(DISTINCT " + a[0] + "), 38, 4)";
+                return "kv_money(" + sum + ", 'money')";
+            }
             if (n == "sum") {
                 type = decType(38, in.scale);
                 if (!d.isEmpty()) return "dec_cast(dec_sum(DISTINCT " + a[0] + "), " + decArgs(type) + ")";
