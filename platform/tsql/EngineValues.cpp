@@ -311,7 +311,15 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
             raise(e.number(), QString::fromUtf8(e.what()));
         }
     }
-    case SqlType::Float: return raw.toDouble();
+    case SqlType::Float: {
+        // a text is read as the server reads it: one that is no number is the conversion
+        // error, not 0 (a date's own text is left to its number as before)
+        if (rt != QMetaType::QString || from.type == SqlType::DateTime) return raw.toDouble();
+        double v = 0;
+        if (!floatOfText(raw.toString(), v)) raise(8114, QStringLiteral("Error converting data type %1 to float.").arg(source));
+        if (std::isinf(v)) raise(8115, QStringLiteral("Arithmetic overflow error converting expression to data type float."));
+        return v;
+    }
     case SqlType::DateTime: {
         if (rt == QMetaType::QString) {
             QDateTime d;

@@ -411,11 +411,8 @@ void fnToFloat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     case SQLITE_NULL: sqlite3_result_null(ctx); return;
     case SQLITE_INTEGER: case SQLITE_FLOAT: sqlite3_result_double(ctx, sqlite3_value_double(argv[0])); return;
     default: {
-        const QString s = textArg(argv[0]);
         double v = 0;
-        bool integral = false;
-        qint64 iv = 0;
-        if (!s.trimmed().isEmpty() && !numberFromText(s, v, integral, iv)) {
+        if (!floatOfText(textArg(argv[0]), v)) {
             resultError(ctx, 8114, QStringLiteral("Error converting data type %1 to float.").arg(QLatin1String(textSource(argc, argv, 1))));
             return;
         }
@@ -1012,6 +1009,14 @@ bool bitOfText(const QString& text, int& bit)
     if (!numberFromText(s, v, integral, iv)) return false;
     bit = v != 0;
     return true;
+}
+
+bool floatOfText(const QString& text, double& value)
+{
+    value = 0;
+    bool integral;
+    qint64 iv;
+    return text.trimmed().isEmpty() || numberFromText(text, value, integral, iv);
 }
 
 bool workTableName(const QString& name) { return objectName(name).startsWith(u'#'); }

@@ -50,6 +50,11 @@ QString moneyOverflowMessage(char money);
 // each ignored). False for any other text, which is the conversion's error (245).
 bool bitOfText(const QString& text, int& bit);
 
+// A varchar converted to a float as the server converts one: blanks around the
+// number ignored, a blank text 0. False for a text that is no number, which is the
+// conversion's error (8114).
+bool floatOfText(const QString& text, double& value);
+
 // The KV collation's order of two UTF-8 texts: case-insensitive, trailing
 // blanks ignored; -1, 0 or 1. Plain ASCII texts are compared byte by byte,
 // any other through compareTextUnicode, which gives every text its order.

@@ -232,6 +232,15 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
         // which kv_toint refuses as bigint's overflow
         return checkedChain(QStringLiteral("kv_toint("), ", " + precision + ")", sa, op, sb);
     }
+    // money met with money or a whole number is money (smallmoney with smallmoney alone),
+    // at its four decimals and within its range
+    if ((ta.money || tb.money) && (ta.money || intA || nullA) && (tb.money || intB || nullB)) {
+        type = decType(19, 4);
+        type.money = ta.money == 'm' || tb.money == 'm' ? 'm' : 's';
+        if (type.money == 's') type.precision = 10;
+        static const QHash<QString, QString> fns = {{"+", "dec_add"}, {"-", "dec_sub"}, {"*", "dec_mul"}, {"/", "dec_div"}};
+        return "kv_money(" + fns[op] + "(" + heldValue(sa, ta) + ", " + heldValue(sb, tb) + ", 38, 4), " + quoteText(typeName(type)) + ")";
+    }
     if ((ta.type == SqlType::Decimal || intA || nullA) && (tb.type == SqlType::Decimal || intB || nullB)) {
         type = decimalResult(op, ta, tb);
         // exact decimal arithmetic with the result type SQL Server gives
@@ -594,6 +603,8 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
         if (from.type == SqlType::Bit) return sql;
         return from.type == SqlType::Decimal ? "kv_bit(dec_float(" + sql + "))" : "kv_bit(" + sql + textKind(from) + ")";
     case SqlType::Integer: return integerFor(sql, from, target);
+    // a text that is no number is the conversion error, not a text kept in the column
+    case SqlType::Float: return from.type == SqlType::Text ? "kv_tofloat(" + sql + textKind(from) + ")" : sql;
     case SqlType::Decimal: {
         if (target.money) return moneyOf(sql, from, target);
         // a value that fits the column's digits needs no conversion; any other is cast,
@@ -731,6 +742,13 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         if (in.type == SqlType::Decimal && !d.isEmpty() && !storedColumn(e.args[0], scope)) a[0] = decimalKey(a[0]);
         if (in.type == SqlType::Decimal) {
             // the result is taken at the type's scale, so values stored as doubles sum exactly
+            if (n == "sum" && in.money) {
+                // a sum of money or smallmoney is money, within its range
+                type = decType(19, 4);
+                type.money = 'm';
+                const QString sum = d.isEmpty() ? "dec_sum(" + a[0] + ", 4)" : "dec_cast(dec_sum(DISTINCT " + a[0] + "), 38, 4)";
+                return "kv_money(" + sum + ", 'money')";
+            }
             if (n == "sum") {
                 type = decType(38, in.scale);
                 if (!d.isEmpty()) return "dec_cast(dec_sum(DISTINCT " + a[0] + "), " + decArgs(type) + ")";
@@ -758,6 +776,8 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         passOn(type, t[1]);
         QString second = a[1];
         if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0], t[1]);
+        // a date's isnull is a date: a datetime in its place keeps its day alone
+        else if (t[0].dateForm == 'd' && t[1].type == SqlType::DateTime && t[1].dateForm != 'd') second = "kv_dt(" + second + ", 'date')";
         return "ifnull(" + a[0] + ", " + second + ")";
     }
     if (n == "coalesce") {
@@ -788,6 +808,14 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     if (n == "dateadd") {
         args(3, 3);
         type = dateType();
+        if (t[2].dateForm == 'd') {
+            // a date moved stays a date, which has no time of day to move
+            static const QStringList timeParts = {"hour", "hh", "minute", "mi", "n", "second", "ss", "s", "millisecond", "ms"};
+            const QString part = e.args[0]->text;
+            if (timeParts.contains(part))
+                raise(9810, QStringLiteral("The datepart %1 is not supported by date function dateadd for data type date.").arg(part));
+            type = t[2];
+        }
         return call("kv_dateadd");
     }
     if (n == "datepart") {

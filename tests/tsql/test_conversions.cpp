@@ -141,9 +141,19 @@ TEST(TsqlConversions, ADateHoldsNoTimeOfDay)
          {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000"}},
         {"a date column given datetimes", "create table #D (k date null)\ninsert #D values ('2026-03-01 10:30')\n"
          "insert #D select dateadd(hour, 30, d) from C\n"
-         "update #D set k = dateadd(minute, 90, k) where k = '20260302'\n"
+         "update #D set k = dateadd(minute, 90, cast(k as datetime)) where k = '20260302'\n"
          "select k, count(*) from #D group by k order by k", 0,
          {"2026-03-01 00:00:00.000|1", "2026-03-02 00:00:00.000|1"}},
+        // isnull takes its first argument's type; dateadd keeps a date a date, which has no hours to add
+        {"isnull of a date", "declare @n date select isnull(@n, cast('2026-03-01 10:30' as datetime)), isnull(@n, '2026-03-01 10:30'), "
+         "coalesce(@n, cast('2026-03-01 10:30' as datetime))", 0,
+         {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000|2026-03-01 10:30:00.000"}},
+        {"a date moved by days", "declare @d date = '2026-03-01' select dateadd(day, 1, @d) as k into #G\n"
+         "insert #G values ('2026-03-09 11:00')\nselect k from #G order by k", 0,
+         {"2026-03-02 00:00:00.000", "2026-03-09 00:00:00.000"}},
+        {"a date moved by hours", "declare @d date = '2026-03-01' select dateadd(hour, 5, @d)", 9810, {},
+         "The datepart hour is not supported by date function dateadd for data type date."},
+        {"a date column moved by minutes", "select dateadd(mi, 5, cast(d as date)) from C", 9810, {}, "for data type date."},
         {"select into keeps a date a date", "select cast(dateadd(hour, 5, d) as date) as k into #E from C\n"
          "insert #E values ('2026-03-02 08:00')\nselect k from #E order by k", 0,
          {"2026-03-01 00:00:00.000", "2026-03-02 00:00:00.000"}},
@@ -260,6 +270,15 @@ TEST(TsqlConversions, ATextThatIsNoNumberIsNamedByItsTypes)
         {"an nvarchar into a decimal variable", "declare @q decimal(10,2) set @q = N'abc'", 8114, {}, "data type nvarchar to numeric."},
         {"an nvarchar met with a decimal column", "select id from C where q = N'abc'", 8114, {}, "data type nvarchar to numeric."},
         {"an nvarchar to float", "select cast(N'abc' as float)", 8114, {}, "Error converting data type nvarchar to float."},
+        {"a varchar into a float variable", "declare @f float = 'abc'", 8114, {}, "Error converting data type varchar to float."},
+        {"an nvarchar set into a float variable", "declare @f float set @f = N'1,5'", 8114, {},
+         "Error converting data type nvarchar to float."},
+        {"a varchar column's text into a float variable", "declare @f float select @f = t from C", 8114, {}, "varchar to float."},
+        {"a varchar into a float column", "insert C (id, f) values (2, 'abc')", 8114, {}, "Error converting data type varchar to float."},
+        {"a float column updated with an nvarchar", "update C set f = N'x'", 8114, {}, "nvarchar to float."},
+        {"texts that are floats", "declare @f float = ' 1.5 ', @g float = '', @h float set @h = N'-1e3' "
+         "create table #F (f float null) insert #F values (' 2.5 ') insert #F values ('') insert #F select '1e2' "
+         "select @f, @g, @h, (select sum(f) from #F)", 0, {"1.5|0|-1000|102.5"}},
         {"a varchar to decimal names the varchar", "select cast('abc' as decimal(10,2))", 8114, {},
          "Error converting data type varchar to numeric."},
         {"an nvarchar date out of range", "select cast(N'2026-02-30' as datetime)", 242, {},

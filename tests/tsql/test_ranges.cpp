@@ -133,6 +133,14 @@ TEST(TsqlRanges, MoneyHoldsItsOwnRange)
          {"922337203685477.5807|-922337203685477.5808|214748.3647|-214748.3648"}},
         {"stored within", "update R set m = 922337203685477.5807, sm = -214748.3648 select m, sm from R", 0,
          {"922337203685477.5807|-214748.3648"}},
+        // money met with money or a whole number is money, and so is a sum of money: beyond its range, the overflow
+        {"a sum beyond money", "select sum(m) from R cross join (select 1 as k union all select 2) x", 8115, {},
+         "Arithmetic overflow error converting expression to data type money."},
+        {"money times an int beyond money", "select m * 2 from R", 8115, {}, "to data type money."},
+        {"money plus money beyond money", "declare @m money = 922337203685477.5807 select @m + cast(0.0001 as money)", 8115, {},
+         "to data type money."},
+        {"money arithmetic within its range", "declare @m money = 10 select @m * 3, @m / 4, sum(sm) from R "
+         "cross join (select 1 as k union all select 2) x", 0, {"30.0000|2.5000|-429496.7296"}},
     });
 }
 
