@@ -60,8 +60,28 @@ void removeAbandonedBuilds(const QString& target)
     }
 }
 
+namespace {
+
+// The built file's content on the disk before it takes the target's name, so
+// that a power cut never leaves the name on a file short of it.
+void syncToDisk(const QString& built, const QString& target)
+{
+    const int fd = open(QFile::encodeName(built).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) {
+        const int code = errno;
+        if (fd >= 0)
+            close(fd);
+        removeDatabaseFiles(built);
+        cannotMake(target, QString::fromLocal8Bit(strerror(code)));
+    }
+    close(fd);
+}
+
+} // namespace
+
 void moveIntoPlace(const QString& built, const QString& target)
 {
+    syncToDisk(built, target);
     const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(target);
     int rc = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -83,24 +103,6 @@ void moveIntoPlace(const QString& built, const QString& target)
     }
 }
 
-namespace {
-
-// The built file's content on the disk before it takes the target's name, so
-// that a power cut never leaves the name on a file short of it.
-void syncToDisk(const QString& built, const QString& target)
-{
-    const int fd = open(QFile::encodeName(built).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) {
-        const int code = errno;
-        if (fd >= 0)
-            close(fd);
-        cannotMake(target, QString::fromLocal8Bit(strerror(code)));
-    }
-    close(fd);
-}
-
-} // namespace
-
 bool buildDatabaseFile(const QString& target, const std::function<bool(Connection&)>& fill)
 {
     if (QFileInfo::exists(target))
@@ -111,15 +113,18 @@ bool buildDatabaseFile(const QString& target, const std::function<bool(Connectio
         // closed (its log written back into the file and removed) before it is named
         std::unique_ptr<Connection> connection = Connection::create(built);
         // Nobody opens the file before it is named, so its many small commits
-        // are not each waited onto the disk: the whole file is, once, below.
+        // are not each waited onto the disk: the whole file is, once, before it is named.
         sqlite3_exec(connection->impl()->db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
         const bool filled = fill(*connection);
+        // The last write-back of the log, as the connection closes, is synced as
+        // any other set's is: only then does the file's mark record it ended,
+        // with the file as it left it (LogMarks.h).
+        sqlite3_exec(connection->impl()->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         connection.reset();
         if (!filled) {
             removeDatabaseFiles(built);
             return false;
         }
-        syncToDisk(built, target);
     } catch (...) {
         removeDatabaseFiles(built);
         throw;

@@ -406,8 +406,9 @@ struct BatchScope {
 QString buildingFileName(const QString& target);
 void removeAbandonedBuilds(const QString& target);
 void removeDatabaseFiles(const QString& file);
-// Gives the complete file `built` the name `target`, never over an existing file;
-// SqlException 4060 (`built` removed) when it cannot.
+// Gives the complete file `built` the name `target`, never over an existing file:
+// its content is put on the disk first, and the name after it; SqlException 4060
+// (`built` removed) when it cannot.
 void moveIntoPlace(const QString& built, const QString& target);
 // Why the set at path may not be opened for what lies beside it (empty when it may):
 // a whole copy of a log that korvane-sql was bringing in from another disk when it

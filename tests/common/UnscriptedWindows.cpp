@@ -118,10 +118,12 @@ void UnscriptedWindows::closeAbandoned()
         return;
     ADD_FAILURE() << "a modal window nobody answered, left waiting " << FIdleMs / 1000.0 << " s: " << describe(top).toStdString();
     FIdleMs = 0;
-    if (auto* dialog = qobject_cast<QDialog*>(top))
+    // as its window's close button closes it (a box answers its escape button,
+    // never the first of its buttons); a dialog that refuses that is rejected
+    const QPointer<QWidget> window(top);
+    window->close();
+    if (auto* dialog = qobject_cast<QDialog*>(window.data()); dialog && dialog->isVisible())
         dialog->reject();
-    else
-        top->close();
 }
 
 void UnscriptedWindows::watch()

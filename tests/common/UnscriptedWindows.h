@@ -7,11 +7,15 @@
 //   text, and is answered as closing it does (Cancel, No or Abort where the box
 //   has one, else its only button), so that no loop asks again;
 // - a modal dialog that stays on top while the program sits idle waiting for
-//   input for longer than the idle limit fails the running test with its title
-//   and texts, and is closed. Idle is counted only while the event loop waits
-//   for events with nothing to do and the program's main thread sleeps (looked
-//   at every tenth of a second): a dialog that work, timers or a slow machine
-//   keep busy is never taken for an abandoned one.
+//   input for longer than the idle limit, all told, fails the running test with
+//   its title and texts, and is closed as its close button closes it. Idle is
+//   counted while the event loop waits for events with nothing to do and the
+//   program's main thread sleeps (looked at every tenth of a second): the time
+//   work, timers or a slow machine take is not counted, but the sleeps between
+//   them are, for as long as the same window stays on top (a dialog whose
+//   cursor blinks is still one left waiting). A test that keeps a dialog up
+//   while it waits for another thread or program answers it within the limit,
+//   or raises the limit for itself.
 // The test main makes one; a test may shorten the idle limit for itself.
 #include <QObject>
 #include <QPointer>

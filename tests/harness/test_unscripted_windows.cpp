@@ -1,8 +1,10 @@
 // The test main's guard: a box or a modal dialog nobody scripted fails the
 // running test with its text and is closed; a dialog kept busy is left alone.
 #include "MessageBox.h"
+#include "ScriptedMessageBoxes.h"
 #include "UnscriptedWindows.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
@@ -85,4 +87,37 @@ TEST(UnscriptedWindows, AModalDialogKeptBusyIsLeftAlone)
     work.start(0);
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_EQ(steps, 60);
+}
+
+// A box of the application's own widget (a test of the box itself) left waiting
+// is closed as its window's close button closes it: the answer is the one an
+// unscripted box gets, never a Yes nobody gave.
+TEST(UnscriptedWindows, AWidgetBoxLeftWaitingIsAnsweredAsClosingIt)
+{
+    const ShortIdleLimit limit(300);
+    const RealMessageBoxes real;
+    struct Case { unsigned flags; int answer; };
+    const Case cases[] = {
+        {MB_YESNO, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_OK, IDOK},
+    };
+    for (const Case& c : cases) {
+        int answer = -1;
+        EXPECT_NONFATAL_FAILURE(answer = applicationMessageBox("删除选中的行吗?", "确认", c.flags), "s: [确认] 删除选中的行吗?");
+        EXPECT_EQ(answer, c.answer) << c.flags;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// A box shown by a thread other than the main one is answered there as well.
+TEST(UnscriptedWindows, ABoxFromAnotherThreadIsAnsweredAsClosingIt)
+{
+    int answer = -1;
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+        std::thread([&] { answer = applicationMessageBox("覆盖已有的文件吗?", "导出", MB_YESNO); }).join(),
+        "a message box no test scripted: [导出] 覆盖已有的文件吗?");
+    EXPECT_EQ(answer, IDNO);
 }

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include <sys/stat.h>
@@ -450,6 +452,31 @@ TEST_F(LogMarks, AnAttributeThatIsNoMarkNeverLetsAnotherSetsLogIn)
         QFile::remove(set + "-shm");
         EXPECT_EQ(valuesIn(set), values({1}));
     }
+}
+
+// A set built anew, written without waiting on the disk at each commit, is
+// marked as a set its program closed is: the last write-back of its log ended,
+// with the file's size and time of change as it left them.
+TEST_F(LogMarks, ASetBuiltAnewIsMarkedAsItsLastWriteBackLeftIt)
+{
+    const QString built = dir.filePath(QStringLiteral("built.kvdb"));
+    ASSERT_TRUE(kvtsql::buildDatabaseFile(built, [](kvtsql::Connection& c) {
+        return c.execute(QStringLiteral("create table T (a int)\ninsert T values (1)")).errors.isEmpty();
+    }));
+    const QByteArray name = QFile::encodeName(built);
+    unsigned char mark[41] = {};
+    const ssize_t n = ::getxattr(name.constData(), "user.korvane.log", mark, sizeof mark);
+    if (n < 0 && errno == ENOTSUP) GTEST_SKIP() << "this file system keeps no marks";
+    ASSERT_EQ(n, ssize_t(sizeof mark));
+    EXPECT_EQ(mark[16] & 2, 0) << "a write-back left under way";
+    struct stat st;
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    qint64 size = 0, modified = 0;
+    std::memcpy(&size, mark + 17, 8);
+    std::memcpy(&modified, mark + 25, 8);
+    EXPECT_EQ(size, qint64(st.st_size));
+    EXPECT_EQ(modified, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+    EXPECT_EQ(valuesIn(built), values({1}));
 }
 
 // A log or index beside the set that is a symbolic link (the set's own, moved away
