@@ -87,10 +87,16 @@ TOutputQty TOutputQty::operator-(const TOutputQty& B) const
     return TOutputQty(kvdec::Decimal::apply(kvdec::Op::Sub, FValue, B.FValue, {Precision, s}), s);
 }
 
-int OutputQtyScale(const QVariant& AItmPutInteger, const QVariant& AItmDecimal)
+TOutputItemRounding OutputItemRounding(const QVariant& AItmPutInteger, const QVariant& AItmDecimal)
 {
     const bool hasPut = AItmPutInteger.isValid() && !AItmPutInteger.isNull();
     const bool hasDecimal = AItmDecimal.isValid() && !AItmDecimal.isNull();
-    return untMRPUtils::QtyPlaces(hasPut ? AItmPutInteger.toInt() : 0, hasDecimal ? AItmDecimal.toInt() : 8);
+    return {hasPut ? AItmPutInteger.toInt() : 0, hasDecimal ? AItmDecimal.toInt() : 8};
+}
+
+int OutputQtyScale(const QVariant& AItmPutInteger, const QVariant& AItmDecimal)
+{
+    const TOutputItemRounding r = OutputItemRounding(AItmPutInteger, AItmDecimal);
+    return untMRPUtils::QtyPlaces(r.PutInteger, r.Decimal);
 }
 

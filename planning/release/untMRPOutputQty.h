@@ -53,9 +53,19 @@ inline TOutputQty Min(const TOutputQty& A, const TOutputQty& B)
     return B < A ? B : A;
 }
 
+// An item's rounding as a release reads it from its values ItmPutInteger
+// (none counts 0) and ItmDecimal (none counts 8): the one reading of them
+// for the quantities the output view gives to release and the supply the
+// release splits.
+struct TOutputItemRounding {
+    int PutInteger = 0, Decimal = 8;
+};
+TOutputItemRounding OutputItemRounding(const QVariant& AItmPutInteger, const QVariant& AItmDecimal);
+
 // The decimals an item's quantities carry in a release, from its values
-// (untMRPUtils::QtyPlaces, the rule the plan's pieces count in): 0 when the
-// item is kept in whole pieces (ItmPutInteger 1, or ItmDecimal 0), else
-// ItmDecimal (beyond 0..8 counts 8); an item without these values keeps 8.
+// (untMRPUtils::QtyPlaces of OutputItemRounding, the rule the plan's pieces
+// count in): 0 when the item is kept in whole pieces (ItmPutInteger 1, or
+// ItmDecimal 0), else ItmDecimal (beyond 0..8 counts 8); an item without
+// these values keeps 8.
 int OutputQtyScale(const QVariant& AItmPutInteger, const QVariant& AItmDecimal);
 

@@ -196,8 +196,12 @@ untMRPSupplyPieces::TPieceParent pieceParent(const TMRPOutputRow& ARow, const TI
     p.Start = draw.isValid() ? DayOfDate(draw) : 0;
     p.LeadDays = rowLeadDays(AHolidays, date, draw);
     p.Planned = ARow.Top()->Whole(QStringLiteral("SupPDmdIID")) != -1;
-    p.PutInteger = ARow.Whole(QStringLiteral("ItmPutInteger"));
-    p.Decimal = ARow.IsEmpty(QStringLiteral("ItmDecimal")) ? 8 : ARow.Whole(QStringLiteral("ItmDecimal"));
+    // The item's rounding as the output view read it to give the quantity
+    // to release: the supply is split at the places that quantity has.
+    const TOutputItemRounding rounding =
+        OutputItemRounding(ARow.Value(QStringLiteral("ItmPutInteger")), ARow.Value(QStringLiteral("ItmDecimal")));
+    p.PutInteger = rounding.PutInteger;
+    p.Decimal = rounding.Decimal;
     p.FixLeadTime = ARow.Whole(QStringLiteral("ItmFixLeadTime"));
     p.VarLeadTime = ARow.Whole(QStringLiteral("ItmVarLeadTime"));
     p.VarLeadLot = ARow.Number(QStringLiteral("ItmVarLeadLot"));

@@ -228,6 +228,23 @@ TEST(LinePieces, LinesOfAParentShareTheirQuantitiesOnlyWhenEveryFigureIsAlike)
     ExpectSamePieces(worked.Pieces(base, bigger, morePieces, true), LinePieces(base, bigger, morePieces, true));
     ExpectSamePieces(worked.Pieces(base, parent, pieces, false), own);
 
+    // As the explosion asks: a page's parents each in its own place, their
+    // pieces made in turn into one vector, a parent of one order between.
+    {
+        TPieceParent single = parent;
+        single.Qty = 7;
+        const std::vector<TPieceParent> page{parent, single, bigger, parent};
+        const std::vector<std::vector<TSupplyPiece>> made{pieces, {}, morePieces, pieces};
+        TParentLines inTurn;
+        std::vector<TSupplyPiece> current;
+        for (size_t at = 0; at < page.size(); ++at) {
+            SCOPED_TRACE(at);
+            current = made[at];
+            for (int line = 0; line < 2; ++line)
+                ExpectSamePieces(inTurn.Pieces(base, page[at], current, false), LinePieces(base, page[at], made[at], false));
+        }
+    }
+
     // A parent of many different lines: those beyond the kept ones are right too.
     std::vector<TPieceLine> lines(40, base);
     for (size_t i = 0; i < lines.size(); ++i)

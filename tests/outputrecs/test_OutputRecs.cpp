@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 #include <deque>
+#include <ostream>
+
+// Exact quantities shown by their text when a check fails.
+void PrintTo(const TOutputQty& AQty, std::ostream* AOut)
+{
+    *AOut << AQty.ToText().toStdString();
+}
 
 namespace {
 
@@ -599,6 +606,51 @@ TEST(OutputPieces, ATraceTheHintsTextsDropIsMadeInTheLastPeriod)
     for (const TMRPOutputRec& r : run.Records())
         released << r.SupQty.ToText();
     EXPECT_EQ(released.join(" ").toStdString(), "40000000.50000000 47654321.37654321");
+}
+
+// The output view gives a supply's quantity to release at its item's places
+// as it reads the row's values (OutputQtyScale); the release splits it at the
+// same places, whichever way the row carries the item's rounding: each order
+// holds no more places, and together they make exactly what goes out.
+TEST(OutputPieces, TheOrdersCountTheItemsPlacesAsTheViewDoes)
+{
+    const struct {
+        const char* what;
+        QVariant putInteger, decimal;
+    } cases[] = {
+        {"no rounding values", QVariant(), QVariant()},
+        {"whole units", 1, QVariant()},
+        {"two decimals", 0, 2},
+        {"decimals beyond eight", 0, 9},
+        {"decimals below none", QVariant(), -1},
+        {"a blank decimals text", 0, QStringLiteral("")},
+        {"a decimals text of blanks", QVariant(), QStringLiteral("  ")},
+        {"whole units as a text", QStringLiteral("1"), 3},
+        {"whole units as a decimal text", QStringLiteral("1.0"), 3},
+        {"decimals as a decimal text", 0, QStringLiteral("2.6")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int places = OutputQtyScale(c.putInteger, c.decimal);
+        const TOutputQty toRelease = TOutputQty::FromValue(QStringLiteral("11.123456789"), places);
+        Rows rows;
+        TMRPOutputRun run = demoRun();
+        auto row = production("1");
+        row["SupDate"] = QDate(2027, 1, 20);
+        row["SupDrawDate"] = QDate(2027, 1, 15);
+        row["SupHints"] = QStringLiteral("03=5.5\r\n04=5.5");
+        row["SupQty"] = row["SupDoDestQty"] = toRelease.ToText();
+        row["ItmPutInteger"] = c.putInteger;
+        row["ItmDecimal"] = c.decimal;
+        run.AddOutputNode(rows.add(row));
+        ASSERT_EQ(run.Records().size(), 2u);
+        TOutputQty released;
+        for (const TMRPOutputRec& r : run.Records()) {
+            EXPECT_EQ(r.SupQty.Rounded(places), r.SupQty) << r.SupQty.ToText().toStdString();
+            released += r.SupQty;
+        }
+        EXPECT_EQ(released, toRelease) << released.ToText().toStdString();
+    }
 }
 
 // The dates the output view shows of a supply are those its own piece is
