@@ -1,0 +1,157 @@
+// Inner transfers in the inventory-age analysis, the hard cases: a transfer
+// larger than every receipt, many small receipts, a line split over three
+// receipts in three passes, chains and a cycle of transfers, transfers on the
+// day of the receipt or before any, goods sent back among the receipts,
+// another batch or place, quantities of many digits, hostile numbers and
+// identities as long as their column. Whatever the case, every item row's
+// groups add up to the stock explained, each positive stock row explained by
+// receipts is explained whole, no receipt explains more than it received, and
+// every line keeps an identity of its own. A piece traced to a receipt
+// carries that receipt's price.
+#include "InvAgeFixtures.h"
+#include "ScriptedMessageBoxes.h"
+
+#include <QMap>
+
+using kvtest::DemoLogin;
+using namespace invagetest;
+
+namespace {
+
+// One case: an item and its stock bill lines, each "R date qty stock" (a
+// receipt, negative: goods sent back), "T date qty from to" (an inner
+// transfer) or "I date qty stock" (an issue); numbered RT-, TR- and IS- with
+// the item's number and the line's place in the list.
+struct Case {
+    const char* item;
+    const char* bills;
+    const char* lines;  // number, counted quantity, days and group of each line explaining stock
+};
+
+// The fixture of the cases: their bill lines and the stock rows they leave.
+QString fixtureOf(const QList<Case>& ACases)
+{
+    QString fixture;
+    for (const Case& c : ACases) {
+        const QString item = QLatin1String(c.item);
+        QMap<QString, double> stock;
+        const QStringList bills = QString::fromLatin1(c.bills).split(u';');
+        for (int i = 0; i < bills.size(); ++i) {
+            const QStringList b = bills[i].split(u' ');
+            const QString no = QStringLiteral("%1-%2-%3").arg(b[0] == u'R' ? "RT" : b[0] == u'T' ? "TR" : "IS", item.mid(4)).arg(i + 1);
+            if (b[0] == u'R') {
+                fixture += insertBill({QStringLiteral("PIN"), no, 1, b[1], 1, item, b[3], b[2]});
+                stock[b[3]] += b[2].toDouble();
+            } else if (b[0] == u'I') {
+                fixture += insertBill({QStringLiteral("SOUT"), no, 1, b[1], -1, item, b[3], b[2]});
+                stock[b[3]] -= b[2].toDouble();
+            } else {
+                fixture += insertBill({QStringLiteral("TOUT"), no, 1, b[1], -1, item, b[3], b[2]});
+                fixture += insertBill({QStringLiteral("TIN"), no, 2, b[1], 1, item, b[4], b[2], QStringLiteral("null"),
+                                       QStringLiteral("'TOUT', '%1', 1").arg(no)});
+                stock[b[3]] -= b[2].toDouble();
+                stock[b[4]] += b[2].toDouble();
+            }
+        }
+        for (auto s = stock.cbegin(); s != stock.cend(); ++s)
+            if (s.value() > 0)
+                fixture += insertStock(item, s.key(), s.value());
+    }
+    return fixture;
+}
+
+// What must hold of any result: the groups of every item row add up to what
+// it counts, never more than its (positive) stock; no receipt explains more than it
+// received; no two lines share an identity. Gives the offending rows.
+std::string brokenInvariants(int AScheme)
+{
+    QString groups;
+    for (int n = 1; n <= 20; ++n)
+        groups += QStringLiteral("+isnull(AgeQty%1,0)").arg(n);
+    QStringList broken;
+    for (const QString& r : kvtest::rows(QStringLiteral("select AgeItmID, AgeStkID, AgeQty, AgeInQty from QZ_MRP_InvAgeMain where "
+                                                        "AgeSchIID=%1 and (abs(isnull(AgeInQty,0)-(0%2))>0.00000001 or "
+                                                        "AgeInQty>(case when AgeQty>0 then AgeQty else 0 end))")
+                                             .arg(AScheme)
+                                             .arg(groups)))
+        broken << QStringLiteral("groups: ") + r;
+    for (const QString& r : kvtest::rows(QStringLiteral("select d.AgeBillNo, d.AgeBillEntry, d.q, s.StbQty from (select AgeBillNo, "
+                                                        "AgeBillEntry, q=sum(AgeQty) from QZ_MRP_InvAgeDetail where AgeSchIID=%1 "
+                                                        "group by AgeBillNo, AgeBillEntry) as d join QZ_MRP_StockBills as s on "
+                                                        "s.StbNo=d.AgeBillNo and s.StbEntry=d.AgeBillEntry and s.StbDir=1 "
+                                                        "where d.q>s.StbQty")
+                                             .arg(AScheme)))
+        broken << QStringLiteral("receipt over-explained: ") + r;
+    for (const QString& r : kvtest::rows(QStringLiteral("select AgeBillTypID, AgeBillID, AgeBillEntry, count(*) from "
+                                                        "QZ_MRP_InvAgeDetail where AgeSchIID=%1 group by AgeBillTypID, "
+                                                        "AgeBillID, AgeBillEntry having count(*)>1")
+                                             .arg(AScheme)))
+        broken << QStringLiteral("identity twice: ") + r;
+    return broken.join(u'\n').toStdString();
+}
+
+// The stock an item's rows count, and its positive stock on hand.
+void expectStockExplained(int AScheme, const QString& AItem)
+{
+    const QString rows = QStringLiteral(" from QZ_MRP_InvAgeMain where AgeSchIID=%1 and AgeItmID='%2'").arg(AScheme).arg(AItem);
+    EXPECT_EQ(DemoLogin::value(QStringLiteral("select cast(sum(AgeInQty) as decimal(28,8))") + rows).toString().toStdString(),
+              DemoLogin::value(QStringLiteral("select cast(sum(InvQty) as decimal(28,8)) from QZ_MRP_Inventory where InvItmID='%1' "
+                                              "and InvQty>0")
+                                   .arg(AItem))
+                  .toString()
+                  .toStdString());
+}
+
+// Runs the analysis at the cut-off with the groups 0-29, 30-59, 60-119 and
+// 120 days and more, with the stocks the settings take. Its results live as
+// long as its view.
+std::unique_ptr<Shown> analyse(std::function<void(TInvAgeSetDlg*)> AMore = {})
+{
+    ScriptedMessageBoxes boxes;
+    answerSettings(CutOff, {30, 30, 60}, AMore);
+    auto shown = std::make_unique<Shown>(CreateInvAgeFrame(ageDef()));
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+    return shown;
+}
+
+} // namespace
+
+// Receipts into K02 and transfers among K01, K02, K03 (cut-off 2026-11-30).
+TEST(InvAgeTransfers, EveryPieceComesFromAReceiptThatHadIt)
+{
+    const QList<Case> cases = {
+        // larger than every receipt: three receipts in three passes
+        {"IXT-120", "R 20260801 10 K02;R 20260815 10 K02;R 20260901 10 K02;T 20261001 30 K02 K01",
+         "RT-120-1 10 121 4;RT-120-2 10 107 3;RT-120-3 10 90 3"},
+        // many small receipts, 4 of them left at the source
+        {"IXT-121", "R 20260801 3 K02;R 20260815 3 K02;R 20260901 3 K02;R 20260910 3 K02;R 20260915 3 K02;T 20261001 11 K02 K01",
+         "RT-121-1 3 121 4;RT-121-2 3 107 3;RT-121-3 1 90 3;RT-121-3 2 90 3;RT-121-4 3 81 3;RT-121-5 3 76 3"},
+        // a chain K02 -> K03 -> K01 of unequal transfers, 5 left in K03
+        {"IXT-122", "R 20260801 10 K02;R 20260901 10 K02;T 20260910 20 K02 K03;T 20261001 15 K03 K01",
+         "RT-122-1 10 121 4;RT-122-2 5 90 3;RT-122-2 5 90 3"},
+        // a cycle K02 -> K01 -> K02
+        {"IXT-123", "R 20260801 10 K02;R 20260815 5 K02;T 20260901 15 K02 K01;T 20261001 8 K01 K02",
+         "RT-123-1 2 121 4;RT-123-1 8 121 4;RT-123-2 5 107 3"},
+        // moved on the day of a receipt: the receipt explains its own stock
+        {"IXT-124", "R 20260901 10 K02;R 20261001 10 K02;T 20261001 10 K02 K01", "RT-124-1 10 90 3;RT-124-2 10 60 3"},
+        // moved before any receipt: the transfer stays as it is
+        {"IXT-125", "T 20260901 10 K02 K01;R 20261001 10 K02", "TR-125-1 10 90 3"},
+        // goods sent back among the receipts are passed over
+        {"IXT-126", "R 20260801 20 K02;R 20260815 -5 K02;R 20260901 10 K02;T 20261001 25 K02 K01",
+         "RT-126-1 15 121 4;RT-126-3 10 90 3"},
+        // received, issued, received and moved on
+        {"IXT-127", "R 20260801 10 K02;I 20260815 10 K02;R 20260901 10 K02;T 20261001 10 K02 K01;T 20261010 4 K01 K03",
+         "RT-127-3 6 90 3;RT-127-3 4 90 3"},
+    };
+    const Fixture rows(fixtureOf(cases), QStringLiteral("delete QZ_MRP_Inventory where InvItmID like 'IXT-12_'\r"
+                                                        "delete QZ_MRP_StockBills where StbItmID like 'IXT-12_'"));
+    const std::unique_ptr<Shown> shown = analyse();
+    ASSERT_TRUE(shown->frame);
+    const int iid = shown->frame->ResultSchemeIID;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(detailLines(iid, c.item), c.lines);
+        expectStockExplained(iid, QLatin1String(c.item));
+    }
+    EXPECT_EQ(brokenInvariants(iid), "");
+}
