@@ -75,7 +75,6 @@ std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString&
     return std::nullopt;
 }
 
-
 } // namespace
 
 // QZ_MRP_UndoInnerTransBills @Filter, @MergeBatch, @MergeStock, @MergePlace,
@@ -94,7 +93,8 @@ std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString&
 // identity becomes the transfer line's identity and entry joined by "#" (and
 // by "#2", "#3" ... for the later pieces of the line) with the receipt's entry
 // as its entry, so that it stays apart from the receipt's own line and from
-// the other pieces. A line whose source has no receipt left stays as it is.
+// the other pieces; the piece and its receipt are noted in #QZ_TransferPiece,
+// for its price. A line whose source has no receipt left stays as it is.
 // The filter and merge flags are not needed here: the lines are those of the
 // pass.
 void undoInnerTransBills(kvtsql::ProcedureCall& call)
@@ -153,6 +153,10 @@ void undoInnerTransBills(kvtsql::ProcedureCall& call)
         QString pieceID = id + u'#' + QString::number(entry);
         if (pieces > 0)
             pieceID += u'#' + QString::number(pieces + 1);
+        batch += QStringLiteral("insert #QZ_TransferPiece (TypID, ID, Entry, FromTypID, FromID, FromEntry) values (%1, %2, %3, "
+                                "%4, %5, %3)\r")
+                     .arg(quoted(typ), quoted(pieceID), QString::number(origin.value(2).toInt()), quoted(origin.value(0).toString()),
+                          quoted(origin.value(1).toString()));
         const QString set = QStringLiteral("set BillTypName=%1, BillNo=%2, BillDate=%3, BillSupply=%4, BillNote=%5, BillMemo=%6, "
                                            "BillOrdType=%7, BillOrdID=%8, BillOrdNo=%9, BillOrdEntry=%10, BillID=%11, "
                                            "BillEntry=%12, BillQty=%13")

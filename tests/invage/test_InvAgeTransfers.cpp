@@ -155,3 +155,32 @@ TEST(InvAgeTransfers, EveryPieceComesFromAReceiptThatHadIt)
     }
     EXPECT_EQ(brokenInvariants(iid), "");
 }
+
+// A piece traced to a receipt is worth what that receipt cost, not the price
+// of another receipt of the item on the same day.
+TEST(InvAgeTransfers, APieceCarriesThePriceOfItsReceipt)
+{
+    const QString item = QStringLiteral("IXT-130");
+    const Fixture rows(insertBill({QStringLiteral("PIN"), QStringLiteral("RT-130-1"), 1, QStringLiteral("20260801"), 1, item,
+                                   QStringLiteral("K02"), QStringLiteral("10"), QStringLiteral("2")}) +
+                           insertBill({QStringLiteral("PIN"), QStringLiteral("RT-130-2"), 1, QStringLiteral("20260801"), 1, item,
+                                       QStringLiteral("K03"), QStringLiteral("10"), QStringLiteral("7")}) +
+                           insertBill({QStringLiteral("TOUT"), QStringLiteral("TR-130-3"), 1, QStringLiteral("20261001"), -1, item,
+                                       QStringLiteral("K02"), QStringLiteral("10")}) +
+                           insertBill({QStringLiteral("TIN"), QStringLiteral("TR-130-3"), 2, QStringLiteral("20261001"), 1, item,
+                                       QStringLiteral("K01"), QStringLiteral("10"), QStringLiteral("null"),
+                                       QStringLiteral("'TOUT', 'TR-130-3', 1")}) +
+                           insertStock(item, QStringLiteral("K01"), 10) + insertStock(item, QStringLiteral("K03"), 10),
+                       QStringLiteral("delete QZ_MRP_Inventory where InvItmID='IXT-130'\r"
+                                      "delete QZ_MRP_StockBills where StbItmID='IXT-130'"));
+    const std::unique_ptr<Shown> shown = analyse();
+    ASSERT_TRUE(shown->frame);
+    const int iid = shown->frame->ResultSchemeIID;
+    EXPECT_EQ(detailLines(iid, "IXT-130"), "RT-130-2 10 121 4;RT-130-1 10 121 4");
+    EXPECT_EQ(kvtest::rows(QStringLiteral("select AgeStkID, AgeBillNo, AgePrice, AgeAmt from QZ_MRP_InvAgeDetail where AgeSchIID=%1 "
+                                          "and AgeBillNo like 'RT-130-%' order by AgeStkID")
+                               .arg(iid))
+                  .join(u';')
+                  .toStdString(),
+              "K01|RT-130-1|2|20;K03|RT-130-2|7|70");
+}
