@@ -2,6 +2,8 @@
 
 #include "StandInInvAgeSql.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <optional>
 
@@ -75,6 +77,23 @@ std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString&
     return std::nullopt;
 }
 
+// The identity of the n-th piece of a transfer line: its identity and entry
+// joined by "#", and "#n" from the second piece on. It must fit the line
+// identity's column (50 characters): a longer one keeps the head of the
+// line's identity and a digest of all of it, so that pieces of different
+// lines stay apart.
+QString pieceIdentity(const QString& id, int entry, int n)
+{
+    constexpr int Width = 50;
+    QString suffix = u'#' + QString::number(entry);
+    if (n > 1)
+        suffix += u'#' + QString::number(n);
+    if (id.size() + suffix.size() <= Width)
+        return id + suffix;
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return id.left(Width - suffix.size() - digest.size() - 1) + u'~' + digest + suffix;
+}
+
 } // namespace
 
 // QZ_MRP_UndoInnerTransBills @Filter, @MergeBatch, @MergeStock, @MergePlace,
@@ -91,10 +110,10 @@ std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString&
 // the order they were made. A traced piece keeps its place and takes the bill
 // type name, number, entry, date, partner, note and order of the receipt; its
 // identity becomes the transfer line's identity and entry joined by "#" (and
-// by "#2", "#3" ... for the later pieces of the line) with the receipt's entry
-// as its entry, so that it stays apart from the receipt's own line and from
-// the other pieces; the piece and its receipt are noted in #QZ_TransferPiece,
-// for its price. A line whose source has no receipt left stays as it is.
+// by "#2", "#3" ... for the later pieces of the line; shortened to fit, see
+// pieceIdentity) with the receipt's entry as its entry, so that it stays
+// apart from the receipt's own line and from the other pieces; the piece and
+// its receipt are noted in #QZ_TransferPiece, for its price. A line whose source has no receipt left stays as it is.
 // The filter and merge flags are not needed here: the lines are those of the
 // pass.
 void undoInnerTransBills(kvtsql::ProcedureCall& call)
@@ -150,9 +169,7 @@ void undoInnerTransBills(kvtsql::ProcedureCall& call)
         const int pieces = line.value(5).toInt();
         batch += QStringLiteral("update #QZ_StockInBrought set Qty=Qty-(%1)+%2, Pieces=Pieces+1 where %3\r")
                      .arg(decimalText(quantity), pieceText, brought);
-        QString pieceID = id + u'#' + QString::number(entry);
-        if (pieces > 0)
-            pieceID += u'#' + QString::number(pieces + 1);
+        const QString pieceID = pieceIdentity(id, entry, pieces + 1);
         batch += QStringLiteral("insert #QZ_TransferPiece (TypID, ID, Entry, FromTypID, FromID, FromEntry) values (%1, %2, %3, "
                                 "%4, %5, %3)\r")
                      .arg(quoted(typ), quoted(pieceID), QString::number(origin.value(2).toInt()), quoted(origin.value(0).toString()),

@@ -184,3 +184,73 @@ TEST(InvAgeTransfers, APieceCarriesThePriceOfItsReceipt)
                   .toStdString(),
               "K01|RT-130-1|2|20;K03|RT-130-2|7|70");
 }
+
+// Identities as long as their column (a transfer's own of 50 characters; one
+// of 44 split into twelve pieces), numbers and identities with quotes, another
+// batch and place.
+TEST(InvAgeTransfers, LongAndHostileIdentities)
+{
+    QString fixture;
+    const auto transfer = [&fixture](const QString& item, const QString& id, const QString& no, const QString& date,
+                                     const QString& qty, const QString& from, const QString& to) {
+        fixture += insertBill({QStringLiteral("TOUT"), no, 1, date, -1, item, from, qty, QStringLiteral("null"),
+                               QStringLiteral("null, null, null"), QStringLiteral("B2612"), QString(), id});
+        fixture += insertBill({QStringLiteral("TIN"), no, 2, date, 1, item, to, qty, QStringLiteral("null"),
+                               QStringLiteral("'TOUT', %1, 1").arg(kvado::SqlQuoted(id)), QStringLiteral("B2612"), QString(), id});
+    };
+    const auto receipt = [&fixture](const QString& item, const QString& no, const QString& date, const QString& qty) {
+        fixture += insertBill({QStringLiteral("PIN"), no, 1, date, 1, item, QStringLiteral("K02"), qty});
+    };
+    // an identity of the column's whole length, split over two receipts
+    receipt(QStringLiteral("IXT-131"), QStringLiteral("RT-131-1"), QStringLiteral("20260801"), QStringLiteral("5"));
+    receipt(QStringLiteral("IXT-131"), QStringLiteral("RT-131-2"), QStringLiteral("20260901"), QStringLiteral("5"));
+    transfer(QStringLiteral("IXT-131"), QString(50, u'L'), QStringLiteral("TR-131-3"), QStringLiteral("20261001"), QStringLiteral("10"),
+             QStringLiteral("K02"), QStringLiteral("K01"));
+    fixture += insertStock(QStringLiteral("IXT-131"), QStringLiteral("K01"), 10);
+    // twelve pieces of an identity of 44 characters
+    for (int i = 1; i <= 12; ++i)
+        receipt(QStringLiteral("IXT-132"), QStringLiteral("RT-132-%1").arg(i, 2, 10, QLatin1Char('0')),
+                QStringLiteral("202608%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("1"));
+    transfer(QStringLiteral("IXT-132"), QString(44, u'M'), QStringLiteral("TR-132-13"), QStringLiteral("20261001"), QStringLiteral("12"),
+             QStringLiteral("K02"), QStringLiteral("K01"));
+    fixture += insertStock(QStringLiteral("IXT-132"), QStringLiteral("K01"), 12);
+    // quotes in numbers and identities
+    receipt(QStringLiteral("IXT-133"), QStringLiteral("RT'133-1"), QStringLiteral("20260901"), QStringLiteral("10"));
+    transfer(QStringLiteral("IXT-133"), QStringLiteral("TR'133-2"), QStringLiteral("TR'133-2"), QStringLiteral("20261001"),
+             QStringLiteral("10"), QStringLiteral("K02"), QStringLiteral("K01"));
+    fixture += insertStock(QStringLiteral("IXT-133"), QStringLiteral("K01"), 10);
+    // another batch and place in the same stock
+    fixture += insertBill({QStringLiteral("PIN"), QStringLiteral("RT-135-1"), 1, QStringLiteral("20260901"), 1, QStringLiteral("IXT-135"),
+                           QStringLiteral("K01"), QStringLiteral("10"), QStringLiteral("null"), QStringLiteral("null, null, null"),
+                           QStringLiteral("B1")});
+    fixture += insertBill({QStringLiteral("TOUT"), QStringLiteral("TR-135-2"), 1, QStringLiteral("20261001"), -1, QStringLiteral("IXT-135"),
+                           QStringLiteral("K01"), QStringLiteral("10"), QStringLiteral("null"), QStringLiteral("null, null, null"),
+                           QStringLiteral("B1")});
+    fixture += insertBill({QStringLiteral("TIN"), QStringLiteral("TR-135-2"), 2, QStringLiteral("20261001"), 1, QStringLiteral("IXT-135"),
+                           QStringLiteral("K01"), QStringLiteral("10"), QStringLiteral("null"), QStringLiteral("'TOUT', 'TR-135-2', 1"),
+                           QStringLiteral("B2"), QStringLiteral("'K01-B'")});
+    fixture += insertStock(QStringLiteral("IXT-135"), QStringLiteral("K01"), 10, QStringLiteral("B2"), QStringLiteral("'K01-B'"));
+    const Fixture rows(fixture, QStringLiteral("delete QZ_MRP_Inventory where InvItmID like 'IXT-13_'\r"
+                                               "delete QZ_MRP_StockBills where StbItmID like 'IXT-13_'"));
+    const std::unique_ptr<Shown> shown = analyse();
+    ASSERT_TRUE(shown->frame);
+    const int iid = shown->frame->ResultSchemeIID;
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve << QStringLiteral("RT-132-%1 1 %2 %3").arg(i, 2, 10, QLatin1Char('0')).arg(122 - i).arg(122 - i >= 120 ? 4 : 3);
+    const struct {
+        const char* item;
+        std::string lines;
+    } cases[] = {
+        {"IXT-131", "RT-131-1 5 121 4;RT-131-2 5 90 3"},
+        {"IXT-132", twelve.join(u';').toStdString()},
+        {"IXT-133", "RT'133-1 10 90 3"},
+        {"IXT-135", "RT-135-1 10 90 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(detailLines(iid, c.item), c.lines);
+        expectStockExplained(iid, QLatin1String(c.item));
+    }
+    EXPECT_EQ(brokenInvariants(iid), "");
+}
