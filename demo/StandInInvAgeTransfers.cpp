@@ -1,5 +1,6 @@
 #include "StandInInvAgeTransfers.h"
 
+#include "Decimal.h"
 #include "StandInInvAgeSql.h"
 
 #include <QCryptographicHash>
@@ -12,13 +13,32 @@ namespace kvdemo {
 namespace {
 
 using namespace invage;
+using kvdec::Decimal;
+
+// A quantity read back from the engine, exactly: its text when the engine
+// gives one; null is none.
+Decimal quantityOf(const QVariant& v)
+{
+    if (isNull(v))
+        return Decimal();
+    if (v.typeId() == QMetaType::QString)
+        return Decimal::parse(v.toString().trimmed().toStdString());
+    if (v.typeId() == QMetaType::Double)
+        return Decimal::fromDouble(v.toDouble());
+    return Decimal::fromInt(v.toLongLong());
+}
+
+QString textOf(const Decimal& d)
+{
+    return QString::fromStdString(d.toString());
+}
 
 // A receipt the goods of a transfer can have come from: what the line shows
 // of it, and how much of it is left for the transfers.
 struct Source {
     QList<QVariant> row;  // StbTypID, StbID, StbEntry, StbTypName, StbNo, StbDate, StbSupply, StbNote, StbMemo,
                           // StbOrdType, StbOrdID, StbOrdNo, StbOrdEntry, StbFromID
-    double left = 0;
+    Decimal left;
     QString identity() const
     {
         return QStringLiteral("TypID=%1 and ID=%2 and Entry=%3")
@@ -65,13 +85,14 @@ std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString&
             .arg(quoted(s.value(0).toString()), quoted(s.value(1).toString()), quoted(s.value(2).toString()),
                  quoted(s.value(3).toString()), quoted(s.value(4).toString()), dateText(s.value(5)))));
     for (const QList<QVariant>& r : receipts) {
-        double unused = 0;
+        const Decimal zero;
+        Decimal unused;
         if (!isNull(r.value(15)))
-            unused = std::max(0.0, r.value(15).toDouble() - std::max(0.0, r.value(16).toDouble()));
+            unused = std::max(zero, quantityOf(r.value(15)) - std::max(zero, quantityOf(r.value(16))));
         else if (!isNull(r.value(17)))
-            unused = r.value(17).toDouble();
-        const double left = r.value(14).toDouble() + unused;
-        if (left > 1e-9)
+            unused = quantityOf(r.value(17));
+        const Decimal left = quantityOf(r.value(14)) + unused;
+        if (left > zero)
             return Source{r.mid(0, 14), left};
     }
     return std::nullopt;
@@ -135,9 +156,11 @@ void undoInnerTransBills(kvtsql::ProcedureCall& call)
         const QString typ = line.value(0).toString(), id = line.value(1).toString();
         const int entry = line.value(2).toInt();
         const QVariant quantity = line.value(3);
-        double piece = quantity.toDouble();
-        if (!isNull(line.value(4)) && line.value(4).toDouble() > 0)
-            piece = std::min(piece, line.value(4).toDouble());
+        // exact: a piece computed in doubles would miss the receipt's last
+        // digits and leave a speck of it for one more piece
+        Decimal piece = quantityOf(quantity);
+        if (!isNull(line.value(4)) && quantityOf(line.value(4)) > Decimal())
+            piece = std::min(piece, quantityOf(line.value(4)));
         QList<Source> chain;
         QString fromTyp = typ, fromID = id;
         int fromEntry = entry;
@@ -156,7 +179,7 @@ void undoInnerTransBills(kvtsql::ProcedureCall& call)
         if (chain.isEmpty())
             continue;
         const QList<QVariant>& origin = chain.last().row;
-        const QString pieceText = piece == quantity.toDouble() ? decimalText(quantity) : QString::number(piece, 'f', 8);
+        const QString pieceText = textOf(piece);
         QString batch;
         for (const Source& s : chain)
             batch += QStringLiteral("if exists (select * from #QZ_TransferSource where %1) update #QZ_TransferSource set "

@@ -187,8 +187,8 @@ TEST(InvAgeTransfers, APieceCarriesThePriceOfItsReceipt)
 
 // Identities as long as their column (a transfer's own of 50 characters; one
 // of 44 split into twelve pieces), numbers and identities with quotes, another
-// batch and place.
-TEST(InvAgeTransfers, LongAndHostileIdentities)
+// batch and place, and quantities of twelve digits and eight decimals.
+TEST(InvAgeTransfers, LongAndHostileIdentitiesAndManyDigits)
 {
     QString fixture;
     const auto transfer = [&fixture](const QString& item, const QString& id, const QString& no, const QString& date,
@@ -219,6 +219,13 @@ TEST(InvAgeTransfers, LongAndHostileIdentities)
     transfer(QStringLiteral("IXT-133"), QStringLiteral("TR'133-2"), QStringLiteral("TR'133-2"), QStringLiteral("20261001"),
              QStringLiteral("10"), QStringLiteral("K02"), QStringLiteral("K01"));
     fixture += insertStock(QStringLiteral("IXT-133"), QStringLiteral("K01"), 10);
+    // twelve digits and eight decimals, split over two receipts
+    receipt(QStringLiteral("IXT-134"), QStringLiteral("RT-134-1"), QStringLiteral("20260801"), QStringLiteral("100000000000.00000001"));
+    receipt(QStringLiteral("IXT-134"), QStringLiteral("RT-134-2"), QStringLiteral("20260901"), QStringLiteral("23456789012.12345677"));
+    transfer(QStringLiteral("IXT-134"), QStringLiteral("TR-134-3"), QStringLiteral("TR-134-3"), QStringLiteral("20261001"),
+             QStringLiteral("123456789012.12345678"), QStringLiteral("K02"), QStringLiteral("K01"));
+    fixture += QStringLiteral("insert QZ_MRP_Inventory (InvItmID, InvStkID, InvStpID, InvBatch, InvQty) values ('IXT-134', 'K01', "
+                              "'K01-A', 'B2612', 123456789012.12345678)\r");
     // another batch and place in the same stock
     fixture += insertBill({QStringLiteral("PIN"), QStringLiteral("RT-135-1"), 1, QStringLiteral("20260901"), 1, QStringLiteral("IXT-135"),
                            QStringLiteral("K01"), QStringLiteral("10"), QStringLiteral("null"), QStringLiteral("null, null, null"),
@@ -252,5 +259,12 @@ TEST(InvAgeTransfers, LongAndHostileIdentities)
         EXPECT_EQ(detailLines(iid, c.item), c.lines);
         expectStockExplained(iid, QLatin1String(c.item));
     }
+    expectStockExplained(iid, QStringLiteral("IXT-134"));
+    EXPECT_EQ(kvtest::rows(QStringLiteral("select AgeBillNo, AgeQty from QZ_MRP_InvAgeDetail where AgeSchIID=%1 and "
+                                          "AgeBillNo like 'RT-134-%' order by AgeBillNo")
+                               .arg(iid))
+                  .join(u';')
+                  .toStdString(),
+              "RT-134-1|100000000000.00000001;RT-134-2|23456789012.12345677");
     EXPECT_EQ(brokenInvariants(iid), "");
 }
