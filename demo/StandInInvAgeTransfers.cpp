@@ -4,6 +4,7 @@
 #include "StandInInvAgeSql.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -53,8 +54,10 @@ struct Source {
 // transfers traced so far took of it and less what explains the stock of its
 // own stock row: what the run handed out to that row, but for the part its
 // line there does not use (the line of this pass will use what the row
-// lacks, a line of an earlier pass what it counted).
-std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString& typ, const QString& id, int entry)
+// lacks, a line of an earlier pass what it counted). A line the chain passed
+// through already is none.
+std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString& typ, const QString& id, int entry,
+                                     const QSet<QString>& passed)
 {
     const QList<QList<QVariant>> from = rowsOf(call.run(
         QStringLiteral("select f.StbItmID, f.StbItmProps, isnull(f.StbBatch,''), f.StbStkID, isnull(f.StbStpID,''), t.StbDate "
@@ -85,6 +88,8 @@ std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString&
             .arg(quoted(s.value(0).toString()), quoted(s.value(1).toString()), quoted(s.value(2).toString()),
                  quoted(s.value(3).toString()), quoted(s.value(4).toString()), dateText(s.value(5)))));
     for (const QList<QVariant>& r : receipts) {
+        if (passed.contains(keyOf(r, 0, 3)))
+            continue;
         const Decimal zero;
         Decimal unused;
         if (!isNull(r.value(15)))
@@ -162,13 +167,18 @@ void undoInnerTransBills(kvtsql::ProcedureCall& call)
         if (!isNull(line.value(4)) && quantityOf(line.value(4)) > Decimal())
             piece = std::min(piece, quantityOf(line.value(4)));
         QList<Source> chain;
+        // The lines the chain went through: a cycle of transfers on one day
+        // (there and back) must not lead through them again, or their
+        // quantities would be taken once for every round.
+        QSet<QString> passed{keyOf(line, 0, 3)};
         QString fromTyp = typ, fromID = id;
         int fromEntry = entry;
         for (int depth = 0; depth < 16; ++depth) {
-            const std::optional<Source> source = newestSourceOf(call, fromTyp, fromID, fromEntry);
+            const std::optional<Source> source = newestSourceOf(call, fromTyp, fromID, fromEntry, passed);
             if (!source)
                 break;
             chain << *source;
+            passed << keyOf(source->row, 0, 3);
             piece = std::min(piece, source->left);
             if (isNull(source->row.value(13)))
                 break;

@@ -1,9 +1,9 @@
 // Inner transfers in the inventory-age analysis, the hard cases: a transfer
 // larger than every receipt, many small receipts, a line split over three
-// receipts in three passes, chains and a cycle of transfers, transfers on the
-// day of the receipt or before any, goods sent back among the receipts,
-// another batch or place, quantities of many digits, hostile numbers and
-// identities as long as their column. Whatever the case, every item row's
+// receipts in three passes, chains and cycles of transfers (one on a single
+// day), transfers on the day of the receipt or before any, goods sent back
+// among the receipts, another batch or place, quantities of many digits,
+// hostile numbers and identities as long as their column. Whatever the case, every item row's
 // groups add up to the stock explained, each positive stock row explained by
 // receipts is explained whole, no receipt explains more than it received, and
 // every line keeps an identity of its own. A piece traced to a receipt
@@ -142,6 +142,11 @@ TEST(InvAgeTransfers, EveryPieceComesFromAReceiptThatHadIt)
         // received, issued, received and moved on
         {"IXT-127", "R 20260801 10 K02;I 20260815 10 K02;R 20260901 10 K02;T 20261001 10 K02 K01;T 20261010 4 K01 K03",
          "RT-127-3 6 90 3;RT-127-3 4 90 3"},
+        // there and back on one day, then on again: the chain leads through
+        // each transfer once, down to the receipt
+        {"IXT-128", "R 20260801 10 K01;T 20260901 4 K01 K03;T 20261001 2 K03 K01;T 20261001 4 K01 K03;T 20261010 1 K01 K03;"
+                    "I 20261020 3 K01",
+         "RT-128-1 3 121 4;RT-128-1 1 121 4;RT-128-1 2 121 4;RT-128-1 1 121 4"},
     };
     const Fixture rows(fixtureOf(cases), QStringLiteral("delete QZ_MRP_Inventory where InvItmID like 'IXT-12_'\r"
                                                         "delete QZ_MRP_StockBills where StbItmID like 'IXT-12_'"));
