@@ -107,16 +107,21 @@ void getLastStockInBills(kvtsql::ProcedureCall& call)
 }
 
 // QZ_MRP_GetLastStockInPrice: the price and amount of every line of
-// #QZ_MRP_LastStockInBillsB: its own price, else the newest price at which the
-// item was received on or before the line's date (a receipt of some quantity:
-// the price of goods sent back is not what the stock cost); the amount is the quantity
-// at that price, to cents. Lines of an item never received at a price keep
-// neither.
+// #QZ_MRP_LastStockInBillsB: its own price (a piece traced from a transfer:
+// the price of the receipt it was traced to), else the newest price at which
+// the item was received on or before the line's date (a receipt of some
+// quantity: the price of goods sent back is not what the stock cost); the
+// amount is the quantity at that price, to cents. Lines of an item never
+// received at a price keep neither.
 void getLastStockInPrice(kvtsql::ProcedureCall& call)
 {
+    prepareRunTables(call);
     call.run(QStringLiteral(
         "update b set BillPrice=s.StbPrice from #QZ_MRP_LastStockInBillsB as b join QZ_MRP_StockBills as s with(nolock) "
-        "on s.StbTypID=b.BillTypID and s.StbID=b.BillID and s.StbEntry=b.BillEntry where s.StbPrice is not null"));
+        "on s.StbTypID=b.BillTypID and s.StbID=b.BillID and s.StbEntry=b.BillEntry where s.StbPrice is not null\r"
+        "update b set BillPrice=s.StbPrice from #QZ_MRP_LastStockInBillsB as b join #QZ_TransferPiece as p on "
+        "p.TypID=b.BillTypID and p.ID=b.BillID and p.Entry=b.BillEntry join QZ_MRP_StockBills as s with(nolock) on "
+        "s.StbTypID=p.FromTypID and s.StbID=p.FromID and s.StbEntry=p.FromEntry where s.StbPrice is not null"));
     const QList<QList<QVariant>> open = rowsOf(call.run(QStringLiteral(
         "select BillTypID, BillID, BillEntry, BillItmID, BillItmProps, BillDate from #QZ_MRP_LastStockInBillsB "
         "where BillPrice is null")));

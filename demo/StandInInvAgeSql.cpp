@@ -46,9 +46,12 @@ void prepareRunTables(kvtsql::ProcedureCall& call)
         "ID nvarchar(50), Entry int, Qty decimal(28,8), Pieces int)\r"
         "if object_id('tempdb..#QZ_TransferSource') is null create table #QZ_TransferSource (TypID nvarchar(50), "
         "ID nvarchar(50), Entry int, Qty decimal(28,8))\r"
+        "if object_id('tempdb..#QZ_TransferPiece') is null create table #QZ_TransferPiece (TypID nvarchar(50), "
+        "ID nvarchar(50), Entry int, FromTypID nvarchar(50), FromID nvarchar(50), FromEntry int)\r"
         "if not exists (select * from #QZ_MRP_LastStockInBillsB) begin\r"
         "delete #QZ_StockInBrought\r"
         "delete #QZ_TransferSource\r"
+        "delete #QZ_TransferPiece\r"
         "end"));
 }
 

@@ -87,9 +87,10 @@ QString stockRowCondition(const QVariant& filter);
 // #QZ_StockInBrought (TypID, ID, Entry, Qty, Pieces): how much of each
 // receipt line has been handed out for its own stock row, and for a transfer
 // line in how many traced pieces; #QZ_TransferSource (TypID, ID, Entry, Qty):
-// how much of each receipt the traced transfers out of its stock have taken.
-// A run begins while #QZ_MRP_LastStockInBillsB holds no line yet: both are
-// emptied then.
+// how much of each receipt the traced transfers out of its stock have taken;
+// #QZ_TransferPiece (TypID, ID, Entry, FromTypID, FromID, FromEntry): the
+// receipt line each traced piece stands for. A run begins while
+// #QZ_MRP_LastStockInBillsB holds no line yet: all three are emptied then.
 void prepareRunTables(kvtsql::ProcedureCall& call);
 
 } // namespace kvdemo::invage

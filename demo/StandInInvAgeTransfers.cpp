@@ -1,6 +1,10 @@
 #include "StandInInvAgeTransfers.h"
 
+#include "Decimal.h"
 #include "StandInInvAgeSql.h"
+
+#include <QCryptographicHash>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -10,13 +14,32 @@ namespace kvdemo {
 namespace {
 
 using namespace invage;
+using kvdec::Decimal;
+
+// A quantity read back from the engine, exactly: its text when the engine
+// gives one; null is none.
+Decimal quantityOf(const QVariant& v)
+{
+    if (isNull(v))
+        return Decimal();
+    if (v.typeId() == QMetaType::QString)
+        return Decimal::parse(v.toString().trimmed().toStdString());
+    if (v.typeId() == QMetaType::Double)
+        return Decimal::fromDouble(v.toDouble());
+    return Decimal::fromInt(v.toLongLong());
+}
+
+QString textOf(const Decimal& d)
+{
+    return QString::fromStdString(d.toString());
+}
 
 // A receipt the goods of a transfer can have come from: what the line shows
 // of it, and how much of it is left for the transfers.
 struct Source {
     QList<QVariant> row;  // StbTypID, StbID, StbEntry, StbTypName, StbNo, StbDate, StbSupply, StbNote, StbMemo,
                           // StbOrdType, StbOrdID, StbOrdNo, StbOrdEntry, StbFromID
-    double left = 0;
+    Decimal left;
     QString identity() const
     {
         return QStringLiteral("TypID=%1 and ID=%2 and Entry=%3")
@@ -31,8 +54,10 @@ struct Source {
 // transfers traced so far took of it and less what explains the stock of its
 // own stock row: what the run handed out to that row, but for the part its
 // line there does not use (the line of this pass will use what the row
-// lacks, a line of an earlier pass what it counted).
-std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString& typ, const QString& id, int entry)
+// lacks, a line of an earlier pass what it counted). A line the chain passed
+// through already is none.
+std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString& typ, const QString& id, int entry,
+                                     const QSet<QString>& passed)
 {
     const QList<QList<QVariant>> from = rowsOf(call.run(
         QStringLiteral("select f.StbItmID, f.StbItmProps, isnull(f.StbBatch,''), f.StbStkID, isnull(f.StbStpID,''), t.StbDate "
@@ -63,18 +88,37 @@ std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString&
             .arg(quoted(s.value(0).toString()), quoted(s.value(1).toString()), quoted(s.value(2).toString()),
                  quoted(s.value(3).toString()), quoted(s.value(4).toString()), dateText(s.value(5)))));
     for (const QList<QVariant>& r : receipts) {
-        double unused = 0;
+        if (passed.contains(keyOf(r, 0, 3)))
+            continue;
+        const Decimal zero;
+        Decimal unused;
         if (!isNull(r.value(15)))
-            unused = std::max(0.0, r.value(15).toDouble() - std::max(0.0, r.value(16).toDouble()));
+            unused = std::max(zero, quantityOf(r.value(15)) - std::max(zero, quantityOf(r.value(16))));
         else if (!isNull(r.value(17)))
-            unused = r.value(17).toDouble();
-        const double left = r.value(14).toDouble() + unused;
-        if (left > 1e-9)
+            unused = quantityOf(r.value(17));
+        const Decimal left = quantityOf(r.value(14)) + unused;
+        if (left > zero)
             return Source{r.mid(0, 14), left};
     }
     return std::nullopt;
 }
 
+// The identity of the n-th piece of a transfer line: its identity and entry
+// joined by "#", and "#n" from the second piece on. It must fit the line
+// identity's column (50 characters): a longer one keeps the head of the
+// line's identity and a digest of all of it, so that pieces of different
+// lines stay apart.
+QString pieceIdentity(const QString& id, int entry, int n)
+{
+    constexpr int Width = 50;
+    QString suffix = u'#' + QString::number(entry);
+    if (n > 1)
+        suffix += u'#' + QString::number(n);
+    if (id.size() + suffix.size() <= Width)
+        return id + suffix;
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return id.left(Width - suffix.size() - digest.size() - 1) + u'~' + digest + suffix;
+}
 
 } // namespace
 
@@ -92,9 +136,10 @@ std::optional<Source> newestSourceOf(kvtsql::ProcedureCall& call, const QString&
 // the order they were made. A traced piece keeps its place and takes the bill
 // type name, number, entry, date, partner, note and order of the receipt; its
 // identity becomes the transfer line's identity and entry joined by "#" (and
-// by "#2", "#3" ... for the later pieces of the line) with the receipt's entry
-// as its entry, so that it stays apart from the receipt's own line and from
-// the other pieces. A line whose source has no receipt left stays as it is.
+// by "#2", "#3" ... for the later pieces of the line; shortened to fit, see
+// pieceIdentity) with the receipt's entry as its entry, so that it stays
+// apart from the receipt's own line and from the other pieces; the piece and
+// its receipt are noted in #QZ_TransferPiece, for its price. A line whose source has no receipt left stays as it is.
 // The filter and merge flags are not needed here: the lines are those of the
 // pass.
 void undoInnerTransBills(kvtsql::ProcedureCall& call)
@@ -116,17 +161,24 @@ void undoInnerTransBills(kvtsql::ProcedureCall& call)
         const QString typ = line.value(0).toString(), id = line.value(1).toString();
         const int entry = line.value(2).toInt();
         const QVariant quantity = line.value(3);
-        double piece = quantity.toDouble();
-        if (!isNull(line.value(4)) && line.value(4).toDouble() > 0)
-            piece = std::min(piece, line.value(4).toDouble());
+        // exact: a piece computed in doubles would miss the receipt's last
+        // digits and leave a speck of it for one more piece
+        Decimal piece = quantityOf(quantity);
+        if (!isNull(line.value(4)) && quantityOf(line.value(4)) > Decimal())
+            piece = std::min(piece, quantityOf(line.value(4)));
         QList<Source> chain;
+        // The lines the chain went through: a cycle of transfers on one day
+        // (there and back) must not lead through them again, or their
+        // quantities would be taken once for every round.
+        QSet<QString> passed{keyOf(line, 0, 3)};
         QString fromTyp = typ, fromID = id;
         int fromEntry = entry;
         for (int depth = 0; depth < 16; ++depth) {
-            const std::optional<Source> source = newestSourceOf(call, fromTyp, fromID, fromEntry);
+            const std::optional<Source> source = newestSourceOf(call, fromTyp, fromID, fromEntry, passed);
             if (!source)
                 break;
             chain << *source;
+            passed << keyOf(source->row, 0, 3);
             piece = std::min(piece, source->left);
             if (isNull(source->row.value(13)))
                 break;
@@ -137,7 +189,7 @@ void undoInnerTransBills(kvtsql::ProcedureCall& call)
         if (chain.isEmpty())
             continue;
         const QList<QVariant>& origin = chain.last().row;
-        const QString pieceText = piece == quantity.toDouble() ? decimalText(quantity) : QString::number(piece, 'f', 8);
+        const QString pieceText = textOf(piece);
         QString batch;
         for (const Source& s : chain)
             batch += QStringLiteral("if exists (select * from #QZ_TransferSource where %1) update #QZ_TransferSource set "
@@ -150,9 +202,11 @@ void undoInnerTransBills(kvtsql::ProcedureCall& call)
         const int pieces = line.value(5).toInt();
         batch += QStringLiteral("update #QZ_StockInBrought set Qty=Qty-(%1)+%2, Pieces=Pieces+1 where %3\r")
                      .arg(decimalText(quantity), pieceText, brought);
-        QString pieceID = id + u'#' + QString::number(entry);
-        if (pieces > 0)
-            pieceID += u'#' + QString::number(pieces + 1);
+        const QString pieceID = pieceIdentity(id, entry, pieces + 1);
+        batch += QStringLiteral("insert #QZ_TransferPiece (TypID, ID, Entry, FromTypID, FromID, FromEntry) values (%1, %2, %3, "
+                                "%4, %5, %3)\r")
+                     .arg(quoted(typ), quoted(pieceID), QString::number(origin.value(2).toInt()), quoted(origin.value(0).toString()),
+                          quoted(origin.value(1).toString()));
         const QString set = QStringLiteral("set BillTypName=%1, BillNo=%2, BillDate=%3, BillSupply=%4, BillNote=%5, BillMemo=%6, "
                                            "BillOrdType=%7, BillOrdID=%8, BillOrdNo=%9, BillOrdEntry=%10, BillID=%11, "
                                            "BillEntry=%12, BillQty=%13")

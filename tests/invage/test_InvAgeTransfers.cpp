@@ -1,0 +1,275 @@
+// Inner transfers in the inventory-age analysis, the hard cases: a transfer
+// larger than every receipt, many small receipts, a line split over three
+// receipts in three passes, chains and cycles of transfers (one on a single
+// day), transfers on the day of the receipt or before any, goods sent back
+// among the receipts, another batch or place, quantities of many digits,
+// hostile numbers and identities as long as their column. Whatever the case, every item row's
+// groups add up to the stock explained, each positive stock row explained by
+// receipts is explained whole, no receipt explains more than it received, and
+// every line keeps an identity of its own. A piece traced to a receipt
+// carries that receipt's price.
+#include "InvAgeFixtures.h"
+#include "ScriptedMessageBoxes.h"
+
+#include <QMap>
+
+using kvtest::DemoLogin;
+using namespace invagetest;
+
+namespace {
+
+// One case: an item and its stock bill lines, each "R date qty stock" (a
+// receipt, negative: goods sent back), "T date qty from to" (an inner
+// transfer) or "I date qty stock" (an issue); numbered RT-, TR- and IS- with
+// the item's number and the line's place in the list.
+struct Case {
+    const char* item;
+    const char* bills;
+    const char* lines;  // number, counted quantity, days and group of each line explaining stock
+};
+
+// The fixture of the cases: their bill lines and the stock rows they leave.
+QString fixtureOf(const QList<Case>& ACases)
+{
+    QString fixture;
+    for (const Case& c : ACases) {
+        const QString item = QLatin1String(c.item);
+        QMap<QString, double> stock;
+        const QStringList bills = QString::fromLatin1(c.bills).split(u';');
+        for (int i = 0; i < bills.size(); ++i) {
+            const QStringList b = bills[i].split(u' ');
+            const QString no = QStringLiteral("%1-%2-%3").arg(b[0] == u'R' ? "RT" : b[0] == u'T' ? "TR" : "IS", item.mid(4)).arg(i + 1);
+            if (b[0] == u'R') {
+                fixture += insertBill({QStringLiteral("PIN"), no, 1, b[1], 1, item, b[3], b[2]});
+                stock[b[3]] += b[2].toDouble();
+            } else if (b[0] == u'I') {
+                fixture += insertBill({QStringLiteral("SOUT"), no, 1, b[1], -1, item, b[3], b[2]});
+                stock[b[3]] -= b[2].toDouble();
+            } else {
+                fixture += insertBill({QStringLiteral("TOUT"), no, 1, b[1], -1, item, b[3], b[2]});
+                fixture += insertBill({QStringLiteral("TIN"), no, 2, b[1], 1, item, b[4], b[2], QStringLiteral("null"),
+                                       QStringLiteral("'TOUT', '%1', 1").arg(no)});
+                stock[b[3]] -= b[2].toDouble();
+                stock[b[4]] += b[2].toDouble();
+            }
+        }
+        for (auto s = stock.cbegin(); s != stock.cend(); ++s)
+            if (s.value() > 0)
+                fixture += insertStock(item, s.key(), s.value());
+    }
+    return fixture;
+}
+
+// What must hold of any result: the groups of every item row add up to what
+// it counts, never more than its (positive) stock; no receipt explains more than it
+// received; no two lines share an identity. Gives the offending rows.
+std::string brokenInvariants(int AScheme)
+{
+    QString groups;
+    for (int n = 1; n <= 20; ++n)
+        groups += QStringLiteral("+isnull(AgeQty%1,0)").arg(n);
+    QStringList broken;
+    for (const QString& r : kvtest::rows(QStringLiteral("select AgeItmID, AgeStkID, AgeQty, AgeInQty from QZ_MRP_InvAgeMain where "
+                                                        "AgeSchIID=%1 and (abs(isnull(AgeInQty,0)-(0%2))>0.00000001 or "
+                                                        "AgeInQty>(case when AgeQty>0 then AgeQty else 0 end))")
+                                             .arg(AScheme)
+                                             .arg(groups)))
+        broken << QStringLiteral("groups: ") + r;
+    for (const QString& r : kvtest::rows(QStringLiteral("select d.AgeBillNo, d.AgeBillEntry, d.q, s.StbQty from (select AgeBillNo, "
+                                                        "AgeBillEntry, q=sum(AgeQty) from QZ_MRP_InvAgeDetail where AgeSchIID=%1 "
+                                                        "group by AgeBillNo, AgeBillEntry) as d join QZ_MRP_StockBills as s on "
+                                                        "s.StbNo=d.AgeBillNo and s.StbEntry=d.AgeBillEntry and s.StbDir=1 "
+                                                        "where d.q>s.StbQty")
+                                             .arg(AScheme)))
+        broken << QStringLiteral("receipt over-explained: ") + r;
+    for (const QString& r : kvtest::rows(QStringLiteral("select AgeBillTypID, AgeBillID, AgeBillEntry, count(*) from "
+                                                        "QZ_MRP_InvAgeDetail where AgeSchIID=%1 group by AgeBillTypID, "
+                                                        "AgeBillID, AgeBillEntry having count(*)>1")
+                                             .arg(AScheme)))
+        broken << QStringLiteral("identity twice: ") + r;
+    return broken.join(u'\n').toStdString();
+}
+
+// The stock an item's rows count, and its positive stock on hand.
+void expectStockExplained(int AScheme, const QString& AItem)
+{
+    const QString rows = QStringLiteral(" from QZ_MRP_InvAgeMain where AgeSchIID=%1 and AgeItmID='%2'").arg(AScheme).arg(AItem);
+    EXPECT_EQ(DemoLogin::value(QStringLiteral("select cast(sum(AgeInQty) as decimal(28,8))") + rows).toString().toStdString(),
+              DemoLogin::value(QStringLiteral("select cast(sum(InvQty) as decimal(28,8)) from QZ_MRP_Inventory where InvItmID='%1' "
+                                              "and InvQty>0")
+                                   .arg(AItem))
+                  .toString()
+                  .toStdString());
+}
+
+// Runs the analysis at the cut-off with the groups 0-29, 30-59, 60-119 and
+// 120 days and more, with the stocks the settings take. Its results live as
+// long as its view.
+std::unique_ptr<Shown> analyse(std::function<void(TInvAgeSetDlg*)> AMore = {})
+{
+    ScriptedMessageBoxes boxes;
+    answerSettings(CutOff, {30, 30, 60}, AMore);
+    auto shown = std::make_unique<Shown>(CreateInvAgeFrame(ageDef()));
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+    return shown;
+}
+
+} // namespace
+
+// Receipts into K02 and transfers among K01, K02, K03 (cut-off 2026-11-30).
+TEST(InvAgeTransfers, EveryPieceComesFromAReceiptThatHadIt)
+{
+    const QList<Case> cases = {
+        // larger than every receipt: three receipts in three passes
+        {"IXT-120", "R 20260801 10 K02;R 20260815 10 K02;R 20260901 10 K02;T 20261001 30 K02 K01",
+         "RT-120-1 10 121 4;RT-120-2 10 107 3;RT-120-3 10 90 3"},
+        // many small receipts, 4 of them left at the source
+        {"IXT-121", "R 20260801 3 K02;R 20260815 3 K02;R 20260901 3 K02;R 20260910 3 K02;R 20260915 3 K02;T 20261001 11 K02 K01",
+         "RT-121-1 3 121 4;RT-121-2 3 107 3;RT-121-3 1 90 3;RT-121-3 2 90 3;RT-121-4 3 81 3;RT-121-5 3 76 3"},
+        // a chain K02 -> K03 -> K01 of unequal transfers, 5 left in K03
+        {"IXT-122", "R 20260801 10 K02;R 20260901 10 K02;T 20260910 20 K02 K03;T 20261001 15 K03 K01",
+         "RT-122-1 10 121 4;RT-122-2 5 90 3;RT-122-2 5 90 3"},
+        // a cycle K02 -> K01 -> K02
+        {"IXT-123", "R 20260801 10 K02;R 20260815 5 K02;T 20260901 15 K02 K01;T 20261001 8 K01 K02",
+         "RT-123-1 2 121 4;RT-123-1 8 121 4;RT-123-2 5 107 3"},
+        // moved on the day of a receipt: the receipt explains its own stock
+        {"IXT-124", "R 20260901 10 K02;R 20261001 10 K02;T 20261001 10 K02 K01", "RT-124-1 10 90 3;RT-124-2 10 60 3"},
+        // moved before any receipt: the transfer stays as it is
+        {"IXT-125", "T 20260901 10 K02 K01;R 20261001 10 K02", "TR-125-1 10 90 3"},
+        // goods sent back among the receipts are passed over
+        {"IXT-126", "R 20260801 20 K02;R 20260815 -5 K02;R 20260901 10 K02;T 20261001 25 K02 K01",
+         "RT-126-1 15 121 4;RT-126-3 10 90 3"},
+        // received, issued, received and moved on
+        {"IXT-127", "R 20260801 10 K02;I 20260815 10 K02;R 20260901 10 K02;T 20261001 10 K02 K01;T 20261010 4 K01 K03",
+         "RT-127-3 6 90 3;RT-127-3 4 90 3"},
+        // there and back on one day, then on again: the chain leads through
+        // each transfer once, down to the receipt
+        {"IXT-128", "R 20260801 10 K01;T 20260901 4 K01 K03;T 20261001 2 K03 K01;T 20261001 4 K01 K03;T 20261010 1 K01 K03;"
+                    "I 20261020 3 K01",
+         "RT-128-1 3 121 4;RT-128-1 1 121 4;RT-128-1 2 121 4;RT-128-1 1 121 4"},
+    };
+    const Fixture rows(fixtureOf(cases), QStringLiteral("delete QZ_MRP_Inventory where InvItmID like 'IXT-12_'\r"
+                                                        "delete QZ_MRP_StockBills where StbItmID like 'IXT-12_'"));
+    const std::unique_ptr<Shown> shown = analyse();
+    ASSERT_TRUE(shown->frame);
+    const int iid = shown->frame->ResultSchemeIID;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(detailLines(iid, c.item), c.lines);
+        expectStockExplained(iid, QLatin1String(c.item));
+    }
+    EXPECT_EQ(brokenInvariants(iid), "");
+}
+
+// A piece traced to a receipt is worth what that receipt cost, not the price
+// of another receipt of the item on the same day.
+TEST(InvAgeTransfers, APieceCarriesThePriceOfItsReceipt)
+{
+    const QString item = QStringLiteral("IXT-130");
+    const Fixture rows(insertBill({QStringLiteral("PIN"), QStringLiteral("RT-130-1"), 1, QStringLiteral("20260801"), 1, item,
+                                   QStringLiteral("K02"), QStringLiteral("10"), QStringLiteral("2")}) +
+                           insertBill({QStringLiteral("PIN"), QStringLiteral("RT-130-2"), 1, QStringLiteral("20260801"), 1, item,
+                                       QStringLiteral("K03"), QStringLiteral("10"), QStringLiteral("7")}) +
+                           insertBill({QStringLiteral("TOUT"), QStringLiteral("TR-130-3"), 1, QStringLiteral("20261001"), -1, item,
+                                       QStringLiteral("K02"), QStringLiteral("10")}) +
+                           insertBill({QStringLiteral("TIN"), QStringLiteral("TR-130-3"), 2, QStringLiteral("20261001"), 1, item,
+                                       QStringLiteral("K01"), QStringLiteral("10"), QStringLiteral("null"),
+                                       QStringLiteral("'TOUT', 'TR-130-3', 1")}) +
+                           insertStock(item, QStringLiteral("K01"), 10) + insertStock(item, QStringLiteral("K03"), 10),
+                       QStringLiteral("delete QZ_MRP_Inventory where InvItmID='IXT-130'\r"
+                                      "delete QZ_MRP_StockBills where StbItmID='IXT-130'"));
+    const std::unique_ptr<Shown> shown = analyse();
+    ASSERT_TRUE(shown->frame);
+    const int iid = shown->frame->ResultSchemeIID;
+    EXPECT_EQ(detailLines(iid, "IXT-130"), "RT-130-2 10 121 4;RT-130-1 10 121 4");
+    EXPECT_EQ(kvtest::rows(QStringLiteral("select AgeStkID, AgeBillNo, AgePrice, AgeAmt from QZ_MRP_InvAgeDetail where AgeSchIID=%1 "
+                                          "and AgeBillNo like 'RT-130-%' order by AgeStkID")
+                               .arg(iid))
+                  .join(u';')
+                  .toStdString(),
+              "K01|RT-130-1|2|20;K03|RT-130-2|7|70");
+}
+
+// Identities as long as their column (a transfer's own of 50 characters; one
+// of 44 split into twelve pieces), numbers and identities with quotes, another
+// batch and place, and quantities of twelve digits and eight decimals.
+TEST(InvAgeTransfers, LongAndHostileIdentitiesAndManyDigits)
+{
+    QString fixture;
+    const auto transfer = [&fixture](const QString& item, const QString& id, const QString& no, const QString& date,
+                                     const QString& qty, const QString& from, const QString& to) {
+        fixture += insertBill({QStringLiteral("TOUT"), no, 1, date, -1, item, from, qty, QStringLiteral("null"),
+                               QStringLiteral("null, null, null"), QStringLiteral("B2612"), QString(), id});
+        fixture += insertBill({QStringLiteral("TIN"), no, 2, date, 1, item, to, qty, QStringLiteral("null"),
+                               QStringLiteral("'TOUT', %1, 1").arg(kvado::SqlQuoted(id)), QStringLiteral("B2612"), QString(), id});
+    };
+    const auto receipt = [&fixture](const QString& item, const QString& no, const QString& date, const QString& qty) {
+        fixture += insertBill({QStringLiteral("PIN"), no, 1, date, 1, item, QStringLiteral("K02"), qty});
+    };
+    // an identity of the column's whole length, split over two receipts
+    receipt(QStringLiteral("IXT-131"), QStringLiteral("RT-131-1"), QStringLiteral("20260801"), QStringLiteral("5"));
+    receipt(QStringLiteral("IXT-131"), QStringLiteral("RT-131-2"), QStringLiteral("20260901"), QStringLiteral("5"));
+    transfer(QStringLiteral("IXT-131"), QString(50, u'L'), QStringLiteral("TR-131-3"), QStringLiteral("20261001"), QStringLiteral("10"),
+             QStringLiteral("K02"), QStringLiteral("K01"));
+    fixture += insertStock(QStringLiteral("IXT-131"), QStringLiteral("K01"), 10);
+    // twelve pieces of an identity of 44 characters
+    for (int i = 1; i <= 12; ++i)
+        receipt(QStringLiteral("IXT-132"), QStringLiteral("RT-132-%1").arg(i, 2, 10, QLatin1Char('0')),
+                QStringLiteral("202608%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("1"));
+    transfer(QStringLiteral("IXT-132"), QString(44, u'M'), QStringLiteral("TR-132-13"), QStringLiteral("20261001"), QStringLiteral("12"),
+             QStringLiteral("K02"), QStringLiteral("K01"));
+    fixture += insertStock(QStringLiteral("IXT-132"), QStringLiteral("K01"), 12);
+    // quotes in numbers and identities
+    receipt(QStringLiteral("IXT-133"), QStringLiteral("RT'133-1"), QStringLiteral("20260901"), QStringLiteral("10"));
+    transfer(QStringLiteral("IXT-133"), QStringLiteral("TR'133-2"), QStringLiteral("TR'133-2"), QStringLiteral("20261001"),
+             QStringLiteral("10"), QStringLiteral("K02"), QStringLiteral("K01"));
+    fixture += insertStock(QStringLiteral("IXT-133"), QStringLiteral("K01"), 10);
+    // twelve digits and eight decimals, split over two receipts
+    receipt(QStringLiteral("IXT-134"), QStringLiteral("RT-134-1"), QStringLiteral("20260801"), QStringLiteral("100000000000.00000001"));
+    receipt(QStringLiteral("IXT-134"), QStringLiteral("RT-134-2"), QStringLiteral("20260901"), QStringLiteral("23456789012.12345677"));
+    transfer(QStringLiteral("IXT-134"), QStringLiteral("TR-134-3"), QStringLiteral("TR-134-3"), QStringLiteral("20261001"),
+             QStringLiteral("123456789012.12345678"), QStringLiteral("K02"), QStringLiteral("K01"));
+    fixture += QStringLiteral("insert QZ_MRP_Inventory (InvItmID, InvStkID, InvStpID, InvBatch, InvQty) values ('IXT-134', 'K01', "
+                              "'K01-A', 'B2612', 123456789012.12345678)\r");
+    // another batch and place in the same stock
+    fixture += insertBill({QStringLiteral("PIN"), QStringLiteral("RT-135-1"), 1, QStringLiteral("20260901"), 1, QStringLiteral("IXT-135"),
+                           QStringLiteral("K01"), QStringLiteral("10"), QStringLiteral("null"), QStringLiteral("null, null, null"),
+                           QStringLiteral("B1")});
+    fixture += insertBill({QStringLiteral("TOUT"), QStringLiteral("TR-135-2"), 1, QStringLiteral("20261001"), -1, QStringLiteral("IXT-135"),
+                           QStringLiteral("K01"), QStringLiteral("10"), QStringLiteral("null"), QStringLiteral("null, null, null"),
+                           QStringLiteral("B1")});
+    fixture += insertBill({QStringLiteral("TIN"), QStringLiteral("TR-135-2"), 2, QStringLiteral("20261001"), 1, QStringLiteral("IXT-135"),
+                           QStringLiteral("K01"), QStringLiteral("10"), QStringLiteral("null"), QStringLiteral("'TOUT', 'TR-135-2', 1"),
+                           QStringLiteral("B2"), QStringLiteral("'K01-B'")});
+    fixture += insertStock(QStringLiteral("IXT-135"), QStringLiteral("K01"), 10, QStringLiteral("B2"), QStringLiteral("'K01-B'"));
+    const Fixture rows(fixture, QStringLiteral("delete QZ_MRP_Inventory where InvItmID like 'IXT-13_'\r"
+                                               "delete QZ_MRP_StockBills where StbItmID like 'IXT-13_'"));
+    const std::unique_ptr<Shown> shown = analyse();
+    ASSERT_TRUE(shown->frame);
+    const int iid = shown->frame->ResultSchemeIID;
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve << QStringLiteral("RT-132-%1 1 %2 %3").arg(i, 2, 10, QLatin1Char('0')).arg(122 - i).arg(122 - i >= 120 ? 4 : 3);
+    const struct {
+        const char* item;
+        std::string lines;
+    } cases[] = {
+        {"IXT-131", "RT-131-1 5 121 4;RT-131-2 5 90 3"},
+        {"IXT-132", twelve.join(u';').toStdString()},
+        {"IXT-133", "RT'133-1 10 90 3"},
+        {"IXT-135", "RT-135-1 10 90 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(detailLines(iid, c.item), c.lines);
+        expectStockExplained(iid, QLatin1String(c.item));
+    }
+    expectStockExplained(iid, QStringLiteral("IXT-134"));
+    EXPECT_EQ(kvtest::rows(QStringLiteral("select AgeBillNo, AgeQty from QZ_MRP_InvAgeDetail where AgeSchIID=%1 and "
+                                          "AgeBillNo like 'RT-134-%' order by AgeBillNo")
+                               .arg(iid))
+                  .join(u';')
+                  .toStdString(),
+              "RT-134-1|100000000000.00000001;RT-134-2|23456789012.12345677");
+    EXPECT_EQ(brokenInvariants(iid), "");
+}
