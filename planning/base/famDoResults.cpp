@@ -124,17 +124,16 @@ void TDoResultFrame::FitTextColumn()
         colText->setWidth(width);
 }
 
-// A printout or an export takes the text column no wider than its longest
-// line needs (nor below its designed width): what the screen gives it beyond
-// that would print as blank paper, shrink the print, push the position column
-// onto a page of its own and widen the exported sheet. The screen gets its
-// width back however the output ends.
+// A printout or an export takes the text column as wide as its longest line
+// needs (never below its designed width), whatever the screen gives it: wider
+// would print as blank paper, shrink the print, push the position column onto
+// a page of its own and widen the exported sheet; narrower would cut a line
+// on paper. The screen gets its width back however the output ends.
 TDoResultFrame::TOutputWidth::TOutputWidth(TDoResultFrame& AFrame) : FFrame(AFrame)
 {
-    const int shown = FFrame.colText->width();
     FFrame.FPrinting = true;
     FFrame.colText->setWidth(
-        std::max(TextColumnWidth, std::min(shown, kvui::ColumnFit::fittedWidth(FFrame.grdResults, FFrame.colText, INT_MAX))));
+        std::max(TextColumnWidth, kvui::ColumnFit::fittedWidth(FFrame.grdResults, FFrame.colText, INT_MAX)));
 }
 
 TDoResultFrame::TOutputWidth::~TOutputWidth()
@@ -304,7 +303,7 @@ bool TDoResultFrame::ExecCommand(int ACommandIndex)
             FPrintSetting = InfoApplication->ReadSystemSettingAsString(PrintSettingClass, PrintSettingKey, QString(), false);
         {
             const TOutputWidth fitted(*this);
-            PrintTreeList(grdResults, FPrintSetting, ACommandIndex);
+            PrintTreeList(grdResults, FPrintSetting, ACommandIndex, FTitle);
         }
         if (InfoApplication)
             InfoApplication->WriteSystemSettingAsString(PrintSettingClass, PrintSettingKey, FPrintSetting, false);

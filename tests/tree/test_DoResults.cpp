@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,10 +121,11 @@ TEST(DoResultFrame, TheTextColumnFillsTheListsWidth)
     }
 }
 
-// A printout or an export of a wide list: the text column goes out as wide
-// as its longest line needs (never below its designed width), not as wide as
-// the window, so the position column stays on the page; the screen gets its
-// width back after.
+// A printout or an export of a list: the text column goes out as wide as its
+// longest line needs (never below its designed width), not as wide as the
+// window, so the position column stays on the page and no line is cut on paper
+// where the window is narrower than the line; the screen gets its width back
+// after.
 TEST(DoResultFrame, APrintoutOrExportTakesTheTextColumnAsWideAsItsLines)
 {
     Fixture f;
@@ -135,11 +137,11 @@ TEST(DoResultFrame, APrintoutOrExportTakesTheTextColumnAsWideAsItsLines)
         const char* name;
         QString line;
         int windowWidth;
-        int printedAtLeast, printedAtMost;   // 0: the width the window gives
+        int printedAtLeast, printedAtMost;
     } cases[] = {
         {"short lines", QStringLiteral("库存不足"), 1400, 484, 484},
         {"a long line", longLine, 1400, longNeeds, longNeeds + 60},
-        {"a long line in a narrow window", longLine, 500, 484, 484},
+        {"a long line in a narrow window", longLine, 500, longNeeds, longNeeds + 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +169,32 @@ TEST(DoResultFrame, APrintoutOrExportTakesTheTextColumnAsWideAsItsLines)
             EXPECT_EQ(f.frame.colText->width(), onScreen) << "the screen's width again";
         }
     }
+}
+
+// A line wider than the window's text column is cut on screen; resting the
+// pointer on it shows the whole line.
+TEST(DoResultFrame, ALineCutOnScreenShowsWholeAsItsTip)
+{
+    Fixture f;
+    const QString longLine = QStringLiteral("生成1行生产任务未保存: 计划供应[S-45]有一部分保存失败, 其余部分留待下次一并投放! 另见计划供应[S-46]")
+                             + QString(120, QLatin1Char('x'));
+    const QString shortLine = QStringLiteral("库存不足");
+    kvui::TreeNode* cut = Node(f.frame.AddResultNode(mkError, longLine, QStringLiteral("S-45"), QVariant(), QVariant(), nullptr));
+    kvui::TreeNode* whole = Node(f.frame.AddResultNode(mkError, shortLine, QStringLiteral("S-46"), QVariant(), QVariant(), nullptr));
+    f.frame.resize(700, 300);
+    QApplication::processEvents();
+    const struct {
+        kvui::TreeNode* node;
+        QString tip;
+    } cases[] = {{whole, QString()}, {cut, longLine}};   // a tip fades out: the one without first
+    for (const auto& c : cases) {
+        const QPoint at = f.cellCenter(c.node, f.frame.colText);
+        QHelpEvent e(QEvent::ToolTip, at, f.frame.grdResults->viewport()->mapToGlobal(at));
+        QToolTip::hideText();
+        QApplication::sendEvent(f.frame.grdResults->viewport(), &e);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+    }
+    QToolTip::hideText();
 }
 
 TEST(DoResultFrame, ChangedLinesOnlyEscalate)
