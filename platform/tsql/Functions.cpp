@@ -214,6 +214,13 @@ void fnMoney(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// kv_moneytext(x): a text as money reads it (moneyText); any other value as it is.
+void fnMoneyText(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) { sqlite3_result_value(ctx, argv[0]); return; }
+    resultText(ctx, moneyText(textArg(argv[0])));
+}
+
 // kv_binint(x, precision): a binary value as the integer type of that precision.
 void fnBinInt(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -221,6 +228,33 @@ void fnBinInt(sqlite3_context* ctx, int, sqlite3_value** argv)
     const int precision = sqlite3_value_int(argv[1]);
     const char* bytes = static_cast<const char*>(sqlite3_value_blob(argv[0]));
     sqlite3_result_int64(ctx, integerOfBytes(bytes, sqlite3_value_bytes(argv[0]), precision));
+}
+
+// kv_binof(x, width, size, fixed): x as binary(size) (fixed 1) or varbinary(size), size 0
+// a varbinary(max). A whole number (width 1, 2, 4 or 8,
+// its type's bytes) is its bytes big-endian, padded with zero bytes on the left to a
+// binary's size and cut to the rightmost bytes of a shorter one; a text or binary value
+// (width 0) keeps its bytes, padded with zero bytes on the right to a binary's size and
+// cut to the first bytes of a shorter one.
+void fnBinOf(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const int width = sqlite3_value_int(argv[1]);
+    const qint64 size = sqlite3_value_int64(argv[2]) > 0 ? sqlite3_value_int64(argv[2]) : std::numeric_limits<qint64>::max();
+    const bool fixed = sqlite3_value_int(argv[3]) != 0;
+    QByteArray bytes;
+    if (width > 0) {
+        const quint64 v = quint64(sqlite3_value_int64(argv[0]));
+        for (int i = width - 1; i >= 0; --i) bytes.append(char((v >> (8 * i)) & 0xff));
+        if (bytes.size() > size) bytes = bytes.right(size);
+        else if (fixed && bytes.size() < size) bytes.prepend(QByteArray(size - bytes.size(), '\0'));
+    } else {
+        const char* data = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+        bytes = QByteArray(data ? data : "", sqlite3_value_bytes(argv[0]));
+        if (bytes.size() > size) bytes.truncate(size);
+        else if (fixed && bytes.size() < size) bytes.append(QByteArray(size - bytes.size(), '\0'));
+    }
+    sqlite3_result_blob64(ctx, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
 }
 
 // kv_toint(x [, precision [, kind]]): x as a whole number of the integer type of that
@@ -736,6 +770,18 @@ long long integerOfBytes(const char* bytes, long long size, int precision)
     return static_cast<long long>(v ^ sign) - static_cast<long long>(sign);
 }
 
+QString moneyText(const QString& text)
+{
+    QString s = text.trimmed();
+    int at = s.startsWith(u'-') || s.startsWith(u'+') ? 1 : 0;
+    if (at < s.size() && s[at].category() == QChar::Symbol_Currency) s.remove(at, 1);
+    else if (at == 0 && s.size() > 1 && s[0].category() == QChar::Symbol_Currency && (s[1] == u'-' || s[1] == u'+')) s.remove(0, 1);
+    // commas between digits only: a text of commas alone stays no number
+    for (int i = s.size() - 2; i > 0; --i)
+        if (s[i] == u',' && s[i - 1].isDigit() && (s[i + 1].isDigit() || s[i + 1] == u',')) s.remove(i, 1);
+    return s;
+}
+
 bool bitOfText(const QString& text, int& bit)
 {
     const QString s = text.trimmed();
@@ -886,8 +932,10 @@ void registerFunctions(sqlite3* db)
     registerTextFunctions(db);
     fn<fnToInt>(db, "kv_toint", 1);
     fn<fnBinInt>(db, "kv_binint", 2);
+    fn<fnBinOf>(db, "kv_binof", 4);
     fn<fnMoney>(db, "kv_money", 2);
     attemptFn<fnMoney>(db, "kv_try_money", 2);
+    fn<fnMoneyText>(db, "kv_moneytext", 1);
     fn<fnToDec>(db, "kv_todec", 2);
     fn<fnDAdd>(db, "kv_dadd", 3);
     fn<fnDSub>(db, "kv_dsub", 3);
