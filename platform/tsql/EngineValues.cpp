@@ -301,7 +301,7 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
             kvdec::Decimal d;
             if (rt == QMetaType::LongLong || rt == QMetaType::Int) d = kvdec::Decimal::fromInt(raw.toLongLong(), p, sc);
             else if (rt == QMetaType::Double) d = kvdec::Decimal::fromDouble(raw.toDouble(), p, sc);
-            else if (varchar) d = kvdec::Decimal::fromText(raw.toString().toStdString(), p, sc);
+            else if (varchar) d = kvdec::Decimal::fromText((t.money ? moneyText(raw.toString()) : raw.toString()).toStdString(), p, sc);
             else d = kvdec::Decimal::parse(raw.toString().toStdString(), p, sc);
             if (t.money && beyondMoney(d, t.money)) raise(8115, moneyOverflowMessage(t.money));
             return QString::fromStdString(d.toString());
@@ -333,12 +333,15 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
             // a datetime or smalldatetime holds no value its rounding takes beyond its range
             if (!t.dateForm && (t.precision == 1 ? beyondSmallDateTime(d) : beyondDateTime(d)))
                 raise(242, outOfRangeDateMessage(t.precision == 1 ? QStringLiteral("smalldatetime") : QStringLiteral("datetime"), source));
-            // a date holds its day alone
+            // a date holds its day alone, a time its time of day alone
             if (t.dateForm == 'd') return canonicalDateTime(QDateTime(d.date(), QTime(0, 0), Qt::UTC));
+            if (t.dateForm == 't') return canonicalDateTime(QDateTime(QDate(1900, 1, 1), d.time(), Qt::UTC));
             return canonicalDateTime(t.precision == 1 ? roundToMinute(d) : d);
         }
         if (rt == QMetaType::QDateTime && t.dateForm == 'd')
             return canonicalDateTime(QDateTime(raw.toDateTime().date(), QTime(0, 0), Qt::UTC));
+        if (rt == QMetaType::QDateTime && t.dateForm == 't')
+            return canonicalDateTime(QDateTime(QDate(1900, 1, 1), raw.toDateTime().time(), Qt::UTC));
         if (rt == QMetaType::LongLong || rt == QMetaType::Double) {
             double v = raw.toDouble();
             if (!(std::fabs(v) < 3e6))

@@ -45,6 +45,12 @@ long long integerOfBytes(const char* bytes, long long size, int precision);
 bool beyondMoney(const kvdec::Decimal& value, char money);
 QString moneyOverflowMessage(char money);
 
+// A text as money or smallmoney reads it: the server takes a currency sign before the
+// number (after its sign or before it) and commas between its digits ('$1,234.5',
+// '-$12'), which no decimal takes. The number's text without them; any other text as
+// it is.
+QString moneyText(const QString& text);
+
 // A varchar converted to a bit as the server converts one: 'true' and 'false' in any
 // case are 1 and 0, a number's text 1 unless it is 0, a blank text 0 (blanks around
 // each ignored). False for any other text, which is the conversion's error (245).

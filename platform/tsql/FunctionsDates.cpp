@@ -70,18 +70,19 @@ void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
 // kv_dt(x [, type [, kind]]): x as a datetime's text, x converted to the type named
 // ('datetime' when not given; 'smalldatetime', 'date' or 'time' where a text meets one
 // of those), which tells the error of a date written out of range (naming an nvarchar's
-// text as one, kind 2). A date keeps no time of day: it is midnight of its day.
+// text as one, kind 2). A date keeps no time of day: it is midnight of its day; a time
+// keeps no day: it is its time on 1900-01-01, the day a time made a datetime takes.
 void fnDt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
     QString target = argc > 1 ? textArg(argv[1]) : QStringLiteral("datetime");
-    const bool dateOnly = target == QLatin1String("date");
-    if (dateOnly || target == QLatin1String("time")) target.clear();
+    const bool dateOnly = target == QLatin1String("date"), timeOnly = target == QLatin1String("time");
+    if (dateOnly || timeOnly) target.clear();
     const char* source = textSource(argc, argv, 2);
     QDateTime d;
     if (!dateArg(ctx, argv[0], d, target, source)) return;
-    if (dateOnly) {
-        resultText(ctx, canonicalDateTime(QDateTime(d.date(), QTime(0, 0), Qt::UTC)));
+    if (dateOnly || timeOnly) {
+        resultText(ctx, canonicalDateTime(dateOnly ? QDateTime(d.date(), QTime(0, 0), Qt::UTC) : QDateTime(kBaseDate, d.time(), Qt::UTC)));
         return;
     }
     // a text whose time rounds past the last day a datetime holds is out of its range
@@ -90,6 +91,27 @@ void fnDt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     resultText(ctx, canonicalDateTime(d));
+}
+
+// kv_styledate(x, style): a text converted to a date with a style that writes the day
+// first (103 dd/mm/yyyy, 104 dd.mm.yyyy, 105 dd-mm-yyyy) as yyyy-mm-dd, its time
+// kept, so that it is read day first; any other text, and any text in another style
+// (month first is what every text is read as; yyyymmdd and ISO texts are read in
+// every style), as it is.
+void fnStyleDate(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const int style = sqlite3_value_int(argv[1]);
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT || (style != 103 && style != 104 && style != 105)) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    static const QRegularExpression dayFirst(QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})(\\s.*)?$"));
+    const QRegularExpressionMatch m = dayFirst.match(textArg(argv[0]));
+    if (!m.hasMatch()) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    resultText(ctx, m.captured(3) + u'-' + m.captured(2).rightJustified(2, u'0') + u'-' + m.captured(1).rightJustified(2, u'0') + m.captured(4));
 }
 
 // kv_sdt(x [, kind]): x as a smalldatetime, at its minute.
@@ -258,13 +280,23 @@ QString styleDate(const QDateTime& d, int style)
     }
 }
 
+// kv_datestr(x [, style [, form]]): a date and time as a text in that style. Without a
+// style a datetime or smalldatetime takes style 0 ('Dec 15 2026 12:00AM'), a date (form
+// 'd') its day as yyyy-mm-dd and a time (form 't') its time as hh:mm:ss.nnnnnnn, as the
+// server writes them.
 void fnDateStr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
     QDateTime d;
     if (!dateArg(ctx, argv[0], d)) return;
-    int style = argc > 1 && !isNull(argv[1]) ? sqlite3_value_int(argv[1]) : 0;
-    resultText(ctx, styleDate(d, style));
+    if (argc > 1 && !isNull(argv[1])) {
+        resultText(ctx, styleDate(d, sqlite3_value_int(argv[1])));
+        return;
+    }
+    const QString form = argc > 2 ? textArg(argv[2]) : QString();
+    if (form == QLatin1String("d")) resultText(ctx, styleDate(d, 23));
+    else if (form == QLatin1String("t")) resultText(ctx, styleDate(d, 108) + QStringLiteral(".%1").arg(d.time().msec() * 10000, 7, 10, QLatin1Char('0')));
+    else resultText(ctx, styleDate(d, 0));
 }
 
 } // namespace
@@ -508,6 +540,8 @@ void registerDateFunctions(sqlite3* db)
     fn<fnDatePart>(db, "kv_datepart", 2);
     fn<fnDateStr>(db, "kv_datestr", 1);
     fn<fnDateStr>(db, "kv_datestr", 2);
+    fn<fnDateStr>(db, "kv_datestr", 3);
+    fn<fnStyleDate>(db, "kv_styledate", 2);
 }
 
 } // namespace kvtsql

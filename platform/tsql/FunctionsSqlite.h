@@ -22,6 +22,9 @@ inline bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NU
 bool mayGrowTo(sqlite3_context* ctx, double bytes);
 void resultInteger(sqlite3_context* ctx, qint64 v, int precision);
 void resultFloat(sqlite3_context* ctx, double v);
+// A number argument: an integer, a float or a text read as a number (blanks around
+// it ignored); false, with the function's error set (8114), for a text that is no number.
+bool numberArg(sqlite3_context* ctx, sqlite3_value* v, double& out);
 
 // The kind of value a conversion's last argument names (kv_toint, kv_bit, kv_dt...): 1 a
 // float, 2 an nvarchar's text (its errors name the nvarchar); a text is a varchar's otherwise.
@@ -81,8 +84,10 @@ void attemptFn(sqlite3* db, const char* name, int argc)
 
 } // namespace sqlfn
 
-// Registers T-SQL's date functions (FunctionsDates).
+// Registers T-SQL's date functions (FunctionsDates), binary_checksum and checksum_agg
+// (FunctionsChecksum), and the text functions and LIKE (FunctionsText).
 void registerDateFunctions(sqlite3* db);
 void registerChecksumFunctions(sqlite3* db);
+void registerTextFunctions(sqlite3* db);
 
 } // namespace kvtsql

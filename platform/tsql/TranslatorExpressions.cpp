@@ -40,6 +40,13 @@ static bool decimalPair(const TypeInfo& a, const TypeInfo& b)
     return (a.type == SqlType::Decimal && numericOrNull(b)) || (b.type == SqlType::Decimal && numericOrNull(a));
 }
 
+// A stored column as it is read: a date column of an older set may hold a time of day
+// (an earlier version kept the time it was given), and a date is its day alone.
+static QString storedDate(const QString& sql, const TypeInfo& t, bool stored)
+{
+    return stored && t.dateForm == 'd' ? "kv_dt(" + sql + ", 'date')" : sql;
+}
+
 // ---------------------------------------------------------------- expressions
 QString Translator::collated(const QString& sql, const TypeInfo& t, const ExprP& e) const
 {
@@ -170,6 +177,14 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
     QString sa = expr(a, scope, ta);
     QString sb = expr(b, scope, tb);
     const bool nullA = a->kind == EK::Null, nullB = b->kind == EK::Null;
+    // a text met with a whole number or a float takes the number's type, as the server
+    // converts it: '12' + 1 is 13, 'a' + 1 the conversion's error (245)
+    const auto wholeOrFloat = [](const TypeInfo& t) { return t.type == SqlType::Integer || t.type == SqlType::Float; };
+    if ((ta.type == SqlType::Text && wholeOrFloat(tb)) || (tb.type == SqlType::Text && wholeOrFloat(ta))) {
+        const TypeInfo number = numberMet({ta, tb});
+        sa = asNumber(sa, ta, number);
+        sb = asNumber(sb, tb, number);
+    }
     if (op == "+") {
         bool textA = ta.type == SqlType::Text, textB = tb.type == SqlType::Text;
         if ((textA && (textB || nullB)) || (textB && nullA)) {
@@ -293,19 +308,35 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
                 return "kv_now()";
             }
         }
-        bool found = false;
-        type = columnType(e.parts, scope, &found);
+        bool found = false, stored = false;
+        type = columnType(e.parts, scope, &found, &stored);
         if (e.parts.size() >= 2)
-            return quote(tableName(e.parts.mid(0, e.parts.size() - 1))) + "." + quote(e.parts.last());
+            return storedDate(quote(tableName(e.parts.mid(0, e.parts.size() - 1))) + "." + quote(e.parts.last()), type, stored);
         if (!found && e.parts[0].compare("current_timestamp", Qt::CaseInsensitive) == 0) {
             type = dateType();
             return "kv_now()";
         }
-        return quote(e.parts[0]);
+        return storedDate(quote(e.parts[0]), type, stored);
     }
-    case EK::Star:
-        if (e.parts.isEmpty()) return "*";
-        return quote(tableName(e.parts)) + ".*";
+    case EK::Star: {
+        const QString all = e.parts.isEmpty() ? QStringLiteral("*") : quote(tableName(e.parts)) + ".*";
+        // a table with a date column gives its columns one by one, the date read as its day
+        QStringList columns;
+        bool dated = false;
+        for (const Source& src : scope.sources) {
+            if (!e.parts.isEmpty() && src.alias.compare(e.parts.last(), Qt::CaseInsensitive) != 0
+                && !(src.alias.isEmpty() && src.table.compare(e.parts.last(), Qt::CaseInsensitive) == 0))
+                continue;
+            if (!src.known || (src.alias.isEmpty() && src.table.isEmpty())) return all;
+            const QString qualifier = quote(src.alias.isEmpty() ? src.table : src.alias) + ".";
+            for (const OutputColumn& c : src.cols) {
+                const QString column = storedDate(qualifier + quote(c.name), c.type, c.stored);
+                dated = dated || (c.stored && c.type.dateForm == 'd');
+                columns << (c.stored && c.type.dateForm == 'd' ? column + " AS " + quote(c.name) : column);
+            }
+        }
+        return dated ? columns.join(", ") : all;
+    }
     case EK::Variable: {
         const Variable* v = m_ctx.variable(e.text);
         if (!v) raise(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(e.text));
@@ -418,6 +449,8 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         if (to.type == SqlType::Text && e.type.p1 < 0 && !e.type.max
             && (e.type.name == "char" || e.type.name == "nchar" || e.type.name == "varchar" || e.type.name == "nvarchar"))
             to.size = 30;
+        // and so is a binary or varbinary without one
+        if (to.type == SqlType::Binary && e.type.p1 < 0 && !e.type.max) to.size = 30;
         QString style;
         if (e.args.size() > 1) {
             TypeInfo st;
@@ -585,10 +618,27 @@ static QString moneyOf(const QString& sql, const TypeInfo& from, const TypeInfo&
 {
     const TypeInfo wide = decType(38, 4);
     QString value;
-    if (from.type == SqlType::Text) value = decimalOfText(sql, wide, from, conversion("dec_parse", attempt));
+    // a currency sign and commas are money's, not a decimal's
+    if (from.type == SqlType::Text) value = decimalOfText("kv_moneytext(" + sql + ")", wide, from, conversion("dec_parse", attempt));
     else if (from.type == SqlType::DateTime) value = conversion("dec_cast", attempt) + "(" + conversion("kv_dtnum", attempt) + "(" + sql + "), 38, 4)";
     else value = conversion("dec_cast", attempt) + "(" + sql + ", 38, 4)";
     return conversion("kv_money", attempt) + "(" + value + ", " + quoteText(typeName(to)) + ")";
+}
+
+// A date and time value of type from as a text, in the style given (none: its type's
+// own form: style 0 for a datetime, yyyy-mm-dd for a date, hh:mm:ss.nnnnnnn for a time).
+static QString dateText(const QString& sql, const TypeInfo& from, const QString& style = QString())
+{
+    if (!style.isEmpty()) return "kv_datestr(" + sql + ", " + style + ")";
+    if (from.dateForm) return "kv_datestr(" + sql + ", NULL, '" + QChar::fromLatin1(from.dateForm) + "')";
+    return "kv_datestr(" + sql + ")";
+}
+
+// Whether a date or time value of type from loses a part made the type to: a date has
+// no time of day, a time no day.
+static bool dropsPart(const TypeInfo& from, const TypeInfo& to)
+{
+    return (to.dateForm == 'd' || to.dateForm == 't') && from.dateForm != to.dateForm;
 }
 
 QString Translator::convertFor(const QString& sql, const TypeInfo& from, const TypeInfo& target, const QString& column)
@@ -596,8 +646,8 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
     switch (target.type) {
     case SqlType::DateTime:
         if (target.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : "kv_sdt(" + sql + textKind(from) + ")";
-        // a date column keeps the day of a datetime given it, not its time
-        if (from.type == SqlType::DateTime && !(target.dateForm == 'd' && from.dateForm != 'd')) return sql;
+        // a date column keeps the day of a datetime given it, not its time; a time column its time alone
+        if (from.type == SqlType::DateTime && !dropsPart(from, target)) return sql;
         return dateOfText(sql, target, from);
     case SqlType::Bit:
         if (from.type == SqlType::Bit) return sql;
@@ -621,7 +671,7 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
     case SqlType::Text: {
         QString s = sql;
         if (from.type == SqlType::Decimal) s = "dec_text(" + sql + ", " + QString::number(from.scale) + ")";
-        else if (from.type == SqlType::DateTime) s = "kv_datestr(" + sql + ")";
+        else if (from.type == SqlType::DateTime) s = dateText(sql, from);
         else if (from.type == SqlType::Float) s = "kv_str(" + sql + ")";
         // a text longer than the column is refused (8152), as SQL Server does
         if (target.size > 0 && !(from.type == SqlType::Text && from.size > 0 && from.size <= target.size))
@@ -640,7 +690,7 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
     switch (to.type) {
     case SqlType::Text: {
         QString s;
-        if (from.type == SqlType::DateTime) s = "kv_datestr(" + sql + (style.isEmpty() ? "" : ", " + style) + ")";
+        if (from.type == SqlType::DateTime) s = dateText(sql, from, style);
         else if (from.type == SqlType::Decimal) s = "dec_text(" + sql + ", " + QString::number(from.scale) + ")";
         else if (from.type == SqlType::Float) s = "kv_str(" + sql + ")";
         else if (from.type == SqlType::Text) s = sql;
@@ -666,15 +716,26 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         // a text is read as a text met with a float is: 'abc' is the conversion error, not 0
         if (from.type == SqlType::Text || !from.known()) return fn("kv_tofloat") + sql + textKind(from) + ")";
         return fn("kv_float") + "CAST(" + sql + " AS REAL))";
-    case SqlType::DateTime:
-        if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : fn("kv_sdt") + sql + textKind(from) + ")";
-        // a datetime made a date drops its time of day
-        if (from.type == SqlType::DateTime && !(to.dateForm == 'd' && from.dateForm != 'd')) return sql;
-        if (!to.dateForm && textKind(from).isEmpty()) return fn("kv_dt") + sql + ")";
-        return fn("kv_dt") + sql + ", " + quoteText(typeName(to)) + textKind(from) + ")";
+    case SqlType::DateTime: {
+        // a text in a style that writes the day first is read day first
+        const QString value = from.type == SqlType::Text && !style.isEmpty() ? "kv_styledate(" + sql + ", " + style + ")" : sql;
+        if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : fn("kv_sdt") + value + textKind(from) + ")";
+        // a datetime made a date drops its time of day, made a time its day
+        if (from.type == SqlType::DateTime && !dropsPart(from, to)) return sql;
+        if (!to.dateForm && textKind(from).isEmpty()) return fn("kv_dt") + value + ")";
+        return fn("kv_dt") + value + ", " + quoteText(typeName(to)) + textKind(from) + ")";
+    }
     case SqlType::Bit:
         return from.type == SqlType::Decimal ? fn("kv_bit") + fn("dec_float") + sql + "))" : fn("kv_bit") + sql + textKind(from) + ")";
-    case SqlType::Binary: return "CAST(" + sql + " AS BLOB)";
+    case SqlType::Binary: {
+        // a whole number is its type's bytes, a text or binary value its own, each padded
+        // or cut to the length as the server does; other values as their bytes stand
+        const int width = from.type == SqlType::Bit ? 1 : from.type == SqlType::Integer ? (from.precision == 19 ? 8 : from.precision == 5 ? 2 : from.precision == 3 ? 1 : 4) : 0;
+        if (width || from.type == SqlType::Text || from.type == SqlType::Binary)
+            return "kv_binof(" + (width ? sql : "CAST(" + sql + " AS BLOB)") + ", " + QString::number(width) + ", " + QString::number(to.size) + ", "
+                   + (to.fixed ? "1" : "0") + ")";
+        return "CAST(" + sql + " AS BLOB)";
+    }
     case SqlType::Null: break;
     }
     return sql;

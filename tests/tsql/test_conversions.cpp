@@ -114,6 +114,18 @@ TEST(TsqlConversions, ABinaryIsReadAsABigEndianWholeNumber)
          "declare @b varbinary(4) = 0x0000010A, @i int = 0x0000010B select cast(b as int), cast(b as bigint), convert(int, @b), @i, "
          "try_cast(@b as smallint) from C", 0, {"0|4607182418800017408|266|267|266"}},
         {"NULL", "select cast(cast(null as varbinary(4)) as int)", 0, {"NULL"}},
+        // and the other way: a whole number made binary is its type's bytes, big-endian
+        {"an int as binary and varbinary", "select case when cast(266 as binary(4)) = 0x0000010A then 1 else 0 end, "
+         "case when cast(266 as binary(2)) = 0x010A then 1 else 0 end, case when cast(266 as varbinary(8)) = 0x0000010A then 1 else 0 end, "
+         "case when cast(266 as varbinary) = 0x0000010A then 1 else 0 end, case when cast(266 as binary(8)) = 0x000000000000010A then 1 else 0 end, "
+         "case when cast(-1 as binary(4)) = 0xFFFFFFFF then 1 else 0 end", 0, {"1|1|1|1|1|1"}},
+        {"each integer type's own bytes", "select datalength(cast(cast(1 as tinyint) as varbinary(8))), "
+         "datalength(cast(cast(1 as smallint) as varbinary(8))), datalength(cast(cast(1 as bigint) as varbinary(8))), "
+         "cast(cast(id as bigint) as binary(8)) = 0x0000000000000001, cast(cast(266 as smallint) as varbinary(4)) = 0x010A from C",
+         0, {"1|2|8|1|1"}},
+        {"back again", "select cast(cast(266 as binary(4)) as int), cast(cast(-2 as varbinary(2)) as smallint)", 0, {"266|-2"}},
+        {"a text's bytes padded and cut on the right", "select cast('ab' as binary(4)) = 0x61620000, cast('abc' as varbinary(2)) = 0x6162, "
+         "datalength(cast('abc' as binary))", 0, {"1|1|30"}},
     });
 }
 
@@ -157,7 +169,69 @@ TEST(TsqlConversions, ADateHoldsNoTimeOfDay)
         {"select into keeps a date a date", "select cast(dateadd(hour, 5, d) as date) as k into #E from C\n"
          "insert #E values ('2026-03-02 08:00')\nselect k from #E order by k", 0,
          {"2026-03-01 00:00:00.000", "2026-03-02 00:00:00.000"}},
+        // and a time holds no day: the day a time made a datetime takes, 1900-01-01
+        {"a datetime cast and converted to a time", "declare @d datetime = '2026-03-01 10:30:15' select cast(@d as time), "
+         "convert(time, @d), try_convert(time, @d), cast('2026-03-01 10:30' as time)", 0,
+         {"1900-01-01 10:30:15.000|1900-01-01 10:30:15.000|1900-01-01 10:30:15.000|1900-01-01 10:30:00.000"}},
+        {"a time column and variable given datetimes", "declare @t time = cast('2026-03-01 11:45' as datetime) "
+         "create table #T (t time null) insert #T select dateadd(minute, 90, d) from C insert #T values (@t) "
+         "select t from #T order by t", 0, {"1900-01-01 01:30:00.000", "1900-01-01 11:45:00.000"}},
     });
+}
+
+// A date or time made a text without a style is written in its type's own form (a
+// datetime 'Dec 15 2026 12:00AM', a date yyyy-mm-dd, a time hh:mm:ss.nnnnnnn), and a
+// text made a date in a style that writes the day first is read day first.
+TEST(TsqlConversions, ADateIsWrittenAndReadInItsStyle)
+{
+    runConversionCases({
+        {"without a style", "declare @d date = '2026-12-15', @t datetime = '2026-12-15' select cast(@d as varchar(20)), "
+         "cast(@t as varchar(30)), convert(varchar, @d), cast(cast(d as date) as varchar(10)), "
+         "cast(cast('10:30:15.5' as time) as varchar(20)) from C", 0,
+         {"2026-12-15|Dec 15 2026 12:00AM|2026-12-15|2026-03-01|10:30:15.5000000"}},
+        {"into a text column", "create table #V (v varchar(20) null) insert #V select cast(d as date) from C select v from #V", 0,
+         {"2026-03-01"}},
+        {"in a style", "declare @d datetime = '2026-12-05 13:04:05.123' select convert(varchar, @d, 23), convert(varchar, @d, 112), "
+         "convert(varchar, @d, 120), convert(varchar, @d, 121), convert(varchar, @d, 102), convert(varchar, @d, 111)", 0,
+         {"2026-12-05|20261205|2026-12-05 13:04:05|2026-12-05 13:04:05.123|2026.12.05|2026/12/05"}},
+        {"a text read day first", "select convert(date, '02/03/2026', 103), convert(date, '02.03.2026', 104), "
+         "convert(datetime, '2-3-2026 10:30', 105), try_convert(date, '2/3/2026', 103)", 0,
+         {"2026-03-02 00:00:00.000|2026-03-02 00:00:00.000|2026-03-02 10:30:00.000|2026-03-02 00:00:00.000"}},
+        {"a text read month first or as ISO", "select convert(date, '02/03/2026', 101), convert(date, '20260302', 112), "
+         "convert(date, '2026-03-02', 103), convert(datetime, '2026-03-02 10:30:00', 120)", 0,
+         {"2026-02-03 00:00:00.000|2026-03-02 00:00:00.000|2026-03-02 00:00:00.000|2026-03-02 10:30:00.000"}},
+        {"a day beyond its month read day first", "select convert(date, '31/02/2026', 103)", 241, {}},
+    });
+}
+
+// A date column of an older set may hold a time of day, which an earlier version
+// stored there: it is read as its day alone, wherever it is read, and a datetime
+// column keeps its time.
+TEST(TsqlConversions, AnOlderDateColumnIsReadAsItsDay)
+{
+    ScratchDb db;
+    db.ok("create table O (id int not null, k date null, t datetime null)\n"
+          "insert O values (1, '2026-03-01', '2026-03-01 10:30')\ninsert O values (2, '2026-03-01', '2026-03-01 18:00')");
+    db.conn.reset();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.path().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "update O set k = t", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    db.conn = Connection::open(db.path());
+    const QList<AnswerCase> cases = {
+        {"selected", "select k, t from O order by id", 0, {"2026-03-01 00:00:00.000|2026-03-01 10:30:00.000",
+                                                           "2026-03-01 00:00:00.000|2026-03-01 18:00:00.000"}},
+        {"compared", "select count(*) from O where k = '20260301' and o.k < t", 0, {"2"}},
+        {"grouped", "select k, count(*) from O group by k", 0, {"2026-03-01 00:00:00.000|2"}},
+        {"datediff", "select datediff(minute, k, t), datediff(day, O.k, '20260302') from O where id = 2", 0, {"1080|1"}},
+        {"every column", "select * from O where id = 1", 0, {"1|2026-03-01 00:00:00.000|2026-03-01 10:30:00.000"}},
+        {"every column of one source", "select b.* from O a join O b on a.id = b.id where a.id = 2", 0,
+         {"2|2026-03-01 00:00:00.000|2026-03-01 18:00:00.000"}},
+        {"into a variable and a work table", "declare @d date select @d = k from O where id = 2 select k into #K from O "
+         "select distinct k, @d from #K", 0, {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000"}},
+    };
+    for (const AnswerCase& c : cases)
+        runAnswerCase(db, c);
 }
 
 // A value beyond an integer type is numbered by where it comes from: a whole number
@@ -286,6 +360,16 @@ TEST(TsqlConversions, ATextThatIsNoNumberIsNamedByItsTypes)
         {"an nvarchar into a smalldatetime variable", "declare @d smalldatetime set @d = N'2080-01-01'", 242, {},
          "a nvarchar data type to a smalldatetime data type"},
         {"an nvarchar met with a datetime column", "select id from C where d > N'20261340'", 242, {}, "a nvarchar data type"},
+        // a text met with a whole number or a float in arithmetic takes the number's type
+        {"a varchar added to an int", "select 'a' + 1", 245, {}, "the varchar value 'a' to data type int."},
+        {"a decimal's text added to an int", "select '12.5' + 1", 245, {}, "the varchar value '12.5' to data type int."},
+        {"an nvarchar variable times an int column", "declare @n nvarchar(5) = N'x' select @n * id from C", 245, {},
+         "the nvarchar value 'x' to data type int."},
+        {"a text column less an int", "select t - 1 from C", 245, {}, "the varchar value 'abc' to data type int."},
+        {"a text beyond the tinyint it meets", "select '300' + cast(1 as tinyint)", 244, {}, "the varchar value '300' overflowed"},
+        {"a varchar added to a float", "select 'a' + 1e0", 8114, {}, "Error converting data type varchar to float."},
+        {"texts of numbers take the number's type", "select '12' + 1, 1 + ' 12 ', '12' * 2, 7 / '2', '1.5' + 1e0, t + 'x' from C", 0,
+         {"13|13|24|3|2.5|abcx"}},
     });
 }
 
@@ -319,6 +403,14 @@ TEST(TsqlConversions, ATextInExponentFormIsNoDecimal)
         {"39 digits", "select cast('999999999999999999999999999999999999999' as decimal(38,0))", 8115, {}},
         {"an empty text", "select cast('' as decimal(5,1))", 8114, {}},
         {"a currency sign", "select cast('$1' as decimal(5,1))", 8114, {}},
+        {"commas", "select cast('1,234.5' as decimal(10,2))", 8114, {}},
+        // money takes a currency sign and commas between digits, a decimal neither
+        {"money's own forms", "select cast('$12.5' as money), cast('1,234.5' as money), cast('-$1,234.5' as smallmoney), "
+         "convert(money, ' $-3 '), try_cast('$1,000,000' as money)", 0, {"12.5000|1234.5000|-1234.5000|-3.0000|1000000.0000"}},
+        {"money's forms into a column and a variable", "declare @m money = '$1,234.56' create table #M (m money null) "
+         "insert #M values ('$7.25') select @m, m from #M", 0, {"1234.5600|7.2500"}},
+        {"a currency sign alone", "select cast('$' as money)", 8114, {}},
+        {"a comma alone", "select cast(',' as money)", 8114, {}},
         {"digits of another script", "select cast(N'１２' as decimal(5,1))", 8114, {}},
     });
 }
