@@ -665,6 +665,17 @@ TEST(InvAgeAnalysis, ClosingTheViewDeletesItsResultsAndTheUsersOldOnes)
         "insert QZ_MRP_InvAgeMain (AgeSchIID, AgeIID, AgeItmID, AgeQty) select max(SchIID), 1, 'IPT-142', 1 from QZ_MRP_InvAgeScheme\r"
         "insert QZ_MRP_InvAgeDetail (AgeSchIID, AgeIID) values (99999, 1)"));
     const int oldOwn = count(QStringLiteral("select max(SchIID) from QZ_MRP_InvAgeScheme where SchUsrID='plan01'"));
+    const int otherUsers = count(QStringLiteral("select max(SchIID) from QZ_MRP_InvAgeScheme where SchUsrID='buy01'"));
+    // Another user's result is his: the test takes its own away when it ends.
+    struct Cleanup {
+        int scheme;
+        ~Cleanup()
+        {
+            DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_InvAgeMain where AgeSchIID=%1\r"
+                                                      "delete QZ_MRP_InvAgeScheme where SchIID=%1")
+                                           .arg(scheme));
+        }
+    } cleanup{otherUsers};
     int iid = 0;
     {
         ScriptedMessageBoxes boxes;
@@ -677,7 +688,8 @@ TEST(InvAgeAnalysis, ClosingTheViewDeletesItsResultsAndTheUsersOldOnes)
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeScheme where SchIID in (%1, %2)").arg(iid).arg(oldOwn)), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeMain where AgeSchIID in (%1, %2)").arg(iid).arg(oldOwn)), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeDetail where AgeSchIID=99999")), 0);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeScheme where SchUsrID='buy01'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeScheme where SchIID=%1").arg(otherUsers)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeMain where AgeSchIID=%1").arg(otherUsers)), 1);
 }
 
 TEST(InvAgeAnalysis, AFailedSaveKeepsThePreviousResults)
