@@ -11,54 +11,11 @@
 #include "InvAgeFixtures.h"
 #include "ScriptedMessageBoxes.h"
 
-#include <QMap>
 
 using kvtest::DemoLogin;
 using namespace invagetest;
 
 namespace {
-
-// One case: an item and its stock bill lines, each "R date qty stock" (a
-// receipt, negative: goods sent back), "T date qty from to" (an inner
-// transfer) or "I date qty stock" (an issue); numbered RT-, TR- and IS- with
-// the item's number and the line's place in the list.
-struct Case {
-    const char* item;
-    const char* bills;
-    const char* lines;  // number, counted quantity, days and group of each line explaining stock
-};
-
-// The fixture of the cases: their bill lines and the stock rows they leave.
-QString fixtureOf(const QList<Case>& ACases)
-{
-    QString fixture;
-    for (const Case& c : ACases) {
-        const QString item = QLatin1String(c.item);
-        QMap<QString, double> stock;
-        const QStringList bills = QString::fromLatin1(c.bills).split(u';');
-        for (int i = 0; i < bills.size(); ++i) {
-            const QStringList b = bills[i].split(u' ');
-            const QString no = QStringLiteral("%1-%2-%3").arg(b[0] == u'R' ? "RT" : b[0] == u'T' ? "TR" : "IS", item.mid(4)).arg(i + 1);
-            if (b[0] == u'R') {
-                fixture += insertBill({QStringLiteral("PIN"), no, 1, b[1], 1, item, b[3], b[2]});
-                stock[b[3]] += b[2].toDouble();
-            } else if (b[0] == u'I') {
-                fixture += insertBill({QStringLiteral("SOUT"), no, 1, b[1], -1, item, b[3], b[2]});
-                stock[b[3]] -= b[2].toDouble();
-            } else {
-                fixture += insertBill({QStringLiteral("TOUT"), no, 1, b[1], -1, item, b[3], b[2]});
-                fixture += insertBill({QStringLiteral("TIN"), no, 2, b[1], 1, item, b[4], b[2], QStringLiteral("null"),
-                                       QStringLiteral("'TOUT', '%1', 1").arg(no)});
-                stock[b[3]] -= b[2].toDouble();
-                stock[b[4]] += b[2].toDouble();
-            }
-        }
-        for (auto s = stock.cbegin(); s != stock.cend(); ++s)
-            if (s.value() > 0)
-                fixture += insertStock(item, s.key(), s.value());
-    }
-    return fixture;
-}
 
 // What must hold of any result: the groups of every item row add up to what
 // it counts, never more than its (positive) stock; no receipt explains more than it
@@ -100,18 +57,6 @@ void expectStockExplained(int AScheme, const QString& AItem)
                                    .arg(AItem))
                   .toString()
                   .toStdString());
-}
-
-// Runs the analysis at the cut-off with the groups 0-29, 30-59, 60-119 and
-// 120 days and more, with the stocks the settings take. Its results live as
-// long as its view.
-std::unique_ptr<Shown> analyse(std::function<void(TInvAgeSetDlg*)> AMore = {})
-{
-    ScriptedMessageBoxes boxes;
-    answerSettings(CutOff, {30, 30, 60}, AMore);
-    auto shown = std::make_unique<Shown>(CreateInvAgeFrame(ageDef()));
-    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
-    return shown;
 }
 
 } // namespace
