@@ -56,8 +56,10 @@ void getLastStockInBills(kvtsql::ProcedureCall& call)
 {
     const QString dated = onOrBefore(call.arg(QStringLiteral("date"), 0), QStringLiteral("b.StbDate"));
     // What the run handed out of each line, by the line's own identity (a
-    // traced transfer changes the identity its copy carries).
-    prepareRunTables(call);
+    // traced transfer changes the identity its copy carries). A run begins
+    // with its transfers traced, once for all its passes.
+    if (prepareRunTables(call))
+        traceTransfers(call, call.arg(QStringLiteral("date"), 0));
     const QList<QList<QVariant>> candidates = rowsOf(call.run(
         QStringLiteral("select v.InvItmID, v.InvItmProps, v.InvBatch, v.InvStkID, v.InvStpID, v.InvGroupType, v.InvGroupNo, "
                        "b.StbTypID, b.StbID, b.StbEntry, b.StbQty-isnull(x.Qty,0)-isnull(u.Qty,0), isnull(x.Qty,0)+isnull(u.Qty,0) "

@@ -39,20 +39,24 @@ QString stockRowCondition(const QVariant& filter)
     return QStringLiteral("k.StkVirtual=0") + (text.isEmpty() ? QString() : QStringLiteral(" and (") + text + u')');
 }
 
-void prepareRunTables(kvtsql::ProcedureCall& call)
+bool prepareRunTables(kvtsql::ProcedureCall& call)
 {
     call.run(QStringLiteral(
         "if object_id('tempdb..#QZ_StockInBrought') is null create table #QZ_StockInBrought (TypID nvarchar(50), "
         "ID nvarchar(50), Entry int, Qty decimal(28,8), Pieces int)\r"
         "if object_id('tempdb..#QZ_TransferSource') is null create table #QZ_TransferSource (TypID nvarchar(50), "
         "ID nvarchar(50), Entry int, Qty decimal(28,8))\r"
+        "if object_id('tempdb..#QZ_TransferOrigin') is null create table #QZ_TransferOrigin (TypID nvarchar(50), "
+        "ID nvarchar(50), Entry int, Part int, FromTypID nvarchar(50), FromID nvarchar(50), FromEntry int, Qty decimal(28,8))\r"
         "if object_id('tempdb..#QZ_TransferPiece') is null create table #QZ_TransferPiece (TypID nvarchar(50), "
-        "ID nvarchar(50), Entry int, FromTypID nvarchar(50), FromID nvarchar(50), FromEntry int)\r"
-        "if not exists (select * from #QZ_MRP_LastStockInBillsB) begin\r"
-        "delete #QZ_StockInBrought\r"
-        "delete #QZ_TransferSource\r"
-        "delete #QZ_TransferPiece\r"
-        "end"));
+        "ID nvarchar(50), Entry int, FromTypID nvarchar(50), FromID nvarchar(50), FromEntry int)"));
+    if (!rowsOf(call.run(QStringLiteral("select top 1 BillTypID from #QZ_MRP_LastStockInBillsB"))).isEmpty())
+        return false;
+    call.run(QStringLiteral("delete #QZ_StockInBrought\r"
+                            "delete #QZ_TransferSource\r"
+                            "delete #QZ_TransferOrigin\r"
+                            "delete #QZ_TransferPiece"));
+    return true;
 }
 
 } // namespace kvdemo::invage

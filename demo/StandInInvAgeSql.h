@@ -88,9 +88,12 @@ QString stockRowCondition(const QVariant& filter);
 // receipt line has been handed out for its own stock row, and for a transfer
 // line in how many traced pieces; #QZ_TransferSource (TypID, ID, Entry, Qty):
 // how much of each receipt the traced transfers out of its stock have taken;
+// #QZ_TransferOrigin (TypID, ID, Entry, Part, FromTypID, FromID, FromEntry,
+// Qty): where the goods each transfer-in line keeps came from, part by part;
 // #QZ_TransferPiece (TypID, ID, Entry, FromTypID, FromID, FromEntry): the
 // receipt line each traced piece stands for. A run begins while
-// #QZ_MRP_LastStockInBillsB holds no line yet: all three are emptied then.
-void prepareRunTables(kvtsql::ProcedureCall& call);
+// #QZ_MRP_LastStockInBillsB holds no line yet: all four are emptied then, and
+// true comes back.
+bool prepareRunTables(kvtsql::ProcedureCall& call);
 
 } // namespace kvdemo::invage

@@ -1,10 +1,13 @@
 // What the inventory-age tests share: the analysis's object definition on
-// the demo set, the settings dialog answered, the view shown, the stock as
-// SQL computes it, and stock rows and stock bill lines added for one test.
+// the demo set, the settings dialog answered, the view shown, a run of the
+// analysis, the stock as SQL computes it, and stock rows and stock bill lines
+// added for one test, one by one or from a list of receipts, issues and
+// transfers.
 #pragma once
 
 #include "DemoLogin.h"
 #include "DialogDriver.h"
+#include "ScriptedMessageBoxes.h"
 #include "QueryRows.h"
 #include "SqlText.h"
 #include "UCommon.h"
@@ -14,6 +17,7 @@
 #include "untInfoObjectDef.h"
 
 #include <QDateEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -114,6 +118,19 @@ struct Shown {
     }
 };
 
+// Runs the analysis at the cut-off with the groups 0-29, 30-59, 60-119 and
+// 120 days and more, with the stocks the settings take (AMore sets more of
+// the dialog), expecting no message. Its results live as long as its view.
+inline std::unique_ptr<Shown> analyse(std::function<void(TInvAgeSetDlg*)> AMore = {})
+{
+    TInfoObjectDef* def = ageDef();  // logged in before the dialog is awaited
+    ScriptedMessageBoxes boxes;
+    answerSettings(CutOff, {30, 30, 60}, AMore);
+    auto shown = std::make_unique<Shown>(CreateInvAgeFrame(def));
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+    return shown;
+}
+
 inline int count(const QString& sql)
 {
     return DemoLogin::count(sql);
@@ -201,6 +218,48 @@ inline QString insertStock(const QString& AItem, const QString& AStock, double A
                           "%4, %5)\r")
         .arg(AItem, AStock, APlace.isEmpty() ? placeOf(AStock) : APlace, kvado::SqlQuoted(ABatch))
         .arg(QString::number(AQty, 'f', 8));
+}
+
+// One case of stock bill lines: an item and its lines, each "R date qty
+// stock" (a receipt, negative: goods sent back), "T date qty from to" (an
+// inner transfer) or "I date qty stock" (an issue); numbered RT-, TR- and IS-
+// with the item's number and the line's place in the list.
+struct Case {
+    const char* item;
+    const char* bills;
+    const char* lines;  // number, counted quantity, days and group of each line explaining stock
+};
+
+// The fixture of the cases: their bill lines and the stock rows they leave.
+inline QString fixtureOf(const QList<Case>& ACases)
+{
+    QString fixture;
+    for (const Case& c : ACases) {
+        const QString item = QLatin1String(c.item);
+        QMap<QString, double> stock;
+        const QStringList bills = QString::fromLatin1(c.bills).split(u';');
+        for (int i = 0; i < bills.size(); ++i) {
+            const QStringList b = bills[i].split(u' ');
+            const QString no = QStringLiteral("%1-%2-%3").arg(b[0] == u'R' ? "RT" : b[0] == u'T' ? "TR" : "IS", item.mid(4)).arg(i + 1);
+            if (b[0] == u'R') {
+                fixture += insertBill({QStringLiteral("PIN"), no, 1, b[1], 1, item, b[3], b[2]});
+                stock[b[3]] += b[2].toDouble();
+            } else if (b[0] == u'I') {
+                fixture += insertBill({QStringLiteral("SOUT"), no, 1, b[1], -1, item, b[3], b[2]});
+                stock[b[3]] -= b[2].toDouble();
+            } else {
+                fixture += insertBill({QStringLiteral("TOUT"), no, 1, b[1], -1, item, b[3], b[2]});
+                fixture += insertBill({QStringLiteral("TIN"), no, 2, b[1], 1, item, b[4], b[2], QStringLiteral("null"),
+                                       QStringLiteral("'TOUT', '%1', 1").arg(no)});
+                stock[b[3]] -= b[2].toDouble();
+                stock[b[4]] += b[2].toDouble();
+            }
+        }
+        for (auto s = stock.cbegin(); s != stock.cend(); ++s)
+            if (s.value() > 0)
+                fixture += insertStock(item, s.key(), s.value());
+    }
+    return fixture;
 }
 
 } // namespace invagetest

@@ -77,12 +77,9 @@ TEST(InvAgeAnalysis, GroupTotalsEqualTheStockOnHand)
 
 TEST(InvAgeAnalysis, ReceiptsWithoutBatchTransfersAndEmptyReceiptsExplainStock)
 {
-    TInfoObjectDef* def = ageDef();
-    ScriptedMessageBoxes boxes;
-    answerSettings(CutOff, {30, 30, 60});
-    Shown shown(CreateInvAgeFrame(def));
-    ASSERT_TRUE(shown.frame);
-    const int iid = shown.frame->ResultSchemeIID;
+    const std::unique_ptr<Shown> shown = analyse();
+    ASSERT_TRUE(shown->frame);
+    const int iid = shown->frame->ResultSchemeIID;
     // item: counted quantity; receipt lines as number, type, counted quantity, days, group
     const struct {
         const char* item;
@@ -97,20 +94,20 @@ TEST(InvAgeAnalysis, ReceiptsWithoutBatchTransfersAndEmptyReceiptsExplainStock)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
-        kvui::TreeNode* node = shown.item(QString::fromUtf8(c.item));
+        kvui::TreeNode* node = shown->item(QString::fromUtf8(c.item));
         ASSERT_TRUE(node);
-        EXPECT_NEAR(node->value(shown.frame->colInvInQty).toDouble(), c.counted, 1e-9);
-        shown.frame->grdInvAge->expandNode(node);
+        EXPECT_NEAR(node->value(shown->frame->colInvInQty).toDouble(), c.counted, 1e-9);
+        shown->frame->grdInvAge->expandNode(node);
         QStringList lines;
         for (kvui::TreeNode* line : node->children()) {
             int group = 0;
-            for (int g = 0; g < shown.frame->AgeQtyColumns().size(); ++g)
-                if (!line->value(shown.frame->AgeQtyColumns()[g]).isNull())
+            for (int g = 0; g < shown->frame->AgeQtyColumns().size(); ++g)
+                if (!line->value(shown->frame->AgeQtyColumns()[g]).isNull())
                     group = g + 1;
             lines << QStringLiteral("%1 %2 %3 %4 %5")
-                         .arg(line->value(shown.frame->colInvBillNo).toString(), line->value(shown.frame->colInvBillType).toString())
-                         .arg(line->value(shown.frame->colInvInQty).toDouble())
-                         .arg(line->value(shown.frame->colInvAge).toDouble())
+                         .arg(line->value(shown->frame->colInvBillNo).toString(), line->value(shown->frame->colInvBillType).toString())
+                         .arg(line->value(shown->frame->colInvInQty).toDouble())
+                         .arg(line->value(shown->frame->colInvAge).toDouble())
                          .arg(group);
         }
         EXPECT_EQ(lines.join(u';'), QString::fromUtf8(c.lines));
@@ -128,13 +125,13 @@ TEST(InvAgeAnalysis, ReceiptsWithoutBatchTransfersAndEmptyReceiptsExplainStock)
                   .toString(),
               QStringLiteral("SO-202612-001"));
     // An item row opens once and keeps its lines; the total row stays open.
-    kvui::TreeNode* fan = shown.item(QStringLiteral("FG-1001"));
-    shown.frame->grdInvAge->expandNode(fan);
-    shown.frame->grdInvAge->collapseNode(fan);
-    shown.frame->grdInvAge->expandNode(fan);
+    kvui::TreeNode* fan = shown->item(QStringLiteral("FG-1001"));
+    shown->frame->grdInvAge->expandNode(fan);
+    shown->frame->grdInvAge->collapseNode(fan);
+    shown->frame->grdInvAge->expandNode(fan);
     EXPECT_EQ(fan->childCount(), 2);
-    shown.frame->grdInvAge->collapseNode(shown.total());
-    EXPECT_TRUE(shown.total()->isExpanded());
+    shown->frame->grdInvAge->collapseNode(shown->total());
+    EXPECT_TRUE(shown->total()->isExpanded());
 }
 
 // A receipt line of a negative quantity sends goods back: it explains no
@@ -143,7 +140,6 @@ TEST(InvAgeAnalysis, ReceiptsWithoutBatchTransfersAndEmptyReceiptsExplainStock)
 // 120 days and more).
 TEST(InvAgeAnalysis, AReceiptSentBackExplainsNoStock)
 {
-    TInfoObjectDef* def = ageDef();
     const struct {
         const char* item;
         double stock;
@@ -179,11 +175,9 @@ TEST(InvAgeAnalysis, AReceiptSentBackExplainsNoStock)
                                                "'IPT-103', 'IPT-104')\r"
                                                "delete QZ_MRP_StockBills where StbNo like 'RT-%'"));
 
-    ScriptedMessageBoxes boxes;
-    answerSettings(CutOff, {30, 30, 60});
-    Shown shown(CreateInvAgeFrame(def));
-    ASSERT_TRUE(shown.frame);
-    const int iid = shown.frame->ResultSchemeIID;
+    const std::unique_ptr<Shown> shown = analyse();
+    ASSERT_TRUE(shown->frame);
+    const int iid = shown->frame->ResultSchemeIID;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         const QString row = QStringLiteral(" from QZ_MRP_InvAgeMain where AgeSchIID=%1 and AgeItmID='%2'").arg(iid).arg(QLatin1String(c.item));
@@ -311,66 +305,33 @@ TEST(InvAgeAnalysis, ItemRowsShowTheirPropertyTexts)
 // line keeps an identity of its own.
 TEST(InvAgeAnalysis, ATransferIsTracedToTheReceiptsItCanHaveMoved)
 {
-    TInfoObjectDef* def = ageDef();
-    const struct {
-        const char* item;
-        const char* receipts;   // date and quantity of each receipt line into K02
-        const char* transfers;  // date, quantity, from and to of each transfer, in the order made
-        const char* lines;      // number, counted quantity, days and group of each line explaining stock
-    } cases[] = {
+    const QList<Case> cases = {
         // a receipt sent back before the transfer is passed over
-        {"IPT-105", "20260901 100;20260915 -30", "20261001 70 K02 K01", "RT-105-1 70 90 3"},
+        {"IPT-105", "R 20260901 100 K02;R 20260915 -30 K02;T 20261001 70 K02 K01", "RT-105-1 70 90 3"},
         // the source holds only a receipt sent back: the transfer stays as it is
-        {"IPT-106", "20260915 -10", "20261001 20 K02 K01", "TR-106-1 20 60 3"},
+        {"IPT-106", "R 20260915 -10 K02;T 20261001 20 K02 K01", "TR-106-2 20 60 3"},
         // a receipt of 10 explains 10 of the 30 moved, no more
-        {"IPT-117", "20260901 10", "20261001 30 K02 K01", "RT-117-1 10 90 3;TR-117-1 20 60 3"},
+        {"IPT-117", "R 20260901 10 K02;T 20261001 30 K02 K01", "RT-117-1 10 90 3;TR-117-2 20 60 3"},
         // the newest receipt does not suffice: the one before gives the rest
-        {"IPT-113", "20260801 20;20260901 10", "20261001 30 K02 K01", "RT-113-1 20 121 4;RT-113-2 10 90 3"},
+        {"IPT-113", "R 20260801 20 K02;R 20260901 10 K02;T 20261001 30 K02 K01", "RT-113-1 20 121 4;RT-113-2 10 90 3"},
         // the 5 left in K02 are of the newest receipt, the transfer has the
         // rest of it and of the one before
-        {"IPT-116", "20260801 20;20260901 10", "20261001 25 K02 K01", "RT-116-1 20 121 4;RT-116-2 5 90 3;RT-116-2 5 90 3"},
+        {"IPT-116", "R 20260801 20 K02;R 20260901 10 K02;T 20261001 25 K02 K01",
+         "RT-116-1 20 121 4;RT-116-2 5 90 3;RT-116-2 5 90 3"},
         // two transfers out of one receipt: the first made takes it, the
         // second what is left of it
-        {"IPT-114", "20260901 40", "20261001 30 K02 K01;20261010 30 K02 K03",
-         "RT-114-1 30 90 3;RT-114-1 10 90 3;TR-114-2 20 51 2"},
+        {"IPT-114", "R 20260901 40 K02;T 20261001 30 K02 K01;T 20261010 30 K02 K03",
+         "RT-114-1 30 90 3;RT-114-1 10 90 3;TR-114-3 20 51 2"},
         // a chain of transfers: the 10 that reached K03 came from the receipt
-        {"IPT-115", "20260801 10", "20260901 10 K02 K03;20261001 30 K03 K01", "RT-115-1 10 121 4;TR-115-2 20 60 3"},
+        {"IPT-115", "R 20260801 10 K02;T 20260901 10 K02 K03;T 20261001 30 K03 K01", "RT-115-1 10 121 4;TR-115-3 20 60 3"},
     };
-    QString fixture;
-    for (const auto& c : cases) {
-        const QString item = QLatin1String(c.item);
-        QMap<QString, double> stock;
-        const QStringList receipts = QString::fromLatin1(c.receipts).split(u';');
-        for (int i = 0; i < receipts.size(); ++i) {
-            const QStringList r = receipts[i].split(u' ');
-            fixture += insertBill({QStringLiteral("PIN"), QStringLiteral("RT-%1-%2").arg(item.mid(4)).arg(i + 1), 1, r[0], 1, item,
-                                   QStringLiteral("K02"), r[1]});
-            stock[QStringLiteral("K02")] += r[1].toDouble();
-        }
-        const QStringList transfers = QString::fromLatin1(c.transfers).split(u';');
-        for (int i = 0; i < transfers.size(); ++i) {
-            const QStringList t = transfers[i].split(u' ');
-            const QString no = QStringLiteral("TR-%1-%2").arg(item.mid(4)).arg(i + 1);
-            fixture += insertBill({QStringLiteral("TOUT"), no, 1, t[0], -1, item, t[2], t[1]});
-            fixture += insertBill({QStringLiteral("TIN"), no, 2, t[0], 1, item, t[3], t[1], QStringLiteral("null"),
-                                   QStringLiteral("'TOUT', '%1', 1").arg(no)});
-            stock[t[2]] -= t[1].toDouble();
-            stock[t[3]] += t[1].toDouble();
-        }
-        for (auto s = stock.cbegin(); s != stock.cend(); ++s)
-            if (s.value() > 0)
-                fixture += insertStock(item, s.key(), s.value());
-    }
-    const Fixture rows(fixture, QStringLiteral("delete QZ_MRP_Inventory where InvItmID in ('IPT-105', 'IPT-106', 'IPT-117', "
-                                               "'IPT-113', 'IPT-114', 'IPT-115', 'IPT-116')\r"
-                                               "delete QZ_MRP_StockBills where StbNo like 'RT-%' or StbNo like 'TR-%'"));
-
-    ScriptedMessageBoxes boxes;
-    answerSettings(CutOff, {30, 30, 60});
-    Shown shown(CreateInvAgeFrame(def));
-    ASSERT_TRUE(shown.frame);
-    const int iid = shown.frame->ResultSchemeIID;
-    for (const auto& c : cases) {
+    const Fixture rows(fixtureOf(cases), QStringLiteral("delete QZ_MRP_Inventory where InvItmID in ('IPT-105', 'IPT-106', 'IPT-117', "
+                                                        "'IPT-113', 'IPT-114', 'IPT-115', 'IPT-116')\r"
+                                                        "delete QZ_MRP_StockBills where StbNo like 'RT-%' or StbNo like 'TR-%'"));
+    const std::unique_ptr<Shown> shown = analyse();
+    ASSERT_TRUE(shown->frame);
+    const int iid = shown->frame->ResultSchemeIID;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         EXPECT_EQ(detailLines(iid, c.item), c.lines);
     }
@@ -665,6 +626,17 @@ TEST(InvAgeAnalysis, ClosingTheViewDeletesItsResultsAndTheUsersOldOnes)
         "insert QZ_MRP_InvAgeMain (AgeSchIID, AgeIID, AgeItmID, AgeQty) select max(SchIID), 1, 'IPT-142', 1 from QZ_MRP_InvAgeScheme\r"
         "insert QZ_MRP_InvAgeDetail (AgeSchIID, AgeIID) values (99999, 1)"));
     const int oldOwn = count(QStringLiteral("select max(SchIID) from QZ_MRP_InvAgeScheme where SchUsrID='plan01'"));
+    const int otherUsers = count(QStringLiteral("select max(SchIID) from QZ_MRP_InvAgeScheme where SchUsrID='buy01'"));
+    // Another user's result is his: the test takes its own away when it ends.
+    struct Cleanup {
+        int scheme;
+        ~Cleanup()
+        {
+            DemoLogin::instance().exec(QStringLiteral("delete QZ_MRP_InvAgeMain where AgeSchIID=%1\r"
+                                                      "delete QZ_MRP_InvAgeScheme where SchIID=%1")
+                                           .arg(scheme));
+        }
+    } cleanup{otherUsers};
     int iid = 0;
     {
         ScriptedMessageBoxes boxes;
@@ -677,7 +649,8 @@ TEST(InvAgeAnalysis, ClosingTheViewDeletesItsResultsAndTheUsersOldOnes)
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeScheme where SchIID in (%1, %2)").arg(iid).arg(oldOwn)), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeMain where AgeSchIID in (%1, %2)").arg(iid).arg(oldOwn)), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeDetail where AgeSchIID=99999")), 0);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeScheme where SchUsrID='buy01'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeScheme where SchIID=%1").arg(otherUsers)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from QZ_MRP_InvAgeMain where AgeSchIID=%1").arg(otherUsers)), 1);
 }
 
 TEST(InvAgeAnalysis, AFailedSaveKeepsThePreviousResults)

@@ -3,62 +3,23 @@
 // receipts in three passes, chains and cycles of transfers (one on a single
 // day), transfers on the day of the receipt or before any, goods sent back
 // among the receipts, another batch or place, quantities of many digits,
-// hostile numbers and identities as long as their column. Whatever the case, every item row's
-// groups add up to the stock explained, each positive stock row explained by
-// receipts is explained whole, no receipt explains more than it received, and
-// every line keeps an identity of its own. A piece traced to a receipt
-// carries that receipt's price.
+// hostile numbers and identities as long as their column, a chain of more
+// transfers than any fixed depth, goods moved out of a stock the filter
+// leaves out. Whatever the case, every item row's groups add up to the stock
+// explained, each positive stock row explained by receipts is explained
+// whole, no receipt explains more than it received, every line keeps an
+// identity of its own, and the age of a stock's goods does not depend on
+// which other stocks the analysis takes or whether it merges them. A piece
+// traced to a receipt carries that receipt's price.
 #include "InvAgeFixtures.h"
 #include "ScriptedMessageBoxes.h"
 
-#include <QMap>
+#include <QListWidget>
 
 using kvtest::DemoLogin;
 using namespace invagetest;
 
 namespace {
-
-// One case: an item and its stock bill lines, each "R date qty stock" (a
-// receipt, negative: goods sent back), "T date qty from to" (an inner
-// transfer) or "I date qty stock" (an issue); numbered RT-, TR- and IS- with
-// the item's number and the line's place in the list.
-struct Case {
-    const char* item;
-    const char* bills;
-    const char* lines;  // number, counted quantity, days and group of each line explaining stock
-};
-
-// The fixture of the cases: their bill lines and the stock rows they leave.
-QString fixtureOf(const QList<Case>& ACases)
-{
-    QString fixture;
-    for (const Case& c : ACases) {
-        const QString item = QLatin1String(c.item);
-        QMap<QString, double> stock;
-        const QStringList bills = QString::fromLatin1(c.bills).split(u';');
-        for (int i = 0; i < bills.size(); ++i) {
-            const QStringList b = bills[i].split(u' ');
-            const QString no = QStringLiteral("%1-%2-%3").arg(b[0] == u'R' ? "RT" : b[0] == u'T' ? "TR" : "IS", item.mid(4)).arg(i + 1);
-            if (b[0] == u'R') {
-                fixture += insertBill({QStringLiteral("PIN"), no, 1, b[1], 1, item, b[3], b[2]});
-                stock[b[3]] += b[2].toDouble();
-            } else if (b[0] == u'I') {
-                fixture += insertBill({QStringLiteral("SOUT"), no, 1, b[1], -1, item, b[3], b[2]});
-                stock[b[3]] -= b[2].toDouble();
-            } else {
-                fixture += insertBill({QStringLiteral("TOUT"), no, 1, b[1], -1, item, b[3], b[2]});
-                fixture += insertBill({QStringLiteral("TIN"), no, 2, b[1], 1, item, b[4], b[2], QStringLiteral("null"),
-                                       QStringLiteral("'TOUT', '%1', 1").arg(no)});
-                stock[b[3]] -= b[2].toDouble();
-                stock[b[4]] += b[2].toDouble();
-            }
-        }
-        for (auto s = stock.cbegin(); s != stock.cend(); ++s)
-            if (s.value() > 0)
-                fixture += insertStock(item, s.key(), s.value());
-    }
-    return fixture;
-}
 
 // What must hold of any result: the groups of every item row add up to what
 // it counts, never more than its (positive) stock; no receipt explains more than it
@@ -102,16 +63,31 @@ void expectStockExplained(int AScheme, const QString& AItem)
                   .toStdString());
 }
 
-// Runs the analysis at the cut-off with the groups 0-29, 30-59, 60-119 and
-// 120 days and more, with the stocks the settings take. Its results live as
-// long as its view.
-std::unique_ptr<Shown> analyse(std::function<void(TInvAgeSetDlg*)> AMore = {})
+// The lines that explain an item's stock outside K02: stock, number,
+// counted quantity and days of each.
+std::string linesBesideK02(int AScheme, const char* AItem)
 {
-    ScriptedMessageBoxes boxes;
-    answerSettings(CutOff, {30, 30, 60}, AMore);
-    auto shown = std::make_unique<Shown>(CreateInvAgeFrame(ageDef()));
-    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
-    return shown;
+    return kvtest::rows(QStringLiteral("select d.AgeStkID, d.AgeBillNo, d.AgeQty, d.AgeDays from QZ_MRP_InvAgeDetail as d join "
+                                       "QZ_MRP_InvAgeMain as m on d.AgeSchIID=m.AgeSchIID and d.AgeIID=m.AgeIID where "
+                                       "m.AgeSchIID=%1 and m.AgeItmID='%2' and d.AgeStkID<>'K02' order by d.AgeStkID, "
+                                       "d.AgeBillDate, d.AgeBillID, d.AgeQty")
+                            .arg(AScheme)
+                            .arg(QLatin1String(AItem)))
+        .join(u';')
+        .toStdString();
+}
+
+// The settings of a run: stocks merged or kept apart, K02 in the filter or not.
+std::function<void(TInvAgeSetDlg*)> stocks(bool AMerged, bool AWithK02)
+{
+    return [AMerged, AWithK02](TInvAgeSetDlg* dlg) {
+        for (int i = 0; i < dlg->chbMergeItems->count(); ++i)
+            dlg->chbMergeItems->item(i)->setCheckState(AMerged ? Qt::Checked : Qt::Unchecked);
+        QTreeWidgetItem* root = dlg->trlInvStocks->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i)
+            root->child(i)->setCheckState(0, AWithK02 || !root->child(i)->text(0).startsWith(QStringLiteral("02 ")) ? Qt::Checked
+                                                                                                                 : Qt::Unchecked);
+    };
 }
 
 } // namespace
@@ -119,13 +95,19 @@ std::unique_ptr<Shown> analyse(std::function<void(TInvAgeSetDlg*)> AMore = {})
 // Receipts into K02 and transfers among K01, K02, K03 (cut-off 2026-11-30).
 TEST(InvAgeTransfers, EveryPieceComesFromAReceiptThatHadIt)
 {
+    std::string longChain = "R 20260801 10 K02;T 20260802 10 K02 K01";
+    for (int i = 3; i <= 20; ++i)
+        longChain += QStringLiteral(";T 202608%1 10 %2 %3")
+                         .arg(i, 2, 10, QLatin1Char('0'))
+                         .arg(QLatin1String(i % 2 ? "K01" : "K03"), QLatin1String(i % 2 ? "K03" : "K01"))
+                         .toStdString();
     const QList<Case> cases = {
         // larger than every receipt: three receipts in three passes
         {"IXT-120", "R 20260801 10 K02;R 20260815 10 K02;R 20260901 10 K02;T 20261001 30 K02 K01",
          "RT-120-1 10 121 4;RT-120-2 10 107 3;RT-120-3 10 90 3"},
-        // many small receipts, 4 of them left at the source
+        // many small receipts, 4 of them left at the source: the newest
         {"IXT-121", "R 20260801 3 K02;R 20260815 3 K02;R 20260901 3 K02;R 20260910 3 K02;R 20260915 3 K02;T 20261001 11 K02 K01",
-         "RT-121-1 3 121 4;RT-121-2 3 107 3;RT-121-3 1 90 3;RT-121-3 2 90 3;RT-121-4 3 81 3;RT-121-5 3 76 3"},
+         "RT-121-1 3 121 4;RT-121-2 3 107 3;RT-121-3 3 90 3;RT-121-4 1 81 3;RT-121-4 2 81 3;RT-121-5 3 76 3"},
         // a chain K02 -> K03 -> K01 of unequal transfers, 5 left in K03
         {"IXT-122", "R 20260801 10 K02;R 20260901 10 K02;T 20260910 20 K02 K03;T 20261001 15 K03 K01",
          "RT-122-1 10 121 4;RT-122-2 5 90 3;RT-122-2 5 90 3"},
@@ -146,11 +128,16 @@ TEST(InvAgeTransfers, EveryPieceComesFromAReceiptThatHadIt)
         // each transfer once, down to the receipt
         {"IXT-128", "R 20260801 10 K01;T 20260901 4 K01 K03;T 20261001 2 K03 K01;T 20261001 4 K01 K03;T 20261010 1 K01 K03;"
                     "I 20261020 3 K01",
-         "RT-128-1 3 121 4;RT-128-1 1 121 4;RT-128-1 2 121 4;RT-128-1 1 121 4"},
+         "RT-128-1 2 121 4;RT-128-1 4 121 4;RT-128-1 1 121 4"},
+        // K02's 10 are its newest receipt whether or not K02 is analysed: the
+        // 10 moved to K01 are of the one before
+        {"IXT-129", "R 20260801 10 K02;R 20260901 10 K02;T 20261001 10 K02 K01", "RT-129-1 10 121 4;RT-129-2 10 90 3"},
+        // a chain of nineteen transfers between K01 and K03 leads to the receipt
+        {"IXT-12A", longChain.c_str(), "RT-12A-1 10 121 4"},
     };
     const Fixture rows(fixtureOf(cases), QStringLiteral("delete QZ_MRP_Inventory where InvItmID like 'IXT-12_'\r"
                                                         "delete QZ_MRP_StockBills where StbItmID like 'IXT-12_'"));
-    const std::unique_ptr<Shown> shown = analyse();
+    const std::unique_ptr<Shown> shown = analyse(stocks(false, true));
     ASSERT_TRUE(shown->frame);
     const int iid = shown->frame->ResultSchemeIID;
     for (const Case& c : cases) {
@@ -159,6 +146,22 @@ TEST(InvAgeTransfers, EveryPieceComesFromAReceiptThatHadIt)
         expectStockExplained(iid, QLatin1String(c.item));
     }
     EXPECT_EQ(brokenInvariants(iid), "");
+    // The goods outside K02 keep their ages with K02 left out of the filter,
+    // and with the stocks merged (last as the settings begin: the view keeps
+    // them for the runs after it).
+    const struct {
+        bool merged, withK02;
+    } filters[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& f : filters) {
+        SCOPED_TRACE(std::string(f.merged ? "merged" : "apart") + (f.withK02 ? ", all stocks" : ", K02 left out"));
+        const std::unique_ptr<Shown> other = analyse(stocks(f.merged, f.withK02));
+        ASSERT_TRUE(other->frame);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.item);
+            EXPECT_EQ(linesBesideK02(other->frame->ResultSchemeIID, c.item), linesBesideK02(iid, c.item));
+        }
+        EXPECT_EQ(brokenInvariants(other->frame->ResultSchemeIID), "");
+    }
 }
 
 // A piece traced to a receipt is worth what that receipt cost, not the price
