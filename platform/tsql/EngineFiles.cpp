@@ -2,13 +2,13 @@
 // their own beside their target and take the target's name only when complete;
 // a log kept aside is brought back into its set.
 #include "EngineImpl.h"
+#include "HeldFiles.h"
 #include "LogMarks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,12 +30,6 @@ QString existsAlready() { return QStringLiteral("the file exists already"); }
 
 } // namespace
 
-QString buildingFileName(const QString& target)
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("%1.%2.%3.tmp").arg(target, QString::number(qint64(getpid())), QString::number(++counter));
-}
-
 void removeDatabaseFiles(const QString& file)
 {
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
@@ -44,45 +38,85 @@ void removeDatabaseFiles(const QString& file)
 
 void removeAbandonedBuilds(const QString& target)
 {
-    // a build whose process still runs (or cannot be asked) is left alone
     const QFileInfo info(target);
-    const QRegularExpression pattern(
-        QStringLiteral("^%1\\.(\\d+)\\.\\d+\\.tmp$").arg(QRegularExpression::escape(info.fileName())));
     const QDir dir = info.absoluteDir();
+    const QString escaped = QRegularExpression::escape(info.fileName());
+    // a build whose maker no longer holds it (whatever ended it)
+    static const QString heldPattern = QStringLiteral("^%1\\.[0-9a-f]{16}\\.tmp\\.lock$");
+    const QRegularExpression held(heldPattern.arg(escaped));
+    for (const QString& name : dir.entryList({info.fileName() + QStringLiteral(".*.tmp.lock")}, QDir::Files | QDir::Hidden)) {
+        if (!held.match(name).hasMatch()) continue;
+        const QString lock = dir.filePath(name);
+        removeWhenAbandoned(QFile::encodeName(lock), [&] { removeDatabaseFiles(lock.chopped(5)); });
+    }
+    // "<target>.<process>.<n>.tmp", left by a build of an older program, which
+    // named them by its process: removed once no process has that id
+    const QRegularExpression older(QStringLiteral("^%1\\.(\\d+)\\.\\d+\\.tmp$").arg(escaped));
     for (const QString& name : dir.entryList({info.fileName() + QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch m = pattern.match(name);
-        if (!m.hasMatch())
-            continue;
+        const QRegularExpressionMatch m = older.match(name);
+        if (!m.hasMatch()) continue;
         const pid_t pid = pid_t(m.captured(1).toLongLong());
-        if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
+        if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;
         removeDatabaseFiles(dir.filePath(name));
     }
 }
 
+BuildingFile::BuildingFile(const QString& target) : target(target)
+{
+    removeAbandonedBuilds(target);
+    hold = HeldFile::create(QFile::encodeName(target) + '.', ".tmp.lock");
+    if (!hold.valid()) cannotMake(target, QString::fromLocal8Bit(strerror(errno)));
+    built = QFile::decodeName(hold.path().chopped(5));
+}
+
+BuildingFile::~BuildingFile()
+{
+    // what it left goes before its hold does
+    if (!placed) removeDatabaseFiles(built);
+    hold.remove();
+}
+
+void BuildingFile::moveIntoPlace()
+{
+    kvtsql::moveIntoPlace(built, target);
+    placed = true;
+}
+
 namespace {
 
-// The built file's content on the disk before it takes the target's name, so
-// that a power cut never leaves the name on a file short of it.
-void syncToDisk(const QString& built, const QString& target)
+// Puts the folder's entries (a name just given) on the disk. False, errno set, when
+// the disk did not take them: the name may then be gone after a power cut. A folder
+// this user may not read, or a file system that syncs no folders, gives no answer
+// and counts as done. (The tests make it fail with KORVANE_TEST_FOLDER_SYNC_FAILS.)
+bool syncFolder(const QString& folder)
 {
-    const int fd = open(QFile::encodeName(built).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) {
-        const int code = errno;
-        if (fd >= 0)
-            close(fd);
-        removeDatabaseFiles(built);
-        cannotMake(target, QString::fromLocal8Bit(strerror(code)));
+    if (qEnvironmentVariableIsSet("KORVANE_TEST_FOLDER_SYNC_FAILS")) {
+        errno = EIO;
+        return false;
     }
-    close(fd);
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return true;
+    const bool synced = ::fsync(dir) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int code = errno;
+    ::close(dir);
+    errno = code;
+    return synced;
 }
 
 } // namespace
 
 void moveIntoPlace(const QString& built, const QString& target)
 {
-    syncToDisk(built, target);
     const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(target);
+    // The built file's content on the disk before it takes the target's name, so
+    // that a power cut never leaves the name on a file short of it.
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int code = errno;
+        if (fd >= 0) ::close(fd);
+        removeDatabaseFiles(built);
+        cannotMake(target, QString::fromLocal8Bit(strerror(code)));
+    }
     int rc = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
         // a file system without the rename that keeps an existing name: a hard link keeps it too
@@ -92,24 +126,31 @@ void moveIntoPlace(const QString& built, const QString& target)
     }
     if (rc != 0) {
         const int code = errno;
+        ::close(fd);
         removeDatabaseFiles(built);
         cannotMake(target, code == EEXIST ? existsAlready() : QString::fromLocal8Bit(strerror(code)));
     }
-    // the new name survives a power cut as the file's content does
-    const int dir = open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
+    // The file is made only once its name is on the disk too. When the disk does not
+    // take it, the name is taken back and the make fails: a caller told the file was
+    // made (a copy kept as a backup) never loses it to a power cut, and the next make
+    // of the same name starts afresh.
+    if (!syncFolder(QFileInfo(target).absolutePath())) {
+        const int code = errno;
+        if (nameLeadsTo(to, fd)) ::unlink(to.constData());
+        ::close(fd);
+        cannotMake(target, QStringLiteral("its name could not be written to the disk (%1); nothing was made")
+                               .arg(QString::fromLocal8Bit(strerror(code))));
     }
+    ::close(fd);
 }
 
 bool buildDatabaseFile(const QString& target, const std::function<bool(Connection&)>& fill)
 {
     if (QFileInfo::exists(target))
         cannotMake(target, existsAlready());
-    removeAbandonedBuilds(target);
-    const QString built = buildingFileName(target);
-    try {
+    BuildingFile building(target);
+    const QString& built = building.name();
+    {
         // closed (its log written back into the file and removed) before it is named
         std::unique_ptr<Connection> connection = Connection::create(built);
         // Nobody opens the file before it is named, so its many small commits
@@ -121,15 +162,10 @@ bool buildDatabaseFile(const QString& target, const std::function<bool(Connectio
         // with the file as it left it (LogMarks.h).
         sqlite3_exec(connection->impl()->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         connection.reset();
-        if (!filled) {
-            removeDatabaseFiles(built);
-            return false;
-        }
-    } catch (...) {
-        removeDatabaseFiles(built);
-        throw;
+        // not filled: what was built goes with the building
+        if (!filled) return false;
     }
-    moveIntoPlace(built, target);
+    building.moveIntoPlace();
     return true;
 }
 
@@ -190,9 +226,11 @@ namespace {
 
 // A whole copy of the kept log beside the set, on disk before it is named: a
 // log on another disk (the set was moved to it) cannot be given a name here. It
-// is written under a name of its own and named "<set>-wal.moved-<process>-in" only
-// when whole; a copy left whole by a call killed before is used again, so no
-// second copy of the same log is left to be brought in later over newer saves.
+// is written under a name of its own, "<set>-wal.taking-<random>", held while it
+// is written, and named "<set>-wal.moved-<random>-in" only when whole and on the
+// disk, name included; a copy left whole by a call killed before is used again,
+// so no second copy of the same log is left to be brought in later over newer
+// saves. Unfinished copies nobody holds (their call was ended) are removed first.
 QByteArray copyBeside(const QByteArray& from, const QString& set)
 {
     QFile source(QFile::decodeName(from));
@@ -201,11 +239,13 @@ QByteArray copyBeside(const QByteArray& from, const QString& set)
     const QFileInfo info(set);
     for (const QString& name : wholeCopiesBeside(set))
         if (sameContent(name, source.fileName())) return QFile::encodeName(name);
+    const QDir folder(info.absolutePath());
+    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral("-wal.taking-*")}, QDir::Files | QDir::Hidden))
+        removeWhenAbandoned(QFile::encodeName(folder.filePath(name)));
     const QByteArray wal = QFile::encodeName(set + QStringLiteral("-wal"));
-    const QByteArray building = wal + ".taking-" + QByteArray::number(::getpid());
-    const QByteArray whole = wal + ".moved-" + QByteArray::number(::getpid()) + "-in";
-    const int out = ::open(building.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) return {};
+    HeldFile building = HeldFile::create(wal + ".taking-", QByteArray());
+    if (!building.valid()) return {};
+    const int out = building.descriptor();
     bool written = true;
     for (qsizetype done = 0; written && done < content.size();) {
         const ssize_t n = ::write(out, content.constData() + done, size_t(content.size() - done));
@@ -213,17 +253,19 @@ QByteArray copyBeside(const QByteArray& from, const QString& set)
         done += written ? n : 0;
     }
     written = written && ::fsync(out) == 0;
-    ::close(out);
-    if (!written || ::renameat2(AT_FDCWD, building.constData(), AT_FDCWD, whole.constData(), RENAME_NOREPLACE) != 0) {
+    const QByteArray whole = wal + ".moved-" + building.randomPart() + "-in";
+    if (!written || ::renameat2(AT_FDCWD, building.path().constData(), AT_FDCWD, whole.constData(), RENAME_NOREPLACE) != 0) {
         const int code = errno;
-        ::unlink(building.constData());
+        building.remove();
         errno = code;
         return {};
     }
-    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    // the kept log is removed next: only once its copy's name is sure to stay
+    if (!syncFolder(info.absolutePath())) {
+        const int code = errno;
+        ::unlink(whole.constData());
+        errno = code;
+        return {};
     }
     return whole;
 }

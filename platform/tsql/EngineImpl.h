@@ -25,6 +25,7 @@
 #include "BulkValue.h"
 #include "FileLocks.h"
 #include "FileNames.h"
+#include "HeldFiles.h"
 #include "TransactionLock.h"
 
 #include <functional>
@@ -403,12 +404,32 @@ struct BatchScope {
 };
 
 // The steps of buildDatabaseFile, for the copy a connection makes (EngineFiles.cpp).
-QString buildingFileName(const QString& target);
+// A file built beside its target under a name of its own, "<target>.<random>.tmp",
+// held while it is built by a lock on "<target>.<random>.tmp.lock" beside it (a
+// file SQLite never opens, so the hold and SQLite's own locks never meet). Made,
+// it first removes the builds of the same target whose makers hold them no more;
+// destroyed, it removes what it built unless moved into place, then its lock file.
+// SqlException 4060 when no name can be made.
+class BuildingFile {
+public:
+    explicit BuildingFile(const QString& target);
+    ~BuildingFile();
+    BuildingFile(const BuildingFile&) = delete;
+    BuildingFile& operator=(const BuildingFile&) = delete;
+    const QString& name() const { return built; }
+    // moveIntoPlace(name(), target)
+    void moveIntoPlace();
+
+private:
+    QString target, built;
+    HeldFile hold;
+    bool placed = false;
+};
 void removeAbandonedBuilds(const QString& target);
 void removeDatabaseFiles(const QString& file);
 // Gives the complete file `built` the name `target`, never over an existing file:
-// its content is put on the disk first, and the name after it; SqlException 4060
-// (`built` removed) when it cannot.
+// its content is put on the disk first, then the name, and the name on the disk
+// too; SqlException 4060 (`built` removed, the name taken back) when it cannot.
 void moveIntoPlace(const QString& built, const QString& target);
 // Why the set at path may not be opened for what lies beside it (empty when it may):
 // a whole copy of a log that korvane-sql was bringing in from another disk when it

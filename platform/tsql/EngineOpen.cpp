@@ -448,8 +448,8 @@ void Connection::copyTo(const QString& newFile) const
     // a reader of the file as it stands copies it under its hold, as a batch reads
     const BatchScope scope(*d);
     // the copy is made under a name of its own and named when whole
-    removeAbandonedBuilds(newFile);
-    const QString built = buildingFileName(newFile);
+    BuildingFile building(newFile);
+    const QString& built = building.name();
     sqlite3* target = nullptr;
     int rc = sqlite3_open_v2(built.toUtf8().constData(), &target,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -463,12 +463,9 @@ void Connection::copyTo(const QString& newFile) const
     }
     const QString msg = target ? QString::fromUtf8(sqlite3_errmsg(target)) : QStringLiteral("out of memory");
     sqlite3_close_v2(target);
-    if (rc != SQLITE_OK) {
-        // the half-made copy is this call's own file: nobody else has it open
-        removeDatabaseFiles(built);
-        cannotOpen(newFile, msg);
-    }
-    moveIntoPlace(built, newFile);
+    // a half-made copy is this call's own file (nobody else has it open): it goes with the building
+    if (rc != SQLITE_OK) cannotOpen(newFile, msg);
+    building.moveIntoPlace();
 }
 
 // ---------------------------------------------------------------- catalog

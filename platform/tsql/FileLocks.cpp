@@ -19,6 +19,7 @@
 // exclude each other as before.
 #include "FileLocks.h"
 
+#include "HeldFiles.h"
 #include "TsqlEngine.h"
 
 #include <QFile>
@@ -383,7 +384,8 @@ int refuseCommitWithoutHold(void* db) { return holdLost(static_cast<sqlite3*>(db
 // The log of a file whose name leads elsewhere now is renamed aside, when the log
 // under the name is still the one SQLite has open: the file now under the name (or
 // one put there later) never replays it, and nothing of it is lost. Its name says
-// whose it is: "<name>-wal.moved-<process>". The index beside it goes with it.
+// what it is: "<name>-wal.moved-<random>" (a random part, never a process id, which
+// programs in containers of their own share). The index beside it goes with it.
 void setAsideLog(sqlite3* db, bool onlyWhenReplaced)
 {
     const char* name = sqlite3_db_filename(db, "main");
@@ -398,8 +400,8 @@ void setAsideLog(sqlite3* db, bool onlyWhenReplaced)
         return false;
     };
     if (!ours(wal)) return;
-    for (int n = 0; n < 1000; ++n) {
-        const std::string aside = wal + ".moved-" + std::to_string(::getpid()) + (n ? "-" + std::to_string(n) : "");
+    for (int n = 0; n < 100; ++n) {
+        const std::string aside = wal + ".moved-" + randomNamePart().toStdString();
         if (::renameat2(AT_FDCWD, wal.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
             if (ours(shm)) ::unlink(shm.c_str());
             return;

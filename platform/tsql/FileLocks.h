@@ -52,7 +52,7 @@ void writeBackWhenSafe(sqlite3* db);
 
 // Before a connection closes: when its hold is lost, nothing is folded into the
 // file and nothing beside the name removed; a log whose file is no longer under
-// its name is kept aside as "<name>-wal.moved-<process>".
+// its name is kept aside as "<name>-wal.moved-<random>".
 void beforeClose(sqlite3* db);
 
 // The error a commit refused for a lost hold answers (false for any other failure).

@@ -117,7 +117,7 @@ public:
     // Creates a new database file (refused when the file exists), for the tools that
     // make account sets; ":memory:" gives a private database in memory.
     static std::unique_ptr<Connection> create(const QString& databaseFile);
-    // Brings a log kept aside ("<old name>-wal.moved-<n>", left by a program that had
+    // Brings a log kept aside ("<old name>-wal.moved-<random>", left by a program that had
     // the set open when it was renamed, moved or replaced) into the set it belongs to,
     // under the name the set has now: the log is put beside it and replayed as SQLite
     // replays a log left by a crash, each transaction whole or not at all; the kept
@@ -174,11 +174,13 @@ private:
 };
 
 // Makes a new database file `target`: `fill` works on a connection to a file of
-// its own beside the target ("<target>.<process>.<n>.tmp"), which takes the
-// target's name only when `fill` answered true and the connection is closed,
-// never over a file that appeared meanwhile. A maker that fails or is killed
-// midway so leaves nothing that opens under the target's name; what a killed
-// maker left beside the target is removed by the next make of it. False when
+// its own beside the target ("<target>.<random>.tmp"), which takes the target's
+// name only when `fill` answered true and the connection is closed, never over a
+// file that appeared meanwhile, and counts as made only once the name is on the
+// disk. A maker that fails or is killed midway so leaves nothing that opens under
+// the target's name; what a killed maker left beside the target (it no longer
+// holds it) is removed by the next make of it, and a build another program still
+// holds is left alone. False when
 // `fill` answered false (nothing is left); SqlException 4060 when the target
 // exists or the file cannot be made or named.
 bool buildDatabaseFile(const QString& target, const std::function<bool(Connection&)>& fill);

@@ -1,12 +1,14 @@
 // The account set's log stays bounded whatever another program does: a program
 // idle with its view open, an edit pending and a failed save's error box up
 // (its event loop running) holds no transaction, so the log is written back
-// and starts again while another program commits 100,000 small transactions,
-// each of which is kept.
+// and starts again while another program commits small transactions, each of
+// which is kept: enough of them that a log never started again would pass the
+// bound four times over.
 #include "ProgramSessions.h"
 #include "TsqlEngine.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,6 +33,21 @@ QString lineOf(QProcess& p, int waitMs)
     return QString::fromUtf8(p.readLine()).trimmed();
 }
 
+// Every commit writes at least one page into the log, a frame of the page and its
+// 24-byte header: a log never written back and started again (a program holding a
+// transaction open all along) grows by that much at each. The number of commits
+// that takes it past the bound four times over, from the file's page size.
+int commitsPastTheBoundFourTimes(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray header = f.read(100);
+    if (header.size() < 100) return 0;
+    int pageSize = (uchar(header[16]) << 8) | uchar(header[17]);
+    if (pageSize == 1) pageSize = 65536;
+    return int(4 * kLogBound / (pageSize + 24)) + 1;
+}
+
 } // namespace
 
 TEST(LogBound, AnIdleProgramWithAnErrorBoxUpLetsTheLogBeWrittenBack)
@@ -38,6 +55,8 @@ TEST(LogBound, AnIdleProgramWithAnErrorBoxUpLetsTheLogBeWrittenBack)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("shared.kvdb"));
     kvtsql::Connection::create(file)->execute(QStringLiteral("create table T (a int)\ninsert T values (1)\ninsert T values (2)"));
+    const int commits = commitsPastTheBoundFourTimes(file);
+    ASSERT_GT(commits, 0);
 
     QProcess idle;
     idle.start(kvtsqltest::binDir() + "/kv-idle-program", {file});
@@ -47,7 +66,8 @@ TEST(LogBound, AnIdleProgramWithAnErrorBoxUpLetsTheLogBeWrittenBack)
     EXPECT_TRUE(box.contains("NoSuchTable")) << box.toStdString();
 
     kvtsqltest::Tool writer(file, QStringLiteral("set nocount on\ndeclare @i int\nset @i=1\n"
-                                                 "while @i<=100000\nbegin\ninsert T values (@i + 2)\nset @i=@i+1\nend"));
+                                                 "while @i<=%1\nbegin\ninsert T values (@i + 2)\nset @i=@i+1\nend")
+                                      .arg(commits));
     const QString log = file + QStringLiteral("-wal");
     qint64 largest = 0;
     while (writer.running()) {
@@ -67,5 +87,5 @@ TEST(LogBound, AnIdleProgramWithAnErrorBoxUpLetsTheLogBeWrittenBack)
     EXPECT_EQ(idle.exitCode(), 0);
 
     const QString rows = kvtsqltest::runTool(file, QStringLiteral("select count(*), count(distinct a), max(a) from T"));
-    EXPECT_TRUE(rows.contains(QStringLiteral("\n100002\t100002\t100002\n"))) << "every write is kept: " << rows.toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("\n%1\t%1\t%1\n").arg(commits + 2))) << "every write is kept: " << rows.toStdString();
 }

@@ -12,6 +12,10 @@
 //                 (answers "dialogs N read M": N dialogs, M files opened meanwhile)
 //   sleep MS      does nothing for MS milliseconds, its connections kept as they are
 //                 (answers "slept"), so that a transaction is held for a while
+//   build         makes DBFILE anew as the tools that make account sets do: once its
+//                 table T is made, answers "building" and waits for "finish" (then
+//                 answers "built", "not built" on any other line, or "error NUMBER" and
+//                 the message when it was refused)
 // Each answer is one line, written at once; the program ends at the end of its input,
 // closing what is still open from the last connection back.
 #include "TsqlEngine.h"
@@ -65,6 +69,13 @@ int main(int argc, char** argv)
             } else if (verb == QLatin1String("close") && n >= 0 && size_t(n) < connections.size()) {
                 connections[n].reset();
                 answer(QStringLiteral("closed %1").arg(n));
+            } else if (verb == QLatin1String("build")) {
+                const bool built = kvtsql::buildDatabaseFile(file, [&](kvtsql::Connection& c) {
+                    const bool made = c.execute(QStringLiteral("create table T (a int)\ninsert T values (1)")).errors.isEmpty();
+                    answer(QStringLiteral("building"));
+                    return made && std::getline(std::cin, line) && line == "finish";
+                });
+                answer(built ? QStringLiteral("built") : QStringLiteral("not built"));
             } else if (verb == QLatin1String("touch")) {
                 touchFiles(file);
                 answer(QStringLiteral("touched"));
@@ -74,7 +85,8 @@ int main(int argc, char** argv)
                 answer(QStringLiteral("unknown %1").arg(command));
             }
         } catch (const kvtsql::SqlException& e) {
-            answer(QStringLiteral("error %1").arg(e.errors.isEmpty() ? -1 : e.errors.first().number));
+            answer(QStringLiteral("error %1").arg(e.errors.isEmpty() ? -1 : e.errors.first().number)
+                   + (verb == QLatin1String("build") && !e.errors.isEmpty() ? u' ' + e.errors.first().message : QString()));
         }
     }
     while (!connections.empty()) connections.pop_back();

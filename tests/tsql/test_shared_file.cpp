@@ -53,7 +53,7 @@ QString logIds(const QString& file)
     return ids;
 }
 
-// The logs kept aside beside the old name of a set ("<name>-wal.moved-<process>").
+// The logs kept aside beside the old name of a set ("<name>-wal.moved-<random>").
 QStringList keptLogs(const QString& file)
 {
     const QFileInfo info(file);
@@ -675,6 +675,38 @@ TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
     EXPECT_EQ(valuesIn(moved), values({1, 2}));
     EXPECT_TRUE(keptLogs(file).isEmpty()) << "the kept log is gone once brought in";
     EXPECT_TRUE(keptLogs(moved).isEmpty()) << "and so is its copy: no second one to bring in later";
+}
+
+// Bringing a log in from another disk: its copy beside the set must be named on
+// the disk before the kept log goes. When the disk does not take the name (the
+// folder's sync fails) the kept log stays where it was kept and nothing is left
+// beside the set. An unfinished copy that an ended call left (nobody holds it) is
+// removed by the next call.
+TEST_F(SharedFile, AKeptLogStaysUntilItsCopysNameIsOnTheDisk)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
+    QString moved, kept;
+    movedToAnotherDiskWhileOpen(other, moved, kept);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString unfinished = moved + QStringLiteral("-wal.taking-0123456789abcdef");
+    {
+        QFile part(unfinished);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(QByteArray(100, 'x'));
+    }
+    qputenv("KORVANE_TEST_FOLDER_SYNC_FAILS", "1");
+    const auto [refused, refusedStatus] = takeLog(kept, moved);
+    qunsetenv("KORVANE_TEST_FOLDER_SYNC_FAILS");
+    EXPECT_EQ(refusedStatus, 1) << refused.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(kept)) << "the kept log stays where it was kept";
+    EXPECT_FALSE(QFileInfo::exists(moved + "-wal"));
+    EXPECT_TRUE(keptLogs(moved).isEmpty()) << "no copy is left beside the set";
+    EXPECT_FALSE(QFileInfo::exists(unfinished)) << "an unfinished copy nobody holds is removed";
+    const auto [output, status] = takeLog(kept, moved);
+    EXPECT_EQ(status, 0) << output.toStdString();
+    EXPECT_EQ(valuesIn(moved), values({1, 2}));
+    EXPECT_TRUE(keptLogs(file).isEmpty());
+    EXPECT_TRUE(keptLogs(moved).isEmpty());
 }
 
 // korvane-sql bringing a log in from another disk, ended after it removed the kept
