@@ -10,6 +10,7 @@
 #include "untDllCommon.h"
 #include "untTreeColumns.h"
 #include "untViewActions.h"
+#include "untLoadFailure.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +26,6 @@ namespace {
 
 const QString OptLimitKind = QStringLiteral("[LimitKind]");
 const QString GlobalScope = QStringLiteral("(全局范围)");
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %s");
 const QString DuplicateSub = QStringLiteral("替代物料不允许重复, \"%s\"已存在!");
 const QDate EndOfTime(9999, 12, 31);
 
@@ -443,12 +443,9 @@ void TItemSubsFrame::loadData(bool ARebuild)
             fillNode(node, data, level);
         }
         GlobalADOQuery->Close();
-    } catch (const Exception& e) {
-        GlobalADOQuery->Close();
-        ShowError(FormatMessage(DataLoadFailed, {e.Message}));
     } catch (const std::exception& e) {
         GlobalADOQuery->Close();
-        ShowError(FormatMessage(DataLoadFailed, {QString::fromUtf8(e.what())}));
+        ShowDataLoadFailed(ExceptionText(e));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "untDllCommon.h"
 #include "untInvAgeRun.h"
 #include "dlgInvAgeSet.h"
+#include "untLoadFailure.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +30,6 @@ const QString Sep = ViewSchemeParamSeparator;
 const QString TotalCaption = QStringLiteral("(总计)");
 // The total of a list that was cut at the row limit covers the rows shown.
 const QString CutTotalCaption = QStringLiteral("(前%1行合计)");
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %1");
 const QString RunningHint = QStringLiteral("正在进行库龄分析, 按[Esc]键可中止...");
 const QString PickCondition = QStringLiteral("i.ItmNo like '%%'+%0:s+'%%' or i.ItmName like '%%'+%0:s+'%%' or i.ItmSpec like "
                                              "'%%'+%0:s+'%%'");
@@ -553,7 +553,7 @@ void TInvAgeFrame::loadTop()
     try {
         ExecSQLText(GlobalADOQuery, sql, true, true, false);
     } catch (const std::exception& e) {
-        ShowError(DataLoadFailed.arg(QString::fromUtf8(e.what())));
+        ShowDataLoadFailed(ExceptionText(e));
         return;
     }
     TADOQuery* q = GlobalADOQuery;
@@ -643,7 +643,7 @@ void TInvAgeFrame::loadLines(kvui::TreeNode* AItem)
     try {
         ExecSQLText(GlobalADOQuery, sql, true, true, false);
     } catch (const std::exception& e) {
-        ShowError(DataLoadFailed.arg(QString::fromUtf8(e.what())));
+        ShowDataLoadFailed(ExceptionText(e));
         return;
     }
     TADOQuery* q = GlobalADOQuery;
