@@ -76,6 +76,18 @@ QString withEntry(const QVariant& ANo, const QVariant& AEntry)
     return ANo.toString().trimmed() + (isNull(AEntry) ? QString() : u'/' + AEntry.toString());
 }
 
+// Opens the shared query on ASQL; false, the user told why, when it fails.
+bool openResults(const QString& ASQL)
+{
+    try {
+        ExecSQLText(GlobalADOQuery, ASQL, true, true, false);
+        return true;
+    } catch (const std::exception& e) {
+        ShowDataLoadFailed(ExceptionText(e));
+        return false;
+    }
+}
+
 } // namespace
 
 IInfoViewPtr CreateInvAgeFrame(TInfoObjectDef* AObjectDef)
@@ -292,6 +304,18 @@ bool TInvAgeFrame::ClearResults(bool ADropScheme)
                               InfoApplication ? InfoApplication->LoginInfo.UserID : QString());
 }
 
+kvui::Column* TInvAgeFrame::addAgeColumn(const QString& ACaption, int ABand, kvui::Column* ALike, int ATag)
+{
+    kvui::Column* c = grdInvAge->addColumn(ACaption, QString(), ABand);
+    c->setValueType(ALike->valueType());
+    c->setEditable(false);
+    c->setWidth(ALike->width());
+    c->setEditor(ALike->editor());
+    c->displayTextHook = ALike->displayTextHook;
+    c->setTag(ATag);
+    return c;
+}
+
 void TInvAgeFrame::BuildAgeColumns()
 {
     ParseAgeGroups(ReadDelimitedValue(ViewScheme.Params, QStringLiteral("[AgeGroups]"), Sep).trimmed(), FGroups);
@@ -309,24 +333,9 @@ void TInvAgeFrame::BuildAgeColumns()
         grdInvAge->band(band).visible = true;
         grdInvAge->band(band).ownColumnsOnly = true;
         grdInvAge->band(band).caption = ShowAmounts ? FGroups[i].Name : QString();
-        kvui::Column* qty = grdInvAge->addColumn(ShowAmounts ? QStringLiteral("数量") : FGroups[i].Name, QString(), band);
-        qty->setValueType(colInvInQty->valueType());
-        qty->setEditable(false);
-        qty->setWidth(colInvInQty->width());
-        qty->setEditor(colInvInQty->editor());
-        qty->displayTextHook = colInvInQty->displayTextHook;
-        qty->setTag(QtyTag);
-        FAgeQtyColumns.append(qty);
-        if (ShowAmounts) {
-            kvui::Column* amt = grdInvAge->addColumn(QStringLiteral("金额"), QString(), band);
-            amt->setValueType(colInvInAmount->valueType());
-            amt->setEditable(false);
-            amt->setWidth(colInvInAmount->width());
-            amt->setEditor(colInvInAmount->editor());
-            amt->displayTextHook = colInvInAmount->displayTextHook;
-            amt->setTag(AmtTag);
-            FAgeAmtColumns.append(amt);
-        }
+        FAgeQtyColumns.append(addAgeColumn(ShowAmounts ? QStringLiteral("数量") : FGroups[i].Name, band, colInvInQty, QtyTag));
+        if (ShowAmounts)
+            FAgeAmtColumns.append(addAgeColumn(QStringLiteral("金额"), band, colInvInAmount, AmtTag));
     }
     grdInvAge->endUpdate();
 }
@@ -550,12 +559,8 @@ void TInvAgeFrame::loadTop()
     sql += QStringLiteral(" order by ") +
            (ViewScheme.OrderBySQL.trimmed().isEmpty() ? QStringLiteral("ItmNo, AgeBatch, StkName, StpName") : ViewScheme.OrderBySQL);
 
-    try {
-        ExecSQLText(GlobalADOQuery, sql, true, true, false);
-    } catch (const std::exception& e) {
-        ShowDataLoadFailed(ExceptionText(e));
+    if (!openResults(sql))
         return;
-    }
     TADOQuery* q = GlobalADOQuery;
     kvui::TreeNode* total = grdInvAge->addNode();
     total->setValue(colInvItmNo, TotalCaption);
@@ -640,12 +645,8 @@ void TInvAgeFrame::loadLines(kvui::TreeNode* AItem)
                         joins + QStringLiteral(" where AgeSchIID=%1 and AgeIID=%2 order by AgeBillDate, AgeBillTypID, AgeBillNo, AgeBillEntry")
                                     .arg(ResultSchemeIID)
                                     .arg(AItem->data().toInt());
-    try {
-        ExecSQLText(GlobalADOQuery, sql, true, true, false);
-    } catch (const std::exception& e) {
-        ShowDataLoadFailed(ExceptionText(e));
+    if (!openResults(sql))
         return;
-    }
     TADOQuery* q = GlobalADOQuery;
     const int groups = int(FGroups.size());
     for (; !q->Eof(); q->Next()) {
