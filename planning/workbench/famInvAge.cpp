@@ -8,6 +8,7 @@
 #include "untApplication.h"
 #include "untCommonUI.h"
 #include "untDllCommon.h"
+#include "untFilterBar.h"
 #include "untInvAgeRun.h"
 #include "dlgInvAgeSet.h"
 #include "untLoadFailure.h"
@@ -106,39 +107,19 @@ TInvAgeFrame::TInvAgeFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
 
-    gbxOptions = new QFrame(this);
-    gbxOptions->setObjectName(QStringLiteral("gbxOptions"));
-    auto* options = new QHBoxLayout(gbxOptions);
-    options->setContentsMargins(4, 3, 4, 3);
-    lblFilter = new QLabel(QStringLiteral("显示入库单满足(&F):"), gbxOptions);
-    cboFilterKind = new QComboBox(gbxOptions);
-    cboFilterKind->setObjectName(QStringLiteral("cboFilterKind"));
-    cboFilterKind->addItems({QStringLiteral("往来单位"), QStringLiteral("源订单号"), QStringLiteral("源需求单号"),
-                             QStringLiteral("源需求客户"), QStringLiteral("源需求客户单号"), QStringLiteral("源需求物料代码"),
-                             QStringLiteral("源需求物料名称"), QStringLiteral("源需求物料规格")});
-    lblFilter->setBuddy(cboFilterKind);
-    lblContain = new QLabel(QStringLiteral("含"), gbxOptions);
-    // The frame's own handler opens the picker (FFilterPick): the edit has a
-    // button and no handler of its own.
-    edtFilterText = new TPickEdit(kvui::ButtonEditProperties(), gbxOptions);
-    edtFilterText->setObjectName(QStringLiteral("edtFilterText"));
+    // The filter's picker is FFilterPick.
+    QHBoxLayout* options = FilterBar::CreateInto(
+        *this, QStringLiteral("显示入库单满足(&F):"),
+        {QStringLiteral("往来单位"), QStringLiteral("源订单号"), QStringLiteral("源需求单号"), QStringLiteral("源需求客户"),
+         QStringLiteral("源需求客户单号"), QStringLiteral("源需求物料代码"), QStringLiteral("源需求物料名称"),
+         QStringLiteral("源需求物料规格")},
+        QStringLiteral("含"));
     chkShareCols = new QCheckBox(QStringLiteral("物料信息列共享显示(&S)"), gbxOptions);
     chkShareCols->setObjectName(QStringLiteral("chkShareCols"));
-    btnOk = new QPushButton(QStringLiteral("确定"), gbxOptions);
-    QFont bold = btnOk->font();
-    bold.setBold(true);
-    btnOk->setFont(bold);
-    btnCancel = new QPushButton(QStringLiteral("取消"), gbxOptions);
-    options->addWidget(lblFilter);
-    options->addWidget(cboFilterKind);
-    options->addWidget(lblContain);
-    options->addWidget(edtFilterText, 1);
-    options->addWidget(btnOk);
-    options->addWidget(btnCancel);
     options->addSpacing(12);
     options->addWidget(chkShareCols);
-    btnOk->setVisible(false);
-    btnCancel->setVisible(false);
+    // Tab goes from the value to the check box, then to OK and cancel.
+    setTabOrder(edtFilterText, chkShareCols);
     box->addWidget(gbxOptions);
 
     grdInvAge = new kvui::TreeList(this);
@@ -235,14 +216,7 @@ TInvAgeFrame::TInvAgeFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     connect(btnCancel, &QPushButton::clicked, this, &TInvAgeFrame::btnCancelClick);
     connect(chkShareCols, &QCheckBox::clicked, this, [this](bool on) { ShareColumns(on, true); });
     FFilterPick = std::make_shared<TPickEditProperties>();
-    connect(edtFilterText, &kvui::ButtonEdit::buttonClicked, this, [this](int) {
-        FFilterPick->Text = edtFilterText->text().trimmed();
-        try {
-            FFilterPick->ShowPicker(true);
-        } catch (const Exception& e) {
-            ShowADOError(e, GlobalADOQuery);
-        }
-    });
+    connect(edtFilterText, &kvui::ButtonEdit::buttonClicked, this, [this](int) { FilterBar::OpenPick(*FFilterPick, edtFilterText); });
     ViewComponent = grdInvAge;
     ApplyFilterKindChange(false);
 }
