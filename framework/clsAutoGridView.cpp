@@ -5,6 +5,7 @@
 #include "UCommon.h"
 #include "UDBComm.h"
 #include "untCommonUI.h"
+#include "untLoadFailure.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %s");
 
 } // namespace
 
@@ -172,10 +172,8 @@ void TAutoGridView::RefreshData(bool ARebuild)
             FDefaultQuery->Close();
             ExecSQLText(FDefaultQuery, BuiltSQL, true, true, false);
             loaded = true;
-        } catch (const Exception& e) {
-            failure = e.Message;
         } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
+            failure = ExceptionText(e);
         }
         if (!loaded)
             FDefaultQuery->Close();
@@ -186,7 +184,7 @@ void TAutoGridView::RefreshData(bool ARebuild)
     if (loaded)
         CheckResultRowLimit(FDefaultQuery->RecordCount());
     else
-        ShowError(FormatMessage(DataLoadFailed, {failure}));
+        ShowDataLoadFailed(failure);
     // The focused row now holds a record of the new result, even at the same place.
     DoFocusedRecordChanged();
 }

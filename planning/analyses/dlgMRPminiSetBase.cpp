@@ -13,6 +13,7 @@
 #include "untMRPViewUtils.h"
 #include "untMRPminiSet.h"
 #include "untPermittedRows.h"
+#include "untLoadFailure.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -355,7 +356,7 @@ bool ShowMiniSetDlg(const std::function<std::unique_ptr<TMRPminiSetDlgBase>()>& 
         AScheme.Params = dlg->ViewScheme.Params;
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %1").arg(QString::fromUtf8(e.what())), -1);
+        ShowDataLoadFailed(ExceptionText(e));
         return false;
     }
 }

@@ -18,6 +18,16 @@ constexpr int kTitleMargin = 15;
 constexpr int kTitleHeight = 35;
 const QString kFooterFormat = QStringLiteral("###,###,###,##0.########");
 
+// The object's action a command index past the framework's own commands runs;
+// null when the index names none (or there is no definition).
+const TInfoActionDef* commandAction(const TInfoObjectDef* ADef, int ACommandIndex)
+{
+    if (ACommandIndex < Commands::FirstAction || !ADef)
+        return nullptr;
+    const auto index = size_t(ACommandIndex - Commands::FirstAction);
+    return index < ADef->Actions.size() ? &ADef->Actions[index] : nullptr;
+}
+
 } // namespace
 
 TCustomInfoEdit::TCustomInfoEdit(QWidget* AOwner, TInfoObjectDef* AObjectDef)
@@ -254,12 +264,10 @@ bool TCustomInfoEdit::QueryCommandState(int ACommandIndex, TCommandState& AState
     default:
         break;
     }
-    if (ACommandIndex < Commands::FirstAction || !ObjectDef)
+    const TInfoActionDef* found = commandAction(ObjectDef, ACommandIndex);
+    if (!found)
         return false;
-    const auto index = size_t(ACommandIndex - Commands::FirstAction);
-    if (index >= ObjectDef->Actions.size())
-        return false;
-    const TInfoActionDef& action = ObjectDef->Actions[index];
+    const TInfoActionDef& action = *found;
     bool enabled = action.ActType == atNew;
     if (!enabled && EditMode == emNone) {
         if (action.Filter.isEmpty()) {
@@ -303,12 +311,10 @@ bool TCustomInfoEdit::ExecCommand(int ACommandIndex)
     default:
         break;
     }
-    if (ACommandIndex < Commands::FirstAction || !ObjectDef)
+    const TInfoActionDef* found = commandAction(ObjectDef, ACommandIndex);
+    if (!found)
         return false;
-    const auto index = size_t(ACommandIndex - Commands::FirstAction);
-    if (index >= ObjectDef->Actions.size())
-        return false;
-    const TInfoActionDef& action = ObjectDef->Actions[index];
+    const TInfoActionDef& action = *found;
     switch (action.ActType) {
     case atNew:
         if (EditMode != emNone && Modified) {

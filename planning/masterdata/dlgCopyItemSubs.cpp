@@ -11,6 +11,7 @@
 #include "untItemSubsEdit.h"
 #include "untItemSubsRows.h"
 #include "untTreeColumns.h"
+#include "untLoadFailure.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,6 @@ const QString NothingToSearch = QStringLiteral("请输入需复制替代料信�
 const QString NothingFound = QStringLiteral("未搜索到与复制目标产品相同BOM用料子项的替代料数据!");
 const QString NothingChecked = QStringLiteral("请勾选需复制的替代料数据!");
 const QString SeveralBills = QStringLiteral("您选择从 %d 个不同的BOM中复制替代料数据, 确定?");
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %s");
 const QString PickCondition = QStringLiteral("i.ItmDisabled=0 and (i.ItmNo like '%%'+%0:s+'%%' or i.ItmName like '%%'+%0:s+'%%' or "
                                              "i.ItmSpec like '%%'+%0:s+'%%')");
 
@@ -359,17 +359,11 @@ void TCopyItemSubsDlg::btnSearchClick()
         dropChildless(row);
         if (!grdExpand->topNodes().isEmpty() && grdExpand->topNodes().last()->childCount() == 0)
             grdExpand->deleteNode(grdExpand->topNodes().last());
-    } catch (const Exception& e) {
-        GlobalADOQuery->Close();
-        grdExpand->endUpdate();
-        QApplication::restoreOverrideCursor();
-        ShowError(FormatMessage(DataLoadFailed, {e.Message}));
-        return;
     } catch (const std::exception& e) {
         GlobalADOQuery->Close();
         grdExpand->endUpdate();
         QApplication::restoreOverrideCursor();
-        ShowError(FormatMessage(DataLoadFailed, {QString::fromUtf8(e.what())}));
+        ShowDataLoadFailed(ExceptionText(e));
         return;
     }
     grdExpand->endUpdate();

@@ -8,8 +8,10 @@
 #include "untItemSubsEdit.h"
 #include "untItemSubsRows.h"
 #include "untDllCommon.h"
+#include "untFilterBar.h"
 #include "untTreeColumns.h"
 #include "untViewActions.h"
+#include "untLoadFailure.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +27,6 @@ namespace {
 
 const QString OptLimitKind = QStringLiteral("[LimitKind]");
 const QString GlobalScope = QStringLiteral("(全局范围)");
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %s");
 const QString DuplicateSub = QStringLiteral("替代物料不允许重复, \"%s\"已存在!");
 const QDate EndOfTime(9999, 12, 31);
 
@@ -51,34 +52,11 @@ TItemSubsFrame::TItemSubsFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef) : TI
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
 
-    gbxOptions = new QFrame(this);
-    gbxOptions->setObjectName(QStringLiteral("gbxOptions"));
+    // The filter's picker is FFilterPick.
+    FilterBar::CreateInto(*this, QStringLiteral("显示子项满足(&F):"),
+                          {QStringLiteral("BOM用料"), QStringLiteral("BOM用料(有替代)"), QStringLiteral("替代物料")},
+                          QStringLiteral("="));
     gbxOptions->setFixedHeight(35);
-    auto* options = new QHBoxLayout(gbxOptions);
-    options->setContentsMargins(4, 3, 4, 3);
-    lblFilter = new QLabel(QStringLiteral("显示子项满足(&F):"), gbxOptions);
-    cboFilterKind = new QComboBox(gbxOptions);
-    cboFilterKind->setObjectName(QStringLiteral("cboFilterKind"));
-    cboFilterKind->addItems({QStringLiteral("BOM用料"), QStringLiteral("BOM用料(有替代)"), QStringLiteral("替代物料")});
-    lblFilter->setBuddy(cboFilterKind);
-    lblContain = new QLabel(QStringLiteral("="), gbxOptions);
-    // The frame's own handler opens the picker (FFilterPick): the edit has a
-    // button and no handler of its own.
-    edtFilterText = new TPickEdit(kvui::ButtonEditProperties(), gbxOptions);
-    edtFilterText->setObjectName(QStringLiteral("edtFilterText"));
-    btnOk = new QPushButton(QStringLiteral("确定"), gbxOptions);
-    QFont bold = btnOk->font();
-    bold.setBold(true);
-    btnOk->setFont(bold);
-    btnCancel = new QPushButton(QStringLiteral("取消"), gbxOptions);
-    options->addWidget(lblFilter);
-    options->addWidget(cboFilterKind);
-    options->addWidget(lblContain);
-    options->addWidget(edtFilterText, 1);
-    options->addWidget(btnOk);
-    options->addWidget(btnCancel);
-    btnOk->setVisible(false);
-    btnCancel->setVisible(false);
     box->addWidget(gbxOptions);
 
     grdExpand = new kvui::TreeList(this);
@@ -187,14 +165,7 @@ TItemSubsFrame::TItemSubsFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef) : TI
     FPickEditProperties = std::make_shared<TPickEditProperties>();
     FPickEditProperties->RefQuery = GlobalADOQuery;
     FFilterPick = std::make_shared<TPickEditProperties>();
-    connect(edtFilterText, &kvui::ButtonEdit::buttonClicked, this, [this](int) {
-        FFilterPick->Text = edtFilterText->text().trimmed();
-        try {
-            FFilterPick->ShowPicker(true);
-        } catch (const Exception& e) {
-            ShowADOError(e, GlobalADOQuery);
-        }
-    });
+    connect(edtFilterText, &kvui::ButtonEdit::buttonClicked, this, [this](int) { FilterBar::OpenPick(*FFilterPick, edtFilterText); });
 }
 
 TItemSubsFrame::~TItemSubsFrame() = default;
@@ -443,12 +414,9 @@ void TItemSubsFrame::loadData(bool ARebuild)
             fillNode(node, data, level);
         }
         GlobalADOQuery->Close();
-    } catch (const Exception& e) {
-        GlobalADOQuery->Close();
-        ShowError(FormatMessage(DataLoadFailed, {e.Message}));
     } catch (const std::exception& e) {
         GlobalADOQuery->Close();
-        ShowError(FormatMessage(DataLoadFailed, {QString::fromUtf8(e.what())}));
+        ShowDataLoadFailed(ExceptionText(e));
     }
 }
 

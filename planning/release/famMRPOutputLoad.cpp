@@ -12,6 +12,7 @@
 #include "untMRPCalendar.h"
 #include "untMRPOutputSQL.h"
 #include "untMRPUtils.h"
+#include "untLoadFailure.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +23,6 @@ using namespace famMRPOutputShared;
 
 namespace {
 
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %s");
 const QString SubstituteBillNo = QStringLiteral("替代料");
 
 // Bill types: planned supplies and output targets.
@@ -69,12 +69,6 @@ void setDeptOrDefault(kvui::TreeNode* n, kvui::Column* AIDCol, kvui::Column* ANa
     }
 }
 
-QString exceptionText(const std::exception& e)
-{
-    if (const auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message;
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -267,7 +261,7 @@ bool TMRPOutputFrame::LoadWholeList()
         GlobalADOQuery->Close();
         QApplication::restoreOverrideCursor();
         if (!FailureShown(e))
-            ShowError(FormatMessage(DataLoadFailed, {exceptionText(e)}));
+            ShowDataLoadFailed(ExceptionText(e));
         return false;
     }
     QApplication::restoreOverrideCursor();

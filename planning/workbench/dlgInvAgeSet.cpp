@@ -9,6 +9,7 @@
 #include "untDllCommon.h"
 #include "untMRP.h"
 #include "untMRPCalendar.h"
+#include "untLoadFailure.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -38,7 +39,6 @@ const QString TooManyGroups = QStringLiteral("库龄分组不能超过20个!");
 const QString DateOutsidePlan =
     QStringLiteral("库龄分析的截止日期(%1)未与参考计划方案\"%2\"的展望期间(%3至%4)起始相连或不在其范围之内!");
 const QString NoCommonStock = QStringLiteral("库龄分析的参与仓库和参考计划方案\"%1\"的参与仓库(%2)范围上不存在交集!");
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %1");
 constexpr int StockIDRole = Qt::UserRole;
 constexpr int MergeTagRole = Qt::UserRole;
 constexpr int colAgeGroup = 0;
@@ -518,7 +518,7 @@ bool ShowInvAgeSetDlg(PViewScheme AViewScheme)
         AViewScheme->Params = dlg.ViewScheme.Params;
         return true;
     } catch (const std::exception& e) {
-        ShowError(DataLoadFailed.arg(QString::fromUtf8(e.what())));
+        ShowDataLoadFailed(ExceptionText(e));
         return false;
     }
 }

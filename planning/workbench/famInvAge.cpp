@@ -8,8 +8,10 @@
 #include "untApplication.h"
 #include "untCommonUI.h"
 #include "untDllCommon.h"
+#include "untFilterBar.h"
 #include "untInvAgeRun.h"
 #include "dlgInvAgeSet.h"
+#include "untLoadFailure.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +31,6 @@ const QString Sep = ViewSchemeParamSeparator;
 const QString TotalCaption = QStringLiteral("(总计)");
 // The total of a list that was cut at the row limit covers the rows shown.
 const QString CutTotalCaption = QStringLiteral("(前%1行合计)");
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %1");
 const QString RunningHint = QStringLiteral("正在进行库龄分析, 按[Esc]键可中止...");
 const QString PickCondition = QStringLiteral("i.ItmNo like '%%'+%0:s+'%%' or i.ItmName like '%%'+%0:s+'%%' or i.ItmSpec like "
                                              "'%%'+%0:s+'%%'");
@@ -76,6 +77,18 @@ QString withEntry(const QVariant& ANo, const QVariant& AEntry)
     return ANo.toString().trimmed() + (isNull(AEntry) ? QString() : u'/' + AEntry.toString());
 }
 
+// Opens the shared query on ASQL; false, the user told why, when it fails.
+bool openResults(const QString& ASQL)
+{
+    try {
+        ExecSQLText(GlobalADOQuery, ASQL, true, true, false);
+        return true;
+    } catch (const std::exception& e) {
+        ShowDataLoadFailed(ExceptionText(e));
+        return false;
+    }
+}
+
 } // namespace
 
 IInfoViewPtr CreateInvAgeFrame(TInfoObjectDef* AObjectDef)
@@ -94,39 +107,19 @@ TInvAgeFrame::TInvAgeFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
 
-    gbxOptions = new QFrame(this);
-    gbxOptions->setObjectName(QStringLiteral("gbxOptions"));
-    auto* options = new QHBoxLayout(gbxOptions);
-    options->setContentsMargins(4, 3, 4, 3);
-    lblFilter = new QLabel(QStringLiteral("显示入库单满足(&F):"), gbxOptions);
-    cboFilterKind = new QComboBox(gbxOptions);
-    cboFilterKind->setObjectName(QStringLiteral("cboFilterKind"));
-    cboFilterKind->addItems({QStringLiteral("往来单位"), QStringLiteral("源订单号"), QStringLiteral("源需求单号"),
-                             QStringLiteral("源需求客户"), QStringLiteral("源需求客户单号"), QStringLiteral("源需求物料代码"),
-                             QStringLiteral("源需求物料名称"), QStringLiteral("源需求物料规格")});
-    lblFilter->setBuddy(cboFilterKind);
-    lblContain = new QLabel(QStringLiteral("含"), gbxOptions);
-    // The frame's own handler opens the picker (FFilterPick): the edit has a
-    // button and no handler of its own.
-    edtFilterText = new TPickEdit(kvui::ButtonEditProperties(), gbxOptions);
-    edtFilterText->setObjectName(QStringLiteral("edtFilterText"));
+    // The filter's picker is FFilterPick.
+    QHBoxLayout* options = FilterBar::CreateInto(
+        *this, QStringLiteral("显示入库单满足(&F):"),
+        {QStringLiteral("往来单位"), QStringLiteral("源订单号"), QStringLiteral("源需求单号"), QStringLiteral("源需求客户"),
+         QStringLiteral("源需求客户单号"), QStringLiteral("源需求物料代码"), QStringLiteral("源需求物料名称"),
+         QStringLiteral("源需求物料规格")},
+        QStringLiteral("含"));
     chkShareCols = new QCheckBox(QStringLiteral("物料信息列共享显示(&S)"), gbxOptions);
     chkShareCols->setObjectName(QStringLiteral("chkShareCols"));
-    btnOk = new QPushButton(QStringLiteral("确定"), gbxOptions);
-    QFont bold = btnOk->font();
-    bold.setBold(true);
-    btnOk->setFont(bold);
-    btnCancel = new QPushButton(QStringLiteral("取消"), gbxOptions);
-    options->addWidget(lblFilter);
-    options->addWidget(cboFilterKind);
-    options->addWidget(lblContain);
-    options->addWidget(edtFilterText, 1);
-    options->addWidget(btnOk);
-    options->addWidget(btnCancel);
     options->addSpacing(12);
     options->addWidget(chkShareCols);
-    btnOk->setVisible(false);
-    btnCancel->setVisible(false);
+    // Tab goes from the value to the check box, then to OK and cancel.
+    setTabOrder(edtFilterText, chkShareCols);
     box->addWidget(gbxOptions);
 
     grdInvAge = new kvui::TreeList(this);
@@ -223,14 +216,7 @@ TInvAgeFrame::TInvAgeFrame(QWidget* AOwner, TInfoObjectDef* AObjectDef)
     connect(btnCancel, &QPushButton::clicked, this, &TInvAgeFrame::btnCancelClick);
     connect(chkShareCols, &QCheckBox::clicked, this, [this](bool on) { ShareColumns(on, true); });
     FFilterPick = std::make_shared<TPickEditProperties>();
-    connect(edtFilterText, &kvui::ButtonEdit::buttonClicked, this, [this](int) {
-        FFilterPick->Text = edtFilterText->text().trimmed();
-        try {
-            FFilterPick->ShowPicker(true);
-        } catch (const Exception& e) {
-            ShowADOError(e, GlobalADOQuery);
-        }
-    });
+    connect(edtFilterText, &kvui::ButtonEdit::buttonClicked, this, [this](int) { FilterBar::OpenPick(*FFilterPick, edtFilterText); });
     ViewComponent = grdInvAge;
     ApplyFilterKindChange(false);
 }
@@ -292,6 +278,18 @@ bool TInvAgeFrame::ClearResults(bool ADropScheme)
                               InfoApplication ? InfoApplication->LoginInfo.UserID : QString());
 }
 
+kvui::Column* TInvAgeFrame::addAgeColumn(const QString& ACaption, int ABand, kvui::Column* ALike, int ATag)
+{
+    kvui::Column* c = grdInvAge->addColumn(ACaption, QString(), ABand);
+    c->setValueType(ALike->valueType());
+    c->setEditable(false);
+    c->setWidth(ALike->width());
+    c->setEditor(ALike->editor());
+    c->displayTextHook = ALike->displayTextHook;
+    c->setTag(ATag);
+    return c;
+}
+
 void TInvAgeFrame::BuildAgeColumns()
 {
     ParseAgeGroups(ReadDelimitedValue(ViewScheme.Params, QStringLiteral("[AgeGroups]"), Sep).trimmed(), FGroups);
@@ -309,24 +307,9 @@ void TInvAgeFrame::BuildAgeColumns()
         grdInvAge->band(band).visible = true;
         grdInvAge->band(band).ownColumnsOnly = true;
         grdInvAge->band(band).caption = ShowAmounts ? FGroups[i].Name : QString();
-        kvui::Column* qty = grdInvAge->addColumn(ShowAmounts ? QStringLiteral("数量") : FGroups[i].Name, QString(), band);
-        qty->setValueType(colInvInQty->valueType());
-        qty->setEditable(false);
-        qty->setWidth(colInvInQty->width());
-        qty->setEditor(colInvInQty->editor());
-        qty->displayTextHook = colInvInQty->displayTextHook;
-        qty->setTag(QtyTag);
-        FAgeQtyColumns.append(qty);
-        if (ShowAmounts) {
-            kvui::Column* amt = grdInvAge->addColumn(QStringLiteral("金额"), QString(), band);
-            amt->setValueType(colInvInAmount->valueType());
-            amt->setEditable(false);
-            amt->setWidth(colInvInAmount->width());
-            amt->setEditor(colInvInAmount->editor());
-            amt->displayTextHook = colInvInAmount->displayTextHook;
-            amt->setTag(AmtTag);
-            FAgeAmtColumns.append(amt);
-        }
+        FAgeQtyColumns.append(addAgeColumn(ShowAmounts ? QStringLiteral("数量") : FGroups[i].Name, band, colInvInQty, QtyTag));
+        if (ShowAmounts)
+            FAgeAmtColumns.append(addAgeColumn(QStringLiteral("金额"), band, colInvInAmount, AmtTag));
     }
     grdInvAge->endUpdate();
 }
@@ -550,12 +533,8 @@ void TInvAgeFrame::loadTop()
     sql += QStringLiteral(" order by ") +
            (ViewScheme.OrderBySQL.trimmed().isEmpty() ? QStringLiteral("ItmNo, AgeBatch, StkName, StpName") : ViewScheme.OrderBySQL);
 
-    try {
-        ExecSQLText(GlobalADOQuery, sql, true, true, false);
-    } catch (const std::exception& e) {
-        ShowError(DataLoadFailed.arg(QString::fromUtf8(e.what())));
+    if (!openResults(sql))
         return;
-    }
     TADOQuery* q = GlobalADOQuery;
     kvui::TreeNode* total = grdInvAge->addNode();
     total->setValue(colInvItmNo, TotalCaption);
@@ -640,12 +619,8 @@ void TInvAgeFrame::loadLines(kvui::TreeNode* AItem)
                         joins + QStringLiteral(" where AgeSchIID=%1 and AgeIID=%2 order by AgeBillDate, AgeBillTypID, AgeBillNo, AgeBillEntry")
                                     .arg(ResultSchemeIID)
                                     .arg(AItem->data().toInt());
-    try {
-        ExecSQLText(GlobalADOQuery, sql, true, true, false);
-    } catch (const std::exception& e) {
-        ShowError(DataLoadFailed.arg(QString::fromUtf8(e.what())));
+    if (!openResults(sql))
         return;
-    }
     TADOQuery* q = GlobalADOQuery;
     const int groups = int(FGroups.size());
     for (; !q->Eof(); q->Next()) {

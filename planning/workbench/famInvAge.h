@@ -122,6 +122,9 @@ private:
     void setFilterEditMode(bool AOn);
     void loadTop();
     void loadLines(kvui::TreeNode* AItem);
+    // An age group's read-only column in ABand, shown as ALike (the quantity
+    // or the amount received) and marked with ATag.
+    kvui::Column* addAgeColumn(const QString& ACaption, int ABand, kvui::Column* ALike, int ATag);
 };
 
 // The view of QZ_MRP.AgeAnalyze after a first analysis; empty when the

@@ -13,6 +13,7 @@
 #include "untDllCommon.h"
 #include "untMRPCalendar.h"
 #include "untMRPUtils.h"
+#include "untLoadFailure.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,6 @@ namespace {
 
 const QString LoadingText = QStringLiteral("正在读取数据, 请稍候...");
 
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %s");
 const QString LimitKindKey = QStringLiteral("[LimitKind]");
 const QString QtyFormat = QStringLiteral("###,###,###,##0.########");
 
@@ -795,17 +795,14 @@ void TMRPAllotFrame::LoadAllotNodes(kvui::TreeNode* ANode)
                 t->clearSelection();
                 t->setFocusedNode(t->topNode(0));
             }
-        } catch (const Exception& e) {
-            failed = true;
-            failure = e.Message;
         } catch (const std::exception& e) {
             failed = true;
-            failure = QString::fromUtf8(e.what());
+            failure = ExceptionText(e);
         }
     }
     if (failed) {
         GlobalADOQuery->Close();
-        ShowError(FormatMessage(DataLoadFailed, {failure}));
+        ShowDataLoadFailed(failure);
     }
 }
 

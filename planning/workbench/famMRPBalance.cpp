@@ -10,6 +10,7 @@
 #include "untMRPViewUtils.h"
 #include "untMRPCalendar.h"
 #include "untMRPUtils.h"
+#include "untLoadFailure.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -25,7 +26,6 @@
 
 namespace {
 
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %s");
 const QString QtyFormat = QStringLiteral("###,###,###,##0.########");
 
 // Half to the even neighbour at eight decimals, as derived quantities are kept.
@@ -385,12 +385,9 @@ void TMRPBalanceFrame::LoadItemNodes()
                 t->clearSelection();
                 t->setFocusedNode(t->topNode(0));
             }
-        } catch (const Exception& e) {
-            failed = true;
-            failure = e.Message;
         } catch (const std::exception& e) {
             failed = true;
-            failure = QString::fromUtf8(e.what());
+            failure = ExceptionText(e);
         }
     }
     // Without item lines the detail shows no bills either.
@@ -398,7 +395,7 @@ void TMRPBalanceFrame::LoadItemNodes()
         NotifyItemLineChanged();
     if (failed) {
         GlobalADOQuery->Close();
-        ShowError(FormatMessage(DataLoadFailed, {failure}));
+        ShowDataLoadFailed(failure);
         return;
     }
     CheckResultRowLimit(rows);

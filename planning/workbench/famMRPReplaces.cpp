@@ -7,6 +7,7 @@
 #include "UDBComm.h"
 #include "untCommonUI.h"
 #include "untMRP.h"
+#include "untLoadFailure.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %s");
 const QString DivertTypeKey = QStringLiteral("[DivertType]");
 
 // Origin types of the supplies and demands (the value list "MrpBillType").
@@ -267,12 +267,7 @@ void TMRPReplacesFrame::RefreshData(bool ARebuild)
         qryReplaces->Close();
         FDataSource->reset();
         QApplication::restoreOverrideCursor();
-        QString reason;
-        if (const auto* ex = dynamic_cast<const Exception*>(&e))
-            reason = ex->Message;
-        else
-            reason = QString::fromUtf8(e.what());
-        ShowError(FormatMessage(DataLoadFailed, {reason}));
+        ShowDataLoadFailed(ExceptionText(e));
     }
 }
 

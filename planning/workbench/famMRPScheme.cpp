@@ -18,6 +18,7 @@
 #include "untMRPCopy.h"
 #include "untMRPDataTypes.h"
 #include "untMRPViewUtils.h"
+#include "untLoadFailure.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,7 +31,6 @@
 
 namespace {
 
-const QString kLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %s");
 const QString kEmptyValue = QStringLiteral("[%s]的内容不能为空!");
 const QString kValueExists = QStringLiteral("[%s]的值(%s)已经存在!");
 const QString kSchemeNameCaption = QStringLiteral("方案名称");
@@ -95,7 +95,7 @@ void TMRPFrame::actRefreshExecute(QObject* ASender)
             cboScheme->clear();
             FSchemeLoadErr = true;
             Pages->setCurrentWidget(tabScheme);
-            ShowError(FormatMessage(kLoadFailed, {QString::fromUtf8(e.what())}));
+            ShowDataLoadFailed(ExceptionText(e));
         }
         for (int i = 0; i < cboScheme->count(); ++i)
             cboSchemeName->addItem(cboScheme->itemText(i), cboScheme->itemData(i));

@@ -10,6 +10,7 @@
 #include "untMRPCalendar.h"
 #include "untMRPUtils.h"
 #include "untMRPViewUtils.h"
+#include "untLoadFailure.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,7 +25,6 @@
 namespace {
 
 const QString QtyFormat = QStringLiteral("###,###,###,##0.########");
-const QString DataLoadFailed = QStringLiteral("读取数据失败, 数据库连接可能不可用!\r\r原因: %s");
 const QString QtyBelowZero = QStringLiteral("[%s]的值(%s)没有大于或等于%s !");
 const QString SaveFailed = QStringLiteral("保存过程中出现意外错误, 操作被中止!");
 const QString SaveDone = QStringLiteral("数据保存完成。");
@@ -488,10 +488,8 @@ void TMRPSuppliesFrame::RefreshData(bool ARebuild)
             qrySupplies->Close();
             ExecSQLText(qrySupplies, BuiltSQL, true, true, false);
             loaded = true;
-        } catch (const Exception& e) {
-            failure = e.Message;
         } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
+            failure = ExceptionText(e);
         }
         if (!loaded)
             qrySupplies->Close();
@@ -501,7 +499,7 @@ void TMRPSuppliesFrame::RefreshData(bool ARebuild)
     if (loaded)
         CheckResultRowLimit(qrySupplies->RecordCount());
     else
-        ShowError(FormatMessage(DataLoadFailed, {failure}));
+        ShowDataLoadFailed(failure);
 }
 
 bool TMRPSuppliesFrame::CheckSchemeState(bool ARefreshData)

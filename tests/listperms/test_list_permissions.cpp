@@ -109,20 +109,36 @@ QStringList keysOf(const QString& ASQL, const QString& AFirst, const QString& AS
     return keys;
 }
 
+// The rows the logged-in user's own grid of the object shows, as "key/key"
+// texts of two of its fields (of AFirst alone when ASecond is empty).
+QStringList gridKeys(const QString& AObjectID, const QString& AFirst, const QString& ASecond)
+{
+    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(AObjectID);
+    if (!def)
+        return {};
+    TViewScheme s;
+    s.ID = AObjectID;
+    s.Supports = voSupportFields | voSupportFilter;
+    s.Params = WriteViewSchemeParam(QString(), FieldsSection, u'|' + AFirst + u'|' + (ASecond.isEmpty() ? QString() : ASecond + u'|'));
+    InfoApplication->ParseViewSchemeSQL(def, &s, GlobalADOQuery);
+    return keysOf(InfoApplication->GetInfoObjectSelectSQL(def, s.FieldsSQL, s.FilterSQL, QString(), QString(), QString(), QString()),
+                  AFirst, ASecond);
+}
+
 // The bill numbers and lines the logged-in user's own grid of the object shows.
 QStringList gridRows(const QString& AObjectID)
 {
     TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(AObjectID);
     if (!def)
         return {};
-    const QString no = fieldNamed(def, QStringLiteral("单据编号")), entry = fieldNamed(def, QStringLiteral("单据行"));
-    TViewScheme s;
-    s.ID = AObjectID;
-    s.Supports = voSupportFields | voSupportFilter;
-    s.Params = WriteViewSchemeParam(QString(), FieldsSection, u'|' + no + u'|' + entry + u'|');
-    InfoApplication->ParseViewSchemeSQL(def, &s, GlobalADOQuery);
-    return keysOf(InfoApplication->GetInfoObjectSelectSQL(def, s.FieldsSQL, s.FilterSQL, QString(), QString(), QString(), QString()),
-                  no, entry);
+    return gridKeys(AObjectID, fieldNamed(def, QStringLiteral("单据编号")), fieldNamed(def, QStringLiteral("单据行")));
+}
+
+// The item codes ("code/", as the pick lists give them) the logged-in user's
+// own grid of 物料计划参数 shows.
+QStringList gridItems()
+{
+    return gridKeys(QStringLiteral("QZ_MRP.Items"), QStringLiteral("ItmNo"), QString());
 }
 
 // The bill numbers and lines a pick list lists, the list cancelled.
@@ -289,16 +305,6 @@ TEST(ListPermissions, TheItemPickListShowsTheItemsTheUsersGridShows)
                                        {QStringLiteral("''")}),
                       QStringLiteral("物料代码"), QString());
     };
-    const auto grid = [&items] {
-        TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(items);
-        TViewScheme s;
-        s.ID = items;
-        s.Supports = voSupportFields | voSupportFilter;
-        s.Params = WriteViewSchemeParam(QString(), FieldsSection, QStringLiteral("|ItmNo|"));
-        InfoApplication->ParseViewSchemeSQL(def, &s, GlobalADOQuery);
-        return keysOf(InfoApplication->GetInfoObjectSelectSQL(def, s.FieldsSQL, s.FilterSQL, QString(), QString(), QString(), QString()),
-                      QStringLiteral("ItmNo"), QString());
-    };
     struct Case {
         const char* what;
         QString condition; // null: the object not granted
@@ -317,7 +323,7 @@ TEST(ListPermissions, TheItemPickListShowsTheItemsTheUsersGridShows)
         grantBuyers(items, c.condition);
         loginAs(buyer(planner));
         const QStringList rows = picked();
-        EXPECT_EQ(rows, onlyIn(all, grid())) << c.what;
+        EXPECT_EQ(rows, onlyIn(all, gridItems())) << c.what;
         EXPECT_LE(rows.size(), c.atMost) << c.what;
         if (c.atMost > 0) {
             EXPECT_FALSE(rows.isEmpty()) << c.what;
@@ -513,22 +519,6 @@ QStringList pickedItems(TPickEditProperties* AProps)
     return pickedItems([AProps] { AProps->ShowPicker(true); });
 }
 
-// The item codes the logged-in user's own grid of QZ_MRP.Items shows.
-QStringList itemGridRows()
-{
-    const QString items = QStringLiteral("QZ_MRP.Items");
-    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(items);
-    if (!def)
-        return {};
-    TViewScheme s;
-    s.ID = items;
-    s.Supports = voSupportFields | voSupportFilter;
-    s.Params = WriteViewSchemeParam(QString(), FieldsSection, QStringLiteral("|ItmNo|"));
-    InfoApplication->ParseViewSchemeSQL(def, &s, GlobalADOQuery);
-    return keysOf(InfoApplication->GetInfoObjectSelectSQL(def, s.FieldsSQL, s.FilterSQL, QString(), QString(), QString(), QString()),
-                  QStringLiteral("ItmNo"), QString());
-}
-
 } // namespace
 
 // Every item pick list and every typed item look-up knows exactly the items
@@ -691,7 +681,7 @@ TEST(ListPermissions, EveryItemPickAndLookUpKnowsOnlyTheItemsTheUsersGridShows)
     for (const Case& c : cases) {
         grantBuyers(QStringLiteral("QZ_MRP.Items"), c.condition);
         loginAs(buyer(planner));
-        const QStringList grid = itemGridRows();   // "code/", as the pick lists give them
+        const QStringList grid = gridItems();   // "code/", as the pick lists give them
         for (int i = 0; i < pickers.size(); ++i) {
             const QStringList rows = pickers[i].list();
             EXPECT_EQ(rows, onlyIn(all[i], grid)) << pickers[i].where << ", " << c.what;
@@ -988,22 +978,6 @@ QStringList lookedUp(const TPickEditProperties& AProps)
 {
     return keysOf(AProps.SQL + QStringLiteral(" where ") + FormatPositional(AProps.WhereOrder, {QStringLiteral("''")}),
                   QStringLiteral("代码"), QString());
-}
-
-// The item codes the logged-in user's own grid of 物料计划参数 shows.
-QStringList gridItems()
-{
-    const QString items = QStringLiteral("QZ_MRP.Items");
-    TInfoObjectDef* def = InfoApplication->GetInfoObjectDef(items);
-    if (!def)
-        return {};
-    TViewScheme s;
-    s.ID = items;
-    s.Supports = voSupportFields | voSupportFilter;
-    s.Params = WriteViewSchemeParam(QString(), FieldsSection, QStringLiteral("|ItmNo|"));
-    InfoApplication->ParseViewSchemeSQL(def, &s, GlobalADOQuery);
-    return keysOf(InfoApplication->GetInfoObjectSelectSQL(def, s.FieldsSQL, s.FilterSQL, QString(), QString(), QString(), QString()),
-                  QStringLiteral("ItmNo"), QString());
 }
 
 } // namespace

@@ -486,19 +486,23 @@ void addSupplies(BillRunState& ARun, const QMap<QString, TOutputQty>& AReleased)
     }
 }
 
+// A release of the supplies above in weekly periods, two lines a bill in
+// date order, of what AReleased leaves open.
+void prepareSupplyRun(BillRunState& ARun, const QMap<QString, TOutputQty>& AReleased)
+{
+    ARun.run.MrpPeriods = weeklyPeriods();
+    ARun.run.OptionsMO.MergePeriods = false;
+    ARun.run.OptionsMO.MaxRows = 2;
+    ARun.run.OptionsMO.SortBy1 = okDate;
+    addSupplies(ARun, AReleased);
+}
+
 } // namespace
 
 TEST_F(BillRun, AReleaseStoppedByAFullDiskAndRunAgainEndsWhereACleanOneDoes)
 {
-    const auto prepare = [](BillRunState& r) {
-        r.run.MrpPeriods = weeklyPeriods();
-        r.run.OptionsMO.MergePeriods = false;
-        r.run.OptionsMO.MaxRows = 2;
-        r.run.OptionsMO.SortBy1 = okDate;
-    };
     // The clean release.
-    prepare(*this);
-    addSupplies(*this, {});
+    prepareSupplyRun(*this, {});
     const TMRPOutputBillResult clean = WriteOutputBills(run, erp, "plan01", events);
     EXPECT_FALSE(clean.Stopped);
     SavedLines cleanLines;
@@ -512,8 +516,7 @@ TEST_F(BillRun, AReleaseStoppedByAFullDiskAndRunAgainEndsWhereACleanOneDoes)
                                         "existing files in the filegroup.");
     BillRunState stopped;
     stopped.Init();
-    prepare(stopped);
-    addSupplies(stopped, {});
+    prepareSupplyRun(stopped, {});
     int n = 0;
     stopped.erp.prepare = [&](FakeBill& b) {
         if (++n == 4)
@@ -531,8 +534,7 @@ TEST_F(BillRun, AReleaseStoppedByAFullDiskAndRunAgainEndsWhereACleanOneDoes)
     // Run again on what was released: together the two give the clean lines.
     BillRunState again;
     again.Init();
-    prepare(again);
-    addSupplies(again, first.released);
+    prepareSupplyRun(again, first.released);
     const SavedLines second = ExpectResumedAsClean(first, again, cleanLines);
     QMap<QString, TOutputQty> total = first.released;
     for (auto it = second.released.cbegin(); it != second.released.cend(); ++it)
@@ -780,14 +782,7 @@ TEST(OutputTreeAfterSave, QuantitiesMoveUpToTheSupplyRow)
 // was released, the two releases together give the clean release's lines.
 TEST_F(BillRun, ARefusedBillKeepsTheLaterPiecesOfItsSuppliesForTheNextRelease)
 {
-    const auto prepare = [](BillRunState& r) {
-        r.run.MrpPeriods = weeklyPeriods();
-        r.run.OptionsMO.MergePeriods = false;
-        r.run.OptionsMO.MaxRows = 2;
-        r.run.OptionsMO.SortBy1 = okDate;
-    };
-    prepare(*this);
-    addSupplies(*this, {});
+    prepareSupplyRun(*this, {});
     WriteOutputBills(run, erp, "plan01", events);
     SavedLines cleanLines;
     cleanLines.take(erp);
@@ -795,8 +790,7 @@ TEST_F(BillRun, ARefusedBillKeepsTheLaterPiecesOfItsSuppliesForTheNextRelease)
     const QString waited = QStringLiteral("另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222): 单据没有保存, 请稍后再保存。");
     BillRunState refused;
     refused.Init();
-    prepare(refused);
-    addSupplies(refused, {});
+    prepareSupplyRun(refused, {});
     int n = 0;
     refused.erp.prepare = [&](FakeBill& b) {
         if (++n == 2)
@@ -812,8 +806,7 @@ TEST_F(BillRun, ARefusedBillKeepsTheLaterPiecesOfItsSuppliesForTheNextRelease)
 
     BillRunState again;
     again.Init();
-    prepare(again);
-    addSupplies(again, first.released);
+    prepareSupplyRun(again, first.released);
     ExpectResumedAsClean(first, again, cleanLines);
 }
 
