@@ -11,11 +11,6 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-namespace {
-
-
-} // namespace
-
 int GetVariantSign(const QVariant& AValue)
 {
     if (!AValue.isValid() || AValue.isNull())

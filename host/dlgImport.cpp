@@ -1,10 +1,10 @@
 #include "dlgImport.h"
 
 #include "EscapeKey.h"
-#include "Exceptions.h"
 #include "MessageBox.h"
 #include "TreeList.h"
 #include "UCommon.h"
+#include "untLoadFailure.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,13 +32,6 @@ namespace {
 
 constexpr int PreviewRows = 10;
 const char* const DragMime = "application/x-korvane-import-column";
-
-QString exceptionText(const std::exception& e)
-{
-    if (auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message;
-    return QString::fromUtf8(e.what());
-}
 
 QString oneLine(QString text)
 {
@@ -894,7 +887,7 @@ void TImportDlg::ImportRows()
             ShowInfo(QStringLiteral("执行完成。"));
         }
     } catch (const std::exception& e) {
-        const QString reason = QStringLiteral("程序执行出现错误!\r\r原因: %1").arg(exceptionText(e));
+        const QString reason = QStringLiteral("程序执行出现错误!\r\r原因: %1").arg(ExceptionText(e));
         pgbProgress->setFormat(QStringLiteral("已执行%1/%2").arg(q).arg(n));
         AddImportLog(mkError, reason + QStringLiteral(" (源数据%1)").arg(src ? src->GetPosition(-1, q) : QString()));
         ShowError(QStringLiteral("执行过程中发现错误, 操作被停止!\r\r") + reason);

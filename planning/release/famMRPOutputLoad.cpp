@@ -69,7 +69,6 @@ void setDeptOrDefault(kvui::TreeNode* n, kvui::Column* AIDCol, kvui::Column* ANa
     }
 }
 
-
 } // namespace
 
 bool TMRPOutputFrame::LoadSupplies(kvui::TreeNode* ANode)
