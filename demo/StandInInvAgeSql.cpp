@@ -46,8 +46,10 @@ bool prepareRunTables(kvtsql::ProcedureCall& call)
         "ID nvarchar(50), Entry int, Qty decimal(28,8), Pieces int)\r"
         "if object_id('tempdb..#QZ_TransferSource') is null create table #QZ_TransferSource (TypID nvarchar(50), "
         "ID nvarchar(50), Entry int, Qty decimal(28,8))\r"
-        "if object_id('tempdb..#QZ_TransferOrigin') is null create table #QZ_TransferOrigin (TypID nvarchar(50), "
+        "if object_id('tempdb..#QZ_TransferOrigin') is null begin create table #QZ_TransferOrigin (TypID nvarchar(50), "
         "ID nvarchar(50), Entry int, Part int, FromTypID nvarchar(50), FromID nvarchar(50), FromEntry int, Qty decimal(28,8))\r"
+        "create index #QZ_TmpIdx_TransferOrigin on #QZ_TransferOrigin (TypID, ID, Entry)\r"
+        "end\r"
         "if object_id('tempdb..#QZ_TransferPiece') is null create table #QZ_TransferPiece (TypID nvarchar(50), "
         "ID nvarchar(50), Entry int, FromTypID nvarchar(50), FromID nvarchar(50), FromEntry int)"));
     if (!rowsOf(call.run(QStringLiteral("select top 1 BillTypID from #QZ_MRP_LastStockInBillsB"))).isEmpty())

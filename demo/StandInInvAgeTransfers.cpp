@@ -56,6 +56,19 @@ struct Line {
     QString source;
     enum { Untraced, Tracing, Traced } state = Untraced;
     QList<Part> parts;
+    // the first of the parts not wholly handed on or kept yet, and where it begins
+    qsizetype handed = 0;
+    Decimal handedAt;
+    Decimal left() const { return qty - reserved - given; }
+};
+
+// The receipt lines at one stock, place and batch: oldest first, and those
+// dated on or before the transfers traced so far that may have something
+// left, newest last.
+struct Source {
+    QStringList receipts;
+    qsizetype next = 0;
+    QStringList open;
 };
 
 QString lineKey(const QVariant& typ, const QVariant& id, const QVariant& entry)
@@ -75,7 +88,7 @@ void append(QList<Part>& parts, const Part& part)
 class Tracer {
 public:
     QHash<QString, Line> lines;
-    QHash<QString, QStringList> receiptsAt;  // stock, place and batch: its receipt lines, newest first
+    QHash<QString, Source> sources;  // by stock, place and batch
 
     // The receipts a transfer-in line took its goods from: at its source, the
     // newest on or before its day first, each giving what neither its own
@@ -83,6 +96,9 @@ public:
     // traced first (a transfer of the same day may come later in the order);
     // one whose tracing led here (a cycle of transfers on one day) gives
     // nothing. What no receipt is left for stays the line itself.
+    // Transfers are traced in the order of their days, so the receipts of a
+    // source become open in their order and a used-up one is dropped for
+    // good: each receipt is looked at a few times, not once per transfer.
     void trace(const QString& key)
     {
         Line& t = lines[key];
@@ -90,28 +106,31 @@ public:
             return;
         t.state = Line::Tracing;
         Decimal rest = t.qty;
-        const QStringList candidates = receiptsAt.value(t.source);
-        for (const QString& from : candidates) {
-            if (rest <= Decimal())
-                break;
-            if (from == key)
-                continue;
-            Line& r = lines[from];
-            if (r.date > t.date)
-                continue;
-            if (r.transfer) {
-                if (r.state == Line::Tracing)
+        const auto s = sources.find(t.source);
+        if (s != sources.end()) {
+            while (s->next < s->receipts.size() && lines.constFind(s->receipts.at(s->next))->date <= t.date)
+                s->open << s->receipts.at(s->next++);
+            dropUsedUp(*s);
+            // a same-day line traced below may drop used-up lines above i
+            for (qsizetype i = s->open.size() - 1; i >= 0 && rest > Decimal(); i = std::min(i, s->open.size()) - 1) {
+                const QString from = s->open.at(i);
+                if (from == key)
                     continue;
-                trace(from);
+                Line& r = lines[from];
+                if (r.transfer) {
+                    if (r.state == Line::Tracing)
+                        continue;
+                    trace(from);
+                }
+                if (r.left() <= Decimal())
+                    continue;
+                const Decimal taken = std::min(r.left(), rest);
+                for (const Part& p : handOut(from, r, taken))
+                    append(t.parts, p);
+                r.given = r.given + taken;
+                rest = rest - taken;
             }
-            const Decimal left = r.qty - r.reserved - r.given;
-            if (left <= Decimal())
-                continue;
-            const Decimal taken = std::min(left, rest);
-            for (const Part& p : handOut(from, r, taken))
-                append(t.parts, p);
-            r.given = r.given + taken;
-            rest = rest - taken;
+            dropUsedUp(*s);
         }
         if (rest > Decimal())
             append(t.parts, Part{key, rest});
@@ -119,28 +138,33 @@ public:
     }
 
 private:
+    void dropUsedUp(Source& s) const
+    {
+        while (!s.open.isEmpty() && lines.constFind(s.open.last())->left() <= Decimal())
+            s.open.removeLast();
+    }
+
     // What a receipt hands a transfer out of its stock: a receipt its own
     // goods; a transfer-in line those of its goods that come after what its
     // own stock row keeps (the newest) and what it handed out before.
-    static QList<Part> handOut(const QString& key, const Line& r, const Decimal& qty)
+    static QList<Part> handOut(const QString& key, Line& r, const Decimal& qty)
     {
         if (!r.transfer)
             return {Part{key, qty}};
+        const Decimal from = r.reserved + r.given;
+        while (r.handed < r.parts.size() && r.handedAt + r.parts.at(r.handed).qty <= from) {
+            r.handedAt = r.handedAt + r.parts.at(r.handed).qty;
+            ++r.handed;
+        }
         QList<Part> out;
-        Decimal skip = r.reserved + r.given, want = qty;
-        for (const Part& p : r.parts) {
-            if (want <= Decimal())
-                break;
-            Decimal available = p.qty;
-            if (skip >= available) {
-                skip = skip - available;
-                continue;
-            }
-            available = available - skip;
-            skip = Decimal();
-            const Decimal piece = std::min(available, want);
+        Decimal at = r.handedAt, want = qty;
+        for (qsizetype i = r.handed; i < r.parts.size() && want > Decimal(); ++i) {
+            const Part& p = r.parts.at(i);
+            const Decimal end = at + p.qty;
+            const Decimal piece = std::min(end - std::max(at, from), want);
             out << Part{p.origin, piece};
             want = want - piece;
+            at = end;
         }
         return out;
     }
@@ -245,9 +269,11 @@ void traceTransfers(kvtsql::ProcedureCall& call, const QVariant& cutOff)
         line.reserved = std::min(line.qty, unexplained.value(row));
         unexplained[row] = unexplained.value(row) - line.reserved;
         const QString key = lineKey(r.value(0), r.value(1), r.value(2));
-        tracer.receiptsAt[keyOf(r, 5, 5)] << key;
+        tracer.sources[keyOf(r, 5, 5)].receipts << key;
         tracer.lines.insert(key, line);
     }
+    for (Source& s : tracer.sources)
+        std::reverse(s.receipts.begin(), s.receipts.end());
     QStringList order;
     for (const QList<QVariant>& t : transfers) {
         const QString key = lineKey(t.value(0), t.value(1), t.value(2));

@@ -16,6 +16,9 @@
 
 #include <QListWidget>
 
+#include <random>
+#include <vector>
+
 using kvtest::DemoLogin;
 using namespace invagetest;
 
@@ -275,4 +278,81 @@ TEST(InvAgeTransfers, LongAndHostileIdentitiesAndManyDigits)
                   .toStdString(),
               "RT-134-1|100000000000.00000001;RT-134-2|23456789012.12345677");
     EXPECT_EQ(brokenInvariants(iid), "");
+}
+
+// Histories drawn at random (a fixed seed): receipts, issues, goods sent back
+// and transfers among K01, K02 and K03, some on one day, some after the
+// cut-off, none taking more than its stock held. Each keeps the rules above,
+// explains every stock row whole (all its goods came from receipts), and its
+// lines outside K02 do not depend on K02 being analysed or the stocks merged.
+TEST(InvAgeTransfers, RandomHistoriesKeepTheRules)
+{
+    std::mt19937 random(20261130);
+    const auto draw = [&random](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    const char* const stockNames[] = {"K01", "K02", "K03"};
+    std::vector<std::string> histories;
+    for (int n = 0; n < 400; ++n) {
+        QMap<QString, int> halves;  // the stock of each stock, in halves
+        QDate day = QDate(2026, 8, 1).addDays(draw(0, 80));
+        QStringList bills;
+        const int events = draw(3, 12);
+        for (int e = 0; e < events; ++e) {
+            day = day.addDays(draw(0, 3) == 0 ? 0 : draw(1, 9));
+            const QString date = day.toString(QStringLiteral("yyyyMMdd"));
+            const QString at = QLatin1String(stockNames[draw(0, 2)]), to = QLatin1String(stockNames[draw(0, 2)]);
+            const int kind = draw(0, 9), want = draw(1, 20);
+            const auto qty = [](int h) { return QString::number(h / 2) + (h % 2 ? QStringLiteral(".5") : QString()); };
+            if (kind < 4 || halves.value(at) == 0) {
+                bills << QStringLiteral("R %1 %2 %3").arg(date, qty(want), at);
+                halves[at] += want;
+                continue;
+            }
+            const int h = std::min(want, halves.value(at));
+            halves[at] -= h;
+            if (kind < 6)
+                bills << QStringLiteral("I %1 %2 %3").arg(date, qty(h), at);
+            else if (kind < 7)
+                bills << QStringLiteral("R %1 -%2 %3").arg(date, qty(h), at);
+            else if (to != at) {
+                bills << QStringLiteral("T %1 %2 %3 %4").arg(date, qty(h), at, to);
+                halves[to] += h;
+            } else
+                halves[at] += h;
+        }
+        histories.push_back(bills.join(u';').toStdString());
+    }
+    QList<Case> cases;
+    std::vector<std::string> items;
+    items.reserve(histories.size());
+    for (size_t n = 0; n < histories.size(); ++n)
+        items.push_back(QStringLiteral("IXR-%1").arg(n, 3, 10, QLatin1Char('0')).toStdString());
+    for (size_t n = 0; n < histories.size(); ++n)
+        cases << Case{items[n].c_str(), histories[n].c_str(), ""};
+    const Fixture rows(fixtureOf(cases), QStringLiteral("delete QZ_MRP_Inventory where InvItmID like 'IXR-%'\r"
+                                                        "delete QZ_MRP_StockBills where StbItmID like 'IXR-%'"));
+    const std::unique_ptr<Shown> shown = analyse(stocks(false, true));
+    ASSERT_TRUE(shown->frame);
+    const int iid = shown->frame->ResultSchemeIID;
+    EXPECT_EQ(brokenInvariants(iid), "");
+    const auto unexplained = [](int AScheme) {
+        return kvtest::rows(QStringLiteral("select AgeItmID, AgeStkID, AgeQty, AgeInQty from QZ_MRP_InvAgeMain where AgeSchIID=%1 "
+                                           "and AgeItmID like 'IXR-%' and AgeQty>0 and isnull(AgeInQty,0)<>AgeQty order by AgeItmID")
+                                .arg(AScheme))
+            .join(u'\n')
+            .toStdString();
+    };
+    EXPECT_EQ(unexplained(iid), "");
+    const struct {
+        bool merged, withK02;
+    } filters[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& f : filters) {
+        SCOPED_TRACE(std::string(f.merged ? "merged" : "apart") + (f.withK02 ? ", all stocks" : ", K02 left out"));
+        const std::unique_ptr<Shown> other = analyse(stocks(f.merged, f.withK02));
+        ASSERT_TRUE(other->frame);
+        EXPECT_EQ(brokenInvariants(other->frame->ResultSchemeIID), "");
+        EXPECT_EQ(unexplained(other->frame->ResultSchemeIID), "");
+        for (size_t n = 0; n < histories.size(); ++n)
+            EXPECT_EQ(linesBesideK02(other->frame->ResultSchemeIID, items[n].c_str()), linesBesideK02(iid, items[n].c_str()))
+                << items[n] << ": " << histories[n];
+    }
 }
