@@ -614,9 +614,11 @@ QString typeName(const TypeInfo& t)
 
 void Translator::refuseConversion(const TypeInfo& from, const TypeInfo& to, const QString& toName)
 {
-    // no binary value converts to a float, and no date or time to or from a number
+    // no binary value converts to a float, no date or time to or from a number, and no
+    // date to a time or time to a date (neither holds the other's part)
     const bool refused = (from.type == SqlType::Binary && to.type == SqlType::Float)
-                         || (from.dateForm && to.numeric()) || (to.dateForm && from.numeric());
+                         || (from.dateForm && to.numeric()) || (to.dateForm && from.numeric())
+                         || (from.dateForm && to.dateForm && from.dateForm != to.dateForm);
     if (refused)
         raise(529, QStringLiteral("Explicit conversion from data type %1 to %2 is not allowed.").arg(typeName(from), toName));
 }

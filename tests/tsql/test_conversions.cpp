@@ -87,6 +87,8 @@ TEST(TsqlConversions, ConversionsTheServerDoesNotMakeAreRefused)
         {"a date to a decimal", "select cast(cast('20260301' as date) as decimal(10,2))", 529, {}},
         {"a time to float", "select cast(cast('10:30' as time) as float)", 529, {}},
         {"an int to a date", "select cast(1 as date)", 529, {}},
+        {"a date to a time", "declare @d date = '20260301' select cast(@d as time)", 529, {}},
+        {"a time to a date", "select convert(date, cast('10:30' as time))", 529, {}},
         // what the server does convert
         {"a datetime to int and float", "select cast(d as int), cast(d as float) from C", 0, {"46080|46080"}},
         // a date met with a datetime is a datetime
