@@ -774,8 +774,8 @@ QString moneyText(const QString& text)
 {
     QString s = text.trimmed();
     int at = s.startsWith(u'-') || s.startsWith(u'+') ? 1 : 0;
+    // after the sign or before it ('-$12', '$-12')
     if (at < s.size() && s[at].category() == QChar::Symbol_Currency) s.remove(at, 1);
-    else if (at == 0 && s.size() > 1 && s[0].category() == QChar::Symbol_Currency && (s[1] == u'-' || s[1] == u'+')) s.remove(0, 1);
     // commas between digits only: a text of commas alone stays no number
     for (int i = s.size() - 2; i > 0; --i)
         if (s[i] == u',' && s[i - 1].isDigit() && (s[i + 1].isDigit() || s[i + 1] == u',')) s.remove(i, 1);

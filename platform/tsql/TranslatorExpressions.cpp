@@ -40,11 +40,18 @@ static bool decimalPair(const TypeInfo& a, const TypeInfo& b)
     return (a.type == SqlType::Decimal && numericOrNull(b)) || (b.type == SqlType::Decimal && numericOrNull(a));
 }
 
-// A stored column as it is read: a date column of an older set may hold a time of day
-// (an earlier version kept the time it was given), and a date is its day alone.
+// Whether a stored column is read through kv_dt: a date or time column of an older set
+// may hold a whole datetime (an earlier version kept what it was given, and a second
+// user's older version still may), and a date is its day alone, a time its time of day.
+static bool readAsItsPart(const TypeInfo& t, bool stored)
+{
+    return stored && (t.dateForm == 'd' || t.dateForm == 't');
+}
+
 static QString storedDate(const QString& sql, const TypeInfo& t, bool stored)
 {
-    return stored && t.dateForm == 'd' ? "kv_dt(" + sql + ", 'date')" : sql;
+    if (!readAsItsPart(t, stored)) return sql;
+    return "kv_dt(" + sql + (t.dateForm == 'd' ? ", 'date')" : ", 'time')");
 }
 
 // ---------------------------------------------------------------- expressions
@@ -320,7 +327,8 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
     }
     case EK::Star: {
         const QString all = e.parts.isEmpty() ? QStringLiteral("*") : quote(tableName(e.parts)) + ".*";
-        // a table with a date column gives its columns one by one, the date read as its day
+        // a table with a date or time column gives its columns one by one, that column
+        // read as its day or its time of day
         QStringList columns;
         bool dated = false;
         for (const Source& src : scope.sources) {
@@ -331,8 +339,9 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             const QString qualifier = quote(src.alias.isEmpty() ? src.table : src.alias) + ".";
             for (const OutputColumn& c : src.cols) {
                 const QString column = storedDate(qualifier + quote(c.name), c.type, c.stored);
-                dated = dated || (c.stored && c.type.dateForm == 'd');
-                columns << (c.stored && c.type.dateForm == 'd' ? column + " AS " + quote(c.name) : column);
+                const bool part = readAsItsPart(c.type, c.stored);
+                dated = dated || part;
+                columns << (part ? column + " AS " + quote(c.name) : column);
             }
         }
         return dated ? columns.join(", ") : all;
@@ -605,9 +614,11 @@ QString typeName(const TypeInfo& t)
 
 void Translator::refuseConversion(const TypeInfo& from, const TypeInfo& to, const QString& toName)
 {
-    // no binary value converts to a float, and no date or time to or from a number
+    // no binary value converts to a float, no date or time to or from a number, and no
+    // date to a time or time to a date (neither holds the other's part)
     const bool refused = (from.type == SqlType::Binary && to.type == SqlType::Float)
-                         || (from.dateForm && to.numeric()) || (to.dateForm && from.numeric());
+                         || (from.dateForm && to.numeric()) || (to.dateForm && from.numeric())
+                         || (from.dateForm && to.dateForm && from.dateForm != to.dateForm);
     if (refused)
         raise(529, QStringLiteral("Explicit conversion from data type %1 to %2 is not allowed.").arg(typeName(from), toName));
 }

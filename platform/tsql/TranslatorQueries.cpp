@@ -101,8 +101,8 @@ QString Translator::branchSql(const Select& s, const Scope* parent, QList<Output
         QString sql = collated(expr(it.expr, scope, t), t, it.expr);
         QString name = it.alias;
         if (name.isEmpty() && it.expr->kind == EK::Column) name = it.expr->parts.last();
-        // (a date column is read through a function: named too)
-        if (!it.alias.isEmpty() || it.expr->kind != EK::Column || t.dateForm == 'd') sql += " AS " + quote(name);
+        // (a date or time column is read through a function: named too)
+        if (!it.alias.isEmpty() || it.expr->kind != EK::Column || t.dateForm == 'd' || t.dateForm == 't') sql += " AS " + quote(name);
         items << sql;
         cols->append({name, t, storedColumn(it.expr, scope)});
     }

@@ -87,6 +87,8 @@ TEST(TsqlConversions, ConversionsTheServerDoesNotMakeAreRefused)
         {"a date to a decimal", "select cast(cast('20260301' as date) as decimal(10,2))", 529, {}},
         {"a time to float", "select cast(cast('10:30' as time) as float)", 529, {}},
         {"an int to a date", "select cast(1 as date)", 529, {}},
+        {"a date to a time", "declare @d date = '20260301' select cast(@d as time)", 529, {}},
+        {"a time to a date", "select convert(date, cast('10:30' as time))", 529, {}},
         // what the server does convert
         {"a datetime to int and float", "select cast(d as int), cast(d as float) from C", 0, {"46080|46080"}},
         // a date met with a datetime is a datetime
@@ -204,18 +206,19 @@ TEST(TsqlConversions, ADateIsWrittenAndReadInItsStyle)
     });
 }
 
-// A date column of an older set may hold a time of day, which an earlier version
-// stored there: it is read as its day alone, wherever it is read, and a datetime
-// column keeps its time.
+// A date or time column of an older set may hold a whole datetime, which an earlier
+// version stored there: a date is read as its day alone and a time as its time of day,
+// wherever it is read, beside the values this version writes; a datetime column keeps
+// its time.
 TEST(TsqlConversions, AnOlderDateColumnIsReadAsItsDay)
 {
     ScratchDb db;
-    db.ok("create table O (id int not null, k date null, t datetime null)\n"
-          "insert O values (1, '2026-03-01', '2026-03-01 10:30')\ninsert O values (2, '2026-03-01', '2026-03-01 18:00')");
+    db.ok("create table O (id int not null, k date null, t datetime null, h time null)\n"
+          "insert O values (1, '2026-03-01', '2026-03-01 10:30', null)\ninsert O values (2, '2026-03-01', '2026-03-01 18:00', null)");
     db.conn.reset();
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.path().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "update O set k = t", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "update O set k = t, h = t", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
     db.conn = Connection::open(db.path());
     const QList<AnswerCase> cases = {
@@ -224,11 +227,16 @@ TEST(TsqlConversions, AnOlderDateColumnIsReadAsItsDay)
         {"compared", "select count(*) from O where k = '20260301' and o.k < t", 0, {"2"}},
         {"grouped", "select k, count(*) from O group by k", 0, {"2026-03-01 00:00:00.000|2"}},
         {"datediff", "select datediff(minute, k, t), datediff(day, O.k, '20260302') from O where id = 2", 0, {"1080|1"}},
-        {"every column", "select * from O where id = 1", 0, {"1|2026-03-01 00:00:00.000|2026-03-01 10:30:00.000"}},
+        {"every column", "select * from O where id = 1", 0,
+         {"1|2026-03-01 00:00:00.000|2026-03-01 10:30:00.000|1900-01-01 10:30:00.000"}},
         {"every column of one source", "select b.* from O a join O b on a.id = b.id where a.id = 2", 0,
-         {"2|2026-03-01 00:00:00.000|2026-03-01 18:00:00.000"}},
+         {"2|2026-03-01 00:00:00.000|2026-03-01 18:00:00.000|1900-01-01 18:00:00.000"}},
         {"into a variable and a work table", "declare @d date select @d = k from O where id = 2 select k into #K from O "
          "select distinct k, @d from #K", 0, {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000"}},
+        {"a time beside one this version writes", "insert O values (3, null, null, cast('2026-03-05 12:00' as datetime))\n"
+         "select id, h from O where h < cast('17:00' as time) order by h", 0,
+         {"1|1900-01-01 10:30:00.000", "3|1900-01-01 12:00:00.000"}},
+        {"times apart", "select datediff(minute, min(h), max(h)) from O", 0, {"450"}},
     };
     for (const AnswerCase& c : cases)
         runAnswerCase(db, c);
