@@ -318,9 +318,18 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
     };
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, wal.constData(), RENAME_NOREPLACE) != 0) {
         if (errno != EXDEV) cannotPlace(errno);
-        // on another disk: a whole copy beside the set first, under a kept log's
-        // name (a kill leaves one of the two, each whole, for the next call), and
-        // the log kept there removed before the copy is named as the set's log
+        // On another disk: one call at a time brings the log across, holding it until
+        // its copy is the set's log; a second call would take up the same copy and,
+        // finding the kept log gone, remove it under the first.
+        const HeldFile bringing = HeldFile::holdExisting(from);
+        if (!bringing.valid() && errno == EWOULDBLOCK)
+            cannotMake(databaseFile, QStringLiteral("another program is bringing the log \"%1\" into it now: run the "
+                                                    "command again once that program has ended")
+                                         .arg(QFile::decodeName(from)));
+        if (!bringing.valid()) cannotPlace(errno);
+        // a whole copy beside the set first, under a kept log's name (a kill leaves
+        // one of the two, each whole, for the next call), and the log kept there
+        // removed before the copy is named as the set's log
         const QByteArray local = copyBeside(from, path);
         if (local.isEmpty()) cannotPlace(errno);
         if (::unlink(from.constData()) != 0) {
