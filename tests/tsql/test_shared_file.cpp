@@ -767,6 +767,24 @@ TEST_F(SharedFile, TwoCallsBringingOneLogInAtOnceLoseNothing)
     EXPECT_TRUE(keptLogs(moved).isEmpty()) << "no copy left to bring in again";
 }
 
+// A set whose name holds what a name pattern reads as one ("[", "?", "*"), or that
+// begins with a dot: a whole copy of a log beside it that a call ended before
+// left there still refuses its opening.
+TEST_F(SharedFile, ACopyBesideASetOfAnyNameRefusesItsOpening)
+{
+    for (const char* name : {"plant [a].kvdb", "what?.kvdb", "*.kvdb", ".hidden.kvdb"}) {
+        SCOPED_TRACE(name);
+        const QString set = dir.filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(QFile::copy(file, set));
+        const QString copy = set + QStringLiteral("-wal.moved-0123456789abcdef-in");
+        ASSERT_TRUE(QFile::copy(file, copy));
+        const QString refused = valuesIn(set);
+        EXPECT_TRUE(refused.contains("not in the set yet") && refused.contains(copy)) << refused.toStdString();
+        ASSERT_TRUE(QFile::remove(copy));
+        EXPECT_EQ(valuesIn(set), values({}));
+    }
+}
+
 // korvane-sql bringing a log in from another disk, ended after it removed the kept
 // log and before it named its copy beside the set as the set's log: the set is not
 // shown without those saves (refused in words that name the copy), and bringing the
