@@ -159,8 +159,12 @@ void moveIntoPlace(const QString& built, const QString& target)
 
 bool buildDatabaseFile(const QString& target, const std::function<bool(Connection&)>& fill)
 {
-    if (QFileInfo::exists(target))
+    if (QFileInfo::exists(target)) {
+        // a maker killed once its build had the name leaves its lock file: the next
+        // make of the name clears it even so
+        removeAbandonedBuilds(target);
         cannotMake(target, existsAlready());
+    }
     BuildingFile building(target);
     const QString& built = building.name();
     {

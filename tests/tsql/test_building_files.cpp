@@ -268,6 +268,27 @@ TEST_F(BuildingFiles, WhatAKilledMakerLeftIsClearedWhateverTheTargetsName)
     }
 }
 
+// A maker killed after its build took the target's name, before it removed its
+// lock file, leaves the lock file beside a whole set: the next make of the name,
+// refused as the file exists, clears it even so.
+TEST_F(BuildingFiles, ALockFileLeftBesideAWholeSetIsClearedByTheNextMake)
+{
+    ASSERT_TRUE(kvtsql::buildDatabaseFile(target, [](kvtsql::Connection&) { return true; }));
+    const QString lock = target + QStringLiteral(".0123456789abcdef.tmp.lock");
+    {
+        QFile left(lock);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    }
+    try {
+        kvtsql::buildDatabaseFile(target, [](kvtsql::Connection&) { return true; });
+        ADD_FAILURE() << "made over an existing file";
+    } catch (const kvtsql::SqlException& e) {
+        EXPECT_TRUE(e.errors.first().message.contains("exists already")) << e.errors.first().message.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_TRUE(QFile::exists(target));
+}
+
 // A live build of another target whose name is this one's and a number
 // ("new.kvdb.4194305", its build named with 16 random digits) is not taken for
 // what an older program left ("<target>.<process>.<n>.tmp") and removed.
