@@ -28,6 +28,17 @@ namespace {
 
 QString existsAlready() { return QStringLiteral("the file exists already"); }
 
+// The names of the files in folder that begin with prefix, taken as it is: a name
+// filter would read "[", "*" and "?" in a set's own name as patterns, and leave
+// out the files of a set whose name begins with a dot.
+QStringList namesBeginningWith(const QDir& folder, const QString& prefix)
+{
+    QStringList names;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith(prefix)) names << name;
+    return names;
+}
+
 } // namespace
 
 void removeDatabaseFiles(const QString& file)
@@ -44,15 +55,17 @@ void removeAbandonedBuilds(const QString& target)
     // a build whose maker no longer holds it (whatever ended it)
     static const QString heldPattern = QStringLiteral("^%1\\.[0-9a-f]{16}\\.tmp\\.lock$");
     const QRegularExpression held(heldPattern.arg(escaped));
-    for (const QString& name : dir.entryList({info.fileName() + QStringLiteral(".*.tmp.lock")}, QDir::Files | QDir::Hidden)) {
+    for (const QString& name : namesBeginningWith(dir, info.fileName() + u'.')) {
         if (!held.match(name).hasMatch()) continue;
         const QString lock = dir.filePath(name);
         removeWhenAbandoned(QFile::encodeName(lock), [&] { removeDatabaseFiles(lock.chopped(5)); });
     }
     // "<target>.<process>.<n>.tmp", left by a build of an older program, which
-    // named them by its process: removed once no process has that id
-    const QRegularExpression older(QStringLiteral("^%1\\.(\\d+)\\.\\d+\\.tmp$").arg(escaped));
-    for (const QString& name : dir.entryList({info.fileName() + QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden)) {
+    // named them by its process: removed once no process has that id (a process id
+    // has at most 7 digits and their count few, never the 16 random digits of a
+    // build of "<target>.<digits>")
+    const QRegularExpression older(QStringLiteral("^%1\\.(\\d{1,7})\\.\\d{1,10}\\.tmp$").arg(escaped));
+    for (const QString& name : namesBeginningWith(dir, info.fileName() + u'.')) {
         const QRegularExpressionMatch m = older.match(name);
         if (!m.hasMatch()) continue;
         const pid_t pid = pid_t(m.captured(1).toLongLong());
@@ -146,8 +159,12 @@ void moveIntoPlace(const QString& built, const QString& target)
 
 bool buildDatabaseFile(const QString& target, const std::function<bool(Connection&)>& fill)
 {
-    if (QFileInfo::exists(target))
+    if (QFileInfo::exists(target)) {
+        // a maker killed once its build had the name leaves its lock file: the next
+        // make of the name clears it even so
+        removeAbandonedBuilds(target);
         cannotMake(target, existsAlready());
+    }
     BuildingFile building(target);
     const QString& built = building.name();
     {
@@ -178,8 +195,8 @@ QStringList wholeCopiesBeside(const QString& set)
     const QFileInfo info(set);
     const QDir folder(info.absolutePath());
     QStringList found;
-    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral("-wal.moved-*-in")}, QDir::Files))
-        found << folder.filePath(name);
+    for (const QString& name : namesBeginningWith(folder, info.fileName() + QStringLiteral("-wal.moved-")))
+        if (name.endsWith(QLatin1String("-in"))) found << folder.filePath(name);
     return found;
 }
 
@@ -240,7 +257,7 @@ QByteArray copyBeside(const QByteArray& from, const QString& set)
     for (const QString& name : wholeCopiesBeside(set))
         if (sameContent(name, source.fileName())) return QFile::encodeName(name);
     const QDir folder(info.absolutePath());
-    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral("-wal.taking-*")}, QDir::Files | QDir::Hidden))
+    for (const QString& name : namesBeginningWith(folder, info.fileName() + QStringLiteral("-wal.taking-")))
         removeWhenAbandoned(QFile::encodeName(folder.filePath(name)));
     const QByteArray wal = QFile::encodeName(set + QStringLiteral("-wal"));
     HeldFile building = HeldFile::create(wal + ".taking-", QByteArray());
@@ -283,7 +300,7 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
                                                 "once), then bring the kept log in"));
     if (!QFileInfo(log).isFile()) {
         const QFileInfo set(path);
-        const QStringList beside = QDir(set.absolutePath()).entryList({set.fileName() + QStringLiteral("-wal.moved-*")}, QDir::Files);
+        const QStringList beside = namesBeginningWith(QDir(set.absolutePath()), set.fileName() + QStringLiteral("-wal.moved-"));
         if (!beside.isEmpty())
             cannotMake(databaseFile, QStringLiteral("there is no log \"%1\"; one kept beside the set, \"%2\", may be brought in")
                                          .arg(log, set.absolutePath() + u'/' + beside.first()));
@@ -318,9 +335,18 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
     };
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, wal.constData(), RENAME_NOREPLACE) != 0) {
         if (errno != EXDEV) cannotPlace(errno);
-        // on another disk: a whole copy beside the set first, under a kept log's
-        // name (a kill leaves one of the two, each whole, for the next call), and
-        // the log kept there removed before the copy is named as the set's log
+        // On another disk: one call at a time brings the log across, holding it until
+        // its copy is the set's log; a second call would take up the same copy and,
+        // finding the kept log gone, remove it under the first.
+        const HeldFile bringing = HeldFile::holdExisting(from);
+        if (!bringing.valid() && errno == EWOULDBLOCK)
+            cannotMake(databaseFile, QStringLiteral("another program is bringing the log \"%1\" into it now: run the "
+                                                    "command again once that program has ended")
+                                         .arg(QFile::decodeName(from)));
+        if (!bringing.valid()) cannotPlace(errno);
+        // a whole copy beside the set first, under a kept log's name (a kill leaves
+        // one of the two, each whole, for the next call), and the log kept there
+        // removed before the copy is named as the set's log
         const QByteArray local = copyBeside(from, path);
         if (local.isEmpty()) cannotPlace(errno);
         if (::unlink(from.constData()) != 0) {

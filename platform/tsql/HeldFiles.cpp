@@ -60,6 +60,23 @@ HeldFile HeldFile::create(const QByteArray& prefix, const QByteArray& suffix)
     return {};
 }
 
+HeldFile HeldFile::holdExisting(const QByteArray& path)
+{
+    HeldFile held;
+    held.fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (held.fd < 0) return {};
+    held.name = path;
+    int code = 0;
+    if (!hold(held.fd, false) && errno == EWOULDBLOCK) code = EWOULDBLOCK;
+    // removed by the process that held it before
+    else if (!nameLeadsTo(path, held.fd)) code = ENOENT;
+    if (code == 0) return held;
+    ::close(held.fd);
+    held.fd = -1;
+    errno = code;
+    return {};
+}
+
 HeldFile::HeldFile(HeldFile&& other) noexcept : fd(other.fd), name(std::move(other.name)), part(std::move(other.part))
 {
     other.fd = -1;

@@ -27,6 +27,10 @@ public:
     // or destroyed (on a file system that keeps no such locks it is made unheld,
     // and nobody can take it for abandoned). Invalid (errno set) when it cannot be made.
     static HeldFile create(const QByteArray& prefix, const QByteArray& suffix);
+    // Holds the file at path, made by another. Invalid when another process holds it
+    // (errno EWOULDBLOCK) or path leads to no file (ENOENT); on a file system that
+    // keeps no such locks, valid without a hold.
+    static HeldFile holdExisting(const QByteArray& path);
 
     HeldFile() = default;
     HeldFile(HeldFile&& other) noexcept;

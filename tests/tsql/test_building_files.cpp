@@ -246,3 +246,63 @@ TEST_F(BuildingFiles, ANameTheDiskDidNotTakeIsTakenBack)
         ASSERT_TRUE(QFile::remove(target));
     }
 }
+
+// What a killed maker left beside a target of any name (one holding what a name
+// pattern reads as one, or beginning with a dot) is cleared by the next make of
+// it: a build nobody holds, and one an older program named by its process.
+TEST_F(BuildingFiles, WhatAKilledMakerLeftIsClearedWhateverTheTargetsName)
+{
+    for (const char* name : {"plant [a].kvdb", "what?.kvdb", "*.kvdb", ".hidden.kvdb"}) {
+        SCOPED_TRACE(name);
+        const QString named = dir.filePath(QString::fromUtf8(name));
+        const QString build = named + QStringLiteral(".0123456789abcdef.tmp");
+        const QString older = named + QStringLiteral(".4194305.1.tmp");   // no process has that id
+        const QStringList left{build, build + QStringLiteral("-wal"), build + QStringLiteral(".lock"), older};
+        for (const QString& f : left) {
+            QFile part(f);
+            ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(kvtsql::buildDatabaseFile(named, [](kvtsql::Connection&) { return true; }));
+        for (const QString& f : left) EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+        EXPECT_TRUE(QFile::exists(named));
+    }
+}
+
+// A maker killed after its build took the target's name, before it removed its
+// lock file, leaves the lock file beside a whole set: the next make of the name,
+// refused as the file exists, clears it even so.
+TEST_F(BuildingFiles, ALockFileLeftBesideAWholeSetIsClearedByTheNextMake)
+{
+    ASSERT_TRUE(kvtsql::buildDatabaseFile(target, [](kvtsql::Connection&) { return true; }));
+    const QString lock = target + QStringLiteral(".0123456789abcdef.tmp.lock");
+    {
+        QFile left(lock);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    }
+    try {
+        kvtsql::buildDatabaseFile(target, [](kvtsql::Connection&) { return true; });
+        ADD_FAILURE() << "made over an existing file";
+    } catch (const kvtsql::SqlException& e) {
+        EXPECT_TRUE(e.errors.first().message.contains("exists already")) << e.errors.first().message.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_TRUE(QFile::exists(target));
+}
+
+// A live build of another target whose name is this one's and a number
+// ("new.kvdb.4194305", its build named with 16 random digits) is not taken for
+// what an older program left ("<target>.<process>.<n>.tmp") and removed.
+TEST_F(BuildingFiles, ALiveBuildOfALongerNameIsLeftAlone)
+{
+    const QString other = target + QStringLiteral(".4194305.1234567890123456.tmp");
+    for (const QString& f : {other, other + QStringLiteral(".lock")}) {
+        QFile part(f);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    }
+    const int held = ::open(QFile::encodeName(other + QStringLiteral(".lock")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "its maker holds it";
+    ASSERT_TRUE(kvtsql::buildDatabaseFile(target, [](kvtsql::Connection&) { return true; }));
+    EXPECT_TRUE(QFile::exists(other)) << "removed under its maker";
+    ::close(held);
+}

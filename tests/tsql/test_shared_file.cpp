@@ -14,7 +14,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <iostream>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -707,6 +712,77 @@ TEST_F(SharedFile, AKeptLogStaysUntilItsCopysNameIsOnTheDisk)
     EXPECT_EQ(valuesIn(moved), values({1, 2}));
     EXPECT_TRUE(keptLogs(file).isEmpty());
     EXPECT_TRUE(keptLogs(moved).isEmpty());
+}
+
+// Two calls bringing one log in from another disk at once: one brings it in, the
+// other is refused or finds it gone, and the saves are never lost. The second
+// would take up the first one's copy beside the set and, finding the kept log gone
+// (the first removed it), remove that copy before the first named it as the set's
+// log. Another program holding the kept log (bringing it in) refuses the call in
+// words, changing nothing; the two calls at once are slowed down at the removal of
+// the kept log (strace) so that they meet there.
+TEST_F(SharedFile, TwoCallsBringingOneLogInAtOnceLoseNothing)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
+    QString moved, kept;
+    movedToAnotherDiskWhileOpen(other, moved, kept);
+    if (IsSkipped() || HasFatalFailure()) return;
+    {
+        const int fd = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const auto [refused, refusedStatus] = takeLog(kept, moved);
+        ::close(fd);
+        EXPECT_EQ(refusedStatus, 1) << refused.toStdString();
+        EXPECT_TRUE(refused.contains("another program is bringing the log")) << refused.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        EXPECT_TRUE(keptLogs(moved).isEmpty()) << "no copy beside the set";
+        EXPECT_EQ(valuesIn(moved), values({}));
+    }
+    if (QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) != 0) {
+        std::cout << "no strace here: two calls at once not run" << std::endl;
+        const auto [output, status] = takeLog(kept, moved);
+        EXPECT_EQ(status, 0) << output.toStdString();
+        EXPECT_EQ(valuesIn(moved), values({1, 2}));
+        return;
+    }
+    // the first waits before and after removing the kept log, the second (started
+    // meanwhile) longer before removing it
+    auto slowed = [&](QProcess& call, const char* delays) {
+        call.start(QStringLiteral("strace"), {"-qq", "-o", "/dev/null", "-f", "-P", kept, "-e", "trace=unlink,unlinkat", "-e",
+                                              QStringLiteral("inject=unlink,unlinkat:%1").arg(QLatin1String(delays)),
+                                              kvtsqltest::binDir() + "/korvane-sql", "--take-log", kept, moved});
+        ASSERT_TRUE(call.waitForStarted(30000));
+    };
+    QProcess first, second;
+    slowed(first, "delay_enter=1500000:delay_exit=1500000");
+    QThread::msleep(500);
+    slowed(second, "delay_enter=2500000");
+    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(second.waitForFinished(120000));
+    const QString answers = QString::fromUtf8(first.readAll() + " | " + second.readAll());
+    EXPECT_EQ(valuesIn(moved), values({1, 2})) << "the saves are in the set: " << answers.toStdString();
+    EXPECT_EQ(first.exitCode() + second.exitCode(), 1) << answers.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_TRUE(keptLogs(moved).isEmpty()) << "no copy left to bring in again";
+}
+
+// A set whose name holds what a name pattern reads as one ("[", "?", "*"), or that
+// begins with a dot: a whole copy of a log beside it that a call ended before
+// left there still refuses its opening.
+TEST_F(SharedFile, ACopyBesideASetOfAnyNameRefusesItsOpening)
+{
+    for (const char* name : {"plant [a].kvdb", "what?.kvdb", "*.kvdb", ".hidden.kvdb"}) {
+        SCOPED_TRACE(name);
+        const QString set = dir.filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(QFile::copy(file, set));
+        const QString copy = set + QStringLiteral("-wal.moved-0123456789abcdef-in");
+        ASSERT_TRUE(QFile::copy(file, copy));
+        const QString refused = valuesIn(set);
+        EXPECT_TRUE(refused.contains("not in the set yet") && refused.contains(copy)) << refused.toStdString();
+        ASSERT_TRUE(QFile::remove(copy));
+        EXPECT_EQ(valuesIn(set), values({}));
+    }
 }
 
 // korvane-sql bringing a log in from another disk, ended after it removed the kept
