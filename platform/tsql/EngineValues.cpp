@@ -1,6 +1,7 @@
 // Values: stored values as the caller receives them, result sets with typed
 // columns, a value as a variable of a type holds it, expressions evaluated.
 #include "EngineImpl.h"
+#include "TranslatorTypes.h"
 
 #include <cstring>
 #include <vector>
@@ -363,7 +364,11 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
         if (t.fixed && s.size() < t.size) s = s.leftJustified(t.size, u' ');
         return s;
     }
-    case SqlType::Binary: return raw.toByteArray();
+    case SqlType::Binary:
+        // a whole number is made the variable's bytes as a cast makes it
+        if (binaryWidth(from) && (rt == QMetaType::LongLong || rt == QMetaType::Int))
+            return binaryOf(integerBytes(raw.toLongLong(), binaryWidth(from)), t.size, t.fixed, true);
+        return raw.toByteArray();
     case SqlType::Null: return raw;
     }
     return raw;

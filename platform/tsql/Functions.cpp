@@ -230,30 +230,26 @@ void fnBinInt(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int64(ctx, integerOfBytes(bytes, sqlite3_value_bytes(argv[0]), precision));
 }
 
-// kv_binof(x, width, size, fixed): x as binary(size) (fixed 1) or varbinary(size), size 0
-// a varbinary(max). A whole number (width 1, 2, 4 or 8,
-// its type's bytes) is its bytes big-endian, padded with zero bytes on the left to a
-// binary's size and cut to the rightmost bytes of a shorter one; a text or binary value
-// (width 0) keeps its bytes, padded with zero bytes on the right to a binary's size and
-// cut to the first bytes of a shorter one.
-void fnBinOf(sqlite3_context* ctx, int, sqlite3_value** argv)
+// kv_binof(x, width, size, fixed [, kind]): x as binary(size) (fixed 1) or varbinary(size),
+// size 0 a varbinary(max) (see binaryOf). A whole number has width 1, 2, 4 or 8 (its
+// type's bytes); a text or binary value width 0. An nvarchar (kind 2) is its text's
+// UTF-16LE bytes, two a character, as the server keeps it.
+void fnBinOf(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
     const int width = sqlite3_value_int(argv[1]);
-    const qint64 size = sqlite3_value_int64(argv[2]) > 0 ? sqlite3_value_int64(argv[2]) : std::numeric_limits<qint64>::max();
     const bool fixed = sqlite3_value_int(argv[3]) != 0;
     QByteArray bytes;
     if (width > 0) {
-        const quint64 v = quint64(sqlite3_value_int64(argv[0]));
-        for (int i = width - 1; i >= 0; --i) bytes.append(char((v >> (8 * i)) & 0xff));
-        if (bytes.size() > size) bytes = bytes.right(size);
-        else if (fixed && bytes.size() < size) bytes.prepend(QByteArray(size - bytes.size(), '\0'));
+        bytes = integerBytes(sqlite3_value_int64(argv[0]), width);
+    } else if (argc > 4 && sqlite3_value_int(argv[4]) == 2) {
+        const void* data = sqlite3_value_text16le(argv[0]);
+        bytes = QByteArray(data ? static_cast<const char*>(data) : "", sqlite3_value_bytes16(argv[0]));
     } else {
         const char* data = static_cast<const char*>(sqlite3_value_blob(argv[0]));
         bytes = QByteArray(data ? data : "", sqlite3_value_bytes(argv[0]));
-        if (bytes.size() > size) bytes.truncate(size);
-        else if (fixed && bytes.size() < size) bytes.append(QByteArray(size - bytes.size(), '\0'));
     }
+    bytes = binaryOf(bytes, sqlite3_value_int64(argv[2]), fixed, width > 0);
     sqlite3_result_blob64(ctx, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
 }
 
@@ -770,6 +766,26 @@ long long integerOfBytes(const char* bytes, long long size, int precision)
     return static_cast<long long>(v ^ sign) - static_cast<long long>(sign);
 }
 
+QByteArray integerBytes(long long value, int width)
+{
+    const auto v = static_cast<unsigned long long>(value);
+    QByteArray bytes;
+    for (int i = width - 1; i >= 0; --i) bytes.append(char((v >> (8 * i)) & 0xff));
+    return bytes;
+}
+
+QByteArray binaryOf(QByteArray bytes, long long size, bool fixed, bool number)
+{
+    if (size <= 0) return bytes;
+    if (bytes.size() > size) return number ? bytes.right(size) : bytes.left(size);
+    if (fixed && bytes.size() < size) {
+        const QByteArray zeros(size - bytes.size(), '\0');
+        if (number) bytes.prepend(zeros);
+        else bytes.append(zeros);
+    }
+    return bytes;
+}
+
 QString moneyText(const QString& text)
 {
     QString s = text.trimmed();
@@ -932,7 +948,7 @@ void registerFunctions(sqlite3* db)
     registerTextFunctions(db);
     fn<fnToInt>(db, "kv_toint", 1);
     fn<fnBinInt>(db, "kv_binint", 2);
-    fn<fnBinOf>(db, "kv_binof", 4);
+    fn<fnBinOf>(db, "kv_binof", -1);
     fn<fnMoney>(db, "kv_money", 2);
     attemptFn<fnMoney>(db, "kv_try_money", 2);
     fn<fnMoneyText>(db, "kv_moneytext", 1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -38,6 +39,15 @@ QString integerTypeName(int precision);
 // them: big-endian, a shorter value padded with zero bytes on the left, a longer one
 // cut to the type's rightmost bytes (1, 2, 4 or 8; all but tinyint signed).
 long long integerOfBytes(const char* bytes, long long size, int precision);
+// A value's bytes made binary(size) (fixed) or varbinary(size), size 0 a varbinary(max),
+// as the server converts them: a whole number's bytes (number true: its type's bytes,
+// big-endian) padded with zero bytes on the left to a binary's size and cut to the
+// rightmost bytes of a shorter one; a text's or binary value's bytes padded with zero
+// bytes on the right and cut to the first bytes. Casts, variables and columns all
+// make their binary values here.
+QByteArray binaryOf(QByteArray bytes, long long size, bool fixed, bool number);
+// A whole number's bytes in the integer type of width bytes (1, 2, 4 or 8), big-endian.
+QByteArray integerBytes(long long value, int width);
 
 // money and smallmoney ('m', 's') hold less than the decimals of their digits:
 // ±922,337,203,685,477.5807 and ±214,748.3647 (the lowest one more). True for a

@@ -691,6 +691,8 @@ QString Translator::convertFor(const QString& sql, const TypeInfo& from, const T
         if (target.fixed && !(from.fixed && from.size == target.size)) s = "kv_char(" + s + ", " + QString::number(target.size) + ")";
         return s;
     }
+    // a whole number is made the column's bytes as a cast makes it
+    case SqlType::Binary: return binaryWidth(from) ? cast(sql, from, target, QString()) : sql;
     default: return sql;
     }
 }
@@ -741,10 +743,12 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
     case SqlType::Binary: {
         // a whole number is its type's bytes, a text or binary value its own, each padded
         // or cut to the length as the server does; other values as their bytes stand
-        const int width = from.type == SqlType::Bit ? 1 : from.type == SqlType::Integer ? (from.precision == 19 ? 8 : from.precision == 5 ? 2 : from.precision == 3 ? 1 : 4) : 0;
+        // (an nvarchar's its text's two bytes a character)
+        const int width = binaryWidth(from);
+        const bool unicode = from.type == SqlType::Text && from.unicode;
         if (width || from.type == SqlType::Text || from.type == SqlType::Binary)
-            return "kv_binof(" + (width ? sql : "CAST(" + sql + " AS BLOB)") + ", " + QString::number(width) + ", " + QString::number(to.size) + ", "
-                   + (to.fixed ? "1" : "0") + ")";
+            return "kv_binof(" + (width || unicode ? sql : "CAST(" + sql + " AS BLOB)") + ", " + QString::number(width) + ", "
+                   + QString::number(to.size) + ", " + (to.fixed ? "1" : "0") + textKind(from) + ")";
         return "CAST(" + sql + " AS BLOB)";
     }
     case SqlType::Null: break;

@@ -128,6 +128,21 @@ TEST(TsqlConversions, ABinaryIsReadAsABigEndianWholeNumber)
         {"back again", "select cast(cast(266 as binary(4)) as int), cast(cast(-2 as varbinary(2)) as smallint)", 0, {"266|-2"}},
         {"a text's bytes padded and cut on the right", "select cast('ab' as binary(4)) = 0x61620000, cast('abc' as varbinary(2)) = 0x6162, "
          "datalength(cast('abc' as binary))", 0, {"1|1|30"}},
+        // an nvarchar's bytes are its UTF-16LE ones, two a character; a varchar's one each
+        {"an nvarchar's bytes", "declare @n nvarchar(10) = N'ab' select cast(N'ab' as binary(4)) = 0x61006200, "
+         "convert(varbinary(2), N'ab') = 0x6100, datalength(cast(N'abc' as varbinary)), cast(@n as varbinary(8)) = 0x61006200, "
+         "cast(N'\u00e9' as varbinary(4)) = 0xE900, cast('ab' as varbinary(4)) = 0x6162", 0, {"1|1|6|1|1|1"}},
+        // a variable or column given a whole number holds what the cast makes of it
+        {"a whole number given a binary variable",
+         "declare @b binary(4) = 266, @c binary(2) = 266, @w binary(8) = 266, @v varbinary(8) = cast(266 as smallint), @k binary(2) "
+         "set @k = cast(1 as bit) select case when @b = 0x0000010A then 1 else 0 end, case when @c = 0x010A then 1 else 0 end, "
+         "case when @w = 0x000000000000010A then 1 else 0 end, case when @v = 0x010A then 1 else 0 end, "
+         "case when @k = 0x0001 then 1 else 0 end", 0, {"1|1|1|1|1"}},
+        {"a whole number inserted into and set in a binary column",
+         "create table B4 (x binary(4) null, y varbinary(8) null, z binary(8) null) "
+         "insert B4 (x, y) values (266, cast(266 as smallint)) update B4 set z = 266 "
+         "select case when x = 0x0000010A then 1 else 0 end, case when y = 0x010A then 1 else 0 end, "
+         "case when z = 0x000000000000010A then 1 else 0 end, datalength(x) from B4 drop table B4", 0, {"1|1|1|4"}},
     });
 }
 
