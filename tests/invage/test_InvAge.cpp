@@ -9,7 +9,7 @@
 // between the receipt passes leaves the stored results as they were; a
 // procedure that brings the same receipts again ends the passes; a list cut at
 // the row limit says so in its total; a save whose commit fails leaves no
-// result scheme behind; the dialog's checks.
+// result scheme behind; the dialog's checks; the filter bar's Tab order.
 #include "DemoLogin.h"
 #include "InvAgeFixtures.h"
 #include "FileSizeLimit.h"
@@ -25,6 +25,8 @@
 #include "famInvAge.h"
 #include "untInfoObjectDef.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -763,6 +765,39 @@ TEST(InvAgeView, FilterPanelKeepsItemsWithMatchingReceipts)
     EXPECT_EQ(f->cboFilterKind->currentIndex(), 0);
     EXPECT_EQ(f->edtFilterText->text(), QString());
     EXPECT_TRUE(f->grdInvAge->isEnabled());
+}
+
+// Tab goes from the filter's value to the check box that shares the item
+// columns, then to OK and cancel (shown while a changed filter waits), and
+// Shift+Tab back the same way.
+TEST(InvAgeView, TabWalksTheFilterBarFromTheValueToTheCheckBoxThenOkAndCancel)
+{
+    const std::unique_ptr<Shown> shown = analyse();
+    ASSERT_TRUE(shown->frame);
+    TInvAgeFrame* f = shown->frame.get();
+    shown->window.show();
+    f->edtFilterText->setText(QStringLiteral("x"));
+    emit f->edtFilterText->textEdited(QStringLiteral("x"));
+    ASSERT_TRUE(f->btnOk->isVisible());
+    ASSERT_TRUE(f->btnCancel->isVisible());
+    f->edtFilterText->setFocus();
+    ASSERT_EQ(shown->window.focusWidget(), f->edtFilterText);
+    // a key pressed in the widget that has the focus; the one that has it then
+    const auto press = [&shown](bool back) -> QWidget* {
+        QKeyEvent key(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::sendEvent(shown->window.focusWidget(), &key);
+        return shown->window.focusWidget();
+    };
+    // a button by its caption, any other widget by its name
+    const auto name = [](const QWidget* w) {
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        return (button ? button->text() : w ? w->objectName() : QStringLiteral("none")).toStdString();
+    };
+    const QList<QWidget*> order = {f->edtFilterText, f->chkShareCols, f->btnOk, f->btnCancel};
+    for (int i = 1; i < order.size(); ++i)
+        EXPECT_EQ(name(press(false)), name(order[i])) << "Tab";
+    for (int i = order.size() - 2; i >= 0; --i)
+        EXPECT_EQ(name(press(true)), name(order[i])) << "Shift+Tab";
 }
 
 TEST(InvAgeView, AmountColumnsNeedTheAmountPermissionAndTheCountedAmount)
