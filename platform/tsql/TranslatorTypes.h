@@ -26,9 +26,6 @@ inline TypeInfo dateType() { TypeInfo t; t.type = SqlType::DateTime; return t; }
 inline TypeInfo bitType() { TypeInfo t; t.type = SqlType::Bit; return t; }
 inline TypeInfo decType(int p, int s) { TypeInfo t; t.type = SqlType::Decimal; t.precision = std::min(p, 38); t.scale = s; return t; }
 
-// A value that passes an operand on unchanged (isnull, coalesce, case, a later
-// branch of a union) may be that operand's double of an older set, and is
-// converted as one where it is stored.
 // The bytes a whole number of type t is made binary as (a bit 1, each integer type its
 // own: tinyint 1, smallint 2, int 4, bigint 8); 0 for a value of any other type.
 inline int binaryWidth(const TypeInfo& t)
@@ -37,6 +34,10 @@ inline int binaryWidth(const TypeInfo& t)
     if (t.type != SqlType::Integer) return 0;
     return t.precision == 19 ? 8 : t.precision == 5 ? 2 : t.precision == 3 ? 1 : 4;
 }
+
+// A value that passes an operand on unchanged (isnull, coalesce, case, a later
+// branch of a union) may be that operand's double of an older set, and is
+// converted as one where it is stored.
 inline void passOn(TypeInfo& to, const TypeInfo& from) { to.atRestNumber = to.atRestNumber || from.atRestNumber; }
 
 inline QString decArgs(const TypeInfo& t) { return QStringLiteral("%1, %2").arg(std::clamp(t.precision, 1, 38)).arg(std::clamp(t.scale, 0, 38)); }
