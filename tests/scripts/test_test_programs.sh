@@ -7,6 +7,11 @@
 # one not built yet may be, a script test never. The same for a small project
 # configured by each generator at hand and built by none, also when several
 # runs ask at once.
+#
+# The build itself is only read: every ctest run writes its log into the
+# folder it runs in (Testing/Temporary), which in the build is the log of the
+# suite running this test, so ctest and the script work on a copy of the
+# build's test listing and file-API reply.
 set -euo pipefail
 script="$1"
 build="$2"
@@ -14,10 +19,51 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
+# The script run with the arguments given; a run that fails says so, with
+# what it printed, instead of ending the test without a word.
+run_script() {
+  local status=0
+  bash "$script" "$@" >"$tmp/script.out" 2>"$tmp/script.err" || status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "FAIL: scripts/test-programs.sh $* exited $status:" >&2
+    cat "$tmp/script.err" >&2
+    exit 1
+  fi
+  cat "$tmp/script.out"
+}
+configure() { # source, build folder, generator
+  if ! cmake -S "$1" -B "$2" -G "$3" >"$tmp/configure.log" 2>&1; then
+    echo "FAIL: configuring $1 with $3 failed:" >&2
+    cat "$tmp/configure.log" >&2
+    exit 1
+  fi
+}
+
+# A build configured without the file-API query gets it once, as the script
+# would give it (under its lock); the suite's log is left alone.
+api="$build/.cmake/api/v1"
+if ! compgen -G "$api/reply/index-*.json" >/dev/null; then
+  mkdir -p "$api/query"
+  (
+    flock 9
+    if ! compgen -G "$api/reply/index-*.json" >/dev/null; then
+      touch "$api/query/codemodel-v2"
+      cmake "$build" >"$tmp/configure.log" 2>&1 || { echo "FAIL: configuring $build with the file-API query failed:" >&2; cat "$tmp/configure.log" >&2; exit 1; }
+    fi
+  ) 9>>"$build/.cmake/test-programs.lock"
+fi
+mirror="$tmp/build"
+(cd "$build" && find . -name CTestTestfile.cmake -not -path './.cmake/*') | while IFS= read -r file; do
+  mkdir -p "$mirror/$(dirname "$file")"
+  cp "$build/$file" "$mirror/$file"
+done
+mkdir -p "$mirror/.cmake/api"
+cp -r "$api" "$mirror/.cmake/api/"
+
 # What ctest knows of each test, in its order: "built NAME" when its command
 # is a program of its own name, "unbuilt NAME" when its program is not built
 # yet (ctest then gives no command), nothing for a script test.
-(cd "$build" && ctest --show-only=json-v1) >"$tmp/tests.json"
+(cd "$mirror" && ctest --show-only=json-v1) >"$tmp/tests.json"
 mapfile -t kinds < <(cmake -DTESTS_JSON="$tmp/tests.json" -P "$here/test_kinds.cmake" | sed -n 's/^-- //p')
 expected=""
 declare -A allowed=()
@@ -45,7 +91,7 @@ built_of() {
 }
 round1=""
 for round in $(seq 1 20); do
-  got="$(bash "$script" "$build")"$'\n'
+  got="$(run_script "$mirror")"$'\n'
   [[ -z "$round1" ]] && round1="$got"
   built="$(built_of "$got")" || exit 1
   built+=$'\n'
@@ -57,13 +103,13 @@ for round in $(seq 1 20); do
 done
 
 first="$(printf '%s' "$expected" | head -n 1)"
-got="$(bash "$script" "$build" -R "^${first}\$")"
+got="$(run_script "$mirror" -R "^${first}\$")"
 if [[ "$got" != "$first" ]]; then
   echo "FAIL: -R ^$first\$ gave '$got'" >&2
   exit 1
 fi
 
-if bash "$script" "$build" -R '^no_such_test_at_all$' >/dev/null 2>&1; then
+if bash "$script" "$mirror" -R '^no_such_test_at_all$' >/dev/null 2>&1; then
   echo "FAIL: a selection matching nothing was accepted" >&2
   exit 1
 fi
@@ -84,8 +130,8 @@ generators=("Unix Makefiles")
 if command -v ninja >/dev/null; then generators+=(Ninja); fi
 for generator in "${generators[@]}"; do
   small="$tmp/build-${generator// /-}"
-  cmake -S "$tmp" -B "$small" -G "$generator" >/dev/null
-  got="$(bash "$script" "$small")"
+  configure "$tmp" "$small" "$generator"
+  got="$(run_script "$small")"
   if [[ "$got" != $'t_beta\nt_alpha' ]]; then
     echo "FAIL: the $generator build gave '$got'" >&2
     exit 1
@@ -96,7 +142,7 @@ done
 # programs (one configures, the others wait for its reply); then a reply that
 # cannot be read fails the run instead of naming no program.
 small="$tmp/build-together"
-cmake -S "$tmp" -B "$small" -G "Unix Makefiles" >/dev/null
+configure "$tmp" "$small" "Unix Makefiles"
 for j in 1 2 3 4; do
   (bash "$script" "$small" >"$tmp/together.$j" 2>&1; echo $? >>"$tmp/together.$j") &
 done
