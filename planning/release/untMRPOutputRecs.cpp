@@ -723,12 +723,18 @@ TMRPOutputCheck CheckOutputRow(const TMRPOutputRow& ARow, const QDate& AToday, c
             TOutputQty openInUnits = open.Rounded(scale);
             if (openInUnits < open)
                 openInUnits += TOutputQty::FromNumber(std::pow(10.0, -scale), scale);
-            if (taken > open && taken <= openInUnits)
+            // A figure that takes nothing releases nothing, however far the
+            // supply was released beyond its plan (step 5 says so of a supply
+            // row); a rounding covers a rest that is open, never one that is not.
+            if (!taken.IsPositive() || !(taken > open)) {
+                // nothing taken beyond what is open
+            } else if (open.IsPositive() && taken <= openInUnits) {
                 warning(FormatMessage(RoundedToUnits, {shownQty(taken), shownQty(open), shownQty(taken - open)}),
                         QStringLiteral("SupDoDestQty"));
-            else if (taken > open)
+            } else {
                 warning(FormatMessage(OverRelease, {shownQty(taken), shownQty(open), shownQty(qty), shownQty(done)}),
                         QStringLiteral("SupDoDestQty"));
+            }
         } catch (const kvdec::DecimalError&) {
             error(FormatMessage(OverRelease, {ARow.Text(QStringLiteral("SupDoDestQty")), shownQty(open), shownQty(qty),
                                               shownQty(done)}),

@@ -1026,6 +1026,29 @@ TEST(OutputChecks, OverReleaseIsDecidedOnTheExactFigures)
         EXPECT_EQ(found, c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList()) << c.given.toDouble();
     }
 
+    // A supply released beyond its plan (10.4 of 10 whole units): a figure
+    // that takes nothing (0, or 0.3 at whole units) is refused as nothing to
+    // release and warned of nothing else (it was told as 0 rounded up from
+    // -0.4); a unit more is an over-release, never a rounding.
+    const struct {
+        double given;
+        const char* warning;
+    } beyond[] = {{0.0, nullptr}, {0.3, nullptr}, {1.0, "拟投放数(1)超过可投放数(-0.4=计划数量10-已投放数10.4)!"}};
+    for (const auto& c : beyond) {
+        TMRPOutputRow row;
+        row.Values = production("1");
+        row.Values["SupQty"] = QStringLiteral("10");
+        row.Values["SupDestQty"] = QStringLiteral("10.4");
+        row.Values["SupDoDestQty"] = c.given;
+        row.Values["SupUnDestQty"] = -0.4 - c.given;
+        row.Values["ItmDecimal"] = 0;
+        QStringList found;
+        for (const TMRPOutputFinding& f : CheckOutputRow(row, today, all, exists, {}).Findings)
+            if (f.Text.contains(QStringLiteral("可投放数")))
+                found << f.Text;
+        EXPECT_EQ(found, c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList()) << c.given;
+    }
+
     // A row above others takes what its rows take (a substitute's share in its
     // demand's item), whatever trace the view's sum of them carries.
     Rows rows;
