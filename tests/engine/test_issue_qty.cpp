@@ -4,6 +4,7 @@
 // lines of one parent that share their pieces' quantities only when alike.
 #include "untMRPIssueQty.h"
 #include "untMRPSupplyPieces.h"
+#include "untMRPUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,10 @@ TEST(IssueQty, HandWorkedLines)
         {"0.333 at 80 % yield", 100, 0.333, 1, 100, 80, false, "", 0, true, false, 42, 8},
         {"one at 80 % yield", 1, 1, 1, 100, 80, false, "", 0, true, false, 2, 1},
         {"two decimals up", 1, 3.454, 1, 100, 100, false, "", 2, false, false, 3.46, 0},
+        // a decimal line's net is shown rounded up too, the loss the rest:
+        // 1.01 and 1 beside 2.01, not 1.00 and 1.00
+        {"decimal net and loss", 1, 1.004, 1, 100, 100, false, "100%", 2, false, false, 2.01, 1},
+        {"decimal net, yield and loss", 3, 1.001, 1, 100, 90, false, "10%", 2, false, false, 3.68, 0.67},
         // millions of a whole part stay as they are: no last-digit residue adds a unit
         {"millions stay whole", 4191460, 1, 1, 100, 100, false, "", 0, true, false, 4191460, 0},
         {"millions times two", 4191459, 2, 1, 100, 100, false, "", 0, true, false, 8382918, 0},
@@ -72,6 +77,9 @@ TEST(IssueQty, HandWorkedLines)
         const TIssueQty q = CalcIssueQty(line, c.parentQty, true, c.divide);
         EXPECT_DOUBLE_EQ(q.Qty, c.qty) << c.name;
         EXPECT_DOUBLE_EQ(q.Loss, c.loss) << c.name;
+        // the figures a material list shows add up to what it issues
+        EXPECT_DOUBLE_EQ(untMRPUtils::RoundTo(q.Net + q.Loss, 8), q.Qty) << c.name;
+        EXPECT_DOUBLE_EQ(untMRPUtils::RoundTo(q.NetX + q.LossX, 8), q.Qty) << c.name;
         // the plan's explosion asks for the quantity alone
         EXPECT_DOUBLE_EQ(IssueQty(line, ParseLossSteps(line.PutLossRate), c.parentQty, true, c.divide), c.qty) << c.name;
     }
