@@ -928,6 +928,14 @@ TEST(OutputChecks, EachRefusalWithItsMessage)
         {"over release", {{"SupUnDestQty", -2}, {"SupDoDestQty", 12}, {"SupDestQty", 0}}, all, true,
          {"W:拟投放数(12)超过可投放数(10=计划数量10-已投放数0)!"}, true},
         {"nothing to output", {{"SupDoDestQty", 0}}, all, true, {"E:[拟投放数]的值(0)没有大于0 !"}, true},
+        // a figure is what the release takes of it at the item's decimals:
+        // one they round to nothing releases nothing and is refused so
+        {"rounds to nothing at whole units", {{"SupDoDestQty", 0.3}, {"ItmDecimal", 0}}, all, true, {"E:[拟投放数]的值(0)没有大于0 !"}, true},
+        {"rounds to nothing at two decimals", {{"SupDoDestQty", 0.004}, {"ItmDecimal", 2}}, all, true,
+         {"E:[拟投放数]的值(0)没有大于0 !"}, true},
+        {"released beyond the plan, rounds to nothing", {{"SupDoDestQty", 0.3}, {"ItmDecimal", 0}, {"SupDestQty", 10.4}, {"SupUnDestQty", -0.7}},
+         all, true, {"E:[拟投放数]的值(0)没有大于0 !"}, true},
+        {"a half rounds to a unit", {{"SupDoDestQty", 0.5}, {"ItmDecimal", 0}}, all, true, {}, true},
         {"no permission", {}, {false, true, true}, true, {"W:没有投放22的权限, 该行放弃投放!"}, false},
         {"no department", {{"SupDeptID", QVariant()}}, all, true, {"E:[供应单位]的值(总装车间)不存在!"}, true},
         {"no department at all", {{"SupDeptID", QVariant()}, {"SupDept", QVariant()}}, all, true, {"E:[供应单位]的内容不能为空!"}, true},
