@@ -958,6 +958,22 @@ TEST(OutputChecks, EachRefusalWithItsMessage)
         EXPECT_EQ(found, c.expected) << c.name;
         EXPECT_EQ(check.Candidate, c.candidate) << c.name;
     }
+    // A supply whose rows each give what rounds to nothing (0.3 and 0.3 of
+    // whole units) releases nothing, whatever the view's sum of them: refused.
+    {
+        Rows rows;
+        auto top = production("2");
+        top["SupDoDestQty"] = 0.6;
+        top["ItmDecimal"] = 0;
+        TMRPOutputRow& supply = rows.add(top);
+        for (int i = 0; i < 2; ++i)
+            rows.add({{"SupQty", 5.0}, {"SupDoDestQty", 0.3}, {"SupUnDestQty", 4.7}, {"ItmDecimal", 0}}, &supply);
+        QStringList errors;
+        for (const TMRPOutputFinding& f : CheckOutputRow(supply, today, all, exists, {}).Findings)
+            if (f.FindingKind == TMRPOutputFinding::Error)
+                errors << f.Text;
+        EXPECT_EQ(errors, QStringList{"[拟投放数]的值(0)没有大于0 !"});
+    }
     // The main-demand statement quotes what it is given.
     TMRPOutputRow row;
     row.Values = production("1");
