@@ -238,21 +238,17 @@ TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double
     r.UnitQty = RoundTo(g.Unit, 8);
     r.Gross = g.NetX + g.LossX;
     r.Qty = RoundedIssue(ALine, r.Gross);
-    // The figures a material list shows beside it, in the item's decimals.
-    r.Net = RoundTo(g.Net, d);
-    r.NetX = RoundTo(g.NetX, d);
-    r.LossX = RoundTo(g.LossX, d);
-    if (ALine.PutInteger || d == 0) {
-        // A line issued in whole units shows its net usage in whole units
-        // rounded up, as its quantity is, and as loss what the quantity
-        // charges beyond it: the figures add up to the quantity (0.4 of a
-        // part is 1 net and 0 loss beside 1, not 0 and 0).
-        r.Net = std::min(RoundedIssue(ALine, g.Net), r.Qty);
-        r.NetX = std::min(RoundedIssue(ALine, g.NetX), r.Qty);
-        r.LossX = r.Qty - r.NetX;
-    }
+    // The figures a material list shows beside it, counted as the quantity
+    // is charged: the net usage rounded up to the item's unit (its decimals,
+    // or whole units), and as loss what the quantity charges beyond it, so
+    // that they add up to the quantity (0.4 of a whole part is 1 net and 0
+    // loss beside 1, not 0 and 0; 1.004 and a loss of 1.004 at two decimals
+    // are 1.01 and 1 beside 2.01, not 1 and 1).
+    r.Net = std::min(RoundedIssue(ALine, g.Net), r.Qty);
+    r.NetX = std::min(RoundedIssue(ALine, g.NetX), r.Qty);
+    r.LossX = RoundTo(r.Qty - r.NetX, d);
     r.LossRateX = LossRateOf(ADivide, r.NetX, r.LossX);
-    r.Loss = r.NetX - r.Net + r.LossX;
+    r.Loss = RoundTo(r.Qty - r.Net, d);
     r.LossRate = LossRateOf(ADivide, r.Net, r.Loss);
     return r;
 }

@@ -93,7 +93,8 @@ TIssueBadKind CheckIssueLine(const TIssueLine& ALine);
 // the yield and the loss on eight decimals first; only the total is rounded,
 // up to the item's decimals (and whole units where the item demands them), so
 // the issue never falls short of what the order consumes (0.4 of a whole-unit
-// part is 1, not 0).
+// part is 1, not 0). The net and loss it shows add up to the quantity: the
+// net rounded up as the quantity is, the loss what the quantity charges beyond.
 TIssueQty CalcIssueQty(const TIssueLine& ALine, double AQty, bool AUseStdQty, bool ADivide);
 // The same with the line's loss steps already read (ParseLossSteps of its PutLossRate).
 TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 using namespace untMRPUtils;
 
@@ -713,32 +714,46 @@ TMRPOutputCheck CheckOutputRow(const TMRPOutputRow& ARow, const QDate& AToday, c
     // the one the release takes. A substitute's figure whose share in its
     // demand's item has more whole digits than a quantity holds cannot be
     // released at all: refused.
+    std::optional<TOutputQty> released;
     {
         const TOutputQty qty = ARow.Qty(QStringLiteral("SupQty"));
         const TOutputQty done = ARow.Qty(QStringLiteral("SupDestQty"));
         const TOutputQty open = qty - done;
         try {
             const TOutputQty taken = releasedOf(ARow);
+            released = taken;
             const int scale = OutputQtyScale(ARow.Value(QStringLiteral("ItmPutInteger")), ARow.Value(QStringLiteral("ItmDecimal")));
             TOutputQty openInUnits = open.Rounded(scale);
             if (openInUnits < open)
                 openInUnits += TOutputQty::FromNumber(std::pow(10.0, -scale), scale);
-            if (taken > open && taken <= openInUnits)
+            // A figure that takes nothing releases nothing, however far the
+            // supply was released beyond its plan (step 5 says so of a supply
+            // row); a rounding covers a rest that is open, never one that is not.
+            if (!taken.IsPositive() || !(taken > open)) {
+                // nothing taken beyond what is open
+            } else if (open.IsPositive() && taken <= openInUnits) {
                 warning(FormatMessage(RoundedToUnits, {shownQty(taken), shownQty(open), shownQty(taken - open)}),
                         QStringLiteral("SupDoDestQty"));
-            else if (taken > open)
+            } else {
                 warning(FormatMessage(OverRelease, {shownQty(taken), shownQty(open), shownQty(qty), shownQty(done)}),
                         QStringLiteral("SupDoDestQty"));
+            }
         } catch (const kvdec::DecimalError&) {
             error(FormatMessage(OverRelease, {ARow.Text(QStringLiteral("SupDoDestQty")), shownQty(open), shownQty(qty),
                                               shownQty(done)}),
                   QStringLiteral("SupDoDestQty"));
         }
     }
-    // 5. The quantity to output.
+    // 5. The quantity to output. A supply row releases what the release
+    // takes of it: a figure its item's decimals round to nothing (0.3 of a
+    // whole unit) releases nothing and is refused as 0.
     const double toOutput = ARow.Number(QStringLiteral("SupDoDestQty"));
-    const int sign = toOutput > 0 ? 1 : (toOutput < 0 ? -1 : 0);
-    const QString qtyText = ARow.Text(QStringLiteral("SupDoDestQty"));
+    int sign = toOutput > 0 ? 1 : (toOutput < 0 ? -1 : 0);
+    QString qtyText = ARow.Text(QStringLiteral("SupDoDestQty"));
+    if (ARow.Level == 0 && sign > 0 && released && !released->IsPositive()) {
+        sign = 0;
+        qtyText = shownQty(*released);
+    }
     if (ARow.Level == 0 && (sign == 0 || (sign < 0 && ARow.IsLeaf())))
         error(FormatMessage(NotAbove, {caption(QStringLiteral("SupDoDestQty")), qtyText, QStringLiteral("0")}), QStringLiteral("SupDoDestQty"));
     else if (ARow.Level > 0 && sign < 0 && ARow.IsLeaf())

@@ -382,7 +382,7 @@ void loadLevel(const TSupplyBOMRun& ARun, const TMRPOutputRec& ARec, const TSupp
             row->SetValue(QStringLiteral("SupIID"), QString::number(fieldInt(q, QStringLiteral("SupIID"), -1)));
             row->SetValue(QStringLiteral("SupLeadTime"),
                           CalcVarLeadTime(fieldInt(q, QStringLiteral("ItmFixLeadTime")), fieldInt(q, QStringLiteral("ItmVarLeadTime")),
-                                          fieldFloat(q, QStringLiteral("ItmVarLeadLot")), (qty.Net + qty.Loss) * toStock));
+                                          fieldFloat(q, QStringLiteral("ItmVarLeadLot")), qty.Qty * toStock));
         } else {
             row->SetValue(QStringLiteral("SupBomID"), QString());
         }

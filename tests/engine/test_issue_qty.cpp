@@ -4,10 +4,13 @@
 // lines of one parent that share their pieces' quantities only when alike.
 #include "untMRPIssueQty.h"
 #include "untMRPSupplyPieces.h"
+#include "untMRPUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
+#include <random>
 
 using namespace untMRPIssueQty;
 
@@ -54,6 +57,10 @@ TEST(IssueQty, HandWorkedLines)
         {"0.333 at 80 % yield", 100, 0.333, 1, 100, 80, false, "", 0, true, false, 42, 8},
         {"one at 80 % yield", 1, 1, 1, 100, 80, false, "", 0, true, false, 2, 1},
         {"two decimals up", 1, 3.454, 1, 100, 100, false, "", 2, false, false, 3.46, 0},
+        // a decimal line's net is shown rounded up too, the loss the rest:
+        // 1.01 and 1 beside 2.01, not 1.00 and 1.00
+        {"decimal net and loss", 1, 1.004, 1, 100, 100, false, "100%", 2, false, false, 2.01, 1},
+        {"decimal net, yield and loss", 3, 1.001, 1, 100, 90, false, "10%", 2, false, false, 3.68, 0.67},
         // millions of a whole part stay as they are: no last-digit residue adds a unit
         {"millions stay whole", 4191460, 1, 1, 100, 100, false, "", 0, true, false, 4191460, 0},
         {"millions times two", 4191459, 2, 1, 100, 100, false, "", 0, true, false, 8382918, 0},
@@ -72,6 +79,9 @@ TEST(IssueQty, HandWorkedLines)
         const TIssueQty q = CalcIssueQty(line, c.parentQty, true, c.divide);
         EXPECT_DOUBLE_EQ(q.Qty, c.qty) << c.name;
         EXPECT_DOUBLE_EQ(q.Loss, c.loss) << c.name;
+        // the figures a material list shows add up to what it issues
+        EXPECT_DOUBLE_EQ(untMRPUtils::RoundTo(q.Net + q.Loss, 8), q.Qty) << c.name;
+        EXPECT_DOUBLE_EQ(untMRPUtils::RoundTo(q.NetX + q.LossX, 8), q.Qty) << c.name;
         // the plan's explosion asks for the quantity alone
         EXPECT_DOUBLE_EQ(IssueQty(line, ParseLossSteps(line.PutLossRate), c.parentQty, true, c.divide), c.qty) << c.name;
     }
@@ -256,4 +266,54 @@ TEST(LinePieces, LinesOfAParentShareTheirQuantitiesOnlyWhenEveryFigureIsAlike)
             SCOPED_TRACE(line.Issue.BomQty);
             ExpectSamePieces(worked.Pieces(line, parent, pieces, false), LinePieces(line, parent, pieces, false));
         }
+}
+
+// Any line at ordinary sizes (a fixed seed over yields above and below 100,
+// hostile and stepped loss texts, every count of decimals, whole units):
+// the net shown is never below the net usage, net and loss lie on the item's
+// unit and add up to the quantity, with and without the yield, and the
+// quantity is the one the plan's explosion counts.
+TEST(IssueQty, ShownFiguresAddUpOnAnyLine)
+{
+    std::mt19937_64 rng(7);
+    const auto pick = [&rng](std::initializer_list<double> v) { return *(v.begin() + rng() % v.size()); };
+    const char* const lossTexts[] = {"", "10%", "100%", "1000:2%|1%", "2|100:3%", "-10%", "0.5", "33.33%"};
+    int bad = 0;
+    for (int i = 0; i < 100000 && bad < 10; ++i) {
+        TIssueLine line;
+        line.BomQty = line.BomUQty = pick({0.3, 1.004, 1.001, 0.333, 4, 0.7, 1.33, 2.5, 0.123456789, 3.14159, 1e-5, 7});
+        line.BomBaseQty = pick({1, 3, 7, 26, 0.3});
+        line.BomPercent = pick({100, 50, 33.3});
+        line.BomPrdOkRate = pick({100, 90, 80, 99.9, 120, 33});
+        line.BomFixed = rng() % 10 == 0;
+        line.PutLossRate = QString::fromUtf8(lossTexts[rng() % std::size(lossTexts)]);
+        line.ItmDecimal = int(rng() % 10) - 1;
+        line.PutInteger = rng() % 3 == 0;
+        const double parent = pick({1, 3, 7, 100, 650, 0.5, 12345.678, 98765.4321, 4191459});
+        const bool divide = rng() % 2;
+        const TIssueQty q = CalcIssueQty(line, parent, true, divide);
+        const double unit = line.PutInteger ? 1 : std::pow(10.0, -q.Decimals);
+        const auto onUnit = [unit](double v) { return std::fabs(v / unit - std::round(v / unit)) < 1e-6 + std::fabs(v / unit) * 1e-15; };
+        const auto same = [unit](double a, double b) { return std::fabs(a - b) <= unit * 1e-6 + std::fabs(b) * 1e-15; };
+        const double net = (line.BomFixed ? 1 : parent) * line.BomQty * line.BomPercent / 100 / line.BomBaseQty;
+        std::string why;
+        if (!same(q.Net + q.Loss, q.Qty) || !same(q.NetX + q.LossX, q.Qty))
+            why += " net and loss beside the quantity";
+        if (q.Loss < 0 || q.LossX < 0)
+            why += " negative loss";
+        if (!onUnit(q.Net) || !onUnit(q.Loss) || !onUnit(q.NetX) || !onUnit(q.LossX))
+            why += " off the item's unit";
+        if (q.Net < q.Qty && q.Net < net * (1 - 1e-12) - 1e-8)
+            why += " net below the usage";
+        if (q.Qty != IssueQty(line, ParseLossSteps(line.PutLossRate), parent, true, divide))
+            why += " not the plan's quantity";
+        if (!why.empty()) {
+            ++bad;
+            ADD_FAILURE() << why << ": " << parent << " of a line of " << line.BomQty << " per " << line.BomBaseQty << ", "
+                          << line.BomPercent << " %, yield " << line.BomPrdOkRate << (line.BomFixed ? ", fixed" : "") << ", loss '"
+                          << line.PutLossRate.toStdString() << "', " << line.ItmDecimal << " decimals" << (line.PutInteger ? ", whole" : "")
+                          << (divide ? ", divide" : "") << std::setprecision(17) << ": " << q.Qty << " = " << q.Net << " + " << q.Loss
+                          << " = " << q.NetX << " + " << q.LossX;
+        }
+    }
 }

@@ -928,6 +928,14 @@ TEST(OutputChecks, EachRefusalWithItsMessage)
         {"over release", {{"SupUnDestQty", -2}, {"SupDoDestQty", 12}, {"SupDestQty", 0}}, all, true,
          {"W:拟投放数(12)超过可投放数(10=计划数量10-已投放数0)!"}, true},
         {"nothing to output", {{"SupDoDestQty", 0}}, all, true, {"E:[拟投放数]的值(0)没有大于0 !"}, true},
+        // a figure is what the release takes of it at the item's decimals:
+        // one they round to nothing releases nothing and is refused so
+        {"rounds to nothing at whole units", {{"SupDoDestQty", 0.3}, {"ItmDecimal", 0}}, all, true, {"E:[拟投放数]的值(0)没有大于0 !"}, true},
+        {"rounds to nothing at two decimals", {{"SupDoDestQty", 0.004}, {"ItmDecimal", 2}}, all, true,
+         {"E:[拟投放数]的值(0)没有大于0 !"}, true},
+        {"released beyond the plan, rounds to nothing", {{"SupDoDestQty", 0.3}, {"ItmDecimal", 0}, {"SupDestQty", 10.4}, {"SupUnDestQty", -0.7}},
+         all, true, {"E:[拟投放数]的值(0)没有大于0 !"}, true},
+        {"a half rounds to a unit", {{"SupDoDestQty", 0.5}, {"ItmDecimal", 0}}, all, true, {}, true},
         {"no permission", {}, {false, true, true}, true, {"W:没有投放22的权限, 该行放弃投放!"}, false},
         {"no department", {{"SupDeptID", QVariant()}}, all, true, {"E:[供应单位]的值(总装车间)不存在!"}, true},
         {"no department at all", {{"SupDeptID", QVariant()}, {"SupDept", QVariant()}}, all, true, {"E:[供应单位]的内容不能为空!"}, true},
@@ -949,6 +957,22 @@ TEST(OutputChecks, EachRefusalWithItsMessage)
             found << (f.FindingKind == TMRPOutputFinding::Error ? "E:" : "W:") + f.Text;
         EXPECT_EQ(found, c.expected) << c.name;
         EXPECT_EQ(check.Candidate, c.candidate) << c.name;
+    }
+    // A supply whose rows each give what rounds to nothing (0.3 and 0.3 of
+    // whole units) releases nothing, whatever the view's sum of them: refused.
+    {
+        Rows rows;
+        auto top = production("2");
+        top["SupDoDestQty"] = 0.6;
+        top["ItmDecimal"] = 0;
+        TMRPOutputRow& supply = rows.add(top);
+        for (int i = 0; i < 2; ++i)
+            rows.add({{"SupQty", 5.0}, {"SupDoDestQty", 0.3}, {"SupUnDestQty", 4.7}, {"ItmDecimal", 0}}, &supply);
+        QStringList errors;
+        for (const TMRPOutputFinding& f : CheckOutputRow(supply, today, all, exists, {}).Findings)
+            if (f.FindingKind == TMRPOutputFinding::Error)
+                errors << f.Text;
+        EXPECT_EQ(errors, QStringList{"[拟投放数]的值(0)没有大于0 !"});
     }
     // The main-demand statement quotes what it is given.
     TMRPOutputRow row;
@@ -1024,6 +1048,29 @@ TEST(OutputChecks, OverReleaseIsDecidedOnTheExactFigures)
         for (const TMRPOutputFinding& f : CheckOutputRow(row, today, all, exists, {}).Findings)
             found << f.Text;
         EXPECT_EQ(found, c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList()) << c.given.toDouble();
+    }
+
+    // A supply released beyond its plan (10.4 of 10 whole units): a figure
+    // that takes nothing (0, or 0.3 at whole units) is refused as nothing to
+    // release and warned of nothing else (it was told as 0 rounded up from
+    // -0.4); a unit more is an over-release, never a rounding.
+    const struct {
+        double given;
+        const char* warning;
+    } beyond[] = {{0.0, nullptr}, {0.3, nullptr}, {1.0, "拟投放数(1)超过可投放数(-0.4=计划数量10-已投放数10.4)!"}};
+    for (const auto& c : beyond) {
+        TMRPOutputRow row;
+        row.Values = production("1");
+        row.Values["SupQty"] = QStringLiteral("10");
+        row.Values["SupDestQty"] = QStringLiteral("10.4");
+        row.Values["SupDoDestQty"] = c.given;
+        row.Values["SupUnDestQty"] = -0.4 - c.given;
+        row.Values["ItmDecimal"] = 0;
+        QStringList found;
+        for (const TMRPOutputFinding& f : CheckOutputRow(row, today, all, exists, {}).Findings)
+            if (f.Text.contains(QStringLiteral("可投放数")))
+                found << f.Text;
+        EXPECT_EQ(found, c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList()) << c.given;
     }
 
     // A row above others takes what its rows take (a substitute's share in its
