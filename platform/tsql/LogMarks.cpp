@@ -15,6 +15,7 @@
 #include <cstring>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,7 @@ QByteArray tokenOf(const QByteArray& path)
                                                                                        : QByteArray();
 }
 
-// The kernel's answer to FS_IOC_GETFSUUID (Linux 6.5), defined here for older headers.
+// The kernel's answer to FS_IOC_GETFSUUID (Linux 6.10), defined here for older headers.
 struct FileSystemUuid {
     unsigned char length;
     unsigned char uuid[16];
@@ -70,17 +71,17 @@ constexpr unsigned long getFileSystemUuid = _IOR(0x15, 0, FileSystemUuid);
 bool allZero(const unsigned char* p, size_t n) { return std::all_of(p, p + n, [](unsigned char c) { return c == 0; }); }
 
 // What Linux gives of the identity of the file system the descriptor lies on,
-// beyond its device number: its UUID, and statfs's fsid unless that is nothing
-// but the device number encoded (many file systems give that). Both are kept by
-// the file system itself, so they survive a reboot and are never another disk's.
-// Empty when the file system gives neither.
+// beyond its device number, as parts: its UUID ('u' and 16 bytes), and statfs's
+// fsid ('f' and 8 bytes) unless that is nothing but the device number encoded
+// (many file systems give that). Both are kept by the file system itself, so they
+// survive a reboot and are never another disk's. Empty when it gives neither.
 QByteArray systemFileSystemIdentity(int fd)
 {
     QByteArray identity;
     FileSystemUuid u = {};
     u.length = sizeof u.uuid;
     if (::ioctl(fd, getFileSystemUuid, &u) == 0 && u.length > 0 && u.length <= sizeof u.uuid && !allZero(u.uuid, u.length))
-        identity += 'u' + QByteArray(reinterpret_cast<const char*>(u.uuid), u.length);
+        identity += 'u' + QByteArray(reinterpret_cast<const char*>(u.uuid), sizeof u.uuid);
     struct statfs fs;
     struct stat st;
     if (::fstatfs(fd, &fs) == 0 && ::fstat(fd, &st) == 0) {
@@ -416,6 +417,38 @@ std::pair<QByteArray, QByteArray> splitName(const QByteArray& name)
     return {slash == 0 ? QByteArray("/") : name.left(slash), name.mid(slash + 1)};
 }
 
+// The parts of a file system's identity by their letter; an identity not made of
+// the known parts is one part, told whole.
+std::map<char, QByteArray> identityParts(const QByteArray& identity)
+{
+    std::map<char, QByteArray> parts;
+    for (qsizetype at = 0; at < identity.size();) {
+        const char part = identity[at];
+        const qsizetype size = part == 'u' ? 16 : part == 'f' ? 8 : 0;
+        if (size == 0 || at + 1 + size > identity.size()) return {{'?', identity}};
+        parts[part] = identity.mid(at + 1, size);
+        at += 1 + size;
+    }
+    return parts;
+}
+
+// Whether an identity recorded tells the same file system as the one given now:
+// every part both hold is the same, and they hold one at least. A part only one of
+// them holds is passed over: a newer kernel tells the UUID an older one did not,
+// and the disk is the one it was.
+bool sameFileSystem(const QByteArray& recorded, const QByteArray& now)
+{
+    const std::map<char, QByteArray> was = identityParts(recorded), is = identityParts(now);
+    bool told = false;
+    for (const auto& [part, value] : was) {
+        const auto found = is.find(part);
+        if (found == is.end()) continue;
+        if (found->second != value) return false;
+        told = true;
+    }
+    return told;
+}
+
 // Whether the folder lies on the file system the record names: its device number,
 // and the identity the record holds of that file system, when it holds one (a disk
 // mounted later at the old folder may be given the same device number).
@@ -423,7 +456,7 @@ bool onRecordedFileSystem(const QByteArray& folder, quint64 device, const QByteA
 {
     struct stat st;
     if (::stat(folder.constData(), &st) != 0 || quint64(st.st_dev) != device) return false;
-    return fileSystem.isEmpty() || folderFileSystemIdentity(folder) == fileSystem;
+    return fileSystem.isEmpty() || sameFileSystem(fileSystem, folderFileSystemIdentity(folder));
 }
 
 // Whether no log of the file once under oldName is left where a program leaves

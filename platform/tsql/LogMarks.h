@@ -87,11 +87,12 @@ QString logAwayRefusal(const QString& file, const QString& path);
 QString logElsewhereName(const QString& databaseFile);
 
 // What tells a file system from any other beyond its device number, which a disk
-// mounted later may be given too: what Linux gives of its identity (its UUID, an
-// fsid kept by the file system itself), read through a descriptor of a file or
-// folder on it; empty where it gives nothing more. Recorded beside the record of a
-// log's file, and asked of the old name's folder before a set away from its log is
-// written. The tests put their own in its place (a disk of the same device number
+// mounted later may be given too: what Linux gives of its identity, as parts ('u'
+// and its 16-byte UUID, 'f' and the 8-byte fsid kept by the file system itself),
+// read through a descriptor of a file or folder on it; empty where it gives nothing
+// more. Recorded beside the record of a log's file, and asked of the old name's
+// folder before a set away from its log is written: the same file system where the
+// parts both hold agree (a kernel that tells one part more tells the same disk). The tests put their own in its place (a disk of the same device number
 // mounted at the old folder); null puts the system's back. Returns the one before.
 using FileSystemIdentity = QByteArray (*)(int fd);
 FileSystemIdentity replaceFileSystemIdentity(FileSystemIdentity identity);

@@ -822,24 +822,46 @@ TEST_F(SharedFile, TheCommandsARefusalNamesTakeTheSetsNameAsItStands)
     }
 }
 
+namespace {
+
+// A file system's identity as the engine records it: 'u' and a UUID of 16 bytes,
+// 'f' and an fsid of 8 (a part left out where its byte is 0).
+QByteArray identityOf(char uuid, char fsid)
+{
+    QByteArray identity;
+    if (uuid) identity += 'u' + QByteArray(16, uuid);
+    if (fsid) identity += 'f' + QByteArray(8, fsid);
+    return identity;
+}
+
+} // namespace
+
 // A set renamed away from the log of its last saves, its program killed, and then
 // nothing of the old name left in the old folder: written only where that folder
 // still lies on the file system the set's record names. Another disk, given the
 // same device number and mounted at the old folder while the disk holding the log
 // is not mounted, tells a file system of its own: the set is read-only. A record an
 // earlier version made, without the file system's identity, is judged by the
-// device number as before.
+// device number as before; a kernel that tells a part of the identity more (or
+// less) than the one that recorded it tells the same disk.
 TEST_F(SharedFile, ASetAwayFromItsLogIsWrittenOnlyWhereItsOldFolderIsOnTheSameDisk)
 {
     if (!keepAttributes(dir.path())) GTEST_SKIP() << "this file system keeps no marks";
     const struct {
         const char* name;
-        bool anotherDisk;
-        bool recordOfAnEarlierVersion;
+        std::optional<QByteArray> recorded;   // in place of the identity the engine recorded (empty: none)
+        kvtsql::FileSystemIdentity now;       // the identity the old folder tells now (null: its own)
         bool written;
-    } cases[] = {{"the same disk at the old folder, its log removed", false, false, true},
-                 {"another disk of the same device number at the old folder", true, false, false},
-                 {"a record without the file system's identity, another disk", true, true, true}};
+    } cases[] = {
+        {"the same disk at the old folder, its log removed", std::nullopt, nullptr, true},
+        {"another disk of the same device number at the old folder", std::nullopt, [](int) { return identityOf('B', 'B'); }, false},
+        {"another disk telling nothing beyond its device number", std::nullopt, [](int) { return QByteArray(); }, false},
+        {"a record without the file system's identity, another disk", QByteArray(), [](int) { return identityOf('B', 'B'); }, true},
+        {"recorded before the kernel told the UUID, the same disk", identityOf(0, 'A'), [](int) { return identityOf('A', 'A'); }, true},
+        {"recorded before the kernel told the UUID, another disk", identityOf(0, 'A'), [](int) { return identityOf('A', 'B'); }, false},
+        {"recorded by a kernel telling the UUID, read by one that does not", identityOf('A', 'A'),
+         [](int) { return identityOf(0, 'A'); }, true},
+    };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -857,9 +879,15 @@ TEST_F(SharedFile, ASetAwayFromItsLogIsWrittenOnlyWhereItsOldFolderIsOnTheSameDi
         const QByteArray name = QFile::encodeName(moved);
         if (::getxattr(name.constData(), "user.korvane.logfs", nullptr, 0) <= 0)
             GTEST_SKIP() << "this file system tells nothing of itself beyond its device number";
-        if (c.recordOfAnEarlierVersion) ASSERT_EQ(::removexattr(name.constData(), "user.korvane.logfs"), 0);
-        std::optional<kvtsqltest::FileSystemIdentityAs> otherDisk;
-        if (c.anotherDisk) otherDisk.emplace([](int) { return QByteArray("uanother disk's own uuid"); });
+        if (c.recorded && c.recorded->isEmpty()) ASSERT_EQ(::removexattr(name.constData(), "user.korvane.logfs"), 0);
+        if (c.recorded && !c.recorded->isEmpty()) {
+            char numbers[16 + 4096];
+            ASSERT_GT(::getxattr(name.constData(), "user.korvane.logfile", numbers, sizeof numbers), 16);
+            const QByteArray identity = QByteArray(numbers, 16) + *c.recorded;
+            ASSERT_EQ(::setxattr(name.constData(), "user.korvane.logfs", identity.constData(), size_t(identity.size()), 0), 0);
+        }
+        std::optional<kvtsqltest::FileSystemIdentityAs> now;
+        if (c.now) now.emplace(c.now);
         const auto opened = kvtsql::Connection::open(moved);
         const kvtsql::BatchResult saved = opened->execute(QStringLiteral("insert T values (3)"));
         const auto result = opened->execute(QStringLiteral("select count(*) from T"));
