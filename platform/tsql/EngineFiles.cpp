@@ -223,8 +223,12 @@ QByteArray contentOf(const QByteArray& path)
 
 bool sameContent(const QString& a, const QByteArray& b)
 {
-    const QByteArray one = contentOf(QFile::encodeName(a));
-    return !one.isNull() && one == contentOf(b);
+    // files of different sizes are told apart without reading a log twice
+    struct stat one, other;
+    if (::stat(QFile::encodeName(a).constData(), &one) != 0 || ::stat(b.constData(), &other) != 0 || one.st_size != other.st_size)
+        return false;
+    const QByteArray content = contentOf(QFile::encodeName(a));
+    return !content.isNull() && content == contentOf(b);
 }
 
 QString copyBeingBroughtIn(const QString& copy, const QString& file)
