@@ -6,7 +6,8 @@
 namespace kvado {
 
 // The name the set at databaseFile had, beside which that log was left, for the
-// program to name the way out; empty for any other set, and where the embedded
+// program to name the way out (a name another program gave that is not UTF-8 as
+// the shell word that gives its bytes back); empty for any other set, and where the embedded
 // engine is not built in.
 QString LogElsewhereName(const QString& databaseFile);
 

@@ -13,9 +13,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include <climits>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvtsql {
@@ -101,13 +105,9 @@ namespace {
 // Puts the folder's entries (a name just given) on the disk. False, errno set, when
 // the disk did not take them: the name may then be gone after a power cut. A folder
 // this user may not read, or a file system that syncs no folders, gives no answer
-// and counts as done. (The tests make it fail with KORVANE_TEST_FOLDER_SYNC_FAILS.)
-bool syncFolder(const QString& folder)
+// and counts as done.
+bool systemFolderSync(const QString& folder)
 {
-    if (qEnvironmentVariableIsSet("KORVANE_TEST_FOLDER_SYNC_FAILS")) {
-        errno = EIO;
-        return false;
-    }
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return true;
     const bool synced = ::fsync(dir) == 0 || errno == EINVAL || errno == ENOTSUP;
@@ -117,7 +117,14 @@ bool syncFolder(const QString& folder)
     return synced;
 }
 
+FolderSync syncFolder = systemFolderSync;
+
 } // namespace
+
+FolderSync replaceFolderSync(FolderSync sync)
+{
+    return std::exchange(syncFolder, sync ? sync : systemFolderSync);
+}
 
 void moveIntoPlace(const QString& built, const QString& target)
 {
@@ -201,11 +208,27 @@ QStringList wholeCopiesBeside(const QString& set)
     return found;
 }
 
-bool sameContent(const QString& a, const QString& b)
+// The whole content of the file at path (a name as the file system holds it); null when it cannot be read.
+QByteArray contentOf(const QByteArray& path)
 {
-    QFile one(a), other(b);
-    return one.size() == other.size() && one.open(QIODevice::ReadOnly) && other.open(QIODevice::ReadOnly)
-        && one.readAll() == other.readAll();
+    QFile file;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return QByteArray();
+    const bool opened = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (!opened) ::close(fd);
+    QByteArray content = opened ? file.readAll() : QByteArray();
+    if (opened && content.isNull()) content = QByteArray("");
+    return content;
+}
+
+bool sameContent(const QString& a, const QByteArray& b)
+{
+    // files of different sizes are told apart without reading a log twice
+    struct stat one, other;
+    if (::stat(QFile::encodeName(a).constData(), &one) != 0 || ::stat(b.constData(), &other) != 0 || one.st_size != other.st_size)
+        return false;
+    const QByteArray content = contentOf(QFile::encodeName(a));
+    return !content.isNull() && content == contentOf(b);
 }
 
 QString copyBeingBroughtIn(const QString& copy, const QString& file)
@@ -251,12 +274,11 @@ namespace {
 // saves. Unfinished copies nobody holds (their call was ended) are removed first.
 QByteArray copyBeside(const QByteArray& from, const QString& set)
 {
-    QFile source(QFile::decodeName(from));
-    if (!source.open(QIODevice::ReadOnly)) return {};
-    const QByteArray content = source.readAll();
+    const QByteArray content = contentOf(from);
+    if (content.isNull()) return {};
     const QFileInfo info(set);
     for (const QString& name : wholeCopiesBeside(set))
-        if (sameContent(name, source.fileName())) return QFile::encodeName(name);
+        if (sameContent(name, from)) return QFile::encodeName(name);
     const QDir folder(info.absolutePath());
     for (const QString& name : namesBeginningWith(folder, info.fileName() + QStringLiteral("-wal.taking-")))
         removeWhenAbandoned(QFile::encodeName(folder.filePath(name)));
@@ -292,6 +314,11 @@ QByteArray copyBeside(const QByteArray& from, const QString& set)
 
 void Connection::takeLog(const QString& log, const QString& databaseFile)
 {
+    takeLog(QFile::encodeName(log), databaseFile);
+}
+
+void Connection::takeLog(const QByteArray& log, const QString& databaseFile)
+{
     if (!QFileInfo(databaseFile).isFile()) cannotMake(databaseFile, QStringLiteral("the file does not exist"));
     const QString path = realFilePath(databaseFile);
     const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
@@ -299,32 +326,42 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
         cannotMake(databaseFile, QStringLiteral("a log lies beside it already: close every program that has it open (a log "
                                                 "left by a program that ended without closing is replayed by opening the set "
                                                 "once), then bring the kept log in"));
-    if (!QFileInfo(log).isFile()) {
+    // The log is named by its bytes throughout: a name another program gave need not
+    // be UTF-8, and it is still the log to bring in.
+    const QString shownLog = shownName(log);
+    struct stat st;
+    if (::stat(log.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         const QFileInfo set(path);
         const QStringList beside = namesBeginningWith(QDir(set.absolutePath()), set.fileName() + QStringLiteral("-wal.moved-"));
         if (!beside.isEmpty())
             cannotMake(databaseFile, QStringLiteral("there is no log \"%1\"; one kept beside the set, \"%2\", may be brought in")
-                                         .arg(log, set.absolutePath() + u'/' + beside.first()));
+                                         .arg(shownLog, set.absolutePath() + u'/' + beside.first()));
         cannotMake(databaseFile, QStringLiteral("there is no log \"%1\": a log brought in once is no longer where it was "
                                                 "kept, and opening the set replays what it holds")
-                                     .arg(log));
+                                     .arg(shownLog));
     }
     // An empty file is a log a program was ended in as it began it (before its
     // header): it holds nothing, and brought in it ends a set's record of a log
     // kept elsewhere (LogMarks.h, logAwayRefusal).
-    QFile kept(log);
-    unsigned char magic[4] = {};
-    if (!kept.open(QIODevice::ReadOnly)
-        || (kept.size() > 0
-            && (kept.read(reinterpret_cast<char*>(magic), 4) != 4 || magic[0] != 0x37 || magic[1] != 0x7f
-                || magic[2] != 0x06 || (magic[3] & 0xfe) != 0x82)))
-        cannotMake(databaseFile, QStringLiteral("\"%1\" is no log of an account set").arg(log));
-    kept.close();
+    {
+        const int fd = ::open(log.constData(), O_RDONLY | O_CLOEXEC);
+        unsigned char magic[4] = {};
+        const bool isLog = fd >= 0
+            && (st.st_size == 0
+                || (::pread(fd, magic, 4, 0) == 4 && magic[0] == 0x37 && magic[1] == 0x7f && magic[2] == 0x06
+                    && (magic[3] & 0xfe) == 0x82));
+        if (fd >= 0) ::close(fd);
+        if (!isLog) cannotMake(databaseFile, QStringLiteral("\"%1\" is no log of an account set").arg(shownLog));
+    }
+    // the kept log itself, not a symbolic link to it that would be moved instead
+    char resolved[PATH_MAX];
+    if (!::realpath(log.constData(), resolved))
+        cannotMake(databaseFile, QStringLiteral("\"%1\" is no log of an account set").arg(shownLog));
+    QByteArray from(resolved);
     // a copy a call ended before left beside the set is brought in first, unless it
     // is this log or a copy of it (used again below)
-    const QString keptPath = QFileInfo(log).canonicalFilePath();
     for (const QString& copy : wholeCopiesBeside(path))
-        if (QFileInfo(copy).canonicalFilePath() != keptPath && !sameContent(copy, keptPath))
+        if (QFile::encodeName(QFileInfo(copy).canonicalFilePath()) != from && !sameContent(copy, from))
             cannotMake(databaseFile, copyBeingBroughtIn(copy, databaseFile));
     // only into the set it belongs to: its file's mark names the log's generation,
     // and a file without a mark takes it (the user named both)
@@ -333,11 +370,9 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
     // it lies beside the set it is gone from where it was kept, so no later call
     // (after a kill, or a second time) brings the same saves back over newer ones.
     // Never over a log that came meanwhile.
-    // the kept log itself, not a symbolic link to it that would be moved instead
-    QByteArray from = QFile::encodeName(QFileInfo(log).canonicalFilePath());
     auto cannotPlace = [&](int code) {
         cannotMake(databaseFile, QStringLiteral("the log \"%1\" cannot be put beside it: %2")
-                                     .arg(QFile::decodeName(from), QString::fromLocal8Bit(std::strerror(code))));
+                                     .arg(shownName(from), QString::fromLocal8Bit(std::strerror(code))));
     };
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, wal.constData(), RENAME_NOREPLACE) != 0) {
         if (errno != EXDEV) cannotPlace(errno);
@@ -348,7 +383,7 @@ void Connection::takeLog(const QString& log, const QString& databaseFile)
         if (!bringing.valid() && errno == EWOULDBLOCK)
             cannotMake(databaseFile, QStringLiteral("another program is bringing the log \"%1\" into it now: run the "
                                                     "command again once that program has ended")
-                                         .arg(QFile::decodeName(from)));
+                                         .arg(shownName(from)));
         if (!bringing.valid()) cannotPlace(errno);
         // a whole copy beside the set first, under a kept log's name (a kill leaves
         // one of the two, each whole, for the next call), and the log kept there

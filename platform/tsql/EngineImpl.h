@@ -432,6 +432,12 @@ void removeDatabaseFiles(const QString& file);
 // its content is put on the disk first, then the name, and the name on the disk
 // too; SqlException 4060 (`built` removed, the name taken back) when it cannot.
 void moveIntoPlace(const QString& built, const QString& target);
+// Puts a folder's entries (a name just given) on the disk: false, errno set, when the
+// disk did not take them. The tests put their own in its place to stand for a disk
+// that does not (a function only code linked with the engine can give; null puts the
+// system's back); returns the one before.
+using FolderSync = bool (*)(const QString& folder);
+FolderSync replaceFolderSync(FolderSync sync);
 // Why the set at path may not be opened for what lies beside it (empty when it may):
 // a whole copy of a log that korvane-sql was bringing in from another disk when it
 // was ended (its saves are not in the set yet: opened, the set would show without

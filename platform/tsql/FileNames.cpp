@@ -55,4 +55,48 @@ QString shellWord(const QString& name)
     return u'\'' + word.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
 }
 
+namespace {
+
+// How many bytes the UTF-8 character at the start of bytes takes; 0 when they
+// begin no character (a byte of another encoding, an overlong form, a cut one).
+qsizetype utf8CharacterLength(QByteArrayView bytes)
+{
+    const unsigned char lead = static_cast<unsigned char>(bytes.front());
+    const qsizetype length = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3
+        : lead >= 0xf0 && lead < 0xf5                                         ? 4
+                                                                               : 0;
+    if (length == 0 || length > bytes.size()) return 0;
+    const QByteArrayView character = bytes.first(length);
+    return QString::fromUtf8(character).toUtf8() == QByteArray(character.data(), length) ? length : 0;
+}
+
+} // namespace
+
+QString shellWord(const QByteArray& name)
+{
+    QString word;
+    QByteArray text;
+    auto quoteText = [&] {
+        if (!text.isEmpty()) word += shellWord(QString::fromUtf8(text));
+        text.clear();
+    };
+    for (qsizetype at = 0; at < name.size();) {
+        if (const qsizetype length = utf8CharacterLength(QByteArrayView(name).sliced(at))) {
+            text += name.mid(at, length);
+            at += length;
+            continue;
+        }
+        quoteText();
+        word += QStringLiteral("$'\\%1'").arg(static_cast<unsigned char>(name[at++]), 3, 8, QLatin1Char('0'));
+    }
+    quoteText();
+    return word.isEmpty() ? QStringLiteral("''") : word;
+}
+
+QString shownName(const QByteArray& name)
+{
+    const QString text = QString::fromUtf8(name);
+    return text.toUtf8() == name ? text : shellWord(name);
+}
+
 } // namespace kvtsql

@@ -4,6 +4,7 @@
 // ("Several programs on one file").
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace kvtsql {
@@ -30,5 +31,16 @@ QString fileSystemWithoutSharedLocks(const QString& path);
 // A name as one word of a command the user pastes into a shell, whatever it holds
 // (spaces, quotes, "$", a newline): in single quotes, a quote in it as '\''.
 QString shellWord(const QString& name);
+
+// The same for a name as the file system holds it, whose bytes need not be UTF-8
+// (a name another program gave in another encoding): each byte that is no part of
+// a UTF-8 character stands as $'\ooo' beside the quoted parts, so that the shell
+// gives the same bytes back.
+QString shellWord(const QByteArray& name);
+
+// A name as the file system holds it, for words shown to the user: the name itself
+// when it is UTF-8, else its shell word (as `ls` shows such a name), which names
+// those bytes and nothing else.
+QString shownName(const QByteArray& name);
 
 } // namespace kvtsql

@@ -15,11 +15,17 @@
 #include <cstring>
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/ioctl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -38,6 +44,13 @@ const char* const logFileName = "user.korvane.logfile";
 // the one the record names, where its device and inode numbers alone may be
 // another's (the inode number of a file removed, given to one made after it).
 const char* const fileTokenName = "user.korvane.file";
+// Beside the record, what tells the file system the recorded file lay on from any
+// other (fileSystemIdentity), after the device and inode numbers of the record it
+// goes with: a device number is given again to a disk mounted later, and one
+// mounted at the old folder must not pass for the disk that holds the log. A
+// record without it (made by an earlier version, or on a file system that gives
+// nothing more) is told by its device number alone.
+const char* const logFileSystemName = "user.korvane.logfs";
 constexpr int tokenSize = 16;
 
 // The file's token; empty when it has none (never marked, or last by an earlier version).
@@ -47,6 +60,56 @@ QByteArray tokenOf(const QByteArray& path)
     return ::getxattr(path.constData(), fileTokenName, token, sizeof token) == tokenSize ? QByteArray(token, tokenSize)
                                                                                        : QByteArray();
 }
+
+// The kernel's answer to FS_IOC_GETFSUUID (Linux 6.10), defined here for older headers.
+struct FileSystemUuid {
+    unsigned char length;
+    unsigned char uuid[16];
+};
+constexpr unsigned long getFileSystemUuid = _IOR(0x15, 0, FileSystemUuid);
+
+bool allZero(const unsigned char* p, size_t n) { return std::all_of(p, p + n, [](unsigned char c) { return c == 0; }); }
+
+// What Linux gives of the identity of the file system the descriptor lies on,
+// beyond its device number, as parts: its UUID ('u' and 16 bytes), and statfs's
+// fsid ('f' and 8 bytes) unless that is nothing but the device number encoded
+// (many file systems give that). Both are kept by the file system itself, so they
+// survive a reboot and are never another disk's. Empty when it gives neither.
+QByteArray systemFileSystemIdentity(int fd)
+{
+    QByteArray identity;
+    FileSystemUuid u = {};
+    u.length = sizeof u.uuid;
+    if (::ioctl(fd, getFileSystemUuid, &u) == 0 && u.length > 0 && u.length <= sizeof u.uuid && !allZero(u.uuid, u.length))
+        identity += 'u' + QByteArray(reinterpret_cast<const char*>(u.uuid), sizeof u.uuid);
+    struct statfs fs;
+    struct stat st;
+    if (::fstatfs(fd, &fs) == 0 && ::fstat(fd, &st) == 0) {
+        quint32 id[2];
+        std::memcpy(id, &fs.f_fsid, sizeof id);
+        const quint64 fsid = quint64(id[1]) << 32 | id[0];
+        const quint64 major = ::major(st.st_dev), minor = ::minor(st.st_dev);
+        // the kernel's encodings of a device number as a file system's id
+        const quint64 newEncoded = (minor & 0xff) | (major << 8) | ((minor & ~quint64(0xff)) << 12);
+        const quint64 oldEncoded = (major << 8) | minor;
+        if (fsid != 0 && fsid != newEncoded && fsid != oldEncoded && fsid != quint64(st.st_dev))
+            identity += 'f' + QByteArray(reinterpret_cast<const char*>(&fsid), sizeof fsid);
+    }
+    return identity;
+}
+
+FileSystemIdentity fileSystemIdentityNow = systemFileSystemIdentity;
+
+// The identity of the file system the folder lies on; empty when it cannot be opened or gives none.
+QByteArray folderFileSystemIdentity(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return QByteArray();
+    const QByteArray identity = fileSystemIdentityNow(fd);
+    ::close(fd);
+    return identity;
+}
+
 constexpr int headerSize = 32;
 constexpr int frameHeaderSize = 24;
 
@@ -308,6 +371,13 @@ bool markLogGeneration(int fd, const LogSalts& newSalts, const std::optional<Log
         char token[tokenSize];
         if (::fgetxattr(fd, fileTokenName, token, sizeof token) != tokenSize)
             ::fsetxattr(fd, fileTokenName, randomNamePart().constData(), tokenSize, XATTR_CREATE);
+        // the file system's identity first, tied to this record by its numbers: a
+        // record left by an earlier version beside it is never judged by it
+        const QByteArray fileSystem = fileSystemIdentityNow(fd);
+        if (fileSystem.isEmpty()) ::fremovexattr(fd, logFileSystemName);
+        else if (::fsetxattr(fd, logFileSystemName, (value.left(16) + fileSystem).constData(), size_t(16 + fileSystem.size()), 0) != 0
+                 && errno != ENOTSUP)
+            return false;
         if (::fsetxattr(fd, logFileName, value.constData(), size_t(value.size()), 0) != 0 && errno != ENOTSUP)
             return false;
     }
@@ -327,23 +397,78 @@ bool markLogGeneration(int fd, const LogSalts& newSalts, const std::optional<Log
 bool markLogRemoved(int fd)
 {
     if (::fremovexattr(fd, logFileName) != 0) return errno == ENODATA || errno == ENOTSUP;
+    ::fremovexattr(fd, logFileSystemName);
     return ::fsync(fd) == 0;
+}
+
+FileSystemIdentity replaceFileSystemIdentity(FileSystemIdentity identity)
+{
+    return std::exchange(fileSystemIdentityNow, identity ? identity : systemFileSystemIdentity);
 }
 
 namespace {
 
+// The folder of a name and the name in it, as bytes: a name another program gave
+// need not be valid UTF-8, and no log beside it may be missed for that.
+std::pair<QByteArray, QByteArray> splitName(const QByteArray& name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    if (slash < 0) return {QByteArray("."), name};
+    return {slash == 0 ? QByteArray("/") : name.left(slash), name.mid(slash + 1)};
+}
+
+// The parts of a file system's identity by their letter; an identity not made of
+// the known parts is one part, told whole.
+std::map<char, QByteArray> identityParts(const QByteArray& identity)
+{
+    std::map<char, QByteArray> parts;
+    for (qsizetype at = 0; at < identity.size();) {
+        const char part = identity[at];
+        const qsizetype size = part == 'u' ? 16 : part == 'f' ? 8 : 0;
+        if (size == 0 || at + 1 + size > identity.size()) return {{'?', identity}};
+        parts[part] = identity.mid(at + 1, size);
+        at += 1 + size;
+    }
+    return parts;
+}
+
+// Whether an identity recorded tells the same file system as the one given now:
+// every part both hold is the same, and they hold one at least. A part only one of
+// them holds is passed over: a newer kernel tells the UUID an older one did not,
+// and the disk is the one it was.
+bool sameFileSystem(const QByteArray& recorded, const QByteArray& now)
+{
+    const std::map<char, QByteArray> was = identityParts(recorded), is = identityParts(now);
+    bool told = false;
+    for (const auto& [part, value] : was) {
+        const auto found = is.find(part);
+        if (found == is.end()) continue;
+        if (found->second != value) return false;
+        told = true;
+    }
+    return told;
+}
+
+// Whether the folder lies on the file system the record names: its device number,
+// and the identity the record holds of that file system, when it holds one (a disk
+// mounted later at the old folder may be given the same device number).
+bool onRecordedFileSystem(const QByteArray& folder, quint64 device, const QByteArray& fileSystem)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0 || quint64(st.st_dev) != device) return false;
+    return fileSystem.isEmpty() || sameFileSystem(fileSystem, folderFileSystemIdentity(folder));
+}
+
 // Whether no log of the file once under oldName is left where a program leaves
 // one: beside that name, as "<name>-wal", kept aside as "<name>-wal.moved-..." or
 // being brought in. Told only where the folder is there to be read whole and lies
-// on the file system the file lay on (a folder of another device may be where a
+// on the file system the file lay on (a folder of another disk may be where a
 // disk not mounted now, holding the log, is mounted).
-bool noLogLeftOf(const QByteArray& oldName, quint64 device)
+bool noLogLeftOf(const QByteArray& oldName, quint64 device, const QByteArray& fileSystem)
 {
-    const QFileInfo info(QFile::decodeName(oldName));
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const QByteArray logName = QFile::encodeName(info.fileName()) + "-wal";
-    struct stat st;
-    if (::stat(folder.constData(), &st) != 0 || quint64(st.st_dev) != device) return false;
+    const auto [folder, fileName] = splitName(oldName);
+    const QByteArray logName = fileName + "-wal";
+    if (!onRecordedFileSystem(folder, device, fileSystem)) return false;
     DIR* entries = ::opendir(folder.constData());
     if (!entries) return false;
     bool found = false;
@@ -358,6 +483,39 @@ bool noLogLeftOf(const QByteArray& oldName, quint64 device)
     return whole && !found;
 }
 
+// A name as the file system holds it, in the words: in double quotes when it is
+// UTF-8, else as the shell word that gives its bytes back.
+QString quotedName(const QByteArray& name)
+{
+    const QString shown = shownName(name);
+    return shown.toUtf8() == name ? u'"' + shown + u'"' : shown;
+}
+
+// The record of the log last started for the file at name: the file's device and
+// inode numbers, the name it had, and the identity of its file system (empty for a
+// record without one). False for a file without a record.
+struct LogRecord {
+    quint64 device = 0, inode = 0;
+    QByteArray name, fileSystem;
+};
+
+bool readRecord(const QByteArray& name, LogRecord& record)
+{
+    char value[16 + 4096];
+    const ssize_t length = ::getxattr(name.constData(), logFileName, value, sizeof value);
+    if (length <= 16) return false;
+    quint64 identity[2] = {};
+    std::memcpy(identity, value, sizeof identity);
+    record.device = identity[0];
+    record.inode = identity[1];
+    record.name = QByteArray(value + 16, length - 16);
+    // the file system's identity only where it was recorded with this record
+    char fileSystem[16 + 64];
+    const ssize_t n = ::getxattr(name.constData(), logFileSystemName, fileSystem, sizeof fileSystem);
+    if (n > 16 && std::memcmp(fileSystem, value, 16) == 0) record.fileSystem = QByteArray(fileSystem + 16, n - 16);
+    return true;
+}
+
 } // namespace
 
 QString logAwayRefusal(const QString& file, const QString& path)
@@ -366,12 +524,9 @@ QString logAwayRefusal(const QString& file, const QString& path)
     // a log beside the name, even one without a frame yet, is asked by the rules of
     // a log beside the set; only a set with no log at all is asked here
     if (QFileInfo::exists(path + QStringLiteral("-wal"))) return QString();
-    char value[16 + 4096];
-    const ssize_t length = ::getxattr(name.constData(), logFileName, value, sizeof value);
-    if (length <= 16) return QString();
-    quint64 identity[2] = {};
-    std::memcpy(identity, value, sizeof identity);
-    const QByteArray oldName(value + 16, length - 16);
+    LogRecord record;
+    if (!readRecord(name, record)) return QString();
+    const QByteArray& oldName = record.name;
     struct stat st, original;
     if (::stat(name.constData(), &st) != 0) return QString();
     // The file the log was started for is still under the name it had: a copy of it
@@ -381,13 +536,13 @@ QString logAwayRefusal(const QString& file, const QString& path)
     // ended, it lacks the saves kept there.
     // (A set that carries its file's token was taken from the file carrying the same.)
     const QByteArray token = tokenOf(name);
-    const bool originalThere = ::stat(oldName.constData(), &original) == 0 && identity[0] == quint64(original.st_dev)
-        && identity[1] == quint64(original.st_ino) && (token.isEmpty() || tokenOf(oldName) == token);
+    const bool originalThere = ::stat(oldName.constData(), &original) == 0 && record.device == quint64(original.st_dev)
+        && record.inode == quint64(original.st_ino) && (token.isEmpty() || tokenOf(oldName) == token);
     if (originalThere && (st.st_dev != original.st_dev || st.st_ino != original.st_ino)) return QString();
     // No log of the old name is left anywhere a program leaves one (the file there
     // gone with its log, a backup taken with its marks restored in its place): the
     // set as it lies is all there is of it, and nothing is lost by writing it.
-    if (noLogLeftOf(oldName, identity[0])) return QString();
+    if (noLogLeftOf(oldName, record.device, record.fileSystem)) return QString();
     // a program other than this engine's that wrote the log back into it changed
     // the file and marked nothing: nothing can be told then
     const FileMark mark = markOf(name);
@@ -395,22 +550,21 @@ QString logAwayRefusal(const QString& file, const QString& path)
     stamp(st, size, modified);
     if (mark.state != Mark::Kept || size != mark.size || modified != mark.modified) return QString();
     return QStringLiteral("it was renamed, or moved to another folder or disk (or copied there, its original since "
-                          "gone), while the log of its last saves lay beside its old name \"%2\" (a program had it open, or was ended without closing "
+                          "gone), while the log of its last saves lay beside its old name %2 (a program had it open, or was ended without closing "
                           "it), and that log is not beside it: those saves are not in it. Nothing was changed. Close "
                           "the program that has the set open under its old name (its log is then kept beside that name as "
                           "\"<old name>-wal.moved-...\"; a program ended leaves \"<old name>-wal\"), then bring "
                           "the log in: korvane-sql --take-log LOG %1. If the log is lost for good, the set "
                           "opens as it lies once its mark is removed: setfattr -x user.korvane.logfile %1")
-        .arg(shellWord(file), QFile::decodeName(oldName));
+        .arg(shellWord(file), quotedName(oldName));
 }
 
 QString logElsewhereName(const QString& databaseFile)
 {
     // read from the record, not judged again: the program under the old name may
     // have ended since the set was opened, and the set is read as it lies all the same
-    char value[16 + 4096];
-    const ssize_t length = ::getxattr(QFile::encodeName(realFilePath(databaseFile)).constData(), logFileName, value, sizeof value);
-    return length > 16 ? QFile::decodeName(QByteArray(value + 16, length - 16)) : QString();
+    LogRecord record;
+    return readRecord(QFile::encodeName(realFilePath(databaseFile)), record) ? shownName(record.name) : QString();
 }
 
 bool markWriteBack(int fd, bool underWay, const std::optional<LogSalts>& log, qint64 reached)
@@ -472,13 +626,13 @@ QString foreignLogRefusal(const QString& file, const QString& path)
     }
 }
 
-void adoptKeptLog(const QString& log, const QString& file, const QString& path)
+void adoptKeptLog(const QByteArray& log, const QString& file, const QString& path)
 {
-    const std::optional<LogSalts> generation = logGeneration(QFile::encodeName(log));
+    const std::optional<LogSalts> generation = logGeneration(log);
     if (!generation) return;   // it replays nothing
     const QByteArray name = QFile::encodeName(path);
     const FileMark mark = markOf(name);
-    if (mark.state == Mark::NotKept || belongs(mark, *generation, name, QFile::encodeName(log))) return;
+    if (mark.state == Mark::NotKept || belongs(mark, *generation, name, log)) return;
     if (mark.state == Mark::Kept)
         // Programs other than this engine's mark nothing: where one wrote the set, its
         // own log no longer fits the mark. A plain copy carries no mark and takes the
@@ -493,7 +647,7 @@ void adoptKeptLog(const QString& log, const QString& file, const QString& path)
                                                 "leaves the set's mark behind: cp %3 %4 && korvane-sql "
                                                 "--take-log %5 %4; then check the copy and put it in the "
                                                 "set's place")
-                                     .arg(file, log, shellWord(file), shellWord(file + QStringLiteral(".copy")), shellWord(log)));
+                                     .arg(file, shownName(log), shellWord(file), shellWord(file + QStringLiteral(".copy")), shellWord(log)));
     // an unmarked set (a copy made without its marks): the user named both
     const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
     const bool marked = fd >= 0 && markLogGeneration(fd, *generation, std::nullopt);
@@ -502,7 +656,7 @@ void adoptKeptLog(const QString& log, const QString& file, const QString& path)
     if (!marked)
         throw SqlException(4060, QStringLiteral("Cannot open database \"%1\": it cannot be marked as the base of the log "
                                                 "\"%2\" (%3). Nothing was changed.")
-                                     .arg(file, log, QString::fromLocal8Bit(std::strerror(code))));
+                                     .arg(file, shownName(log), QString::fromLocal8Bit(std::strerror(code))));
 }
 
 } // namespace kvtsql

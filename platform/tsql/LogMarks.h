@@ -55,7 +55,9 @@ bool markLogGeneration(int fd, const LogSalts& newSalts, const std::optional<Log
 bool markWriteBack(int fd, bool underWay, const std::optional<LogSalts>& log, qint64 reached = 0);
 
 // Marking a log's generation also records, as the attribute "user.korvane.logfile",
-// the file (device and inode) and the name the log is started for. It gives the
+// the file (device and inode) and the name the log is started for (its bytes, as
+// the file system holds them), and beside it, as "user.korvane.logfs", what tells
+// the file system it lay on from another disk given the same device number. It gives the
 // file its token "user.korvane.file" too, once (random, never changed, carried by
 // copies taken with their marks), which tells the file where its numbers may be
 // another's. The last program removing the log as it closes (written back whole)
@@ -84,6 +86,17 @@ QString logAwayRefusal(const QString& file, const QString& path);
 // set without that record.
 QString logElsewhereName(const QString& databaseFile);
 
+// What tells a file system from any other beyond its device number, which a disk
+// mounted later may be given too: what Linux gives of its identity, as parts ('u'
+// and its 16-byte UUID, 'f' and the 8-byte fsid kept by the file system itself),
+// read through a descriptor of a file or folder on it; empty where it gives nothing
+// more. Recorded beside the record of a log's file, and asked of the old name's
+// folder before a set away from its log is written: the same file system where the
+// parts both hold agree (a kernel that tells one part more tells the same disk). The tests put their own in its place (a disk of the same device number
+// mounted at the old folder); null puts the system's back. Returns the one before.
+using FileSystemIdentity = QByteArray (*)(int fd);
+FileSystemIdentity replaceFileSystemIdentity(FileSystemIdentity identity);
+
 // Why the log beside the file at path may not be replayed into it (empty when it
 // may): its salts are neither of the file's marks, or the file has no mark while
 // its file system keeps them. A log in use by a program that has this file open
@@ -93,6 +106,7 @@ QString foreignLogRefusal(const QString& file, const QString& path);
 // For bringing in a log kept aside (takeLog): refused in words when the log's
 // generation differs from the mark of the file at path; an unmarked file takes
 // the log's generation as its mark (the user named both).
-void adoptKeptLog(const QString& log, const QString& file, const QString& path);
+// log is its name as the file system holds it.
+void adoptKeptLog(const QByteArray& log, const QString& file, const QString& path);
 
 } // namespace kvtsql

@@ -124,6 +124,9 @@ public:
     // name is removed once done. Refused (4060, nothing changed) when a log or its
     // index lies beside the set already (a program has it open) or the file is no log.
     static void takeLog(const QString& log, const QString& databaseFile);
+    // The log named as the file system holds the name: bytes that need not be UTF-8
+    // (a name another program gave), which a QString would not keep.
+    static void takeLog(const QByteArray& log, const QString& databaseFile);
     bool readOnly() const;
     // Why a connection is read-only: the file, or its folder, may not be written, or
     // the file has more than one name (hard links), or the name is a mount of the

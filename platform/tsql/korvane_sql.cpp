@@ -48,7 +48,9 @@ int main(int argc, char** argv)
     }
     if (args.size() == 4 && args[1] == QLatin1String("--take-log")) {
         try {
-            Connection::takeLog(args[2], args[3]);
+            // the log's name as given, byte for byte: another program may have named it in
+            // another encoding, which the arguments' text would not keep
+            Connection::takeLog(QByteArray(argv[2]), args[3]);
         } catch (const SqlException& e) {
             err << QString::fromUtf8(e.what()) << "\n";
             return 1;

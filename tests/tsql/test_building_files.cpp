@@ -4,6 +4,7 @@
 // a container of its own sharing the folder (every one of them process 1), or
 // as a later process of its container (an id no other program here sees: a
 // maker on another machine sharing the folder).
+#include "DiskSeams.h"
 #include "ProgramSessions.h"
 #include "TsqlEngine.h"
 #include "TsqlTestUtil.h"
@@ -228,15 +229,14 @@ TEST_F(BuildingFiles, ANameTheDiskDidNotTakeIsTakenBack)
     };
     for (const auto& m : makes) {
         SCOPED_TRACE(m.name);
-        qputenv("KORVANE_TEST_FOLDER_SYNC_FAILS", "1");
         try {
+            const kvtsqltest::FolderSyncFails failing;
             m.make();
             ADD_FAILURE() << "made though its name may not survive a power cut";
         } catch (const kvtsql::SqlException& e) {
             EXPECT_EQ(e.errors.first().number, 4060);
             EXPECT_TRUE(e.errors.first().message.contains("could not be written to the disk")) << e.errors.first().message.toStdString();
         }
-        qunsetenv("KORVANE_TEST_FOLDER_SYNC_FAILS");
         EXPECT_FALSE(QFile::exists(target));
         QStringList left = beside();
         left.removeAll(QStringLiteral("source.kvdb"));

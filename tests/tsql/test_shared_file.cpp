@@ -4,6 +4,8 @@
 // the write-ahead log and its shared memory stay while any connection is open.
 // The programs are real processes: kv-sql-session keeps its connections open
 // between commands, korvane-sql opens, runs a script and ends.
+#include "DiskSeams.h"
+#include "FileNames.h"
 #include "LogMarks.h"
 #include "ProgramSessions.h"
 #include "TsqlTestUtil.h"
@@ -16,6 +18,8 @@
 #include <QFileInfo>
 
 #include <iostream>
+#include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -80,19 +84,19 @@ protected:
     }
 
     // Whether folder lies on another file system than the set.
-    bool onAnotherDisk(const QTemporaryDir& folder) const
+    bool onAnotherDisk(const QString& folder) const
     {
         struct stat here, there;
-        return folder.isValid() && ::stat(QFile::encodeName(dir.path()).constData(), &here) == 0
-            && ::stat(QFile::encodeName(folder.path()).constData(), &there) == 0 && here.st_dev != there.st_dev;
+        return ::stat(QFile::encodeName(dir.path()).constData(), &here) == 0
+            && ::stat(QFile::encodeName(folder).constData(), &there) == 0 && here.st_dev != there.st_dev;
     }
 
-    // Whether the file systems of the set's folder and of `other` keep a file's
+    // Whether the file systems of the set's folder and of `folder` keep a file's
     // own attributes, where a set records the log it was written through.
-    bool keepAttributes(const QTemporaryDir& other) const
+    bool keepAttributes(const QString& folder) const
     {
-        for (const QString& folder : {dir.path(), other.path()}) {
-            const QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral("probe")));
+        for (const QString& in : {dir.path(), folder}) {
+            const QByteArray probe = QFile::encodeName(QDir(in).filePath(QStringLiteral("probe")));
             const int fd = ::open(probe.constData(), O_CREAT | O_WRONLY, 0600);
             const bool kept = fd >= 0 && (::fsetxattr(fd, "user.korvane.probe", "1", 1, 0) == 0 || errno != ENOTSUP);
             if (fd >= 0) ::close(fd);
@@ -102,13 +106,28 @@ protected:
         return true;
     }
 
+    // Makes `other`, a folder on /dev/shm for the set to be moved or copied to (another
+    // disk than the set's where the machine has one), and skips the test where it
+    // lacks what the test needs of it: to be another file system, to keep a file's
+    // marks. The test returns when IsSkipped() or HasFatalFailure().
+    enum Needs { AnotherFileSystem = 1, Marks = 2 };
+    void makeOtherDisk(int needs)
+    {
+        otherDisk = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
+        ASSERT_TRUE(otherDisk->isValid());
+        other = QDir(otherDisk->path());
+        if ((needs & AnotherFileSystem) && !onAnotherDisk(other.path())) GTEST_SKIP() << "no second file system";
+        if ((needs & Marks) && !keepAttributes(other.path())) GTEST_SKIP() << "this file system keeps no marks";
+    }
+
     // A program saves 1 and 2 and the set is moved to `moved` in `other`, on another
     // disk, as a file manager does (a copy, then the old name removed); the program's
     // next save is refused and it ends, keeping its log beside the old name: `kept`.
-    // Skips the test when `other` lies on the set's own file system.
-    void movedToAnotherDiskWhileOpen(const QTemporaryDir& other, QString& moved, QString& kept)
+    // Skips the test where there is no other disk.
+    void movedToAnotherDiskWhileOpen(QString& moved, QString& kept)
     {
-        if (!onAnotherDisk(other)) GTEST_SKIP() << "no second file system to move the set to";
+        makeOtherDisk(AnotherFileSystem);
+        if (IsSkipped() || HasFatalFailure()) return;
         moved = other.filePath(QStringLiteral("moved.kvdb"));
         Session a(file);
         ASSERT_EQ(a.send("open"), "opened 0");
@@ -125,6 +144,8 @@ protected:
 
     QTemporaryDir dir;
     QString file;
+    std::unique_ptr<QTemporaryDir> otherDisk;
+    QDir other;
 };
 
 } // namespace
@@ -687,9 +708,8 @@ TEST_F(SharedFile, AKeptLogBroughtInNeverComesBackOverLaterSaves)
 // korvane-sql brings it across into the set where it lies now.
 TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
 {
-    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
     QString moved, kept;
-    movedToAnotherDiskWhileOpen(other, moved, kept);
+    movedToAnotherDiskWhileOpen(moved, kept);
     if (IsSkipped() || HasFatalFailure()) return;
     // a whole copy a call killed before left beside the set is the one brought in
     ASSERT_TRUE(QFile::copy(kept, moved + QStringLiteral("-wal.moved-1-in")));
@@ -711,9 +731,8 @@ TEST_F(SharedFile, AKeptLogIsBroughtInFromAnotherDisk)
 // first) is told the same once it is gone.
 TEST_F(SharedFile, ASetMovedAwayFromItsLogIsReadOnlyUntilTheLogIsBroughtIn)
 {
-    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
-    if (!keepAttributes(other)) GTEST_SKIP() << "this file system keeps no marks";
+    makeOtherDisk(Marks);
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "") << "a save written back, before the session";
     const struct {
         const char* name;
@@ -726,7 +745,7 @@ TEST_F(SharedFile, ASetMovedAwayFromItsLogIsReadOnlyUntilTheLogIsBroughtIn)
                  {"renamed, program killed as the set is opened under its new name", false, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString moved = (c.anotherDisk ? QDir(other.path()) : QDir(dir.path())).filePath(QStringLiteral("moved.kvdb"));
+        const QString moved = (c.anotherDisk ? other : QDir(dir.path())).filePath(QStringLiteral("moved.kvdb"));
         ASSERT_EQ(runTool(file, QStringLiteral("delete T insert T values (1)")), "");
         Session a(file);
         ASSERT_EQ(a.send("open"), "opened 0");
@@ -770,7 +789,7 @@ TEST_F(SharedFile, ASetMovedAwayFromItsLogIsReadOnlyUntilTheLogIsBroughtIn)
 // set's name as it stands, and runs nothing of its own.
 TEST_F(SharedFile, TheCommandsARefusalNamesTakeTheSetsNameAsItStands)
 {
-    if (!keepAttributes(dir)) GTEST_SKIP() << "this file system keeps no marks";
+    if (!keepAttributes(dir.path())) GTEST_SKIP() << "this file system keeps no marks";
     ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
     const char* const names[] = {"moved it's \"a\" set.kvdb", "moved $HOME `touch ran` $(touch ran);x.kvdb",
                                  "moved\nset.kvdb", "moved '' \\'.kvdb"};
@@ -803,13 +822,160 @@ TEST_F(SharedFile, TheCommandsARefusalNamesTakeTheSetsNameAsItStands)
     }
 }
 
+namespace {
+
+// A file system's identity as the engine records it: 'u' and a UUID of 16 bytes,
+// 'f' and an fsid of 8 (a part left out where its byte is 0).
+QByteArray identityOf(char uuid, char fsid)
+{
+    QByteArray identity;
+    if (uuid) identity += 'u' + QByteArray(16, uuid);
+    if (fsid) identity += 'f' + QByteArray(8, fsid);
+    return identity;
+}
+
+} // namespace
+
+// A set renamed away from the log of its last saves, its program killed, and then
+// nothing of the old name left in the old folder: written only where that folder
+// still lies on the file system the set's record names. Another disk, given the
+// same device number and mounted at the old folder while the disk holding the log
+// is not mounted, tells a file system of its own: the set is read-only. A record an
+// earlier version made, without the file system's identity, is judged by the
+// device number as before; a kernel that tells a part of the identity more (or
+// less) than the one that recorded it tells the same disk.
+TEST_F(SharedFile, ASetAwayFromItsLogIsWrittenOnlyWhereItsOldFolderIsOnTheSameDisk)
+{
+    if (!keepAttributes(dir.path())) GTEST_SKIP() << "this file system keeps no marks";
+    const struct {
+        const char* name;
+        std::optional<QByteArray> recorded;   // in place of the identity the engine recorded (empty: none)
+        kvtsql::FileSystemIdentity now;       // the identity the old folder tells now (null: its own)
+        bool written;
+    } cases[] = {
+        {"the same disk at the old folder, its log removed", std::nullopt, nullptr, true},
+        {"another disk of the same device number at the old folder", std::nullopt, [](int) { return identityOf('B', 'B'); }, false},
+        {"another disk telling nothing beyond its device number", std::nullopt, [](int) { return QByteArray(); }, false},
+        {"a record without the file system's identity, another disk", QByteArray(), [](int) { return identityOf('B', 'B'); }, true},
+        {"recorded before the kernel told the UUID, the same disk", identityOf(0, 'A'), [](int) { return identityOf('A', 'A'); }, true},
+        {"recorded before the kernel told the UUID, another disk", identityOf(0, 'A'), [](int) { return identityOf('A', 'B'); }, false},
+        {"recorded by a kernel telling the UUID, read by one that does not", identityOf('A', 'A'),
+         [](int) { return identityOf(0, 'A'); }, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QStringLiteral("set%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString set = folder + QStringLiteral("/set.kvdb"), moved = folder + QStringLiteral("/moved.kvdb");
+        ASSERT_TRUE(QFile::copy(file, set));
+        ASSERT_EQ(runTool(set, QStringLiteral("insert T values (1)")), "");
+        Session a(set);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+        a.kill();
+        ASSERT_TRUE(QFile::rename(set, moved));
+        for (const char* suffix : {"-wal", "-shm"}) ASSERT_TRUE(QFile::remove(set + QLatin1String(suffix)));
+        const QByteArray name = QFile::encodeName(moved);
+        if (::getxattr(name.constData(), "user.korvane.logfs", nullptr, 0) <= 0)
+            GTEST_SKIP() << "this file system tells nothing of itself beyond its device number";
+        if (c.recorded && c.recorded->isEmpty()) ASSERT_EQ(::removexattr(name.constData(), "user.korvane.logfs"), 0);
+        if (c.recorded && !c.recorded->isEmpty()) {
+            char numbers[16 + 4096];
+            ASSERT_GT(::getxattr(name.constData(), "user.korvane.logfile", numbers, sizeof numbers), 16);
+            const QByteArray identity = QByteArray(numbers, 16) + *c.recorded;
+            ASSERT_EQ(::setxattr(name.constData(), "user.korvane.logfs", identity.constData(), size_t(identity.size()), 0), 0);
+        }
+        std::optional<kvtsqltest::FileSystemIdentityAs> now;
+        if (c.now) now.emplace(c.now);
+        const auto opened = kvtsql::Connection::open(moved);
+        const kvtsql::BatchResult saved = opened->execute(QStringLiteral("insert T values (3)"));
+        const auto result = opened->execute(QStringLiteral("select count(*) from T"));
+        ASSERT_EQ(result.resultSets.size(), 1);
+        if (c.written) {
+            EXPECT_EQ(opened->readOnlyCause(), kvtsql::Connection::ReadOnlyCause::None);
+            EXPECT_TRUE(saved.errors.isEmpty()) << kvtsqltest::errorsOf(saved).toStdString();
+            EXPECT_EQ(result.resultSets.first().rows.first().first().toInt(), 2) << "the set as it lay, written";
+        } else {
+            EXPECT_EQ(opened->readOnlyCause(), kvtsql::Connection::ReadOnlyCause::LogElsewhere);
+            ASSERT_EQ(saved.errors.size(), 1);
+            EXPECT_EQ(saved.errors.first().number, 3906);
+            EXPECT_TRUE(saved.errors.first().message.contains(set)) << saved.errors.first().message.toStdString();
+            EXPECT_EQ(result.resultSets.first().rows.first().first().toInt(), 1) << "read as it lies";
+        }
+    }
+}
+
+// A name as the shell gives it back from its word in the words: any bytes, UTF-8 or
+// not (a name another program gave in Latin-1, a character cut short), with quotes
+// and the shell's own signs, runs nothing of its own.
+TEST(ShellWords, GiveTheNamesBytesBack)
+{
+    const QByteArray names[] = {QByteArray("/sets/caf\xe9.kvdb"), QByteArray("/sets/\xe5\xb7\xa5\xe5\x8e\x82 it's.kvdb"),
+                                QByteArray("\xe5\xb7 $(touch ran) \xff'\xfe'\x80"), QByteArray("a\nb\t'\"\\$HOME`x`"),
+                                QByteArray("\xc0\xaf overlong, \xed\xa0\x80 a surrogate")};
+    for (const QByteArray& name : names) {
+        const QString word = kvtsql::shellWord(name);
+        SCOPED_TRACE(word.toStdString());
+        QProcess shell;
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + word});
+        ASSERT_TRUE(shell.waitForFinished(60000));
+        EXPECT_EQ(shell.readAllStandardOutput(), name);
+        EXPECT_EQ(kvtsql::shownName(name), QString::fromUtf8(name).toUtf8() == name ? QString::fromUtf8(name) : word);
+    }
+}
+
+// A set whose log began while it lay under a name that is not UTF-8 (another
+// program named it in Latin-1; its record holds the name as the disk does), moved
+// away while that log held its last saves. The log beside that name is found byte
+// for byte (read as text the name would miss it, and the set would be written past
+// those saves); the words name the old name as the shell gives its bytes back, and
+// korvane-sql given the log by those bytes brings it in.
+TEST_F(SharedFile, ASetAwayFromALogUnderANameNotInUtf8FindsAndTakesThatLog)
+{
+    if (!keepAttributes(dir.path())) GTEST_SKIP() << "this file system keeps no marks";
+    ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
+    Session a(file);
+    ASSERT_EQ(a.send("open"), "opened 0");
+    ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+    a.kill();
+    const QByteArray set = QFile::encodeName(file), latin = QFile::encodeName(dir.path()) + "/caf\xe9.kvdb";
+    ASSERT_EQ(::rename((set + "-wal").constData(), (latin + "-wal").constData()), 0);
+    ASSERT_EQ(::unlink((set + "-shm").constData()), 0);
+    char record[16 + 4096];
+    const ssize_t length = ::getxattr(set.constData(), "user.korvane.logfile", record, sizeof record);
+    ASSERT_GT(length, 16);
+    const QByteArray latinRecord = QByteArray(record, 16) + latin;
+    ASSERT_EQ(::setxattr(set.constData(), "user.korvane.logfile", latinRecord.constData(), size_t(latinRecord.size()), 0), 0);
+    const QString moved = dir.filePath(QStringLiteral("moved.kvdb"));
+    ASSERT_TRUE(QFile::rename(file, moved));
+
+    const QString word = kvtsql::shellWord(latin);
+    const QString refused = runTool(moved, QStringLiteral("insert T values (3)"));
+    EXPECT_TRUE(refused.contains("3906") && refused.contains("--take-log") && refused.contains(word)) << refused.toStdString();
+    EXPECT_EQ(valuesIn(moved), values({1})) << "read as it lies";
+    EXPECT_EQ(kvtsql::logElsewhereName(moved), word) << "the login's warning names it so too";
+
+    QProcess take;
+    take.setProcessChannelMode(QProcess::MergedChannels);
+    take.start(QStringLiteral("bash"), {QStringLiteral("-c"), kvtsql::shellWord(kvtsqltest::binDir() + "/korvane-sql")
+                                                                  + QStringLiteral(" --take-log ") + word + QStringLiteral("-wal ")
+                                                                  + kvtsql::shellWord(moved)});
+    ASSERT_TRUE(take.waitForFinished(120000));
+    EXPECT_EQ(take.exitCode(), 0) << take.readAll().toStdString();
+    EXPECT_EQ(valuesIn(moved), values({1, 2})) << "every acknowledged save";
+    EXPECT_EQ(runTool(moved, QStringLiteral("insert T values (4)")), "") << "saving goes on";
+    struct stat st;
+    EXPECT_NE(::stat((latin + "-wal").constData(), &st), 0) << "the log is gone from where it lay";
+}
+
 // A set opened read as it lies away from its log names its old name to the user
 // from its record, also when the log left there is gone by the time the name is
 // asked (the login asks once the set is open): the way out it shows is the one
 // the set was opened under, never a blank name.
 TEST_F(SharedFile, ASetReadAwayFromItsLogNamesItsOldNameAfterThatLogIsGone)
 {
-    if (!keepAttributes(dir)) GTEST_SKIP() << "this file system keeps no marks";
+    if (!keepAttributes(dir.path())) GTEST_SKIP() << "this file system keeps no marks";
     ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
     Session a(file);
     ASSERT_EQ(a.send("open"), "opened 0");
@@ -830,15 +996,14 @@ TEST_F(SharedFile, ASetReadAwayFromItsLogNamesItsOldNameAfterThatLogIsGone)
 // through it, and the set is written again.
 TEST_F(SharedFile, ASetMovedAwayFromALogBegunButEmptyIsWrittenOnceThatLogIsBroughtIn)
 {
-    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
-    if (!keepAttributes(other)) GTEST_SKIP() << "this file system keeps no marks";
+    makeOtherDisk(Marks);
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
     qputenv("KORVANE_TEST_END_AFTER_LOG_MARK", "1");
     runTool(file, QStringLiteral("insert T values (2)"));
     qunsetenv("KORVANE_TEST_END_AFTER_LOG_MARK");
     ASSERT_EQ(QFileInfo(file + QStringLiteral("-wal")).size(), 0) << "killed before the log's header";
-    const QString moved = QDir(other.path()).filePath(QStringLiteral("moved.kvdb"));
+    const QString moved = other.filePath(QStringLiteral("moved.kvdb"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("mv"), {file, moved}), 0);
     EXPECT_TRUE(runTool(moved, QStringLiteral("insert T values (3)")).contains("--take-log"));
     QFile::remove(file + QStringLiteral("-shm"));
@@ -855,13 +1020,12 @@ TEST_F(SharedFile, ASetMovedAwayFromALogBegunButEmptyIsWrittenOnceThatLogIsBroug
 // copy, and the set would then open without those saves.
 TEST_F(SharedFile, ACopyTakenWithItsMarksWhileItsLogHoldsSavesIsWrittenAsAnyCopy)
 {
-    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
-    if (!keepAttributes(other)) GTEST_SKIP() << "this file system keeps no marks";
+    makeOtherDisk(Marks);
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "") << "a save written back, before the session";
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "program killed" : "program running");
-        const QString copy = QDir(other.path()).filePath(killed ? QStringLiteral("killed.kvdb") : QStringLiteral("running.kvdb"));
+        const QString copy = other.filePath(killed ? QStringLiteral("killed.kvdb") : QStringLiteral("running.kvdb"));
         ASSERT_EQ(runTool(file, QStringLiteral("delete T insert T values (1)")), "");
         Session a(file);
         ASSERT_EQ(a.send("open"), "opened 0");
@@ -882,9 +1046,8 @@ TEST_F(SharedFile, ACopyTakenWithItsMarksWhileItsLogHoldsSavesIsWrittenAsAnyCopy
 // missing saves are in the log left beside that name: it is read-only.
 TEST_F(SharedFile, ACopyIsOneOfTheFileUnderItsOldNameOnlyWhenThatFileCarriesItsToken)
 {
-    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
-    if (!keepAttributes(other)) GTEST_SKIP() << "this file system keeps no marks";
+    makeOtherDisk(Marks);
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
     Session a(file);
     ASSERT_EQ(a.send("open"), "opened 0");
@@ -913,10 +1076,8 @@ TEST_F(SharedFile, ACopyIsOneOfTheFileUnderItsOldNameOnlyWhenThatFileCarriesItsT
 // bring the log in.
 TEST_F(SharedFile, ASetAwayFromItsLogIsWrittenOnlyOnceNoLogOfItIsLeft)
 {
-    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
-    if (!onAnotherDisk(other)) GTEST_SKIP() << "no second file system";
-    if (!keepAttributes(other)) GTEST_SKIP() << "this file system keeps no marks";
+    makeOtherDisk(AnotherFileSystem | Marks);
+    if (IsSkipped() || HasFatalFailure()) return;
     enum Way { Restored, Moved, MovedBack };
     enum Gone { LogRemoved, LogKeptAside, FolderRemoved };
     const struct {
@@ -979,9 +1140,8 @@ TEST_F(SharedFile, ASetAwayFromItsLogIsWrittenOnlyOnceNoLogOfItIsLeft)
 // removed by the next call.
 TEST_F(SharedFile, AKeptLogStaysUntilItsCopysNameIsOnTheDisk)
 {
-    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
     QString moved, kept;
-    movedToAnotherDiskWhileOpen(other, moved, kept);
+    movedToAnotherDiskWhileOpen(moved, kept);
     if (IsSkipped() || HasFatalFailure()) return;
     const QString unfinished = moved + QStringLiteral("-wal.taking-0123456789abcdef");
     {
@@ -989,10 +1149,10 @@ TEST_F(SharedFile, AKeptLogStaysUntilItsCopysNameIsOnTheDisk)
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
         part.write(QByteArray(100, 'x'));
     }
-    qputenv("KORVANE_TEST_FOLDER_SYNC_FAILS", "1");
-    const auto [refused, refusedStatus] = takeLog(kept, moved);
-    qunsetenv("KORVANE_TEST_FOLDER_SYNC_FAILS");
-    EXPECT_EQ(refusedStatus, 1) << refused.toStdString();
+    {
+        const kvtsqltest::FolderSyncFails failing;
+        EXPECT_THROW(kvtsql::Connection::takeLog(kept, moved), kvtsql::SqlException);
+    }
     EXPECT_TRUE(QFileInfo::exists(kept)) << "the kept log stays where it was kept";
     EXPECT_FALSE(QFileInfo::exists(moved + "-wal"));
     EXPECT_TRUE(keptLogs(moved).isEmpty()) << "no copy is left beside the set";
@@ -1013,9 +1173,8 @@ TEST_F(SharedFile, AKeptLogStaysUntilItsCopysNameIsOnTheDisk)
 // the kept log (strace) so that they meet there.
 TEST_F(SharedFile, TwoCallsBringingOneLogInAtOnceLoseNothing)
 {
-    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
     QString moved, kept;
-    movedToAnotherDiskWhileOpen(other, moved, kept);
+    movedToAnotherDiskWhileOpen(moved, kept);
     if (IsSkipped() || HasFatalFailure()) return;
     {
         const int fd = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC);
@@ -1081,9 +1240,8 @@ TEST_F(SharedFile, ACopyBesideASetOfAnyNameRefusesItsOpening)
 // copy in gives them back.
 TEST_F(SharedFile, ATakeEndedAfterRemovingTheKeptLogLeavesTheSetRefusedUntilDone)
 {
-    QTemporaryDir other(QStringLiteral("/dev/shm/kv-other-disk-XXXXXX"));
     QString moved, kept;
-    movedToAnotherDiskWhileOpen(other, moved, kept);
+    movedToAnotherDiskWhileOpen(moved, kept);
     if (IsSkipped() || HasFatalFailure()) return;
     {
         QProcess bring;
