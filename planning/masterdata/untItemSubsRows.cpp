@@ -137,9 +137,11 @@ bool RunSubstituteSave(const std::function<void()>& ASave)
         return true;
     } catch (const kvado::EUpdateConflict& e) {
         ShowUpdateConflict(e.RowName);
+    } catch (const EBillNotSaved& e) {
+        // the ERP's refusal of a document (SaveSubstituteBill), told by its kind
+        ShowBillSaveFailure(SaveFailed, e.Message, e.ErrorNo);
     } catch (const Exception& e) {
-        // the SQL runner's box has told it; the ERP's refusal of a document
-        // (SaveSubstituteBill) comes with its text alone
+        // the SQL runner's box has told it
         if (!e.Reported)
             ShowBillSaveFailure(SaveFailed, ExceptionText(e));
     } catch (const std::exception& e) {
