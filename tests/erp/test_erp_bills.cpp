@@ -117,7 +117,7 @@ TEST_F(ErpBillTest, FailingWriteBackLeavesNothingWritten)
         QString error;
         EXPECT_FALSE(bill->Save(error)) << failing.toStdString();
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_GT(bill->SaveErrorNo(), 0) << "the database's failure, by its number";
+        EXPECT_NE(bill->SaveErrorNo(), BillRefusedErrorNo) << "the database's failure, no refusal of the ERP's own";
         EXPECT_EQ(scalar("select count(*) from ERP_Bills").toInt(), 0);
         EXPECT_EQ(scalar("select count(*) from ERP_BillRows").toInt(), 0);
         EXPECT_EQ(scalar("select SchState from QZ_MRP_Schemes where SchIID=1").toInt(), stateBefore);
