@@ -117,11 +117,10 @@ public:
         try {
             r = FSession->execute(batch, timeoutSeconds);
         } catch (const kvodbc::OdbcError& e) {
-            followServer();
+            followServer(true);
             throw DriverError(odbcErrors(e.diagnostics));
         }
-        if (r.hasErrors())
-            followServer();
+        followServer(r.hasErrors());
         BatchResult out;
         out.rowsAffected = r.rowsAffected;
         out.errors = odbcErrors(r.diagnostics);
@@ -143,11 +142,10 @@ public:
         try {
             r = FSession->executeArray(text, markers, rows, timeoutSeconds);
         } catch (const kvodbc::OdbcError& e) {
-            followServer();
+            followServer(true);
             throw DriverError(odbcErrors(e.diagnostics));
         }
-        if (r.hasErrors())
-            followServer();
+        followServer(r.hasErrors());
         BatchResult out;
         out.rowsAffected = r.rowsAffected;
         out.errors = odbcErrors(r.diagnostics);
@@ -156,8 +154,10 @@ public:
     void beginTransaction() override
     {
         // manual-commit mode while a transaction is open; nesting is counted here
-        if (FLevel == 0)
+        if (FLevel == 0) {
             guarded([&] { FSession->setAutoCommit(false); });
+            FServerOpen = false;
+        }
         ++FLevel;
     }
     void commitTransaction() override
@@ -224,17 +224,27 @@ private:
         }
     }
 
-    // After a failure inside a transaction: the server may have rolled the
-    // transaction back by itself (a deadlock victim, a value that does not
-    // convert under xact_abort, a full log) and ended the batch. Its own count
-    // tells; when it holds none, the transaction is over here too: nothing
-    // of it can be committed any more, and the connection goes back to
-    // auto-commit, so no later statement opens a transaction nobody ends.
-    // A driver that cannot answer (no @@trancount) keeps the count as it is.
-    void followServer()
+    // After a batch inside a transaction. In manual-commit mode the server
+    // opens its transaction at the first statement that reads or writes a
+    // table, so its count is asked after each batch until it shows one.
+    // After a failure the server may have rolled the transaction back by
+    // itself (a deadlock victim, a value that does not convert under
+    // xact_abort, a full log) and ended the batch. Its own count tells; when
+    // it holds none where it held one, the transaction is over here too:
+    // nothing of it can be committed any more, and the connection goes back
+    // to auto-commit, so no later statement opens a transaction nobody ends.
+    // A failure before the server held one (a check that raises an error
+    // first) lost nothing of the transaction: it stands. A driver that cannot
+    // answer (no @@trancount) keeps the count as it is.
+    void followServer(bool failed)
     {
-        if (FLevel == 0 || serverTransactionCount() != 0)
+        if (FLevel == 0 || (!failed && FServerOpen))
             return;
+        const int count = serverTransactionCount();
+        if (!failed || count != 0 || !FServerOpen) {
+            FServerOpen = FServerOpen || count != 0;
+            return;
+        }
         FLevel = 0;
         quietly([&] { FSession->endTransaction(false); });
         quietly([&] { FSession->setAutoCommit(true); });
@@ -258,6 +268,7 @@ private:
 
     std::unique_ptr<kvodbc::Session> FSession;
     int FLevel = 0;
+    bool FServerOpen = false;   // the server's count was seen above 0 in the transaction
 };
 
 } // namespace

@@ -125,30 +125,38 @@ TEST_F(OdbcServerRollback, AFailureTheServerAnswersWithARollbackEndsTheTransacti
         const char* what;
         const char* failing;
         bool bulk;
+        bool first;   // the transaction's first batch: the server holds no transaction yet
         bool endsTransaction;
     } cases[] = {
-        {"a deadlock victim", "deadlock", false, true},
-        {"a value that does not convert", "convert", false, true},
-        {"any failure under xact_abort", "set xact_abort on\nmissing", false, true},
-        {"a deadlock victim in a statement run for rows of values", "deadlock", true, true},
-        {"a failure that leaves the transaction standing", "missing", false, false},
+        {"a deadlock victim", "deadlock", false, false, true},
+        {"a value that does not convert", "convert", false, false, true},
+        {"any failure under xact_abort", "set xact_abort on\nmissing", false, false, true},
+        {"a deadlock victim in a statement run for rows of values", "deadlock", true, false, true},
+        {"a failure that leaves the transaction standing", "missing", false, false, false},
+        {"a failure before the server opened the transaction", "missing", false, true, false},
+        {"a deadlock victim before the server opened the transaction", "deadlock", false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         *server = ServerState();
         connection.BeginTrans();
-        connection.Execute(QStringLiteral("insert a"));
+        if (!c.first)
+            connection.Execute(QStringLiteral("insert a"));
+        const QString failing = QString::fromUtf8(c.failing);
         if (c.bulk)
-            EXPECT_THROW(connection.ExecuteBulk({{QStringLiteral("@ID"), QStringLiteral("int")}},
-                                                QString::fromUtf8(c.failing), {{1}}),
+            EXPECT_THROW(connection.ExecuteBulk({{QStringLiteral("@ID"), QStringLiteral("int")}}, failing, {{1}}),
                          EOleException);
         else
-            EXPECT_THROW(connection.Execute(QStringLiteral("insert b\n") + QString::fromUtf8(c.failing)), EOleException);
+            EXPECT_THROW(connection.Execute(c.first ? failing : QStringLiteral("insert b\n") + failing), EOleException);
         if (!c.endsTransaction) {
-            // the caller's transaction is the caller's to end
+            // the caller's transaction is the caller's to end: what it runs
+            // next is part of it, not committed on its own
             EXPECT_TRUE(connection.InTransaction());
+            connection.Execute(QStringLiteral("insert c"));
+            EXPECT_TRUE(server->committed.isEmpty());
             connection.CommitTrans();
-            EXPECT_EQ(server->committed, QStringList({"a", "b"}));
+            EXPECT_EQ(server->committed, c.first ? QStringList({"c"}) : QStringList({"a", "b", "c"}));
+            EXPECT_EQ(server->trancount, 0);
             continue;
         }
         EXPECT_FALSE(connection.InTransaction());
