@@ -141,9 +141,11 @@ bool RunSubstituteSave(const std::function<void()>& ASave)
         // the ERP's refusal of a document (SaveSubstituteBill), told by its kind
         ShowBillSaveFailure(SaveFailed, e.Message, e.ErrorNo);
     } catch (const Exception& e) {
-        // the SQL runner's box has told it
+        // the SQL runner's box has told it; a database's failure it has not
+        // told is known by its number
+        const auto* provider = dynamic_cast<const EOleException*>(&e);
         if (!e.Reported)
-            ShowBillSaveFailure(SaveFailed, ExceptionText(e));
+            ShowBillSaveFailure(SaveFailed, ExceptionText(e), provider ? provider->NativeError : 0);
     } catch (const std::exception& e) {
         ShowError(FailureBoxText(SaveFailed, e));
     }
