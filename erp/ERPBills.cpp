@@ -105,6 +105,8 @@ void TERPBill::store()
 bool TERPBill::Save(QString& errorText)
 {
     errorText.clear();
+    // a failure the database did not report is the ERP's own refusal
+    FSaveErrorNo = BillRefusedErrorNo;
     if (FSaved) {
         errorText = QStringLiteral("单据已经保存, 不能再次保存!");
         return false;
@@ -124,6 +126,8 @@ bool TERPBill::Save(QString& errorText)
     } catch (const std::exception& e) {
         const auto* ex = dynamic_cast<const Exception*>(&e);
         errorText = ex ? ex->Message : QString::fromUtf8(e.what());
+        if (const auto* ole = dynamic_cast<const EOleException*>(&e))
+            FSaveErrorNo = ole->NativeError;
         // A wait for another program's write that ran out is told in the
         // user's words: nothing was saved, saving again later will do. The
         // failure's own number tells it: the rollback of the bill's
@@ -133,5 +137,6 @@ bool TERPBill::Save(QString& errorText)
         return false;
     }
     FSaved = true;
+    FSaveErrorNo = 0;
     return true;
 }

@@ -18,6 +18,7 @@ public:
     IValueListPtr Head() override { return FHead; }
     IRowListPtr Details(const QString& name) override;
     bool Save(QString& errorText) override;
+    int SaveErrorNo() override { return FSaveErrorNo; }
 
     int Kind() const { return FKind; }
     // The next free number of the bill's kind for the given day.
@@ -33,4 +34,5 @@ private:
     std::shared_ptr<TERPValueList> FHead;
     QList<QPair<QString, std::shared_ptr<TERPRowList>>> FDetails;
     bool FSaved = false;
+    int FSaveErrorNo = 0;
 };

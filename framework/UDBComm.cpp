@@ -1,6 +1,7 @@
 #include "UDBComm.h"
 
 #include "UCommon.h"
+#include "untERPaccess.h"
 
 #include <QObject>
 #include <QStringList>
@@ -215,12 +216,14 @@ bool IsLockTimeOutText(const QString& AError)
 namespace {
 
 // The number and the text of a failure: the provider's number an EOleException
-// carries, the message of one of ours, the text of any other.
+// carries (or the kind of an ERP's unsaved document), the message of one of
+// ours, the text of any other.
 std::pair<QString, int> failureOf(const std::exception& e)
 {
     const auto* ex = dynamic_cast<const Exception*>(&e);
     const auto* ole = dynamic_cast<const EOleException*>(&e);
-    return {ex ? ex->Message : QString::fromUtf8(e.what()), ole ? ole->NativeError : 0};
+    const auto* bill = dynamic_cast<const EBillNotSaved*>(&e);
+    return {ex ? ex->Message : QString::fromUtf8(e.what()), ole ? ole->NativeError : bill ? bill->ErrorNo : 0};
 }
 
 } // namespace
@@ -247,10 +250,10 @@ QString FailureBoxText(const QString& AFailedFmt, const std::exception& e, QObje
     return FormatMessage(AFailedFmt, {error});
 }
 
-void ShowBillSaveFailure(const QString& AFailedFmt, const QString& AError)
+void ShowBillSaveFailure(const QString& AFailedFmt, const QString& AError, int AErrorNo)
 {
     ++shownFailures;
-    const QString text = lockTimeOut(AError, 0) ? LockTimeOutText : FormatMessage(AFailedFmt, {AError});
+    const QString text = lockTimeOut(AError, AErrorNo) ? LockTimeOutText : FormatMessage(AFailedFmt, {AError});
     kvado::WhenNoTransactionOpen([text] { ShowError(text); });
 }
 

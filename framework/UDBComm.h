@@ -97,10 +97,13 @@ QString ExceptionText(const std::exception& e);
 QString FailureBoxText(const QString& AFailedFmt, const std::exception& e, QObject* dataObject = nullptr);
 
 // The one box of a document the ERP integration library did not save, from
-// the text its save gave: a lock time-out (IsLockTimeOutText) in the user's
-// words, LockTimeOutText; any other failure as AFailedFmt with the ERP's text
-// as its %s. Shown once no transaction is open.
-void ShowBillSaveFailure(const QString& AFailedFmt, const QString& AError);
+// the text its save gave and the kind of the failure (IBill::SaveErrorNo;
+// 0 where the library does not tell): a lock time-out, known by the kind or,
+// without one, by the text (IsLockTimeOutText), in the user's words,
+// LockTimeOutText; any other failure (an ERP's refusal quoting those words
+// too) as AFailedFmt with the ERP's text as its %s. Shown once no transaction
+// is open.
+void ShowBillSaveFailure(const QString& AFailedFmt, const QString& AError, int AErrorNo = 0);
 
 // While one lives (the innermost counts), a failure that the SQL runner shows
 // is told as the failure of the operation it names: AFailedText alone when

@@ -1,6 +1,8 @@
 #pragma once
 // The ERP integration library's interfaces. The library is loaded at login and
 // implements them; a failure inside any method arrives as an exception.
+#include "Exceptions.h"
+
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -30,6 +32,11 @@ public:
 };
 using IRowListPtr = std::shared_ptr<IRowList>;
 
+// The kind of a failed save (IBill::SaveErrorNo) when the ERP refused the
+// document itself (a value it does not take, a bill saved twice, no login):
+// no failure of the database, whatever words its reason quotes.
+constexpr int BillRefusedErrorNo = -1;
+
 // An ERP document under construction.
 class IBill {
 public:
@@ -40,8 +47,21 @@ public:
     // True when the ERP stored the document (its number is then the head value
     // "BillNo"); False with the reason in errorText.
     virtual bool Save(QString& errorText) = 0;
+    // The kind of the last Save that gave False: the database's native error
+    // number when the database failed it (1222: the wait for another program's
+    // lock ran out), BillRefusedErrorNo when the ERP refused the document; 0
+    // when the library does not tell, and its text alone describes it.
+    virtual int SaveErrorNo() { return 0; }
 };
 using IBillPtr = std::shared_ptr<IBill>;
+
+// A document the ERP did not save, raised with the reason its save gave and
+// the kind of the failure (IBill::SaveErrorNo).
+class EBillNotSaved : public Exception {
+public:
+    EBillNotSaved(QString reason, int errorNo) : Exception(std::move(reason)), ErrorNo(errorNo) {}
+    int ErrorNo;
+};
 
 class IERPAccess {
 public:

@@ -936,9 +936,11 @@ bool TForcastEditor::SaveData()
     }
 
     QString error;
+    int errorNo = 0;
     bool saved = false;
     try {
         saved = FBill->Save(error);
+        errorNo = saved ? 0 : FBill->SaveErrorNo();
     } catch (const std::exception& e) {
         error = ExceptionText(e);
     }
@@ -948,7 +950,7 @@ bool TForcastEditor::SaveData()
         if (FLoadedBill.Taken() && error.contains(ConflictText()))
             ShowUpdateConflict(FLoadedBill.RowName());
         else
-            ShowBillSaveFailure(kSaveFailed, error);
+            ShowBillSaveFailure(kSaveFailed, error, errorNo);
         grdDetail->setFocus();
         return false;
     }

@@ -137,11 +137,15 @@ bool RunSubstituteSave(const std::function<void()>& ASave)
         return true;
     } catch (const kvado::EUpdateConflict& e) {
         ShowUpdateConflict(e.RowName);
+    } catch (const EBillNotSaved& e) {
+        // the ERP's refusal of a document (SaveSubstituteBill), told by its kind
+        ShowBillSaveFailure(SaveFailed, e.Message, e.ErrorNo);
     } catch (const Exception& e) {
-        // the SQL runner's box has told it; the ERP's refusal of a document
-        // (SaveSubstituteBill) comes with its text alone
+        // the SQL runner's box has told it; a database's failure it has not
+        // told is known by its number
+        const auto* provider = dynamic_cast<const EOleException*>(&e);
         if (!e.Reported)
-            ShowBillSaveFailure(SaveFailed, ExceptionText(e));
+            ShowBillSaveFailure(SaveFailed, ExceptionText(e), provider ? provider->NativeError : 0);
     } catch (const std::exception& e) {
         ShowError(FailureBoxText(SaveFailed, e));
     }

@@ -256,7 +256,7 @@ void SaveSubstituteBill(const IBillPtr& ABill, const TSubstituteScope& AScope)
         return;
     if (AScope.IsConflict(error))
         throw kvado::EUpdateConflict(AScope.Name());
-    throw Exception(error);
+    throw EBillNotSaved(error, ABill->SaveErrorNo());
 }
 
 } // namespace ItemSubsRows

@@ -54,7 +54,8 @@ private:
 };
 
 // Hands the document to the ERP; a refusal of AScope's check is thrown as
-// kvado::EUpdateConflict naming the bill, any other with the ERP's reason.
+// kvado::EUpdateConflict naming the bill, any other as EBillNotSaved with the
+// ERP's reason and kind.
 void SaveSubstituteBill(const IBillPtr& ABill, const TSubstituteScope& AScope);
 
 } // namespace ItemSubsRows

@@ -395,7 +395,7 @@ TMRPOutputBillResult WriteOutputBills(TMRPOutputRun& ARun, IERPAccess& AERP, con
         } else {
             result.RowsFailed += k;
             holdSupplies(supplies);
-            line(mkError, ::FormatMessage(FailedLine, QVariantList{k, typeName(billType), FailureReason(error)}));
+            line(mkError, ::FormatMessage(FailedLine, QVariantList{k, typeName(billType), FailureReason(error, bill->SaveErrorNo())}));
             if (!check.isEmpty())
                 for (const TBillSupply& s : supplies)
                     if (error.contains(SupplyConflictText(s.BillNo)) && !result.Conflicts.contains(s.BillNo))

@@ -157,6 +157,7 @@ qint64 TADOConnection::ExecuteBulk(const QList<kvado::BulkParam>& params, const 
     try {
         result = FDriver->executeBulk(params, statement, rows, CommandTimeout);
     } catch (const kvado::DriverError& e) {
+        followEngineTransactions();
         raiseProviderError(e.errors);
     } catch (const std::exception& e) {
         raiseProviderError({unexpected(e)});

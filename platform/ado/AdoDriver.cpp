@@ -1,4 +1,5 @@
 #include "AdoDriver.h"
+#include "AdoOdbcDriver.h"
 #include "LogElsewhere.h"
 
 #include "OdbcConnection.h"
@@ -225,161 +226,9 @@ DriverTarget resolveConnectionString(const QString& connectionString)
     return target;
 }
 
-// --- ODBC driver ----------------------------------------------------------
+// --- embedded driver ------------------------------------------------------
 
 namespace {
-
-ProviderError fromOdbc(const kvodbc::Diagnostic& d)
-{
-    ProviderError e;
-    e.description = d.message;
-    e.nativeError = d.nativeError;
-    e.sqlState = d.sqlState;
-    e.source = QStringLiteral("ODBC");
-    e.isError = d.isError;
-    return e;
-}
-
-QList<ProviderError> fromOdbc(const QList<kvodbc::Diagnostic>& list)
-{
-    QList<ProviderError> out;
-    for (const kvodbc::Diagnostic& d : list)
-        out.append(fromOdbc(d));
-    return out;
-}
-
-ColumnType fromOdbc(kvodbc::ValueType type)
-{
-    switch (type) {
-    case kvodbc::ValueType::Integer: return ColumnType::Integer;
-    case kvodbc::ValueType::Decimal: return ColumnType::Decimal;
-    case kvodbc::ValueType::Float: return ColumnType::Float;
-    case kvodbc::ValueType::Text: return ColumnType::Text;
-    case kvodbc::ValueType::DateTime: return ColumnType::DateTime;
-    case kvodbc::ValueType::Bit: return ColumnType::Bit;
-    case kvodbc::ValueType::Binary: return ColumnType::Binary;
-    }
-    return ColumnType::Text;
-}
-
-// The statement with each named parameter replaced by a '?' marker (names
-// inside quotes and @@ names left alone), and for each marker in order the
-// value it takes and its type.
-QString bulkMarkers(const QList<BulkParam>& params, const QString& statement,
-                    QList<kvodbc::Connection::ArrayParam>& markers)
-{
-    QString out;
-    out.reserve(statement.size());
-    QChar quote;
-    for (qsizetype i = 0; i < statement.size();) {
-        const QChar c = statement[i];
-        if (!quote.isNull()) {
-            out += c;
-            ++i;
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"' || c == u'[') {
-            quote = c == u'[' ? QChar(u']') : c;
-            out += c;
-            ++i;
-            continue;
-        }
-        if (c == u'@' && !(i + 1 < statement.size() && statement[i + 1] == u'@') && !(i > 0 && statement[i - 1] == u'@')) {
-            qsizetype end = i + 1;
-            while (end < statement.size() && (statement[end].isLetterOrNumber() || statement[end] == u'_'))
-                ++end;
-            const QString name = statement.mid(i, end - i);
-            for (int p = 0; p < params.size(); ++p) {
-                if (params[p].name.compare(name, Qt::CaseInsensitive) != 0)
-                    continue;
-                kvodbc::Connection::ArrayParam m;
-                m.value = p;
-                const QString type = params[p].sqlType.trimmed().toLower();
-                if (type == QLatin1String("bit"))
-                    m.type = kvodbc::ValueType::Bit;
-                else if (type.endsWith(QLatin1String("int")))
-                    m.type = kvodbc::ValueType::Integer;
-                else if (type.startsWith(QLatin1String("decimal")) || type.startsWith(QLatin1String("numeric"))) {
-                    m.type = kvodbc::ValueType::Decimal;
-                    const QStringList ps = type.section(u'(', 1).remove(u')').split(u',');
-                    m.precision = ps.value(0).trimmed().toInt();
-                    m.scale = ps.value(1).trimmed().toInt();
-                    if (m.precision <= 0)
-                        m.precision = 18;
-                }
-                markers.append(m);
-                out += u'?';
-                i = end;
-                break;
-            }
-            if (i == end)
-                continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
-
-class OdbcDriver : public Driver {
-public:
-    explicit OdbcDriver(std::unique_ptr<kvodbc::Connection> c) : FConnection(std::move(c)) {}
-
-    BatchResult execute(const QString& batch, int timeoutSeconds) override
-    {
-        try {
-            const kvodbc::BatchResult r = FConnection->execute(batch, timeoutSeconds);
-            BatchResult out;
-            out.rowsAffected = r.rowsAffected;
-            out.errors = fromOdbc(r.diagnostics);
-            for (const kvodbc::ResultSet& set : r.resultSets) {
-                ResultSet s;
-                for (const kvodbc::Column& c : set.columns)
-                    s.columns.append(ColumnInfo{c.name, fromOdbc(c.type), c.precision, c.scale, c.size});
-                s.rows = set.rows;
-                out.resultSets.append(std::move(s));
-            }
-            return out;
-        } catch (const kvodbc::OdbcError& e) {
-            throw DriverError(fromOdbc(e.diagnostics));
-        }
-    }
-    BatchResult executeBulk(const QList<BulkParam>& params, const QString& statement,
-                            const QList<QList<QVariant>>& rows, int timeoutSeconds) override
-    {
-        QList<kvodbc::Connection::ArrayParam> markers;
-        const QString text = bulkMarkers(params, statement, markers);
-        try {
-            const kvodbc::BatchResult r = FConnection->executeArray(text, markers, rows, timeoutSeconds);
-            BatchResult out;
-            out.rowsAffected = r.rowsAffected;
-            out.errors = fromOdbc(r.diagnostics);
-            return out;
-        } catch (const kvodbc::OdbcError& e) {
-            throw DriverError(fromOdbc(e.diagnostics));
-        }
-    }
-    void beginTransaction() override { guarded([&] { FConnection->beginTransaction(); }); }
-    void commitTransaction() override { guarded([&] { FConnection->commit(); }); }
-    void rollbackTransaction() override { guarded([&] { FConnection->rollback(); }); }
-    int transactionCount() const override { return FConnection->transactionLevel(); }
-
-private:
-    template <typename F>
-    void guarded(F f)
-    {
-        try {
-            f();
-        } catch (const kvodbc::OdbcError& e) {
-            throw DriverError(fromOdbc(e.diagnostics));
-        }
-    }
-    std::unique_ptr<kvodbc::Connection> FConnection;
-};
-
-// --- embedded driver ------------------------------------------------------
 
 #ifdef KV_HAVE_TSQL
 
@@ -503,8 +352,26 @@ private:
 
 } // namespace
 
+namespace {
+
+DriverOpener& driverOpener()
+{
+    static DriverOpener opener;
+    return opener;
+}
+
+} // namespace
+
+DriverOpener setDriverOpener(DriverOpener opener)
+{
+    std::swap(driverOpener(), opener);
+    return opener;
+}
+
 std::unique_ptr<Driver> openDriver(const QString& connectionString, int loginTimeoutSeconds)
 {
+    if (driverOpener())
+        return driverOpener()(connectionString, loginTimeoutSeconds);
     const DriverTarget target = resolveConnectionString(connectionString);
     switch (target.kind) {
     case DriverTarget::Embedded:
@@ -519,9 +386,9 @@ std::unique_ptr<Driver> openDriver(const QString& connectionString, int loginTim
 #endif
     case DriverTarget::Odbc:
         try {
-            return std::make_unique<OdbcDriver>(kvodbc::Connection::open(target.odbcConnection, loginTimeoutSeconds));
+            return odbcDriver(kvodbc::Connection::open(target.odbcConnection, loginTimeoutSeconds));
         } catch (const kvodbc::OdbcError& e) {
-            throw DriverError(fromOdbc(e.diagnostics));
+            throw DriverError(odbcErrors(e.diagnostics));
         }
     case DriverTarget::None:
         break;

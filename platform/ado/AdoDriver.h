@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace kvado {
@@ -87,7 +88,8 @@ public:
     virtual void rollbackLeftOver() {}
     // How many transactions are open on the connection: the embedded engine's
     // @@trancount; through ODBC the transactions begun through the connection
-    // (not the server's count); -1 when the driver cannot tell.
+    // (not the server's count), ended by a rollback the server made by itself
+    // after a failure; -1 when the driver cannot tell.
     virtual int transactionCount() const { return -1; }
     // Why the database refuses writes: its file, or the folder of its file, may
     // not be written by this user, or the file has more than one name, or the name
@@ -144,6 +146,11 @@ DriverTarget resolveConnectionString(const QString& connectionString);
 
 // Opens the driver for a connection string. Throws DriverError.
 std::unique_ptr<Driver> openDriver(const QString& connectionString, int loginTimeoutSeconds);
+
+// Opens every driver in openDriver's place while set (a test's stand-in server
+// behind the components); returns the one it replaces (empty: none).
+using DriverOpener = std::function<std::unique_ptr<Driver>(const QString& connectionString, int loginTimeoutSeconds)>;
+DriverOpener setDriverOpener(DriverOpener opener);
 
 // The name FreeTDS's driver is registered under; KORVANE_SQLSERVER_ODBC_DRIVER overrides it.
 QString sqlServerOdbcDriverName();

@@ -264,7 +264,7 @@ struct Connection::Handles {
 
 Connection::~Connection()
 {
-    if (FHandles && FTransactionLevel > 0) {
+    if (FHandles && FManualCommit) {
         SQLEndTran(SQL_HANDLE_DBC, FHandles->dbc, SQL_ROLLBACK);
     }
 }
@@ -439,45 +439,28 @@ BatchResult Connection::executeArray(const QString& statement, const QList<Array
     return result;
 }
 
-void Connection::beginTransaction()
+void Connection::setAutoCommit(bool on)
 {
-    if (FTransactionLevel == 0) {
-        const SQLRETURN rc = SQLSetConnectAttr(FHandles->dbc, SQL_ATTR_AUTOCOMMIT,
-                                               reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
-        if (!succeeded(rc)) {
-            QList<Diagnostic> diags;
-            collectDiagnostics(SQL_HANDLE_DBC, FHandles->dbc, diags);
-            throw OdbcError(diags);
-        }
+    const SQLRETURN rc = SQLSetConnectAttr(FHandles->dbc, SQL_ATTR_AUTOCOMMIT,
+                                           reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+                                           SQL_IS_UINTEGER);
+    if (!succeeded(rc)) {
+        QList<Diagnostic> diags;
+        collectDiagnostics(SQL_HANDLE_DBC, FHandles->dbc, diags);
+        throw OdbcError(diags);
     }
-    ++FTransactionLevel;
+    FManualCommit = !on;
 }
 
 void Connection::endTransaction(bool commitWork)
 {
-    if (FTransactionLevel == 0)
-        throw OdbcError({Diagnostic{QStringLiteral("25000"), 0, QStringLiteral("No transaction is active"), true}});
-    // Only the outermost level ends the work; a rollback at any level ends it all.
-    if (commitWork && FTransactionLevel > 1) {
-        --FTransactionLevel;
-        return;
-    }
-    FTransactionLevel = 0;
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, FHandles->dbc, commitWork ? SQL_COMMIT : SQL_ROLLBACK);
-    QList<Diagnostic> diags;
     if (!succeeded(rc)) {
+        QList<Diagnostic> diags;
         collectDiagnostics(SQL_HANDLE_DBC, FHandles->dbc, diags);
-        // Back to auto-commit would commit whatever the failed commit left open.
-        if (commitWork)
-            SQLEndTran(SQL_HANDLE_DBC, FHandles->dbc, SQL_ROLLBACK);
-    }
-    SQLSetConnectAttr(FHandles->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
-    if (!succeeded(rc))
         throw OdbcError(diags);
+    }
 }
-
-void Connection::commit() { endTransaction(true); }
-void Connection::rollback() { endTransaction(false); }
 
 QString Connection::quoteValue(const QString& value)
 {

@@ -57,9 +57,32 @@ private:
     std::string FText;
 };
 
-class Connection {
+// The calls a driver of TADOConnection makes on its connection, in the ODBC
+// API's terms: batches, parameter arrays, the auto-commit switch and the end
+// of a transaction (SQLEndTran). Connection makes them through the driver
+// manager; a test's stand-in server may answer them as a server documents.
+class Session {
 public:
-    ~Connection();
+    virtual ~Session() = default;
+    virtual BatchResult execute(const QString& batch, int timeoutSeconds = 0) = 0;
+    struct ArrayParam {
+        int value = 0;
+        ValueType type = ValueType::Text;
+        int precision = 0;
+        int scale = 0;
+    };
+    virtual BatchResult executeArray(const QString& statement, const QList<ArrayParam>& markers,
+                                     const QList<QList<QVariant>>& rows, int timeoutSeconds = 0) = 0;
+    // Manual-commit mode (off) or auto-commit (on); switching auto-commit on
+    // commits what is open, as ODBC defines it. Throws OdbcError.
+    virtual void setAutoCommit(bool on) = 0;
+    // Commits or rolls back the work of manual-commit mode. Throws OdbcError.
+    virtual void endTransaction(bool commit) = 0;
+};
+
+class Connection : public Session {
+public:
+    ~Connection() override;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -68,28 +91,17 @@ public:
 
     // Runs a batch; SQL errors come back in the diagnostics. Throws OdbcError
     // only when no statement could be allocated.
-    BatchResult execute(const QString& batch, int timeoutSeconds = 0);
+    BatchResult execute(const QString& batch, int timeoutSeconds = 0) override;
 
     // Runs one statement for many rows of values with ODBC parameter arrays
     // (prepared once, bound by column): `markers` gives, for each '?' of the
     // statement in order, the index of its value in a row and the value's SQL
     // type. Diagnostics of the first failing rows come back; rowsAffected
     // totals the rows changed.
-    struct ArrayParam {
-        int value = 0;
-        ValueType type = ValueType::Text;
-        int precision = 0;
-        int scale = 0;
-    };
     BatchResult executeArray(const QString& statement, const QList<ArrayParam>& markers,
-                             const QList<QList<QVariant>>& rows, int timeoutSeconds = 0);
-    // Manual-commit mode while a transaction is open; nesting is counted. A
-    // commit that fails rolls the work back: the transaction ends either way.
-    void beginTransaction();
-    void commit();
-    void rollback();
-    bool inTransaction() const { return FTransactionLevel > 0; }
-    int transactionLevel() const { return FTransactionLevel; }
+                             const QList<QList<QVariant>>& rows, int timeoutSeconds = 0) override;
+    void setAutoCommit(bool on) override;
+    void endTransaction(bool commit) override;
 
     // Quotes a value for an ODBC connection string when it needs it: {value}
     // with inner closing braces doubled.
@@ -97,10 +109,9 @@ public:
 
 private:
     Connection() = default;
-    void endTransaction(bool commit);
     struct Handles;
     std::unique_ptr<Handles> FHandles;
-    int FTransactionLevel = 0;
+    bool FManualCommit = false;   // rolled back when the connection closes
 };
 
 } // namespace kvodbc

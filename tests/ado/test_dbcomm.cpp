@@ -4,6 +4,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "UCommon.h"
 #include "UDBComm.h"
+#include "untERPaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -320,31 +321,40 @@ TEST(ShowADOError, OneFailureIsOneBoxInTheOperationsWords)
     EXPECT_FALSE(FailureShown(Exception(QStringLiteral("new"))));
 }
 
-// A save whose failure crosses as its text alone (an ERP document's): a wait
-// for another program's lock, known by its number as the ERP library writes
-// it or by the database's message, is the one box in the user's words; any
-// other failure, other numbers and a number inside a bill number among them,
-// is the caller's box with the ERP's reason.
+// A failed save of an ERP document: a wait for another program's lock is the
+// one box in the user's words, any other failure the caller's box with the
+// ERP's reason. The kind the library gives decides (a refusal of its own or
+// another database error quoting the lock time-out's words is no lock
+// time-out); where it gives none, the text does: the number as the ERP
+// library writes it or the database's message, while other numbers and a
+// number inside a bill number are not it.
 TEST(ShowBillSaveFailure, ALockTimeOutIsToldInTheUsersWordsAnythingElseWithItsReason)
 {
     const QString failed = QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: %s");
     const struct {
         const char* error;
+        int errorNo;
         bool lockTimeOut;
     } cases[] = {
-        {"另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222): 单据没有保存, 请稍后再保存。", true},
-        {"Lock request time out period exceeded.", true},
-        {"另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222)。\r\r本次修改没有写入, 已保存的数据不受影响, 请稍后再保存。", true},
-        {"Some other failure (错误号: 12220)", false},
-        {"单据编号FC20261222-0001已被其他单据使用!", false},
-        {"预测单\"FC-1\"已审核, 不能修改!", false},
+        {"另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222): 单据没有保存, 请稍后再保存。", 0, true},
+        {"Lock request time out period exceeded.", 0, true},
+        {"另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222)。\r\r本次修改没有写入, 已保存的数据不受影响, 请稍后再保存。", 0, true},
+        {"Some other failure (错误号: 12220)", 0, false},
+        {"单据编号FC20261222-0001已被其他单据使用!", 0, false},
+        {"预测单\"FC-1\"已审核, 不能修改!", 0, false},
+        {"另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222): 单据没有保存, 请稍后再保存。", LockTimeOutErrorNo, true},
+        {"替代物料(Lock request time out period exceeded.)不存在!", BillRefusedErrorNo, false},
+        {"单据编号\"(错误号: 1222)\"已被其他预测单使用, 不能保存!", BillRefusedErrorNo, false},
+        {"供应单 Lock request time out period exceeded 已被修改", 50000, false},
     };
     for (const auto& c : cases) {
         const QString error = QString::fromUtf8(c.error);
-        EXPECT_EQ(IsLockTimeOutText(error), c.lockTimeOut) << c.error;
+        if (c.errorNo == 0) {
+            EXPECT_EQ(IsLockTimeOutText(error), c.lockTimeOut) << c.error;
+        }
         ScriptedMessageBoxes boxes;
         const TFailureWatch watch;
-        ShowBillSaveFailure(failed, error);
+        ShowBillSaveFailure(failed, error, c.errorNo);
         EXPECT_TRUE(watch.Shown()) << c.error;
         ASSERT_EQ(boxes.shown.size(), 1) << c.error;
         const QString expected = c.lockTimeOut ? LockTimeOutText : QStringLiteral("保存过程中出现意外错误, 操作被中止!\r\r原因: ") + error;

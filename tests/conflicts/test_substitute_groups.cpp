@@ -3,16 +3,22 @@
 // replaces (a bill row's substitutes, an item's global ones) and no others,
 // its text does not grow with the rows of the scope, and the baseline a save
 // leaves behind is what it wrote, not what another user committed just after.
+// A failed save is told by its kind.
 #include "Ado.h"
 #include "DemoLogin.h"
 #include "DemoPlanning.h"
 #include "ProgramSessions.h"
 #include "SavingScreens.h"
+#include "ScriptedMessageBoxes.h"
+#include "UDBComm.h"
 #include "untApplication.h"
+#include "untERPaccess.h"
 #include "untItemSubsRows.h"
 #include "untSubstituteScope.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using kvtest::DemoLogin;
 using kvtest::stored;
@@ -141,4 +147,34 @@ TEST_F(SubstituteGroups, TheCheckDoesNotGrowWithTheScopesRows)
     }
     EXPECT_EQ(lengths.first(), lengths.last());
     EXPECT_LT(lengths.last(), 4000);
+}
+
+// A failed save of substitutes is told by the failure's kind where it has one:
+// a lock time-out in the user's words, anything else (the ERP's refusal or
+// another database error quoting the lock time-out's words) as itself.
+TEST(SubstituteSave, AFailureIsToldByItsKind)
+{
+    const QString quoting = QStringLiteral("替代物料(Lock request time out period exceeded.)不存在!");
+    const auto provider = [](const QString& text, int number) {
+        EOleException e(text);
+        e.NativeError = number;
+        return e;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> save;
+        bool lockTimeOut;
+    } cases[] = {
+        {"the ERP's refusal quoting the words", [&] { throw EBillNotSaved(quoting, BillRefusedErrorNo); }, false},
+        {"the ERP's lock time-out", [&] { throw EBillNotSaved(LockTimeOutReason, LockTimeOutErrorNo); }, true},
+        {"a database lock time-out", [&] { throw provider(QStringLiteral("Lock request time out period exceeded."), LockTimeOutErrorNo); }, true},
+        {"another database error quoting the words", [&] { throw provider(quoting, 50000); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(RunSubstituteSave(c.save));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].text.contains(LockTimeOutText), c.lockTimeOut) << boxes.shown[0].text.toStdString();
+    }
 }

@@ -7,6 +7,7 @@
 #include "ErpLibraryTest.h"
 #include "ProgramSessions.h"
 #include "TsqlEngine.h"
+#include "UDBComm.h"
 
 #include <QElapsedTimer>
 
@@ -35,8 +36,10 @@ protected:
         QElapsedTimer t;
         t.start();
         saved = bill->Save(error);
+        errorNo = bill->SaveErrorNo();
         return t.elapsed();
     }
+    int errorNo = 0;   // the kind of the last save's failure
 
     // The other program updates the scheme in a transaction it keeps open.
     static void holdLock(kvtsqltest::Session& other)
@@ -87,6 +90,7 @@ TEST_F(ErpBillWaitTest, ALockHeldLongerThanTheTimeOutFailsTheSaveAfterIt)
     // in the user's words, though the rollback of the bill's writes has
     // cleared the connection's errors
     EXPECT_EQ(error.toStdString(), "另一个程序正在写入账套, 等待超过时限仍未轮到 (错误号: 1222): 单据没有保存, 请稍后再保存。");
+    EXPECT_EQ(errorNo, LockTimeOutErrorNo);
     EXPECT_GE(took, 10000) << "only after the lock time-out";
     EXPECT_EQ(other.send("exec 0 commit"), "ok");
     EXPECT_EQ(bills(), 0) << "nothing of the failed save was written";

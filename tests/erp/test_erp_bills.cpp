@@ -117,6 +117,7 @@ TEST_F(ErpBillTest, FailingWriteBackLeavesNothingWritten)
         QString error;
         EXPECT_FALSE(bill->Save(error)) << failing.toStdString();
         EXPECT_FALSE(error.isEmpty());
+        EXPECT_NE(bill->SaveErrorNo(), BillRefusedErrorNo) << "the database's failure, no refusal of the ERP's own";
         EXPECT_EQ(scalar("select count(*) from ERP_Bills").toInt(), 0);
         EXPECT_EQ(scalar("select count(*) from ERP_BillRows").toInt(), 0);
         EXPECT_EQ(scalar("select SchState from QZ_MRP_Schemes where SchIID=1").toInt(), stateBefore);
@@ -158,6 +159,7 @@ TEST_F(ErpBillTest, TooManyRowsAndLoggedOut)
     QString error;
     EXPECT_FALSE(bill->Save(error));
     EXPECT_EQ(error, "单据体内容不允许超过 1 行!");
+    EXPECT_EQ(bill->SaveErrorNo(), BillRefusedErrorNo);
 
     IBillPtr open = erp->NewBill(4);
     bool ok = false;
@@ -167,6 +169,7 @@ TEST_F(ErpBillTest, TooManyRowsAndLoggedOut)
     // a bill of the closed session is refused, not written
     EXPECT_FALSE(open->Save(error));
     EXPECT_EQ(error, "尚未登录ERP账套, 不能保存单据!");
+    EXPECT_EQ(open->SaveErrorNo(), BillRefusedErrorNo);
 }
 
 // Each order document kind a release writes lands in its own table under its

@@ -68,6 +68,7 @@ struct FakeBill : IBill {
     std::shared_ptr<FakeValues> head = std::make_shared<FakeValues>();
     std::map<QString, std::shared_ptr<FakeRows>> lists;
     QString refuse;   // a save answers False with this text when set
+    int refuseNo = 0; // and of this kind (0: the library does not tell)
     bool saved = false;
     IValueListPtr Head() override { return head; }
     IRowListPtr Details(const QString& n) override
@@ -87,6 +88,7 @@ struct FakeBill : IBill {
         head->SetValue("BillNo", QStringLiteral("N%1").arg(kind));
         return true;
     }
+    int SaveErrorNo() override { return refuse.isEmpty() ? 0 : refuseNo; }
     FakeRows& rows() { return *lists.at("Rows"); }
 };
 
@@ -338,21 +340,34 @@ TEST_F(BillRun, RefusedSavesAreCountedAndTheNextBillIsTried)
 
 // A bill refused for another program's lock is told in the release's log as
 // the MRP run and every saving screen tell it, whatever words the ERP library
-// gave: the database's own, or ours, with what the ERP adds kept.
+// gave: the database's own, or ours, with what the ERP adds kept. The kind of
+// the refusal decides where the library gives one: its own refusal, or
+// another database error, that quotes those words is told as itself.
 TEST_F(BillRun, ARefusalForAnotherProgramsLockIsToldInTheUsersWords)
 {
     add(22, QStringLiteral("1"), QStringLiteral("A1"), 20);
     const QString ours = LockTimeOutReason + QStringLiteral(": 单据没有保存, 请稍后再保存。");
+    const QString quoting = QStringLiteral("物料(Lock request time out period exceeded.)不存在!");
+    const QString quotingOurs = QStringLiteral("供应商(%1)不存在!").arg(LockTimeOutReason);
     const struct {
-        QString refusal, reason;
+        QString refusal;
+        int refusalNo;
+        QString reason;
     } cases[] = {
-        {QStringLiteral("Lock request time out period exceeded."), LockTimeOutReason},
-        {ours, ours},
+        {QStringLiteral("Lock request time out period exceeded."), 0, LockTimeOutReason},
+        {ours, 0, ours},
+        {ours, LockTimeOutErrorNo, ours},
+        {quoting, BillRefusedErrorNo, quoting},
+        {quotingOurs, BillRefusedErrorNo, quotingOurs},
+        {quoting, 50000, quoting},
     };
     for (const auto& c : cases) {
         lines.clear();
         erp.bills.clear();
-        erp.prepare = [&](FakeBill& b) { b.refuse = c.refusal; };
+        erp.prepare = [&](FakeBill& b) {
+            b.refuse = c.refusal;
+            b.refuseNo = c.refusalNo;
+        };
         WriteOutputBills(run, erp, "plan01", events);
         EXPECT_EQ(lines, QStringList{QStringLiteral("3 生成1行T22保存失败, 原因: ") + c.reason}) << c.refusal.toStdString();
     }

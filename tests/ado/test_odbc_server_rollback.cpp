@@ -1,0 +1,197 @@
+// A transaction the server rolls back by itself (a deadlock victim, a value
+// that does not convert, any failure under xact_abort) ends for the program
+// too when it is reached through ODBC: no later commit says a save was made
+// that the server threw away, and no later statement runs in a transaction
+// nobody will end. The embedded engine does the same (test_commit_failure).
+#include "Ado.h"
+#include "AdoOdbcDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// What the stand-in server holds: rows written and the transaction's state.
+struct ServerState {
+    QStringList committed;
+    QStringList pending;     // written in the open transaction
+    int trancount = 0;
+    bool implicitTransactions = false;
+    bool xactAbort = false;
+};
+
+// A server as SQL Server documents it for an ODBC client in manual-commit mode:
+// implicit transactions (the first write opens one; SQLEndTran ends the one
+// open and succeeds when none is, "if @@trancount > 0 commit"); a deadlock
+// victim (1205) and a value that does not convert (245) end the batch and roll
+// the open transaction back, and under xact_abort so does any failure; an
+// unknown table (208) fails its statement alone. A batch is lines of
+// "insert X", "deadlock", "convert", "missing", "set xact_abort on" and
+// "select @@trancount".
+class StandInServer : public kvodbc::Session {
+public:
+    explicit StandInServer(std::shared_ptr<ServerState> s) : S(std::move(s)) {}
+
+    kvodbc::BatchResult execute(const QString& batch, int) override
+    {
+        kvodbc::BatchResult r;
+        for (const QString& line : batch.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString statement = line.trimmed();
+            if (statement == QLatin1String("select @@trancount")) {
+                kvodbc::ResultSet set;
+                set.columns.append(kvodbc::Column{QString(), kvodbc::ValueType::Integer});
+                set.rows.append({QVariant(qlonglong(S->trancount))});
+                r.resultSets.append(set);
+            } else if (statement == QLatin1String("set xact_abort on")) {
+                S->xactAbort = true;
+            } else if (statement.startsWith(QLatin1String("insert "))) {
+                if (S->implicitTransactions && S->trancount == 0)
+                    S->trancount = 1;
+                (S->trancount > 0 ? S->pending : S->committed) << statement.mid(7);
+                r.rowsAffected = 1;
+            } else if (statement == QLatin1String("missing")) {
+                fail(r, 208, "Invalid object name 'NoSuchTable'.", S->xactAbort);
+                return r;
+            } else if (statement == QLatin1String("convert")) {
+                fail(r, 245, "Conversion failed when converting the nvarchar value 'x' to data type int.", true);
+                return r;
+            } else if (statement == QLatin1String("deadlock")) {
+                fail(r, 1205, "Transaction (Process ID 51) was deadlocked on lock resources with another process and "
+                              "has been chosen as the deadlock victim. Rerun the transaction.", true);
+                return r;
+            } else {
+                ADD_FAILURE() << "the stand-in server does not know " << statement.toStdString();
+            }
+        }
+        return r;
+    }
+    kvodbc::BatchResult executeArray(const QString& statement, const QList<ArrayParam>&,
+                                     const QList<QList<QVariant>>& rows, int) override
+    {
+        kvodbc::BatchResult r;
+        for (qsizetype i = 0; i < rows.size() && !r.hasErrors(); ++i)
+            r = execute(statement, 0);
+        return r;
+    }
+    void setAutoCommit(bool on) override
+    {
+        if (on)
+            endTransaction(true);   // switching auto-commit on commits what is open
+        S->implicitTransactions = !on;
+    }
+    void endTransaction(bool commit) override
+    {
+        if (S->trancount == 0)
+            return;
+        if (commit)
+            S->committed << S->pending;
+        S->pending.clear();
+        S->trancount = 0;
+    }
+
+private:
+    void fail(kvodbc::BatchResult& r, int number, const char* text, bool rollsBack)
+    {
+        r.diagnostics.append(kvodbc::Diagnostic{QStringLiteral("42000"), number, QString::fromUtf8(text), true});
+        if (rollsBack) {
+            S->pending.clear();
+            S->trancount = 0;
+        }
+    }
+    std::shared_ptr<ServerState> S;
+};
+
+struct OdbcServerRollback : ::testing::Test {
+    OdbcServerRollback()
+    {
+        previous = kvado::setDriverOpener([this](const QString&, int) {
+            return kvado::odbcDriver(std::make_unique<StandInServer>(server));
+        });
+        connection.SetConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=ERPSERVER;Initial Catalog=acct"));
+    }
+    ~OdbcServerRollback() override { kvado::setDriverOpener(std::move(previous)); }
+
+    std::shared_ptr<ServerState> server = std::make_shared<ServerState>();
+    kvado::DriverOpener previous;
+    TADOConnection connection;
+};
+
+} // namespace
+
+TEST_F(OdbcServerRollback, AFailureTheServerAnswersWithARollbackEndsTheTransaction)
+{
+    const struct {
+        const char* what;
+        const char* failing;
+        bool bulk;
+        bool first;   // the transaction's first batch: the server holds no transaction yet
+        bool endsTransaction;
+    } cases[] = {
+        {"a deadlock victim", "deadlock", false, false, true},
+        {"a value that does not convert", "convert", false, false, true},
+        {"any failure under xact_abort", "set xact_abort on\nmissing", false, false, true},
+        {"a deadlock victim in a statement run for rows of values", "deadlock", true, false, true},
+        {"a failure that leaves the transaction standing", "missing", false, false, false},
+        {"a failure before the server opened the transaction", "missing", false, true, false},
+        {"a deadlock victim before the server opened the transaction", "deadlock", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        *server = ServerState();
+        connection.BeginTrans();
+        if (!c.first)
+            connection.Execute(QStringLiteral("insert a"));
+        const QString failing = QString::fromUtf8(c.failing);
+        if (c.bulk)
+            EXPECT_THROW(connection.ExecuteBulk({{QStringLiteral("@ID"), QStringLiteral("int")}}, failing, {{1}}),
+                         EOleException);
+        else
+            EXPECT_THROW(connection.Execute(c.first ? failing : QStringLiteral("insert b\n") + failing), EOleException);
+        if (!c.endsTransaction) {
+            // the caller's transaction is the caller's to end: what it runs
+            // next is part of it, not committed on its own
+            EXPECT_TRUE(connection.InTransaction());
+            connection.Execute(QStringLiteral("insert c"));
+            EXPECT_TRUE(server->committed.isEmpty());
+            connection.CommitTrans();
+            EXPECT_EQ(server->committed, c.first ? QStringList({"c"}) : QStringList({"a", "b", "c"}));
+            EXPECT_EQ(server->trancount, 0);
+            continue;
+        }
+        EXPECT_FALSE(connection.InTransaction());
+        EXPECT_FALSE(kvado::TransactionOpen());
+        // a caller that goes on as if its transaction stood is refused at its commit
+        EXPECT_THROW(connection.CommitTrans(), EOleException);
+        // a statement now runs on its own: committed, no transaction left open behind it
+        connection.Execute(QStringLiteral("insert c"));
+        EXPECT_EQ(server->committed, QStringList({"c"})) << "nothing of the rolled back work";
+        EXPECT_EQ(server->trancount, 0);
+        // the next transaction is a transaction of its own, not a level inside the lost one
+        EXPECT_EQ(connection.BeginTrans(), 1);
+        connection.Execute(QStringLiteral("insert d"));
+        connection.CommitTrans();
+        EXPECT_FALSE(connection.InTransaction());
+        EXPECT_EQ(server->committed, QStringList({"c", "d"}));
+    }
+}
+
+TEST_F(OdbcServerRollback, AScopeWhoseTransactionTheServerEndedIsNotCommitted)
+{
+    try {
+        kvado::ScopedTransaction outer(&connection);
+        connection.Execute(QStringLiteral("insert a"));
+        {
+            kvado::ScopedTransaction inner(&connection);
+            EXPECT_THROW(connection.Execute(QStringLiteral("deadlock")), EOleException);
+            EXPECT_THROW(inner.Commit(), EOleException);
+        }
+        outer.Commit();
+        ADD_FAILURE() << "the save was reported made";
+    } catch (const EOleException&) {
+    }
+    EXPECT_FALSE(connection.InTransaction());
+    EXPECT_FALSE(kvado::TransactionOpen());
+    EXPECT_TRUE(server->committed.isEmpty());
+    EXPECT_EQ(server->trancount, 0);
+}
