@@ -125,10 +125,11 @@ TypeInfo Translator::resultMet(const TypeInfo& a, const TypeInfo& b)
         r.unicode = first.unicode;
         r.fixed = first.fixed;
     }
-    // a date or a time met with a datetime is a datetime, which converts to a number
+    // a date or a time met with a datetime is a datetime, which converts to a number;
+    // met with a datetime2 it is a datetime2
     else if (a.type == SqlType::DateTime && b.type == SqlType::DateTime && a.dateForm != b.dateForm) {
-        r = !a.dateForm ? a : !b.dateForm ? b : a;
-        if (a.dateForm && b.dateForm) r.dateForm = 0;
+        r = a.dateForm == '2' ? a : b.dateForm == '2' ? b : !a.dateForm ? a : !b.dateForm ? b : a;
+        if (a.dateForm && b.dateForm && r.dateForm != '2') r.dateForm = 0;
     }
     passOn(r, a);
     passOn(r, b);
@@ -222,6 +223,18 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
     // met with a number is refused as the server refuses it
     if ((op == "+" || op == "-") && ((ta.dateForm && tb.numeric()) || (tb.dateForm && ta.numeric())))
         raise(206, QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(typeName(ta), typeName(tb)));
+    // a text met with a datetime or smalldatetime in + or - is a datetime (the type of
+    // higher precedence), which moves the other by its days since 1900-01-01: d + '00:10'
+    // is ten minutes later, d + 'abc' the conversion's error
+    if (op == "+" || op == "-") {
+        if (ta.type == SqlType::DateTime && !ta.dateForm && tb.type == SqlType::Text) {
+            sb = "kv_dtnum(" + dateOfText(sb, dateType(), tb) + ")";
+            tb = floatType();
+        } else if (op == "+" && tb.type == SqlType::DateTime && !tb.dateForm && ta.type == SqlType::Text) {
+            sa = "kv_dtnum(" + dateOfText(sa, dateType(), ta) + ")";
+            ta = floatType();
+        }
+    }
     // a text met with a number takes the number's type, as the server converts it:
     // '12' + 1 is 13, 'a' + 1 the conversion's error (245); met with a decimal it is read
     // as that decimal (8114 for 'a', 8115 where its digits do not fit), met with money as
@@ -511,7 +524,9 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         QString style;
         if (e.args.size() > 1) {
             TypeInfo st;
-            style = expr(e.args[1], scope, st);
+            // a style written as a number is the statement's own (its digits alone)
+            style = e.args[1]->kind == EK::Integer && !m_literalIndex.contains(e.args[1].get()) ? e.args[1]->text
+                                                                                              : expr(e.args[1], scope, st);
         }
         type = to;
         const bool attempt = e.text.startsWith(QLatin1String("try_"));
@@ -653,7 +668,8 @@ QString typeName(const TypeInfo& t)
     case SqlType::Bit: return "bit";
     case SqlType::Decimal: return t.money == 's' ? "smallmoney" : t.money ? "money" : "numeric";
     case SqlType::Float: return "float";
-    case SqlType::DateTime: return t.dateForm == 'd' ? "date" : t.dateForm == 't' ? "time" : t.precision == 1 ? "smalldatetime" : "datetime";
+    case SqlType::DateTime:
+        return t.dateForm == 'd' ? "date" : t.dateForm == 't' ? "time" : t.dateForm == '2' ? "datetime2" : t.precision == 1 ? "smalldatetime" : "datetime";
     case SqlType::Binary: return t.fixed ? "binary" : "varbinary";
     case SqlType::Text: return t.unicode ? "nvarchar" : "varchar";
     case SqlType::Null: break;
@@ -667,7 +683,7 @@ void Translator::refuseConversion(const TypeInfo& from, const TypeInfo& to, cons
     // date to a time or time to a date (neither holds the other's part)
     const bool refused = (from.type == SqlType::Binary && to.type == SqlType::Float)
                          || (from.dateForm && to.numeric()) || (to.dateForm && from.numeric())
-                         || (from.dateForm && to.dateForm && from.dateForm != to.dateForm);
+                         || (from.dateForm == 'd' && to.dateForm == 't') || (from.dateForm == 't' && to.dateForm == 'd');
     if (refused)
         raise(529, QStringLiteral("Explicit conversion from data type %1 to %2 is not allowed.").arg(typeName(from), toName));
 }
@@ -944,6 +960,8 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         passOn(type, t[1]);
         QString second = a[1];
         if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0], t[1]);
+        // a text in a number's place is read as that number ('' is 0 for an int, 'x' the conversion's error)
+        else if (t[0].numeric() && t[1].type == SqlType::Text) second = valueMet(second, t[1], t[0]);
         // a date's isnull is a date: a datetime in its place keeps its day alone
         else if (t[0].dateForm == 'd' && t[1].type == SqlType::DateTime && t[1].dateForm != 'd') second = "kv_dt(" + second + ", 'date')";
         return "ifnull(" + a[0] + ", " + second + ")";
