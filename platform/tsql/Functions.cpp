@@ -701,8 +701,8 @@ void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv)
         bool integral;
         qint64 iv;
         const QString money = moneyText(s);
-        const bool spaces = std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' '; });
-        const bool blanks = !spaces && s.trimmed().isEmpty();
+        const bool blanks = !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); })
+                            && !std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' '; });
         QString exponentD = s;
         if (s.count(u'd', Qt::CaseInsensitive) == 1) exponentD.replace(QChar(u'd'), QChar(u'e'), Qt::CaseInsensitive);
         const bool number = blanks || (numberFromText(exponentD, v, integral, iv) && std::isfinite(v))

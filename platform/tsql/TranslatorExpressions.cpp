@@ -223,16 +223,21 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
     // met with a number is refused as the server refuses it
     if ((op == "+" || op == "-") && ((ta.dateForm && tb.numeric()) || (tb.dateForm && ta.numeric())))
         raise(206, QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(typeName(ta), typeName(tb)));
-    // a text met with a datetime or smalldatetime in + or - is a datetime (the type of
-    // higher precedence), which moves the other by its days since 1900-01-01: d + '00:10'
-    // is ten minutes later, d + 'abc' the conversion's error
+    // a text met with a date value in + or - is that date value (the type of higher
+    // precedence): d + '00:10' is ten minutes later, d + 'abc' the conversion's error.
+    // Of two date values a date, a time or a datetime2 takes no days, and of datetimes the
+    // second moves the first by its days since 1900-01-01 (a smalldatetime where both are)
     if (op == "+" || op == "-") {
-        if (ta.type == SqlType::DateTime && !ta.dateForm && tb.type == SqlType::Text) {
-            sb = "kv_dtnum(" + dateOfText(sb, dateType(), tb) + ")";
+        const bool dateA = ta.type == SqlType::DateTime, dateB = tb.type == SqlType::DateTime;
+        if (dateA && tb.type == SqlType::Text) sb = dateOfText(sb, ta, tb), tb = ta;
+        else if (dateB && ta.type == SqlType::Text) sa = dateOfText(sa, tb, ta), ta = tb;
+        if (ta.type == SqlType::DateTime && tb.type == SqlType::DateTime) {
+            if (ta.dateForm || tb.dateForm)
+                raise(8117, QStringLiteral("Operand data type %1 is invalid for %2 operator.")
+                                .arg(typeName(ta.dateForm ? ta : tb), operatorNames.value(op)));
+            if (tb.precision != 1) ta = tb;
+            sb = "kv_dtnum(" + sb + ")";
             tb = floatType();
-        } else if (op == "+" && tb.type == SqlType::DateTime && !tb.dateForm && ta.type == SqlType::Text) {
-            sa = "kv_dtnum(" + dateOfText(sa, dateType(), ta) + ")";
-            ta = floatType();
         }
     }
     // a text met with a number takes the number's type, as the server converts it:

@@ -45,6 +45,12 @@ TEST(TsqlErrors, ABatchThatDoesNotCompileRunsNothing)
         {"days plus a time", "insert E values (2, 'b') declare @t time = '10:00' select 0.5e0 + @t", 206},
         {"a datetime2 plus whole days", "insert E values (2, 'b') declare @d datetime2 = '20260301' select @d + 1", 206,
          "Operand type clash: datetime2 is incompatible with int"},
+        // a text met with a date, a time or a datetime2 becomes one, and those take no days
+        {"a datetime2 plus a text", "insert E values (2, 'b') declare @d datetime2 = '20260301' select @d + '1'", 8117,
+         "Operand data type datetime2 is invalid for add operator."},
+        {"a text less a date", "insert E values (2, 'b') declare @d date = '20260301' select '1' - @d", 8117,
+         "Operand data type date is invalid for subtract operator."},
+        {"a time plus a time", "insert E values (2, 'b') declare @t time = '10:00' select @t + @t", 8117},
     };
     for (const Case& c : cases) {
         ScratchDb db;
