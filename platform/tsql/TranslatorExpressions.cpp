@@ -816,6 +816,10 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         // text fits needs no check (SQLite then calls no function)
         const bool whole = from.type == SqlType::Integer && from.precision > 0;
         const bool decimal = from.type == SqlType::Decimal;
+        // a float in a style (one known only as the statement runs too) is never cut either
+        if (to.size > 0 && from.type == SqlType::Float)
+            return fn("kv_numfit") + s + ", " + QString::number(to.size) + ", 'f', "
+                   + quoteText(QString(to.unicode ? "n" : "") + (to.fixed ? "char" : "varchar")) + ")";
         if (to.size > 0 && (whole || decimal)) {
             const int longest = whole ? from.precision + 1
                                 : from.money ? (from.money == 's' ? 12 : 23)

@@ -811,6 +811,10 @@ TEST(TsqlConversions, AStyleConvertsAlikeInABatchAndInAView)
         {"a float in style 0 that fits", "convert(varchar(10), f * 1000, 0)", 0, {"2500"}},
         {"a float in style 0 in six digits", "convert(varchar(20), f * 1000000, 0)", 0, {"2.5e+006"}},
         {"a float in style 1 in its digits", "convert(varchar(20), f * 1000000, 1)", 0, {"2500000"}},
+        // a style known only as the statement runs, or one other than 0, cuts no float either
+        {"a float in a style given as an expression too long for its text", "convert(varchar(3), f * 1000, (0))", 232, {}},
+        {"a float in style 1 too long for its text", "convert(nvarchar(3), f * 1000, 1)", 232, {}},
+        {"a float in style 2 tried in too short a text", "try_convert(varchar(3), f * 1000, 2)", 0, {"NULL"}},
         {"a date in a style", "convert(varchar(10), d, 112)", 0, {"20260301"}},
         {"money in a style", "convert(varchar(12), m * 1000, 1)", 0, {"5,000.00"}},
     };
