@@ -689,17 +689,23 @@ void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv)
     case SQLITE_INTEGER: case SQLITE_FLOAT: sqlite3_result_int(ctx, 1); return;
     case SQLITE_NULL: sqlite3_result_int(ctx, 0); return;
     default: {
-        // a text some number type takes: a float's or a decimal's, or money's own forms
-        // ('$12', '1,234.5', and a sign, a currency sign, a point or a comma alone, which
-        // money reads as 0); a blank text is none, though a whole number reads it as 0,
-        // and so is a number beyond a float's range, which no type holds (a decimal's 38
-        // digits and money's range lie well within it)
+        // a text some number type takes: a float's or a decimal's (the exponent written
+        // 'd' as well as 'e': '1d3'), or money's own forms ('$12', '1,234.5', and a sign,
+        // a currency sign, a point or a comma alone, which money reads as 0); an empty
+        // text or one of spaces alone is none, though a whole number reads it as 0, but
+        // one of other blanks (a tab, a line feed...) is, as the server counts it; and so
+        // is a number beyond a float's range, which no type holds (a decimal's 38 digits
+        // and money's range lie well within it)
         const QString s = textArg(argv[0]);
         double v;
         bool integral;
         qint64 iv;
         const QString money = moneyText(s);
-        const bool number = (numberFromText(s, v, integral, iv) && std::isfinite(v))
+        const bool blanks = !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); })
+                            && !std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' '; });
+        QString exponentD = s;
+        if (s.count(u'd', Qt::CaseInsensitive) == 1) exponentD.replace(QChar(u'd'), QChar(u'e'), Qt::CaseInsensitive);
+        const bool number = blanks || (numberFromText(exponentD, v, integral, iv) && std::isfinite(v))
                             || (!s.trimmed().isEmpty() && !money.contains(u'e', Qt::CaseInsensitive)
                                 && numberFromText(money, v, integral, iv) && std::isfinite(v));
         sqlite3_result_int(ctx, number ? 1 : 0);

@@ -77,7 +77,8 @@ void fnDt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
     QString target = argc > 1 ? textArg(argv[1]) : QStringLiteral("datetime");
     const bool dateOnly = target == QLatin1String("date"), timeOnly = target == QLatin1String("time");
-    if (dateOnly || timeOnly) target.clear();
+    // a date, a time or a datetime2 is given no out-of-range text: what it cannot read is 241
+    if (dateOnly || timeOnly || target == QLatin1String("datetime2")) target.clear();
     const char* source = textSource(argc, argv, 2);
     QDateTime d;
     if (!dateArg(ctx, argv[0], d, target, source)) return;

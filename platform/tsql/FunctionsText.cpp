@@ -72,7 +72,8 @@ void fnMoneyStr(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // kv_numfit(text, length, kind, type): a number's text made a text of that length and
 // type. Longer, a whole number ('i') is '*' in a varchar or char and the overflow in an
-// nvarchar or nchar; a decimal ('d') is the overflow, money ('m') too short a result.
+// nvarchar or nchar; a decimal ('d') is the overflow, money ('m') too short a result, a
+// float ('f', written in a style) the float's overflow.
 // (kv_try_numfit, for try_cast and try_convert: NULL where the other raises its error.)
 void fnNumFit(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -82,6 +83,7 @@ void fnNumFit(sqlite3_context* ctx, int, sqlite3_value** argv)
     const QString type = textArg(argv[3]);
     const QString kind = textArg(argv[2]);
     if (kind == u'i' && !type.startsWith(u'n')) resultText(ctx, QStringLiteral("*"));
+    else if (kind == u'f') resultError(ctx, 232, floatOverflowMessage(type, textArg(argv[0]).toDouble()));
     else if (kind == u'm') resultError(ctx, 234, QStringLiteral("There is insufficient result space to convert a money value to %1.").arg(type));
     else
         resultError(ctx, 8115, QStringLiteral("Arithmetic overflow error converting %1 to data type %2.")

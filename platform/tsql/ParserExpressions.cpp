@@ -229,7 +229,12 @@ ExprP Parser::primary()
             e->type = typeRef();
             expectOp(",");
             e->args << expr();
-            if (acceptOp(",")) e->args << expr();
+            if (acceptOp(",")) {
+                // a style written as a number is part of the statement's shape, not a
+                // parameter: the conversion it picks is chosen as the batch compiles
+                if (peek().kind == Tok::Integer && peek(1).op(")")) e->args << mk(EK::Integer, toks[p++].text);
+                else e->args << expr();
+            }
             expectOp(")");
             return e;
         }

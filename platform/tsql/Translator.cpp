@@ -70,6 +70,9 @@ TypeInfo typeFromRef(const TypeRef& r)
         t.type = SqlType::DateTime;
         if (n == "smalldatetime") t.precision = 1;   // whole minutes
         if (n == "date" || n == "time") t.dateForm = n == "date" ? 'd' : 't';
+        // a datetime2 holds a day and a time as a datetime does, but no number of days
+        // converts to or from it
+        if (n == "datetime2") t.dateForm = '2';
     } else if (n == "binary" || n == "varbinary" || n == "image" || n == "timestamp" || n == "rowversion") {
         t.type = SqlType::Binary;
         // binary and varbinary without a length are one byte long, as char and varchar
@@ -109,7 +112,7 @@ QString declFromType(const TypeInfo& t)
         return QString(t.fixed ? QStringLiteral("%1char(%2)") : QStringLiteral("%1varchar(%2)"))
             .arg(t.unicode ? "n" : "")
             .arg(t.size > 0 ? t.size : kMaxText);
-    case SqlType::DateTime: return t.dateForm == 'd' ? "date" : t.dateForm == 't' ? "time" : t.precision == 1 ? "smalldatetime" : "datetime";
+    case SqlType::DateTime: return typeName(t);
     case SqlType::Binary: return "varbinary";
     case SqlType::Null: return QString();
     }

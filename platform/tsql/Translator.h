@@ -182,6 +182,13 @@ private:
     // or a text, a number over a text (which is then read as that number); else as
     // resultMet meets them.
     static TypeInfo branchesMet(const TypeInfo& a, const TypeInfo& b);
+    // The kinds branchesMet ranks: a date 2, a number 1, a text (or anything else) 0.
+    static int kindRank(const TypeInfo& t);
+    // A value as the type of higher precedence it meets (isnull's second argument
+    // as its first's type): a text met with a number or a date is read as that, as a
+    // union's branch is (the conversion's error where it is none); any other value,
+    // and a value of the higher kind, as it is.
+    static QString valueMet(const QString& sql, const TypeInfo& from, const TypeInfo& to);
     // A branch's value as its union's column holds it; the same text where it needs
     // no conversion (a smaller int in a bigint column, a text in a longer text's, a
     // decimal of the column's scale). A value held by SQLite as a number (a decimal

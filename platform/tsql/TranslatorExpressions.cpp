@@ -125,10 +125,11 @@ TypeInfo Translator::resultMet(const TypeInfo& a, const TypeInfo& b)
         r.unicode = first.unicode;
         r.fixed = first.fixed;
     }
-    // a date or a time met with a datetime is a datetime, which converts to a number
+    // a date or a time met with a datetime is a datetime, which converts to a number;
+    // met with a datetime2 it is a datetime2
     else if (a.type == SqlType::DateTime && b.type == SqlType::DateTime && a.dateForm != b.dateForm) {
-        r = !a.dateForm ? a : !b.dateForm ? b : a;
-        if (a.dateForm && b.dateForm) r.dateForm = 0;
+        r = a.dateForm == '2' ? a : b.dateForm == '2' ? b : !a.dateForm ? a : !b.dateForm ? b : a;
+        if (a.dateForm && b.dateForm && r.dateForm != '2') r.dateForm = 0;
     }
     passOn(r, a);
     passOn(r, b);
@@ -222,6 +223,23 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
     // met with a number is refused as the server refuses it
     if ((op == "+" || op == "-") && ((ta.dateForm && tb.numeric()) || (tb.dateForm && ta.numeric())))
         raise(206, QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(typeName(ta), typeName(tb)));
+    // a text met with a date value in + or - is that date value (the type of higher
+    // precedence): d + '00:10' is ten minutes later, d + 'abc' the conversion's error.
+    // Of two date values a date, a time or a datetime2 takes no days, and of datetimes the
+    // second moves the first by its days since 1900-01-01 (a smalldatetime where both are)
+    if (op == "+" || op == "-") {
+        const bool dateA = ta.type == SqlType::DateTime, dateB = tb.type == SqlType::DateTime;
+        if (dateA && tb.type == SqlType::Text) sb = dateOfText(sb, ta, tb), tb = ta;
+        else if (dateB && ta.type == SqlType::Text) sa = dateOfText(sa, tb, ta), ta = tb;
+        if (ta.type == SqlType::DateTime && tb.type == SqlType::DateTime) {
+            if (ta.dateForm || tb.dateForm)
+                raise(8117, QStringLiteral("Operand data type %1 is invalid for %2 operator.")
+                                .arg(typeName(ta.dateForm ? ta : tb), operatorNames.value(op)));
+            if (tb.precision != 1) ta = tb;
+            sb = "kv_dtnum(" + sb + ")";
+            tb = floatType();
+        }
+    }
     // a text met with a number takes the number's type, as the server converts it:
     // '12' + 1 is 13, 'a' + 1 the conversion's error (245); met with a decimal it is read
     // as that decimal (8114 for 'a', 8115 where its digits do not fit), met with money as
@@ -511,7 +529,9 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         QString style;
         if (e.args.size() > 1) {
             TypeInfo st;
-            style = expr(e.args[1], scope, st);
+            // a style written as a number is the statement's own (its digits alone)
+            style = e.args[1]->kind == EK::Integer && !m_literalIndex.contains(e.args[1].get()) ? e.args[1]->text
+                                                                                              : expr(e.args[1], scope, st);
         }
         type = to;
         const bool attempt = e.text.startsWith(QLatin1String("try_"));
@@ -653,7 +673,8 @@ QString typeName(const TypeInfo& t)
     case SqlType::Bit: return "bit";
     case SqlType::Decimal: return t.money == 's' ? "smallmoney" : t.money ? "money" : "numeric";
     case SqlType::Float: return "float";
-    case SqlType::DateTime: return t.dateForm == 'd' ? "date" : t.dateForm == 't' ? "time" : t.precision == 1 ? "smalldatetime" : "datetime";
+    case SqlType::DateTime:
+        return t.dateForm == 'd' ? "date" : t.dateForm == 't' ? "time" : t.dateForm == '2' ? "datetime2" : t.precision == 1 ? "smalldatetime" : "datetime";
     case SqlType::Binary: return t.fixed ? "binary" : "varbinary";
     case SqlType::Text: return t.unicode ? "nvarchar" : "varchar";
     case SqlType::Null: break;
@@ -667,7 +688,7 @@ void Translator::refuseConversion(const TypeInfo& from, const TypeInfo& to, cons
     // date to a time or time to a date (neither holds the other's part)
     const bool refused = (from.type == SqlType::Binary && to.type == SqlType::Float)
                          || (from.dateForm && to.numeric()) || (to.dateForm && from.numeric())
-                         || (from.dateForm && to.dateForm && from.dateForm != to.dateForm);
+                         || (from.dateForm == 'd' && to.dateForm == 't') || (from.dateForm == 't' && to.dateForm == 'd');
     if (refused)
         raise(529, QStringLiteral("Explicit conversion from data type %1 to %2 is not allowed.").arg(typeName(from), toName));
 }
@@ -795,6 +816,10 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         // text fits needs no check (SQLite then calls no function)
         const bool whole = from.type == SqlType::Integer && from.precision > 0;
         const bool decimal = from.type == SqlType::Decimal;
+        // a float in a style (one known only as the statement runs too) is never cut either
+        if (to.size > 0 && from.type == SqlType::Float)
+            return fn("kv_numfit") + s + ", " + QString::number(to.size) + ", 'f', "
+                   + quoteText(QString(to.unicode ? "n" : "") + (to.fixed ? "char" : "varchar")) + ")";
         if (to.size > 0 && (whole || decimal)) {
             const int longest = whole ? from.precision + 1
                                 : from.money ? (from.money == 's' ? 12 : 23)
@@ -944,6 +969,8 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         passOn(type, t[1]);
         QString second = a[1];
         if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0], t[1]);
+        // a text in a number's place is read as that number ('' is 0 for an int, 'x' the conversion's error)
+        else if (t[0].numeric() && t[1].type == SqlType::Text) second = valueMet(second, t[1], t[0]);
         // a date's isnull is a date: a datetime in its place keeps its day alone
         else if (t[0].dateForm == 'd' && t[1].type == SqlType::DateTime && t[1].dateForm != 'd') second = "kv_dt(" + second + ", 'date')";
         return "ifnull(" + a[0] + ", " + second + ")";

@@ -255,9 +255,20 @@ QString Translator::selectSql(const Select& s, const Scope* parent, QList<Output
     return sql;
 }
 
+int Translator::kindRank(const TypeInfo& t)
+{
+    return t.type == SqlType::DateTime ? 2 : t.numeric() ? 1 : 0;
+}
+
+QString Translator::valueMet(const QString& sql, const TypeInfo& from, const TypeInfo& to)
+{
+    if (!from.known() || !to.known() || kindRank(from) >= kindRank(to)) return sql;
+    return branchValue(sql, from, to);
+}
+
 TypeInfo Translator::branchesMet(const TypeInfo& a, const TypeInfo& b)
 {
-    auto rank = [](const TypeInfo& t) { return t.type == SqlType::DateTime ? 2 : t.numeric() ? 1 : 0; };
+    const auto rank = kindRank;
     if (!a.known() || !b.known() || rank(a) == rank(b)) {
         TypeInfo r = resultMet(a, b);
         // a datetime holds a smalldatetime's values, not the other way round

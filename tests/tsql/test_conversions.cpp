@@ -89,8 +89,14 @@ TEST(TsqlConversions, ConversionsTheServerDoesNotMakeAreRefused)
         {"an int to a date", "select cast(1 as date)", 529, {}},
         {"a date to a time", "declare @d date = '20260301' select cast(@d as time)", 529, {}},
         {"a time to a date", "select convert(date, cast('10:30' as time))", 529, {}},
+        {"a datetime2 to int", "declare @d datetime2 = '20260301' select cast(@d as int)", 529, {}},
         // what the server does convert
         {"a datetime to int and float", "select cast(d as int), cast(d as float) from C", 0, {"46080|46080"}},
+        {"a datetime2 to the other dates and to a text, and moved by dateadd",
+         "declare @d datetime2 = '20260301' create table #T2 (d datetime2) insert #T2 values (@d) "
+         "select cast(cast(@d as datetime) as int), convert(varchar(10), @d, 112), convert(varchar(10), dateadd(day, 1, @d), 112), "
+         "convert(varchar(10), cast(d as date), 112) from #T2", 0, {"46080|20260301|20260302|20260301"}},
+        {"a datetime2 column plus days", "create table #T3 (d datetime2) select d + 1 from #T3", 206, {}},
         // a date met with a datetime is a datetime
         {"a date or a datetime", "select cast(coalesce(cast(null as date), d) as int), "
          "cast(case when id = 1 then d else cast(d as date) end as float) from C", 0, {"46080|46080"}},
@@ -778,6 +784,52 @@ TEST(TsqlConversions, AFloatIsWrittenInSixSignificantDigits)
          "select try_cast(1234567e0 as varchar(6)), try_convert(nvarchar(5), f * 1000000), try_cast(f as varchar(3)) from C", 0,
          {"NULL|NULL|2.5"}},
     });
+}
+
+// isnull's value has the type of its first argument: a text in a number's place is read
+// as that number (the conversion's error where it is none).
+TEST(TsqlConversions, IsnullTakesItsFirstArgumentsType)
+{
+    runConversionCases({
+        // + '1' adds where the value is a number and joins where it is a text
+        {"isnull of an int and texts", "select isnull(cast(null as int), ''), isnull(cast(null as int), '7') + '1', "
+         "isnull(cast(null as varchar(5)), 12) + '1'", 0, {"0|8|121"}},
+        {"isnull of an int and a text that is no number", "select isnull(cast(null as int), t) from C", 245, {}},
+        {"isnull of money and a text", "select isnull(cast(null as money), '$1,234.5'), isnull(cast(null as decimal(5,1)), '2.25')", 0,
+         {"1234.5000|2.3"}},
+    });
+}
+
+// A style written as a number picks the conversion as the statement compiles, the same
+// in a batch and in a view (which holds its numbers as it was written): a float in style
+// 0 is written in six digits and refused where its text is too long, never cut, and
+// statements that differ only in their style each get their own conversion.
+TEST(TsqlConversions, AStyleConvertsAlikeInABatchAndInAView)
+{
+    const AnswerCase cases[] = {
+        {"a float in style 0 too long for its text", "convert(varchar(3), f * 1000, 0)", 232, {}},
+        {"a float in style 0 that fits", "convert(varchar(10), f * 1000, 0)", 0, {"2500"}},
+        {"a float in style 0 in six digits", "convert(varchar(20), f * 1000000, 0)", 0, {"2.5e+006"}},
+        {"a float in style 1 in its digits", "convert(varchar(20), f * 1000000, 1)", 0, {"2500000"}},
+        // a style known only as the statement runs, or one other than 0, cuts no float either
+        {"a float in a style given as an expression too long for its text", "convert(varchar(3), f * 1000, (0))", 232, {}},
+        {"a float in style 1 too long for its text", "convert(nvarchar(3), f * 1000, 1)", 232, {}},
+        {"a float in style 2 tried in too short a text", "try_convert(varchar(3), f * 1000, 2)", 0, {"NULL"}},
+        {"a date in a style", "convert(varchar(10), d, 112)", 0, {"20260301"}},
+        {"money in a style", "convert(varchar(12), m * 1000, 1)", 0, {"5,000.00"}},
+    };
+    ScratchDb db;
+    db.ok(QString::fromUtf8(kFixture));
+    int n = 0;
+    for (const AnswerCase& c : cases) {
+        const QString expression = QString::fromUtf8(c.sql);
+        const std::string direct = "select " + expression.toStdString() + " from C";
+        runAnswerCase(db, {c.what, direct.c_str(), c.number, c.rows});
+        const QString view = QStringLiteral("V%1").arg(++n);
+        db.ok(QStringLiteral("create view %1 as select %2 as x from C").arg(view, expression));
+        const std::string viewed = "select x from " + view.toStdString();
+        runAnswerCase(db, {c.what, viewed.c_str(), c.number, c.rows});
+    }
 }
 
 // A value that is one of several (a union's branches, coalesce's arguments, a case's

@@ -34,6 +34,16 @@ TEST(TsqlDates, TicksMinutesAndDayNumbers)
          "declare @d datetime = '2024-01-05 06:00' select @d + 0.5, @d - 0.25, @d + 1.25, 0.5e0 + @d, @d + 1, @d + cast(1.5 as decimal(5,2))",
          {"2024-01-05 18:00:00.000|2024-01-05 00:00:00.000|2024-01-06 12:00:00.000|2024-01-05 18:00:00.000|2024-01-06 06:00:00.000|"
           "2024-01-06 18:00:00.000"}},
+        // a text met with a datetime is a datetime: its day number and time move the other
+        {"a datetime plus or minus a text", "declare @d datetime = '2024-01-05 06:00', @s smalldatetime = '2024-01-05 06:00' "
+         "select @d + '00:10', @d - '12:00', '1900-01-02 06:00' + @d, @s + '00:30'",
+         {"2024-01-05 06:10:00.000|2024-01-04 18:00:00.000|2024-01-06 12:00:00.000|2024-01-05 06:30:00.000"}},
+        // of two datetimes the second moves the first by its days since 1900-01-01; a text
+        // before the datetime it is taken from is a datetime too
+        {"a datetime less or plus a datetime or a text before it",
+         "declare @d datetime = '2024-01-05 06:00', @e datetime = '2024-01-04', @s smalldatetime = '2024-01-05 06:00' "
+         "select @d - @e, @d + @e, '2024-01-06' - @d, @s - @e, @s + '00:00:20', @d + cast(null as varchar(3))",
+         {"1900-01-02 06:00:00.000|2148-01-08 06:00:00.000|1900-01-01 18:00:00.000|1900-01-02 06:00:00.000|2024-01-05 06:00:00.000|NULL"}},
         {"day numbers back to dates", "select cast(45294 as datetime), cast(45294.75 as datetime), cast(-1 as datetime)",
          {"2024-01-05 00:00:00.000|2024-01-05 18:00:00.000|1899-12-31 00:00:00.000"}},
     };

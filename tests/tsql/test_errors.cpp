@@ -43,6 +43,14 @@ TEST(TsqlErrors, ABatchThatDoesNotCompileRunsNothing)
         {"a date less whole days", "insert E values (2, 'b') declare @d date = '20260301' select @d - 1", 206,
          "Operand type clash: date is incompatible with int"},
         {"days plus a time", "insert E values (2, 'b') declare @t time = '10:00' select 0.5e0 + @t", 206},
+        {"a datetime2 plus whole days", "insert E values (2, 'b') declare @d datetime2 = '20260301' select @d + 1", 206,
+         "Operand type clash: datetime2 is incompatible with int"},
+        // a text met with a date, a time or a datetime2 becomes one, and those take no days
+        {"a datetime2 plus a text", "insert E values (2, 'b') declare @d datetime2 = '20260301' select @d + '1'", 8117,
+         "Operand data type datetime2 is invalid for add operator."},
+        {"a text less a date", "insert E values (2, 'b') declare @d date = '20260301' select '1' - @d", 8117,
+         "Operand data type date is invalid for subtract operator."},
+        {"a time plus a time", "insert E values (2, 'b') declare @t time = '10:00' select @t + @t", 8117},
     };
     for (const Case& c : cases) {
         ScratchDb db;
@@ -89,6 +97,12 @@ TEST(TsqlErrors, OverflowAndTruncationSetError)
         {"int overflow", "declare @a int = 3000000000 select @@error, @a", 8115, "8115|NULL"},
         {"tinyint takes 255", "declare @a tinyint = 255 select @@error, @a", 0, "0|255"},
         {"decimal overflow", "declare @a decimal(3,1) = 100 select @@error, @a", 8115, "8115|NULL"},
+        // a text whose number overflows its whole type is an overflow too, not a text that
+        // does not convert: the statement ends, the batch goes on
+        {"a text beyond an int", "declare @a int select @a = cast('99999999999' as int) select @@error, @a", 248, "248|NULL"},
+        {"a text beyond a tinyint", "declare @a int select @a = convert(tinyint, '300') select @@error, @a", 244, "244|NULL"},
+        {"a text beyond a smallint met with one", "select count(*) from E where cast(id as smallint) = '40000' select @@error, 1",
+         244, "244|1"},
         {"truncation of a column value", "insert E values (3, 'abcdef') select @@error, count(*) from E", 8152, "8152|1"},
         {"a text column declared without a length holds one character",
          "create table #L (v varchar, n nchar, b varbinary) insert #L values ('a', N'b', 0x01) insert #L values ('ab', 'c', 0x02) "
@@ -270,6 +284,7 @@ TEST(TsqlErrors, AValueThatDoesNotConvertEndsTheBatchAndItsTransaction)
         {"a text cast to decimal", "select cast('x' as decimal(5,2))", 8114},
         {"a text cast to float", "select convert(float, 'x')", 8114},
         {"a text cast to a date", "select cast('x' as datetime)", 241},
+        {"a text added to a datetime", "declare @d datetime = getdate() select @d + 'x'", 241},
         {"a date beyond a datetime's range", "declare @d datetime = '99991231 23:59:59.999'", 242},
         {"in a condition", "if cast('x' as int) = 1 print 'one'", 245},
         {"in a loop's condition", "while cast('x' as int) = 1 break", 245},

@@ -65,6 +65,11 @@ TEST(TsqlSemantics, TableOfCases)
          "isnumeric('-1e400'), isnumeric(replicate('9', 40)), isnumeric(replicate('9', 308)), isnumeric(replicate('9', 309)), "
          "isnumeric('1e308')",
          {"1|1|0|0|1|1|0|1"}},
+        // the exponent may be written d; a tab or a line feed alone is numeric, a space alone not
+        {"isnumeric of an exponent written d and of blanks", "select isnumeric('1d3'), isnumeric('-1.5D-2'), isnumeric('d'), "
+         "isnumeric('1d3e2'), isnumeric(char(9)), isnumeric(char(10)), isnumeric(char(13) + char(10)), isnumeric(' '), "
+         "isnumeric(char(9) + '12' + char(10)), isnumeric(' 12 '), isnumeric(nchar(160)), isnumeric(nchar(12288))",
+         {"1|1|0|0|1|1|1|0|1|1|0|0"}},
         {"a bit met with a whole number is a whole number", "select B + 1, 2 * B from S where IID=1", {"2|2"}},
         {"bit reads back as 0/1", "select B from S order by IID", {"1", "0", "NULL"}},
         {"cast of decimal to varchar prints its scale", "select cast(Qty as varchar(20)) from S where IID=1", {"1.50000000"}},
