@@ -220,10 +220,17 @@ int IssueDecimals(const TIssueLine& ALine)
     return ALine.ItmDecimal < 0 || ALine.ItmDecimal > 8 ? 8 : ALine.ItmDecimal;
 }
 
+// A figure rounded up to the unit an item is issued in: its decimals, whole
+// units when it demands them.
+double RoundedUp(double AValue, bool APutInteger, int ADecimals)
+{
+    return untMRPUtils::CeilItemQty(AValue, APutInteger ? 1 : 0, ADecimals);
+}
+
 // Only the total is rounded, and up: never below what the order consumes.
 double RoundedIssue(const TIssueLine& ALine, double AGross)
 {
-    return untMRPUtils::CeilItemQty(AGross, ALine.PutInteger ? 1 : 0, IssueDecimals(ALine));
+    return RoundedUp(AGross, ALine.PutInteger, IssueDecimals(ALine));
 }
 
 } // namespace
@@ -233,24 +240,27 @@ TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double
     using untMRPUtils::RoundTo;
     TIssueQty r;
     r.Decimals = IssueDecimals(ALine);
-    const int d = r.Decimals;
     const TGross g = GrossOf(ALine, ASteps, AQty, AUseStdQty, ADivide);
     r.UnitQty = RoundTo(g.Unit, 8);
     r.Gross = g.NetX + g.LossX;
     r.Qty = RoundedIssue(ALine, r.Gross);
-    // The figures a material list shows beside it, counted as the quantity
-    // is charged: the net usage rounded up to the item's unit (its decimals,
-    // or whole units), and as loss what the quantity charges beyond it, so
-    // that they add up to the quantity (0.4 of a whole part is 1 net and 0
-    // loss beside 1, not 0 and 0; 1.004 and a loss of 1.004 at two decimals
-    // are 1.01 and 1 beside 2.01, not 1 and 1).
-    r.Net = std::min(RoundedIssue(ALine, g.Net), r.Qty);
-    r.NetX = std::min(RoundedIssue(ALine, g.NetX), r.Qty);
-    r.LossX = RoundTo(r.Qty - r.NetX, d);
+    // The figures a material list shows beside it (0.4 of a whole part is 1
+    // net and 0 loss beside 1, not 0 and 0; 1.004 and a loss of 1.004 at two
+    // decimals are 1.01 and 1 beside 2.01, not 1 and 1).
+    SetShownNetAndLoss(r, g.Net, g.NetX, ALine.PutInteger);
     r.LossRateX = LossRateOf(ADivide, r.NetX, r.LossX);
-    r.Loss = RoundTo(r.Qty - r.Net, d);
     r.LossRate = LossRateOf(ADivide, r.Net, r.Loss);
     return r;
+}
+
+void SetShownNetAndLoss(TIssueQty& AIssue, double ANet, double ANetX, bool APutInteger)
+{
+    using untMRPUtils::RoundTo;
+    const int d = AIssue.Decimals;
+    AIssue.Net = std::min(RoundedUp(ANet, APutInteger, d), AIssue.Qty);
+    AIssue.NetX = std::min(RoundedUp(ANetX, APutInteger, d), AIssue.Qty);
+    AIssue.Loss = RoundTo(AIssue.Qty - AIssue.Net, d);
+    AIssue.LossX = RoundTo(AIssue.Qty - AIssue.NetX, d);
 }
 
 double IssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide)

@@ -98,6 +98,14 @@ TIssueBadKind CheckIssueLine(const TIssueLine& ALine);
 TIssueQty CalcIssueQty(const TIssueLine& ALine, double AQty, bool AUseStdQty, bool ADivide);
 // The same with the line's loss steps already read (ParseLossSteps of its PutLossRate).
 TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide);
+// The net and loss a material list shows beside AIssue.Qty, counted as the
+// quantity is charged: the net usage ANet (ANetX before the yield is charged
+// as loss) rounded up to AIssue.Decimals, to whole units when APutInteger,
+// never above the quantity, and as loss what the quantity charges beyond it,
+// so that net and loss add up to the quantity. Sets Net, NetX, Loss and
+// LossX; the loss rates are the caller's. Every material-list line, a
+// component's and a substitute's, shows its figures so.
+void SetShownNetAndLoss(TIssueQty& AIssue, double ANet, double ANetX, bool APutInteger);
 // Its quantity alone (CalcIssueQty's Qty), without the figures a material list shows.
 double IssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide);
 

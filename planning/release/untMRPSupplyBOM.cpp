@@ -203,16 +203,16 @@ TSupplyBOMQty CalcSupplyBOMSubQty(const TSupplyBOMQty& AComponent, double ARatio
     const int d = AItmDecimal < 0 || AItmDecimal > 8 ? 8 : AItmDecimal;
     r.Decimals = d;
     r.UnitQty = RoundTo(AComponent.UnitQty * ARatio, 8);
-    r.NetX = RoundTo(AComponent.NetX * ARatio, d);
-    r.LossX = RoundTo(AComponent.LossX * ARatio, d);
-    r.Net = RoundTo(AComponent.Net * ARatio, d);
-    r.Loss = RoundTo(AComponent.Loss * ARatio, d);
     // The quantity is what the plan takes of the substitute for the
     // component's need (its issue, rounded up as the component is kept),
     // rounded up to the substitute's own decimals and whole units: scaling
     // the gross or the shown figures could issue less than the plan covers.
     r.Gross = AComponent.Gross * ARatio;
     r.Qty = untMRPUtils::CeilItemQty(AComponent.Qty * ARatio, APutInteger ? 1 : 0, d);
+    // Its net and loss as every line shows them: the component's net scaled,
+    // rounded up to the substitute's unit, and the rest of its quantity as
+    // loss (4.2 and 0.42 beside a whole 5 show as 5 and 0).
+    untMRPIssueQty::SetShownNetAndLoss(r, AComponent.Net * ARatio, AComponent.NetX * ARatio, APutInteger);
     return r;
 }
 

@@ -32,7 +32,9 @@ TSupplyBOMQty CalcSupplyBOMQty(const TSupplyBOMLine& ALine, const untMRPIssueQty
 // component, counted as the substitute's own item is kept: its figures at
 // AItmDecimal decimals (beyond 0..8: 8), its quantity the component's issue
 // scaled (what the plan takes of it) and rounded up to those decimals, to
-// whole units when APutInteger.
+// whole units when APutInteger; its net the component's scaled and rounded up
+// so too (never above the quantity), its loss the rest of the quantity, as a
+// component line's are. Its loss rates are the component's.
 TSupplyBOMQty CalcSupplyBOMSubQty(const TSupplyBOMQty& AComponent, double ARatio, bool APutInteger, int AItmDecimal);
 
 // The thirteen MRP-group values of a record for the component and substitute

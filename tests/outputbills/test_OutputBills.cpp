@@ -672,12 +672,29 @@ TEST(SupplyBOMQty, SubstitutesScaleTheComponentAndRoundUpTheSameWay)
     l.ItmDecimal = 2;
     const TSupplyBOMQty c = CalcSupplyBOMQty(l, 3, false);
     EXPECT_NEAR(c.Qty, 2.31, 1e-9);
-    const TSupplyBOMQty s = CalcSupplyBOMSubQty(c, 2, true, 2);
-    EXPECT_NEAR(s.Net, 4.2, 1e-9);
-    EXPECT_NEAR(s.Loss, 0.42, 1e-9);
-    EXPECT_EQ(s.Qty, 5);
-    EXPECT_NEAR(s.UnitQty, 1.4, 1e-9);
-    EXPECT_EQ(s.LossRate, c.LossRate);
+    // Two for one: the component's 2.1 net and 0.21 loss scaled, the net
+    // rounded up as the substitute's quantity is and the loss the rest of it.
+    const struct {
+        const char* name;
+        bool whole;
+        int decimals;
+        double qty, net, loss;
+    } cases[] = {
+        {"whole units: 4.2 of net is 5, nothing left for loss", true, 2, 5, 5, 0},
+        {"two decimals: the scaled figures as they are", false, 2, 4.62, 4.2, 0.42},
+        {"no decimals: 4.62 issued as 5", false, 0, 5, 5, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const TSupplyBOMQty s = CalcSupplyBOMSubQty(c, 2, k.whole, k.decimals);
+        EXPECT_NEAR(s.Qty, k.qty, 1e-9);
+        EXPECT_NEAR(s.Net, k.net, 1e-9);
+        EXPECT_NEAR(s.NetX, k.net, 1e-9);
+        EXPECT_NEAR(s.Loss, k.loss, 1e-9);
+        EXPECT_NEAR(s.LossX, k.loss, 1e-9);
+        EXPECT_NEAR(s.UnitQty, 1.4, 1e-9);
+        EXPECT_EQ(s.LossRate, c.LossRate);
+    }
 }
 
 // A component issued in whole units shows its net rounded up and its loss as
@@ -736,7 +753,9 @@ TEST(SupplyBOMQty, ASubstitutesShareIsNeverRoundedBelowItsNeed)
 
 // A substitute is counted as its own item is kept, whatever the component's
 // decimals and whole units: a third of 1.33 (0.44333333) of a component kept
-// at two decimals.
+// at two decimals. Its net is rounded up as its quantity is and its loss is
+// the rest, so they add up to the quantity (0.4434 and 0 beside 0.4434, not
+// 0.4433 beside it).
 TEST(SupplyBOMQty, ASubstituteIsRoundedByItsOwnItem)
 {
     SetLossRateTypeForTest(false);
@@ -748,18 +767,20 @@ TEST(SupplyBOMQty, ASubstituteIsRoundedByItsOwnItem)
         const char* name;
         bool whole;
         int decimals;
-        double qty, net;
+        double qty, net, loss;
     } cases[] = {
-        {"four decimals of its own", false, 4, 0.4434, 0.4433},
-        {"no decimals, not whole units", false, 0, 1, 0},
-        {"whole units", true, 4, 1, 0.4433},
-        {"decimals beyond eight count eight", false, 12, 0.44333333, 0.44333333},
+        {"four decimals of its own", false, 4, 0.4434, 0.4434, 0},
+        {"no decimals, not whole units", false, 0, 1, 1, 0},
+        {"whole units", true, 4, 1, 1, 0},
+        {"decimals beyond eight count eight", false, 12, 0.44333333, 0.44333333, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         const TSupplyBOMQty s = CalcSupplyBOMSubQty(c, 1.0 / 3, k.whole, k.decimals);
         EXPECT_NEAR(s.Qty, k.qty, 1e-12);
         EXPECT_NEAR(s.Net, k.net, 1e-12);
+        EXPECT_NEAR(s.Loss, k.loss, 1e-12);
+        EXPECT_NEAR(s.NetX + s.LossX, s.Qty, 1e-12);
     }
     // A component kept in whole units (1.5 issued as 2) with a substitute kept
     // in decimals: what the plan takes of the substitute for the need of 2

@@ -473,6 +473,10 @@ TEST(SupplyBOM, ASubstituteRowIsRoundedAsItsOwnItemIsKept)
         IValueListPtr row = f.row(r.list, r.item);
         ASSERT_NE(row, nullptr);
         EXPECT_DOUBLE_EQ(row->GetValue("Qty").toDouble(), r.qty);
+        // the net and loss the row shows add up to what it issues (PK-715:
+        // 1 and 0 beside 1, not half a piece of net)
+        EXPECT_NEAR(row->GetValue("NetQty").toDouble() + row->GetValue("LossQty").toDouble(), r.qty, 1e-9);
+        EXPECT_NEAR(row->GetValue("NetQtyX").toDouble() + row->GetValue("LossQtyX").toDouble(), r.qty, 1e-9);
     }
 }
 
