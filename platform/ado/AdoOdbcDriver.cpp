@@ -111,16 +111,25 @@ public:
             quietly([&] { FSession->endTransaction(false); });
     }
 
-    BatchResult execute(const QString& batch, int timeoutSeconds) override
+    // Sends one batch or bulk statement and follows the server's transaction
+    // after it, whether it failed with diagnostics or threw.
+    template <class Send>
+    kvodbc::BatchResult sent(Send&& send)
     {
         kvodbc::BatchResult r;
         try {
-            r = FSession->execute(batch, timeoutSeconds);
+            r = send();
         } catch (const kvodbc::OdbcError& e) {
             followServer(true);
             throw DriverError(odbcErrors(e.diagnostics));
         }
         followServer(r.hasErrors());
+        return r;
+    }
+
+    BatchResult execute(const QString& batch, int timeoutSeconds) override
+    {
+        const kvodbc::BatchResult r = sent([&] { return FSession->execute(batch, timeoutSeconds); });
         BatchResult out;
         out.rowsAffected = r.rowsAffected;
         out.errors = odbcErrors(r.diagnostics);
@@ -138,14 +147,7 @@ public:
     {
         QList<kvodbc::Session::ArrayParam> markers;
         const QString text = bulkMarkers(params, statement, markers);
-        kvodbc::BatchResult r;
-        try {
-            r = FSession->executeArray(text, markers, rows, timeoutSeconds);
-        } catch (const kvodbc::OdbcError& e) {
-            followServer(true);
-            throw DriverError(odbcErrors(e.diagnostics));
-        }
-        followServer(r.hasErrors());
+        const kvodbc::BatchResult r = sent([&] { return FSession->executeArray(text, markers, rows, timeoutSeconds); });
         BatchResult out;
         out.rowsAffected = r.rowsAffected;
         out.errors = odbcErrors(r.diagnostics);
