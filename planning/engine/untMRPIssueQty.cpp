@@ -247,13 +247,11 @@ TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double
     // The figures a material list shows beside it (0.4 of a whole part is 1
     // net and 0 loss beside 1, not 0 and 0; 1.004 and a loss of 1.004 at two
     // decimals are 1.01 and 1 beside 2.01, not 1 and 1).
-    SetShownNetAndLoss(r, g.Net, g.NetX, ALine.PutInteger);
-    r.LossRateX = LossRateOf(ADivide, r.NetX, r.LossX);
-    r.LossRate = LossRateOf(ADivide, r.Net, r.Loss);
+    SetShownNetAndLoss(r, g.Net, g.NetX, ALine.PutInteger, ADivide);
     return r;
 }
 
-void SetShownNetAndLoss(TIssueQty& AIssue, double ANet, double ANetX, bool APutInteger)
+void SetShownNetAndLoss(TIssueQty& AIssue, double ANet, double ANetX, bool APutInteger, bool ADivide)
 {
     using untMRPUtils::RoundTo;
     const int d = AIssue.Decimals;
@@ -261,6 +259,9 @@ void SetShownNetAndLoss(TIssueQty& AIssue, double ANet, double ANetX, bool APutI
     AIssue.NetX = std::min(RoundedUp(ANetX, APutInteger, d), AIssue.Qty);
     AIssue.Loss = RoundTo(AIssue.Qty - AIssue.Net, d);
     AIssue.LossX = RoundTo(AIssue.Qty - AIssue.NetX, d);
+    // the rates of the figures shown, not of the gross before rounding
+    AIssue.LossRateX = LossRateOf(ADivide, AIssue.NetX, AIssue.LossX);
+    AIssue.LossRate = LossRateOf(ADivide, AIssue.Net, AIssue.Loss);
 }
 
 double IssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide)

@@ -102,10 +102,11 @@ TIssueQty CalcIssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double
 // quantity is charged: the net usage ANet (ANetX before the yield is charged
 // as loss) rounded up to AIssue.Decimals, to whole units when APutInteger,
 // never above the quantity, and as loss what the quantity charges beyond it,
-// so that net and loss add up to the quantity. Sets Net, NetX, Loss and
-// LossX; the loss rates are the caller's. Every material-list line, a
-// component's and a substitute's, shows its figures so.
-void SetShownNetAndLoss(TIssueQty& AIssue, double ANet, double ANetX, bool APutInteger);
+// so that net and loss add up to the quantity; beside them the loss rates
+// of those figures under the loss formula (ADivide), so a loss of 0 shows a
+// rate of 0. Sets Net, NetX, Loss, LossX, LossRate and LossRateX. Every
+// material-list line, a component's and a substitute's, shows its figures so.
+void SetShownNetAndLoss(TIssueQty& AIssue, double ANet, double ANetX, bool APutInteger, bool ADivide);
 // Its quantity alone (CalcIssueQty's Qty), without the figures a material list shows.
 double IssueQty(const TIssueLine& ALine, const TLossSteps& ASteps, double AQty, bool AUseStdQty, bool ADivide);
 

@@ -210,9 +210,10 @@ TSupplyBOMQty CalcSupplyBOMSubQty(const TSupplyBOMQty& AComponent, double ARatio
     r.Gross = AComponent.Gross * ARatio;
     r.Qty = untMRPUtils::CeilItemQty(AComponent.Qty * ARatio, APutInteger ? 1 : 0, d);
     // Its net and loss as every line shows them: the component's net scaled,
-    // rounded up to the substitute's unit, and the rest of its quantity as
-    // loss (4.2 and 0.42 beside a whole 5 show as 5 and 0).
-    untMRPIssueQty::SetShownNetAndLoss(r, AComponent.Net * ARatio, AComponent.NetX * ARatio, APutInteger);
+    // rounded up to the substitute's unit, the rest of its quantity as loss,
+    // and the rates of those (4.2 and 0.42 beside a whole 5 show as 5 and 0
+    // at a rate of 0, not the component's 10 %).
+    untMRPIssueQty::SetShownNetAndLoss(r, AComponent.Net * ARatio, AComponent.NetX * ARatio, APutInteger, GetLossRateType());
     return r;
 }
 
@@ -427,10 +428,10 @@ void loadLevel(const TSupplyBOMRun& ARun, const TMRPOutputRec& ARec, const TSupp
             sr->SetValue(QStringLiteral("UnitQty"), s.UnitQty);
             sr->SetValue(QStringLiteral("NetQtyX"), s.NetX);
             sr->SetValue(QStringLiteral("LossQtyX"), s.LossX);
-            sr->SetValue(QStringLiteral("LossRateX"), qty.LossRateX);
+            sr->SetValue(QStringLiteral("LossRateX"), s.LossRateX);
             sr->SetValue(QStringLiteral("NetQty"), s.Net);
             sr->SetValue(QStringLiteral("LossQty"), s.Loss);
-            sr->SetValue(QStringLiteral("LossRate"), qty.LossRate);
+            sr->SetValue(QStringLiteral("LossRate"), s.LossRate);
             sr->SetValue(QStringLiteral("Qty"), s.Qty);
             sr->SetValue(QStringLiteral("BomHook"), rowHook);
             sr->SetValue(QStringLiteral("DrawDate"), drawDate);

@@ -33,8 +33,10 @@ TSupplyBOMQty CalcSupplyBOMQty(const TSupplyBOMLine& ALine, const untMRPIssueQty
 // AItmDecimal decimals (beyond 0..8: 8), its quantity the component's issue
 // scaled (what the plan takes of it) and rounded up to those decimals, to
 // whole units when APutInteger; its net the component's scaled and rounded up
-// so too (never above the quantity), its loss the rest of the quantity, as a
-// component line's are. Its loss rates are the component's.
+// so too (never above the quantity), its loss the rest of the quantity, and
+// the loss rates of those figures, as a component line's are (a whole-unit
+// substitute whose rounding leaves no loss shows a rate of 0, not the
+// component's).
 TSupplyBOMQty CalcSupplyBOMSubQty(const TSupplyBOMQty& AComponent, double ARatio, bool APutInteger, int AItmDecimal);
 
 // The thirteen MRP-group values of a record for the component and substitute

@@ -271,8 +271,8 @@ TEST(LinePieces, LinesOfAParentShareTheirQuantitiesOnlyWhenEveryFigureIsAlike)
 // Any line at ordinary sizes (a fixed seed over yields above and below 100,
 // hostile and stepped loss texts, every count of decimals, whole units):
 // the net shown is never below the net usage, net and loss lie on the item's
-// unit and add up to the quantity, with and without the yield, and the
-// quantity is the one the plan's explosion counts.
+// unit and add up to the quantity, with and without the yield, no loss shows
+// no loss rate, and the quantity is the one the plan's explosion counts.
 TEST(IssueQty, ShownFiguresAddUpOnAnyLine)
 {
     std::mt19937_64 rng(7);
@@ -301,6 +301,8 @@ TEST(IssueQty, ShownFiguresAddUpOnAnyLine)
             why += " net and loss beside the quantity";
         if (q.Loss < 0 || q.LossX < 0)
             why += " negative loss";
+        if ((q.Loss <= 0 && q.LossRate != 0) || (q.LossX <= 0 && q.LossRateX != 0))
+            why += " a loss rate beside no loss";
         if (!onUnit(q.Net) || !onUnit(q.Loss) || !onUnit(q.NetX) || !onUnit(q.LossX))
             why += " off the item's unit";
         if (q.Net < q.Qty && q.Net < net * (1 - 1e-12) - 1e-8)

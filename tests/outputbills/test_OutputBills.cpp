@@ -673,16 +673,17 @@ TEST(SupplyBOMQty, SubstitutesScaleTheComponentAndRoundUpTheSameWay)
     const TSupplyBOMQty c = CalcSupplyBOMQty(l, 3, false);
     EXPECT_NEAR(c.Qty, 2.31, 1e-9);
     // Two for one: the component's 2.1 net and 0.21 loss scaled, the net
-    // rounded up as the substitute's quantity is and the loss the rest of it.
+    // rounded up as the substitute's quantity is and the loss the rest of it,
+    // at the rate of those figures (no loss shown, no rate shown beside it).
     const struct {
         const char* name;
         bool whole;
         int decimals;
-        double qty, net, loss;
+        double qty, net, loss, rate;
     } cases[] = {
-        {"whole units: 4.2 of net is 5, nothing left for loss", true, 2, 5, 5, 0},
-        {"two decimals: the scaled figures as they are", false, 2, 4.62, 4.2, 0.42},
-        {"no decimals: 4.62 issued as 5", false, 0, 5, 5, 0},
+        {"whole units: 4.2 of net is 5, nothing left for loss", true, 2, 5, 5, 0, 0},
+        {"two decimals: the scaled figures as they are", false, 2, 4.62, 4.2, 0.42, 10},
+        {"no decimals: 4.62 issued as 5", false, 0, 5, 5, 0, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -693,8 +694,21 @@ TEST(SupplyBOMQty, SubstitutesScaleTheComponentAndRoundUpTheSameWay)
         EXPECT_NEAR(s.Loss, k.loss, 1e-9);
         EXPECT_NEAR(s.LossX, k.loss, 1e-9);
         EXPECT_NEAR(s.UnitQty, 1.4, 1e-9);
-        EXPECT_EQ(s.LossRate, c.LossRate);
+        EXPECT_NEAR(s.LossRate, k.rate, 1e-9);
+        EXPECT_NEAR(s.LossRateX, k.rate, 1e-9);
     }
+    // Under the divide formula the component issues 2.34 (2.1 and 0.24); two
+    // for one, 0.48 of loss is 10.25641026 % of the 4.68 issued (beside 4.2
+    // of net the multiply formula would show 11.43 %), and nothing in whole
+    // units.
+    SetLossRateTypeForTest(true);
+    const TSupplyBOMQty d = CalcSupplyBOMQty(l, 3, false);
+    EXPECT_NEAR(d.Qty, 2.34, 1e-9);
+    const TSupplyBOMQty ds = CalcSupplyBOMSubQty(d, 2, false, 2);
+    EXPECT_NEAR(ds.Loss, 0.48, 1e-9);
+    EXPECT_NEAR(ds.LossRate, 10.25641026, 1e-9);
+    EXPECT_EQ(CalcSupplyBOMSubQty(d, 2, true, 2).LossRate, 0);
+    SetLossRateTypeForTest(false);
 }
 
 // A component issued in whole units shows its net rounded up and its loss as

@@ -421,7 +421,10 @@ TEST(SupplyBOM, ASubstituteOfALineInDozensChargesWhatThePlanTakes)
 // PK-712 in three decimals, PK-714 in two decimals and its substitute PK-715
 // in whole pieces. Each substitute row is what the plan takes of it for the
 // component's need (its issue), rounded as its own item is kept, not as the
-// component it replaces.
+// component it replaces. A third line, PK-716 in two decimals with 10 % of
+// loss, has its substitute PK-717 in whole pieces: the piece it issues is all
+// net, and its row shows no loss rate beside no loss (it showed the
+// component's 10 %).
 TEST(SupplyBOM, ASubstituteRowIsRoundedAsItsOwnItemIsKept)
 {
     addTestBoms();
@@ -433,7 +436,7 @@ TEST(SupplyBOM, ASubstituteRowIsRoundedAsItsOwnItemIsKept)
         "ItmOOBomSkip, ItmMrpSkip, ItmSuitSkip, ItmOutSkip) values ('%1', 0, 0, 0, 0, %5, 0, 0, 0, 0, 0)\n");
     const QString line = QStringLiteral(
         "insert QZ_MRP_ItemBOMLines (BomType, BomID, BomEntry, BomItmID, BomProps, BomQty, BomBaseQty, BomLossRate, BomUntID, "
-        "BomUQty, BomPercent, BomRowHook, BomOffsetDay, BomRole) values (0, 'B-SA-711', %1, '%2', '', 0.5, 1, 0, 'PCS', 0.5, 100, "
+        "BomUQty, BomPercent, BomRowHook, BomOffsetDay, BomRole) values (0, 'B-SA-711', %1, '%2', '', 0.5, 1, %3, 'PCS', 0.5, 100, "
         "'B-SA-711-%1', 0, 0)\n");
     const QString sub = QStringLiteral(
         "insert QZ_MRP_ItemSubstitutes (SubItmID, SubProps, SubRItmID, SubRProps, SubQty, SubRQty, SubPriority, SubGlobal, "
@@ -441,18 +444,22 @@ TEST(SupplyBOM, ASubstituteRowIsRoundedAsItsOwnItemIsKept)
     DemoLogin::instance().exec(
         item.arg("ISA-711", "SA-711", "2", "0", "1") + item.arg("IPK-711", "PK-711", "1", "2", "1")
         + item.arg("IPK-712", "PK-712", "1", "3", "0") + item.arg("IPK-714", "PK-714", "1", "2", "0")
-        + item.arg("IPK-715", "PK-715", "1", "2", "1")
+        + item.arg("IPK-715", "PK-715", "1", "2", "1") + item.arg("IPK-716", "PK-716", "1", "2", "0")
+        + item.arg("IPK-717", "PK-717", "1", "2", "1")
         + "insert QZ_MRP_ItemBOMs (BomType, BomID, BomNo, BomItmID, BomItmProps, BomOkRate, BomIsDefault, BomStandalone, BomDate, "
           "Checked) values (0, 'B-SA-711', 'BOM-SA-711', 'ISA-711', '', 100, 1, 1, '20261101', 1)\n"
-        + line.arg("1", "IPK-711") + line.arg("2", "IPK-714") + sub.arg("IPK-711", "IPK-712") + sub.arg("IPK-714", "IPK-715"));
+        + line.arg("1", "IPK-711", "0") + line.arg("2", "IPK-714", "0") + line.arg("3", "IPK-716", "10")
+        + sub.arg("IPK-711", "IPK-712") + sub.arg("IPK-714", "IPK-715") + sub.arg("IPK-716", "IPK-717"));
     struct Cleanup {
         ~Cleanup()
         {
             DemoLogin::instance().exec(
-                "delete QZ_MRP_ItemSubstitutes where SubItmID in ('IPK-711', 'IPK-714')\n"
+                "delete QZ_MRP_ItemSubstitutes where SubItmID in ('IPK-711', 'IPK-714', 'IPK-716')\n"
                 "delete QZ_MRP_ItemBOMLines where BomID='B-SA-711'\ndelete QZ_MRP_ItemBOMs where BomID='B-SA-711'\n"
-                "delete QZ_MRP_ItemSetting where ItmID in ('ISA-711', 'IPK-711', 'IPK-712', 'IPK-714', 'IPK-715')\n"
-                "delete QZ_Base_ItemMaster where ItmID in ('ISA-711', 'IPK-711', 'IPK-712', 'IPK-714', 'IPK-715')");
+                "delete QZ_MRP_ItemSetting where ItmID in ('ISA-711', 'IPK-711', 'IPK-712', 'IPK-714', 'IPK-715', 'IPK-716', "
+                "'IPK-717')\n"
+                "delete QZ_Base_ItemMaster where ItmID in ('ISA-711', 'IPK-711', 'IPK-712', 'IPK-714', 'IPK-715', 'IPK-716', "
+                "'IPK-717')");
         }
     } cleanup;
 
@@ -461,18 +468,22 @@ TEST(SupplyBOM, ASubstituteRowIsRoundedAsItsOwnItemIsKept)
     LoadSupplyBOM(f.run, f.rec, f.call("ISA-711", "B-SA-711", 3, 1));
     const struct {
         const char *list, *item;
-        double qty;
+        double qty, lossRate;
     } rows[] = {
-        {"1", "IPK-711", 2},         // whole pieces: 1.5 issued as 2
-        {"1/1R", "IPK-712", 0.667},  // a third of the 2 the plan needs, at three decimals, not a whole piece
-        {"1", "IPK-714", 1.5},
-        {"1/2R", "IPK-715", 1},      // a third of 1.5 in whole pieces, not 0.5
+        {"1", "IPK-711", 2, 0},         // whole pieces: 1.5 issued as 2
+        {"1/1R", "IPK-712", 0.667, 0},  // a third of the 2 the plan needs, at three decimals, not a whole piece
+        {"1", "IPK-714", 1.5, 0},
+        {"1/2R", "IPK-715", 1, 0},      // a third of 1.5 in whole pieces, not 0.5
+        {"1", "IPK-716", 1.65, 10},     // 1.5 and 0.15 of loss
+        {"1/3R", "IPK-717", 1, 0},      // a third of 1.65 in whole pieces: 1 of net, no loss, no rate
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.item);
         IValueListPtr row = f.row(r.list, r.item);
         ASSERT_NE(row, nullptr);
         EXPECT_DOUBLE_EQ(row->GetValue("Qty").toDouble(), r.qty);
+        EXPECT_DOUBLE_EQ(row->GetValue("LossRate").toDouble(), r.lossRate);
+        EXPECT_DOUBLE_EQ(row->GetValue("LossRateX").toDouble(), r.lossRate);
         // the net and loss the row shows add up to what it issues (PK-715:
         // 1 and 0 beside 1, not half a piece of net)
         EXPECT_NEAR(row->GetValue("NetQty").toDouble() + row->GetValue("LossQty").toDouble(), r.qty, 1e-9);
