@@ -257,7 +257,10 @@ QString OutputDemandInsertSQL(const std::vector<TMRPOutputDemand>& ADemands)
 
 bool OutputSubstituteQty(double AQty, double ASubQty, double ASubRQty, double& AResult)
 {
-    if (ASubQty == 0 || ASubRQty == 0) {
+    // A ratio at or below 0 (or no number) gives no substitute quantity: the
+    // plan refuses such a pair, and a ratio changed since must not release a
+    // negative figure.
+    if (!(ASubQty > 0) || !(ASubRQty > 0) || !std::isfinite(ASubQty) || !std::isfinite(ASubRQty)) {
         AResult = 0;
         return false;
     }
@@ -271,7 +274,7 @@ QVariant OutputSubstituteQtyText(const QVariant& AQty, const QVariant& ASubQty, 
     const auto read = [](const QVariant& v, TOutputQty& q) {
         return v.isValid() && !v.isNull() && TOutputQty::FromText(v.toString(), 8, q);
     };
-    if (!read(AQty, qty) || !read(ASubQty, subQty) || !read(ASubRQty, subRQty) || subQty.IsZero() || subRQty.IsZero())
+    if (!read(AQty, qty) || !read(ASubQty, subQty) || !read(ASubRQty, subRQty) || !subQty.IsPositive() || !subRQty.IsPositive())
         return {};
     // SubRQty of the substitute for every SubQty of the demand's item: the
     // substitute's figure is the demand's counted as a row in its parent.

@@ -403,14 +403,17 @@ void loadLevel(const TSupplyBOMRun& ARun, const TMRPOutputRec& ARec, const TSupp
                 subs = ARun.Bill->Details(name);
             }
             const double subQty = fieldFloat(q, QStringLiteral("SubQty"));
+            const double subRQty = fieldFloat(q, QStringLiteral("SubRQty"));
             const double subUntFactor = fieldFloat(q, QStringLiteral("SubUntFactor"), 1);
-            if (subQty == 0 || subUntFactor == 0)
+            // A pair the plan would refuse (a figure at or below 0) issues no
+            // substitute: a negative one would charge a negative quantity.
+            if (!(subQty > 0) || !(subRQty > 0) || !(subUntFactor > 0))
                 throw Exception(QStringLiteral("物料%1的替代料%2的替代数量或单位换算率为0, 无法计算用料!").arg(itemID, subItem));
             // The plan covers the component's need in its stock unit with
             // SubRQty of the substitute's stock unit for every SubQty; each
             // row's quantity is counted in the unit the list counts it in
             // (rowQtyRate), the component's as the line was read (toStock).
-            const double ratio = fieldFloat(q, QStringLiteral("SubRQty")) * toStock / subQty
+            const double ratio = subRQty * toStock / subQty
                 / rowQtyRate(ARun.BomQtyUseStdQty, subUntFactor);
             // The substitute is issued as its own item is kept (its whole
             // units and decimals, as the plan counts its supplies), not as the

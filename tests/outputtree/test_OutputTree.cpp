@@ -257,6 +257,11 @@ TEST(OutputTree, SubstituteQuantityByRatio)
     EXPECT_FALSE(OutputSubstituteQty(10, 0, 2, q));
     EXPECT_EQ(q, 0);
     EXPECT_FALSE(OutputSubstituteQty(10, 1, 0, q));
+    // a ratio below 0 (changed since the plan) releases nothing, never a negative figure
+    EXPECT_FALSE(OutputSubstituteQty(10, -1, 2, q));
+    EXPECT_EQ(q, 0);
+    EXPECT_FALSE(OutputSubstituteQty(10, 1, -2, q));
+    EXPECT_EQ(q, 0);
 
     // The same from the stored texts, exactly at any size.
     const struct {
@@ -273,6 +278,8 @@ TEST(OutputTree, SubstituteQuantityByRatio)
         {QVariant(), "1", "2", QVariant()},
         {"10", "0", "2", QVariant()},
         {"10", "1", "0.00000000", QVariant()},
+        {"10", "-1", "2", QVariant()},
+        {"10", "1", "-2", QVariant()},
         {"ten", "1", "2", QVariant()},
     };
     for (const auto& c : texts)

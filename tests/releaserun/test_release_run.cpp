@@ -489,6 +489,21 @@ TEST(SupplyBOM, ASubstituteRowIsRoundedAsItsOwnItemIsKept)
         EXPECT_NEAR(row->GetValue("NetQty").toDouble() + row->GetValue("LossQty").toDouble(), r.qty, 1e-9);
         EXPECT_NEAR(row->GetValue("NetQtyX").toDouble() + row->GetValue("LossQtyX").toDouble(), r.qty, 1e-9);
     }
+
+    // A pair changed since the plan to one it would refuse charges no
+    // substitute: the list is refused with its reason, never a negative row.
+    for (const char* change : {"SubQty=-3", "SubRQty=-1", "SubRQty=0"}) {
+        SCOPED_TRACE(change);
+        DemoLogin::instance().exec(QStringLiteral("update QZ_MRP_ItemSubstitutes set %1 where SubItmID='IPK-716'").arg(change));
+        BomFixture g;
+        try {
+            LoadSupplyBOM(g.run, g.rec, g.call("ISA-711", "B-SA-711", 3, 1));
+            ADD_FAILURE() << "the list was made";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, "物料IPK-716的替代料IPK-717的替代数量或单位换算率为0, 无法计算用料!");
+        }
+        DemoLogin::instance().exec("update QZ_MRP_ItemSubstitutes set SubQty=3, SubRQty=1 where SubItmID='IPK-716'");
+    }
 }
 
 TEST(SupplyBOM, ACyclicOrZeroBaseBillIsRefusedWithItsReason)
