@@ -334,7 +334,7 @@ void Connection::Impl::openHandle(OpenMode mode)
     const bool create = mode == OpenMode::Create;
     const bool memory = databaseFile == QLatin1String(":memory:");
     QByteArray name = (create || memory ? databaseFile : this->path).toUtf8();
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    int flags = SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Read || mode == OpenMode::AsItStands) {
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         name = QUrl::fromLocalFile(this->path).toEncoded() + "?mode=ro";
