@@ -344,7 +344,10 @@ TEST_P(AdoSuite, DecimalValueIsTheNearestDoubleOfItsText)
 {
     // Value(), AsFloat() and AsLargeInt() of a decimal read its exact text as the C locale reads a number
     const char* const quantities[] = {"0.1", "-0.1", "12345678901234567890.12345678", "-99999999999999999999.99999999",
-                                      "0.00000001", "0", "-0.00000001", "3.14159265", "1000000"};
+                                      "0.00000001", "0", "-0.00000001", "3.14159265", "1000000",
+                                      // digits that make an exact double up to 2^53 and just beyond it
+                                      "90071992.54740992", "-90071992.54740992", "90071992.54740993", "0.3", "123456.78901234",
+                                      "-7.00000005"};
     int id = 100;
     for (const char* q : quantities)
         insert(id++, QStringLiteral("null"), QLatin1String(q), QStringLiteral("null"), QStringLiteral("null"), "null");
