@@ -284,21 +284,13 @@ struct Connection::Impl {
     // date-time asks the C library for the time zone each time.
     QHash<QByteArray, QVariant> dateValues;
 
-    struct RowLock {
-        sqlite3_mutex* m;
-        explicit RowLock(sqlite3_mutex* lock) : m(lock) { sqlite3_mutex_enter(m); }
-        ~RowLock() { sqlite3_mutex_leave(m); }
-        RowLock(const RowLock&) = delete;
-        RowLock& operator=(const RowLock&) = delete;
-    };
-
     // A stored value as it stands (a whole number, a double, a text or bytes),
-    // read from a column's value while the connection's lock is held.
+    // read from a column's value.
     static QVariant storedValue(sqlite3_value* v, int kind);
 
     // A result column's value (v, of the statement's current row) as the caller
-    // receives it, without an intermediate copy. The caller holds the connection's
-    // lock for the row, so the column is read through its value alone.
+    // receives it, without an intermediate copy: the column is read through its
+    // value alone.
     QVariant apiValue(sqlite3_value* v, const ColumnInfo& c);
 
     // The result set of a query, its columns typed before the first row is read; a

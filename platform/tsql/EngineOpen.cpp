@@ -334,7 +334,10 @@ void Connection::Impl::openHandle(OpenMode mode)
     const bool create = mode == OpenMode::Create;
     const bool memory = databaseFile == QLatin1String(":memory:");
     QByteArray name = (create || memory ? databaseFile : this->path).toUtf8();
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    // A connection is used by one thread at a time (its batches, variables and
+    // results are its own unguarded state), so SQLite's handle takes no lock of its
+    // own on each call; SQLite still guards what connections share.
+    int flags = SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Read || mode == OpenMode::AsItStands) {
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         name = QUrl::fromLocalFile(this->path).toEncoded() + "?mode=ro";

@@ -330,17 +330,13 @@ Connection::Impl::Rows Connection::Impl::fetch(const QString& sql, const QList<Q
         const char* d = sqlite3_column_decltype(st, i);
         r.declTypes << (d ? QString::fromUtf8(d) : QString());
     }
-    sqlite3_mutex* lock = sqlite3_db_mutex(db);
     int rc;
     for (bool first = true; (rc = stepStatement(st, first)) == SQLITE_ROW; first = false) {
         QList<QVariant> row;
         row.reserve(n);
-        {
-            const RowLock held(lock);
-            for (int i = 0; i < n; ++i) {
-                sqlite3_value* v = sqlite3_column_value(st, i);
-                row << storedValue(v, sqlite3_value_type(v));
-            }
+        for (int i = 0; i < n; ++i) {
+            sqlite3_value* v = sqlite3_column_value(st, i);
+            row << storedValue(v, sqlite3_value_type(v));
         }
         r.rows.append(row);
     }

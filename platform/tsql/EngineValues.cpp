@@ -186,7 +186,6 @@ ResultSet Connection::Impl::queryResult(const Translated& q)
         QVariant value;
     };
     std::vector<Repeated> before(static_cast<size_t>(n));
-    sqlite3_mutex* lock = sqlite3_db_mutex(db);
     int rc = SQLITE_OK;
     // a value that does not read as its column's type ends the statement with its error,
     // the statement reset so that no read stays open
@@ -194,45 +193,42 @@ ResultSet Connection::Impl::queryResult(const Translated& q)
         for (bool first = true; (rc = stepStatement(st, first)) == SQLITE_ROW; first = false) {
             QList<QVariant> row;
             row.reserve(n);
-            {
-                const RowLock held(lock);
-                for (int i = 0; i < n; ++i) {
-                    const ColumnInfo& c = rs.columns[i];
-                    sqlite3_value* v = sqlite3_column_value(st, i);
-                    const int kind = sqlite3_value_type(v);
-                    // the common values made in the row's own place
-                    if (kind == SQLITE_NULL) {
-                        row.emplaceBack();
-                        continue;
-                    }
-                    if (kind == SQLITE_INTEGER && (c.type == SqlType::Integer || c.type == SqlType::Bit)) {
-                        const qlonglong whole = sqlite3_value_int64(v);
-                        row.emplaceBack(c.type == SqlType::Bit ? qlonglong(whole != 0) : whole);
-                        continue;
-                    }
-                    if (kind == SQLITE_FLOAT && c.type == SqlType::Float) {
-                        row.emplaceBack(sqlite3_value_double(v));
-                        continue;
-                    }
-                    if (kind != SQLITE_TEXT || (c.type != SqlType::Text && c.type != SqlType::Decimal)) {
-                        row.append(apiValue(v, c));
-                        continue;
-                    }
-                    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                    const int size = sqlite3_value_bytes(v);
-                    Repeated& r = before[size_t(i)];
-                    if (size == r.size && std::memcmp(text, r.text, size_t(size)) == 0) {
-                        row.append(r.value);
-                        continue;
-                    }
-                    QVariant value = apiValue(v, c);
-                    if (size <= kRepeatedText) {
-                        std::memcpy(r.text, text, size_t(size));
-                        r.size = size;
-                        r.value = value;
-                    }
-                    row.append(std::move(value));
+            for (int i = 0; i < n; ++i) {
+                const ColumnInfo& c = rs.columns[i];
+                sqlite3_value* v = sqlite3_column_value(st, i);
+                const int kind = sqlite3_value_type(v);
+                // the common values made in the row's own place
+                if (kind == SQLITE_NULL) {
+                    row.emplaceBack();
+                    continue;
                 }
+                if (kind == SQLITE_INTEGER && (c.type == SqlType::Integer || c.type == SqlType::Bit)) {
+                    const qlonglong whole = sqlite3_value_int64(v);
+                    row.emplaceBack(c.type == SqlType::Bit ? qlonglong(whole != 0) : whole);
+                    continue;
+                }
+                if (kind == SQLITE_FLOAT && c.type == SqlType::Float) {
+                    row.emplaceBack(sqlite3_value_double(v));
+                    continue;
+                }
+                if (kind != SQLITE_TEXT || (c.type != SqlType::Text && c.type != SqlType::Decimal)) {
+                    row.append(apiValue(v, c));
+                    continue;
+                }
+                const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                const int size = sqlite3_value_bytes(v);
+                Repeated& r = before[size_t(i)];
+                if (size == r.size && std::memcmp(text, r.text, size_t(size)) == 0) {
+                    row.append(r.value);
+                    continue;
+                }
+                QVariant value = apiValue(v, c);
+                if (size <= kRepeatedText) {
+                    std::memcpy(r.text, text, size_t(size));
+                    r.size = size;
+                    r.value = value;
+                }
+                row.append(std::move(value));
             }
             rs.rows.append(std::move(row));
         }

@@ -123,7 +123,7 @@ inline quint64 wordAt(const char* p, int r)
 
 // Plain ASCII texts by their bytes; from the first byte beyond ASCII on (the
 // bytes before it alike) through compareTextUnicode.
-int textOrder(const char* a, int n1, const char* b, int n2)
+[[gnu::always_inline]] inline int textOrder(const char* a, int n1, const char* b, int n2)
 {
     n1 = trimmedLength(a, n1);
     n2 = trimmedLength(b, n2);

@@ -6,7 +6,9 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -344,7 +346,10 @@ TEST_P(AdoSuite, DecimalValueIsTheNearestDoubleOfItsText)
 {
     // Value(), AsFloat() and AsLargeInt() of a decimal read its exact text as the C locale reads a number
     const char* const quantities[] = {"0.1", "-0.1", "12345678901234567890.12345678", "-99999999999999999999.99999999",
-                                      "0.00000001", "0", "-0.00000001", "3.14159265", "1000000"};
+                                      "0.00000001", "0", "-0.00000001", "3.14159265", "1000000",
+                                      // digits that make an exact double up to 2^53 and just beyond it
+                                      "90071992.54740992", "-90071992.54740992", "90071992.54740993", "0.3", "123456.78901234",
+                                      "-7.00000005"};
     int id = 100;
     for (const char* q : quantities)
         insert(id++, QStringLiteral("null"), QLatin1String(q), QStringLiteral("null"), QStringLiteral("null"), "null");
@@ -369,6 +374,70 @@ TEST_P(AdoSuite, DecimalValueIsTheNearestDoubleOfItsText)
         }
     }
     EXPECT_EQ(n, int(std::size(quantities)));
+}
+
+TEST_P(AdoSuite, NumbersReadAsTheCLocaleReadsTheirText)
+{
+    // A number held as text: AsFloat gives the C locale's reading of it for
+    // every form, the plain ones (read directly) and the others alike
+    const char* const texts[] = {"-0", "-0.00000000", "0", "000123.4500", "-000.000", ".5", "-.5", "5.", "+1", " 1",
+                                 "1 ", " -2.5 ", "1e5", "-1.5E-3", "0.0000000000000000000001",
+                                 "0.00000000000000000000001", "0.000000000000000000000000000001",
+                                 "9007199254740992", "9007199254740993", "-9007199254740995", "90071992547409930",
+                                 "900719925474099.3", "18446744073709551617", "100000000000000000000000000000000000",
+                                 "123456789012345678901234567890.123456789", "4.35", "2.675", "1.005", "0.1"};
+    int id = 200;
+    for (const char* t : texts)
+        insert(id++, QStringLiteral("'%1'").arg(QLatin1String(t)), QStringLiteral("null"), QStringLiteral("null"),
+               QStringLiteral("null"), "null");
+    open(QStringLiteral("select ItmName from Items where ItmID >= 200 order by ItmID"));
+    int n = 0;
+    for (; !query.Eof(); query.Next(), ++n) {
+        bool ok = false;
+        const double expected = QLocale::c().toDouble(QString::fromLatin1(texts[n]).trimmed(), &ok);
+        if (!ok)
+            continue;   // left to the system's locale
+        const double got = query.FieldByName(QStringLiteral("ItmName"))->AsFloat();
+        EXPECT_EQ(got, expected) << texts[n];
+        EXPECT_EQ(std::signbit(got), std::signbit(expected)) << texts[n];
+    }
+    EXPECT_EQ(n, int(std::size(texts)));
+
+    // Decimals whose digits lie about 2^53, where a whole number stops being an
+    // exact double, and others of every size: Value(), AsFloat() and the reading
+    // of AsString() all give the nearest double of the decimal's text
+    std::vector<QString> quantities;
+    const qint64 exact = qint64(1) << 53;
+    for (qint64 m : {exact, exact * 10, exact * 1000, exact / 10, qint64(99999999999999999)})
+        for (qint64 d = -12; d <= 12; ++d)
+            for (const char* sign : {"", "-"}) {
+                const QString digits = QString::number(m + d);
+                quantities.push_back(QLatin1String(sign) + digits.left(digits.size() - 8) + u'.' + digits.right(8));
+            }
+    for (quint64 x = 88172645463325252ULL, k = 0; k < 300; ++k) {   // xorshift: digits of every length
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const QString digits = QString::number(x % 100000000000000000ULL >> (x % 50)).rightJustified(9, u'0');
+        quantities.push_back((x & 1 ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 8) + u'.' + digits.right(8));
+    }
+    id = 1000;
+    for (const QString& q : quantities)
+        insert(id++, QStringLiteral("null"), q, QStringLiteral("null"), QStringLiteral("null"), "null");
+    open(QStringLiteral("select Qty from Items where ItmID >= 1000 order by ItmID"));
+    if (query.FieldByName(QStringLiteral("Qty"))->DataType() != ftBCD)
+        GTEST_SKIP() << "the driver reports the column as no decimal";
+    n = 0;
+    for (; !query.Eof(); query.Next(), ++n) {
+        TField* f = query.FieldByName(QStringLiteral("Qty"));
+        const std::string text = f->AsDecimalText().trimmed().toStdString();
+        double expected = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_TRUE(ec == std::errc() && end == text.data() + text.size()) << text;
+        EXPECT_EQ(f->Value().toDouble(), expected) << text;
+        EXPECT_EQ(f->AsFloat(), expected) << text;
+        EXPECT_EQ(QLocale::c().toDouble(f->AsString()), expected) << text << " shown as " << f->AsString().toStdString();
+        EXPECT_EQ(std::signbit(f->AsFloat()), std::signbit(expected)) << text;
+    }
+    EXPECT_EQ(n, int(quantities.size()));
 }
 
 TEST_P(AdoSuite, FieldMisuseRaises)

@@ -1,8 +1,11 @@
 #include "Decimal.h"
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
+#include <vector>
 #include <gtest/gtest.h>
 
 using kvdec::DecType;
@@ -162,6 +165,42 @@ TEST(Decimal, ConvertsIntegersAndFloats)
         EXPECT_STREQ(e.what(), "Arithmetic overflow error converting expression to data type int.");
     }
     EXPECT_EQ(errorOf([] { D("10000000000000000000").toInt64(); }), kvdec::ErrOverflow);
+}
+
+TEST(Decimal, DoubleIsTheNearestOfItsText)
+{
+    // toDouble gives the double its text reads as (correctly rounded), for small
+    // and large digits, every scale, both signs, and around 2^53 where a whole
+    // number stops being an exact double
+    auto expected = [](const Decimal& d) {
+        const std::string t = d.toString();
+        double v = 0;
+        std::from_chars(t.data(), t.data() + t.size(), v);
+        return v;
+    };
+    using Int128 = __int128;
+    const Int128 exact = Int128(1) << 53;
+    std::vector<Decimal> values;
+    for (int scale : {0, 1, 2, 8, 10, 15, 21, 22, 23, 30, 38}) {
+        for (Int128 m : {Int128(0), Int128(1), Int128(7), Int128(10), Int128(123456789), exact - 1, exact, exact + 1,
+                         exact + 3, exact * 10 + 7, Int128(99999999999999999LL) * 1000})
+            for (Int128 sign : {1, -1})
+                values.push_back(Decimal::fromUnscaled(sign * m, 38, scale));
+    }
+    std::mt19937_64 random(53);
+    for (int i = 0; i < 20000; ++i) {
+        const int scale = int(random() % 39);
+        const int bits = int(random() % 70);   // up to beyond a double's 53 bits
+        Int128 m = Int128(random() & ((bits >= 64) ? ~0ULL : ((1ULL << bits) - 1)));
+        if (bits >= 64) m = (m << 6) | Int128(random() & 63);
+        values.push_back(Decimal::fromUnscaled(random() % 2 ? -m : m, 38, scale));
+    }
+    for (const Decimal& d : values) {
+        const double want = expected(d);
+        const double got = d.toDouble();
+        ASSERT_EQ(got, want) << d.toString();
+        ASSERT_EQ(std::signbit(got), std::signbit(want)) << d.toString();
+    }
 }
 
 TEST(Decimal, ResultTypesFollowTheServerRules)

@@ -113,3 +113,30 @@ TEST(TextCollation, ByteOrderMatchesTheGeneralOrderForAnyText)
         ASSERT_EQ(order(b, a), -expected) << "'" << b << "' vs '" << a << "'";
     }
 }
+
+TEST(TextCollation, EveryAsciiPairOrdersAsTheGeneralOrderAtEveryPlaceOfAWord)
+{
+    // each pair of ASCII bytes (controls, DEL and the signs around the letters
+    // included) as the first difference, at each place of the first and second
+    // eight-byte words, after a prefix in either case, with and without more text
+    // after it
+    const std::string prefix = "ItEm-CoDe-0123";
+    for (int at = 0; at <= 10; ++at) {
+        for (int c1 = 0; c1 < 128; ++c1) {
+            for (int c2 = 0; c2 < 128; ++c2) {
+                std::string a = prefix.substr(0, size_t(at)), b = a;
+                for (char& c : b)
+                    if (c >= 'a' && c <= 'z') c = char(c - 32);
+                a += char(c1);
+                b += char(c2);
+                if ((c1 + c2 + at) % 3 == 0) {
+                    a += "xY";
+                    b += "Xy";
+                }
+                const int expected = generalOrder(a, b);
+                ASSERT_EQ(order(a, b), expected) << at << ": " << c1 << " vs " << c2;
+                ASSERT_EQ(order(b, a), -expected) << at << ": " << c2 << " vs " << c1;
+            }
+        }
+    }
+}
