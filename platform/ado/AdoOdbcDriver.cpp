@@ -234,17 +234,19 @@ private:
     // table: a first batch that wrote and was then rolled back (a deadlock
     // victim) would leave the count at 0 before and after it, with nothing to
     // tell that work was lost. A "begin tran" in that mode opens two (the
-    // unseen one and its own), so "begin tran" and "commit tran" leave one
+    // unseen one and its own), and the commit of the inner one leaves one
     // open: empty, holding no lock, ended by the connection's commit or
-    // rollback as the unseen one would be. A server already in a transaction
-    // is left as it is, and a source that does not answer @@trancount (no
-    // SQL Server) is sent nothing. True when the server holds a transaction.
+    // rollback as the unseen one would be. A server left in auto-commit mode
+    // (implicit transactions off: manual-commit mode not passed on) keeps the
+    // one "begin tran" opens, so the statements that follow are held for the
+    // connection's commit instead of committed one by one. A server already
+    // in a transaction is left as it is (one more level opened and ended). One
+    // batch; a source that does not answer @@trancount (no SQL Server) fails
+    // it, and its count is kept as it is. True when the server holds a
+    // transaction.
     bool openOnServer()
     {
-        const int count = serverTransactionCount();
-        if (count != 0)
-            return count > 0;
-        return serverTransactionCount(QStringLiteral("begin tran\ncommit tran\n")) > 0;
+        return serverTransactionCount(QStringLiteral("begin tran\nif @@trancount > 1 commit tran\n")) > 0;
     }
 
     // After a batch inside a transaction. The server's own count tells whether

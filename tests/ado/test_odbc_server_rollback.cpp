@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -19,6 +20,8 @@ struct ServerState {
     QStringList pending;     // written in the open transaction
     int trancount = 0;
     bool implicitTransactions = false;
+    bool keepsAutoCommit = false;   // manual-commit mode leaves implicit transactions off
+    qsizetype savepoint = 0;        // rows pending when "save tran s" ran
     bool xactAbort = false;
 };
 
@@ -26,12 +29,14 @@ struct ServerState {
 // implicit transactions (the first write opens one, and a "begin tran" with
 // none open opens two; SQLEndTran ends the one open and succeeds when none is,
 // "if @@trancount > 0 commit"); a batch's own "commit" ends the outermost
-// transaction (an inner one it only counts down), its "rollback" all of them;
-// a deadlock victim (1205) and a value that does not convert (245) end the
+// transaction (an inner one it only counts down), its "rollback" all of them
+// ("rollback tran s" back to its "save tran s" alone, the count kept); a
+// deadlock victim (1205) and a value that does not convert (245) end the
 // batch and roll the open transaction back, and under xact_abort so does any
 // failure; an unknown table (208) fails its statement alone. A batch is lines
 // of "insert X", "deadlock", "convert", "missing", "set xact_abort on",
-// "begin tran", "commit", "commit tran", "rollback" and "select @@trancount".
+// "begin tran", "commit", "commit tran", "if @@trancount > 1 commit tran",
+// "rollback", "save tran s", "rollback tran s" and "select @@trancount".
 class StandInServer : public kvodbc::Session {
 public:
     explicit StandInServer(std::shared_ptr<ServerState> s) : S(std::move(s)) {}
@@ -55,6 +60,13 @@ public:
                 }
                 if (--S->trancount == 0)
                     endTransaction(true);
+            } else if (statement == QLatin1String("if @@trancount > 1 commit tran")) {
+                if (S->trancount > 1)
+                    --S->trancount;
+            } else if (statement == QLatin1String("save tran s")) {
+                S->savepoint = S->pending.size();
+            } else if (statement == QLatin1String("rollback tran s")) {
+                S->pending.resize(std::min(S->pending.size(), S->savepoint));
             } else if (statement == QLatin1String("rollback")) {
                 S->pending.clear();
                 S->trancount = 0;
@@ -93,7 +105,7 @@ public:
     {
         if (on)
             endTransaction(true);   // switching auto-commit on commits what is open
-        S->implicitTransactions = !on;
+        S->implicitTransactions = !on && !S->keepsAutoCommit;
     }
     void endTransaction(bool commit) override
     {
@@ -144,6 +156,7 @@ TEST_F(OdbcServerRollback, ATransactionTheServerEndedEndsForTheProgram)
         bool endsTransaction;
         L kept;       // committed on the server once the batch ran
         L atCommit;   // committed once the caller went on and committed (a transaction that stands)
+        bool autoCommitServer = false;   // manual-commit mode leaves the server's implicit transactions off
     } cases[] = {
         {"a deadlock victim", "insert b\ndeadlock", false, false, true, true, {}, {}},
         {"a value that does not convert", "insert b\nconvert", false, false, true, true, {}, {}},
@@ -158,10 +171,17 @@ TEST_F(OdbcServerRollback, ATransactionTheServerEndedEndsForTheProgram)
         {"a failure before anything was written", "missing", false, true, true, false, {}, {"c"}},
         {"a batch's own transaction inside the caller's", "begin tran\ninsert b\ncommit tran", false, false, false,
          false, {}, {"a", "b", "c"}},
+        {"a batch's rollback to its own savepoint", "save tran s\ninsert b\nrollback tran s", false, false, false, false,
+         {}, {"a", "c"}},
+        {"a batch's own rollback, the server left in auto-commit mode", "insert b\nrollback", false, false, false, true,
+         {}, {}, true},
+        {"a failure that leaves the transaction standing, the server left in auto-commit mode", "insert b\nmissing",
+         false, false, true, false, {}, {"a", "b", "c"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         *server = ServerState();
+        server->keepsAutoCommit = c.autoCommitServer;
         connection.BeginTrans();
         if (!c.first)
             connection.Execute(QStringLiteral("insert a"));
