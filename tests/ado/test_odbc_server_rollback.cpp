@@ -33,10 +33,13 @@ struct ServerState {
 // ("rollback tran s" back to its "save tran s" alone, the count kept); a
 // deadlock victim (1205) and a value that does not convert (245) end the
 // batch and roll the open transaction back, and under xact_abort so does any
-// failure; an unknown table (208) fails its statement alone. A batch is lines
+// failure; an unknown table (208) fails its statement alone; a procedure that
+// commits or rolls back the transaction it was called in ("exec commits",
+// "exec rollsback") ends with error 266 and the batch goes on. A batch is lines
 // of "insert X", "deadlock", "convert", "missing", "set xact_abort on",
 // "begin tran", "commit", "commit tran", "if @@trancount > 1 commit tran",
-// "rollback", "save tran s", "rollback tran s" and "select @@trancount".
+// "rollback", "save tran s", "rollback tran s", the two procedures and
+// "select @@trancount".
 class StandInServer : public kvodbc::Session {
 public:
     explicit StandInServer(std::shared_ptr<ServerState> s) : S(std::move(s)) {}
@@ -70,6 +73,20 @@ public:
             } else if (statement == QLatin1String("rollback")) {
                 S->pending.clear();
                 S->trancount = 0;
+            } else if (statement == QLatin1String("exec commits") || statement == QLatin1String("exec rollsback")) {
+                const int before = S->trancount;
+                if (statement.endsWith(QLatin1String("commits")) && S->trancount > 0 && --S->trancount == 0)
+                    endTransaction(true);
+                else if (statement.endsWith(QLatin1String("rollsback")))
+                    endTransaction(false);
+                if (S->trancount != before)
+                    r.diagnostics.append(kvodbc::Diagnostic{
+                        QStringLiteral("25000"), 266,
+                        QStringLiteral("Transaction count after EXECUTE indicates a mismatching number of BEGIN and "
+                                       "COMMIT statements. Previous count = %1, current count = %2.")
+                            .arg(before)
+                            .arg(S->trancount),
+                        true});
             } else if (statement == QLatin1String("set xact_abort on")) {
                 S->xactAbort = true;
             } else if (statement.startsWith(QLatin1String("insert "))) {
@@ -171,6 +188,8 @@ TEST_F(OdbcServerRollback, ATransactionTheServerEndedEndsForTheProgram)
         {"a failure before anything was written", "missing", false, true, true, false, {}, {"c"}},
         {"a batch's own transaction inside the caller's", "begin tran\ninsert b\ncommit tran", false, false, false,
          false, {}, {"a", "b", "c"}},
+        {"a procedure's own commit", "insert b\nexec commits", false, false, true, true, {"a", "b"}, {}},
+        {"a procedure's own rollback", "insert b\nexec rollsback", false, false, true, true, {}, {}},
         {"a batch's rollback to its own savepoint", "save tran s\ninsert b\nrollback tran s", false, false, false, false,
          {}, {"a", "c"}},
         {"a batch's own rollback, the server left in auto-commit mode", "insert b\nrollback", false, false, false, true,
