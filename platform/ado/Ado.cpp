@@ -114,6 +114,7 @@ void TADOConnection::Close()
         }
     }
     FTransactionLevel = 0;
+    FEndedByDatabase = false;
     FDriver.reset();
     if (inTransaction)
         kvado::transactionEnded();
@@ -191,6 +192,7 @@ void TADOConnection::transactionStep(F f)
 int TADOConnection::BeginTrans()
 {
     transactionStep([&] { FDriver->beginTransaction(); });
+    FEndedByDatabase = false;
     if (++FTransactionLevel == 1)
         kvado::transactionOpened();
     return FTransactionLevel;
@@ -198,6 +200,14 @@ int TADOConnection::BeginTrans()
 
 void TADOConnection::CommitTrans()
 {
+    // A transaction the database ended (a batch's own commit or rollback, or a
+    // rollback after a failure) is refused with why: the caller's save is not
+    // made as a whole, whatever part of it a batch committed or threw away.
+    if (FTransactionLevel == 0 && FEndedByDatabase)
+        throw EOleException(QStringLiteral("No transaction is active: the database ended it (a batch's own commit or "
+                                           "rollback, or a rollback after a failure), so nothing more of it can be "
+                                           "committed."),
+                            int(0x8004D00E));
     if (FTransactionLevel == 0)
         throw EOleException(QStringLiteral("No transaction is active."), int(0x8004D00E));
     try {
@@ -222,6 +232,7 @@ void TADOConnection::followEngineTransactions()
         return;
     const int was = FTransactionLevel;
     FTransactionLevel = open;
+    FEndedByDatabase = open == 0;
     if (was == 0)
         kvado::transactionOpened();
     else if (open == 0)
@@ -233,6 +244,7 @@ void TADOConnection::RollbackTrans()
     if (FTransactionLevel == 0)
         throw EOleException(QStringLiteral("No transaction is active."), int(0x8004D00E));
     FTransactionLevel = 0;
+    FEndedByDatabase = false;
     try {
         transactionStep([&] { FDriver->rollbackTransaction(); });
     } catch (...) {

@@ -137,6 +137,7 @@ private:
     std::unique_ptr<kvado::Driver> FDriver;
     TADOErrors FErrors;
     int FTransactionLevel = 0;
+    bool FEndedByDatabase = false;   // the last transaction was ended by the database, not by a call here
     QList<QPointer<TCustomADODataSet>> FDataSets;
 };
 

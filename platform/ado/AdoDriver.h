@@ -88,8 +88,9 @@ public:
     virtual void rollbackLeftOver() {}
     // How many transactions are open on the connection: the embedded engine's
     // @@trancount; through ODBC the transactions begun through the connection
-    // (not the server's count), ended by a rollback the server made by itself
-    // after a failure; -1 when the driver cannot tell.
+    // (not the server's count), ended when the server's transaction ended (a
+    // rollback after a failure, a batch's own commit or rollback); -1 when the
+    // driver cannot tell.
     virtual int transactionCount() const { return -1; }
     // Why the database refuses writes: its file, or the folder of its file, may
     // not be written by this user, or the file has more than one name, or the name

@@ -1,5 +1,7 @@
 #include "AdoOdbcDriver.h"
 
+#include <QRegularExpression>
+
 namespace kvado {
 
 namespace {
@@ -112,24 +114,24 @@ public:
     }
 
     // Sends one batch or bulk statement and follows the server's transaction
-    // after it, whether it failed with diagnostics or threw.
+    // after it, whether it failed with diagnostics, threw or ran.
     template <class Send>
-    kvodbc::BatchResult sent(Send&& send)
+    kvodbc::BatchResult sent(const QString& text, Send&& send)
     {
         kvodbc::BatchResult r;
         try {
             r = send();
         } catch (const kvodbc::OdbcError& e) {
-            followServer(true);
+            followServer(true, text);
             throw DriverError(odbcErrors(e.diagnostics));
         }
-        followServer(r.hasErrors());
+        followServer(r.hasErrors(), text);
         return r;
     }
 
     BatchResult execute(const QString& batch, int timeoutSeconds) override
     {
-        const kvodbc::BatchResult r = sent([&] { return FSession->execute(batch, timeoutSeconds); });
+        const kvodbc::BatchResult r = sent(batch, [&] { return FSession->execute(batch, timeoutSeconds); });
         BatchResult out;
         out.rowsAffected = r.rowsAffected;
         out.errors = odbcErrors(r.diagnostics);
@@ -147,7 +149,7 @@ public:
     {
         QList<kvodbc::Session::ArrayParam> markers;
         const QString text = bulkMarkers(params, statement, markers);
-        const kvodbc::BatchResult r = sent([&] { return FSession->executeArray(text, markers, rows, timeoutSeconds); });
+        const kvodbc::BatchResult r = sent(text, [&] { return FSession->executeArray(text, markers, rows, timeoutSeconds); });
         BatchResult out;
         out.rowsAffected = r.rowsAffected;
         out.errors = odbcErrors(r.diagnostics);
@@ -158,7 +160,7 @@ public:
         // manual-commit mode while a transaction is open; nesting is counted here
         if (FLevel == 0) {
             guarded([&] { FSession->setAutoCommit(false); });
-            FServerOpen = false;
+            FServerOpen = openOnServer();
         }
         ++FLevel;
     }
@@ -226,24 +228,49 @@ private:
         }
     }
 
-    // After a batch inside a transaction. In manual-commit mode the server
-    // opens its transaction at the first statement that reads or writes a
-    // table, so its count is asked after each batch until it shows one.
-    // After a failure the server may have rolled the transaction back by
-    // itself (a deadlock victim, a value that does not convert under
-    // xact_abort, a full log) and ended the batch. Its own count tells; when
-    // it holds none where it held one, the transaction is over here too:
-    // nothing of it can be committed any more, and the connection goes back
-    // to auto-commit, so no later statement opens a transaction nobody ends.
+    // Opens the server's transaction with the connection's, so that whatever
+    // ends it later shows as a fall of the server's count to 0. In
+    // manual-commit mode the server opens it only at the first statement on a
+    // table: a first batch that wrote and was then rolled back (a deadlock
+    // victim) would leave the count at 0 before and after it, with nothing to
+    // tell that work was lost. A "begin tran" in that mode opens two (the
+    // unseen one and its own), and the commit of the inner one leaves one
+    // open: empty, holding no lock, ended by the connection's commit or
+    // rollback as the unseen one would be. A server left in auto-commit mode
+    // (implicit transactions off: manual-commit mode not passed on) keeps the
+    // one "begin tran" opens, so the statements that follow are held for the
+    // connection's commit instead of committed one by one. A server already
+    // in a transaction is left as it is (one more level opened and ended). One
+    // batch; a source that does not answer @@trancount (no SQL Server) fails
+    // it, and its count is kept as it is. True when the server holds a
+    // transaction.
+    bool openOnServer()
+    {
+        return serverTransactionCount(QStringLiteral("begin tran\nif @@trancount > 1 commit tran\n")) > 0;
+    }
+
+    // After a batch inside a transaction. The server's own count tells whether
+    // its transaction still stands; when it holds none where it held one, the
+    // transaction is over here too: nothing more of it can be committed, and
+    // the connection goes back to auto-commit, so no later statement opens a
+    // transaction nobody ends. It is asked
+    //  - after a batch that failed: the server may have rolled the transaction
+    //    back by itself (a deadlock victim, a value that does not convert
+    //    under xact_abort, a full log) and ended the batch;
+    //  - after a batch that names a commit or a rollback: its own may end the
+    //    transaction without an error (one in a procedure or a trigger that
+    //    changes the count raises one);
+    //  - after each batch until the server shows a transaction open (one that
+    //    could not be opened with the connection's).
     // A failure before the server held one (a check that raises an error
     // first) lost nothing of the transaction: it stands. A driver that cannot
     // answer (no @@trancount) keeps the count as it is.
-    void followServer(bool failed)
+    void followServer(bool failed, const QString& text)
     {
-        if (FLevel == 0 || (!failed && FServerOpen))
+        if (FLevel == 0 || (!failed && FServerOpen && !namesTransactionEnd(text)))
             return;
         const int count = serverTransactionCount();
-        if (!failed || count != 0 || !FServerOpen) {
+        if (count != 0 || !FServerOpen) {
             FServerOpen = FServerOpen || count != 0;
             return;
         }
@@ -251,12 +278,22 @@ private:
         quietly([&] { FSession->endTransaction(false); });
         quietly([&] { FSession->setAutoCommit(true); });
     }
-    // The server's @@trancount; -1 when it gives none. A select that reads no
-    // table opens no transaction of its own in manual-commit mode.
-    int serverTransactionCount()
+    // Whether a batch holds the word commit or rollback anywhere (a statement,
+    // a text run by exec, a comment): a batch without one cannot end the
+    // server's transaction without an error.
+    static bool namesTransactionEnd(const QString& text)
+    {
+        static const QRegularExpression word(QStringLiteral("\\b(commit|rollback)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        return word.match(text).hasMatch();
+    }
+    // The server's @@trancount (after the statements before, when given); -1
+    // when it gives none. A select that reads no table opens no transaction of
+    // its own in manual-commit mode.
+    int serverTransactionCount(const QString& before = QString())
     {
         try {
-            const kvodbc::BatchResult r = FSession->execute(QStringLiteral("select @@trancount"), 0);
+            const kvodbc::BatchResult r = FSession->execute(before + QStringLiteral("select @@trancount"), 0);
             if (r.hasErrors() || r.resultSets.isEmpty() || r.resultSets.first().rows.isEmpty()
                 || r.resultSets.first().rows.first().isEmpty())
                 return -1;

@@ -1,13 +1,15 @@
-// A transaction the server rolls back by itself (a deadlock victim, a value
-// that does not convert, any failure under xact_abort) ends for the program
-// too when it is reached through ODBC: no later commit says a save was made
-// that the server threw away, and no later statement runs in a transaction
-// nobody will end. The embedded engine does the same (test_commit_failure).
+// A transaction the server ends, by itself (a deadlock victim, a value that
+// does not convert, any failure under xact_abort) or at a batch's own commit
+// or rollback, ends for the program too when it is reached through ODBC: no
+// later commit says a save was made that the server threw away or committed
+// in part, and no later statement runs in a transaction nobody will end. The
+// embedded engine does the same (test_commit_failure, test_transaction_reports).
 #include "Ado.h"
 #include "AdoOdbcDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -18,16 +20,25 @@ struct ServerState {
     QStringList pending;     // written in the open transaction
     int trancount = 0;
     bool implicitTransactions = false;
+    bool keepsAutoCommit = false;   // manual-commit mode leaves implicit transactions off
+    qsizetype savepoint = 0;        // rows pending when "save tran s" ran
     bool xactAbort = false;
 };
 
 // A server as SQL Server documents it for an ODBC client in manual-commit mode:
-// implicit transactions (the first write opens one; SQLEndTran ends the one
-// open and succeeds when none is, "if @@trancount > 0 commit"); a deadlock
-// victim (1205) and a value that does not convert (245) end the batch and roll
-// the open transaction back, and under xact_abort so does any failure; an
-// unknown table (208) fails its statement alone. A batch is lines of
-// "insert X", "deadlock", "convert", "missing", "set xact_abort on" and
+// implicit transactions (the first write opens one, and a "begin tran" with
+// none open opens two; SQLEndTran ends the one open and succeeds when none is,
+// "if @@trancount > 0 commit"); a batch's own "commit" ends the outermost
+// transaction (an inner one it only counts down), its "rollback" all of them
+// ("rollback tran s" back to its "save tran s" alone, the count kept); a
+// deadlock victim (1205) and a value that does not convert (245) end the
+// batch and roll the open transaction back, and under xact_abort so does any
+// failure; an unknown table (208) fails its statement alone; a procedure that
+// commits or rolls back the transaction it was called in ("exec commits",
+// "exec rollsback") ends with error 266 and the batch goes on. A batch is lines
+// of "insert X", "deadlock", "convert", "missing", "set xact_abort on",
+// "begin tran", "commit", "commit tran", "if @@trancount > 1 commit tran",
+// "rollback", "save tran s", "rollback tran s", the two procedures and
 // "select @@trancount".
 class StandInServer : public kvodbc::Session {
 public:
@@ -43,6 +54,39 @@ public:
                 set.columns.append(kvodbc::Column{QString(), kvodbc::ValueType::Integer});
                 set.rows.append({QVariant(qlonglong(S->trancount))});
                 r.resultSets.append(set);
+            } else if (statement == QLatin1String("begin tran")) {
+                S->trancount += S->implicitTransactions && S->trancount == 0 ? 2 : 1;
+            } else if (statement == QLatin1String("commit") || statement == QLatin1String("commit tran")) {
+                if (S->trancount == 0) {
+                    fail(r, 3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", false);
+                    return r;
+                }
+                if (--S->trancount == 0)
+                    endTransaction(true);
+            } else if (statement == QLatin1String("if @@trancount > 1 commit tran")) {
+                if (S->trancount > 1)
+                    --S->trancount;
+            } else if (statement == QLatin1String("save tran s")) {
+                S->savepoint = S->pending.size();
+            } else if (statement == QLatin1String("rollback tran s")) {
+                S->pending.resize(std::min(S->pending.size(), S->savepoint));
+            } else if (statement == QLatin1String("rollback")) {
+                S->pending.clear();
+                S->trancount = 0;
+            } else if (statement == QLatin1String("exec commits") || statement == QLatin1String("exec rollsback")) {
+                const int before = S->trancount;
+                if (statement.endsWith(QLatin1String("commits")) && S->trancount > 0 && --S->trancount == 0)
+                    endTransaction(true);
+                else if (statement.endsWith(QLatin1String("rollsback")))
+                    endTransaction(false);
+                if (S->trancount != before)
+                    r.diagnostics.append(kvodbc::Diagnostic{
+                        QStringLiteral("25000"), 266,
+                        QStringLiteral("Transaction count after EXECUTE indicates a mismatching number of BEGIN and "
+                                       "COMMIT statements. Previous count = %1, current count = %2.")
+                            .arg(before)
+                            .arg(S->trancount),
+                        true});
             } else if (statement == QLatin1String("set xact_abort on")) {
                 S->xactAbort = true;
             } else if (statement.startsWith(QLatin1String("insert "))) {
@@ -78,12 +122,10 @@ public:
     {
         if (on)
             endTransaction(true);   // switching auto-commit on commits what is open
-        S->implicitTransactions = !on;
+        S->implicitTransactions = !on && !S->keepsAutoCommit;
     }
     void endTransaction(bool commit) override
     {
-        if (S->trancount == 0)
-            return;
         if (commit)
             S->committed << S->pending;
         S->pending.clear();
@@ -119,60 +161,92 @@ struct OdbcServerRollback : ::testing::Test {
 
 } // namespace
 
-TEST_F(OdbcServerRollback, AFailureTheServerAnswersWithARollbackEndsTheTransaction)
+TEST_F(OdbcServerRollback, ATransactionTheServerEndedEndsForTheProgram)
 {
+    using L = QStringList;
     const struct {
         const char* what;
-        const char* failing;
+        const char* batch;
         bool bulk;
-        bool first;   // the transaction's first batch: the server holds no transaction yet
+        bool first;   // the transaction's first batch: nothing of it written on the server before
+        bool fails;
         bool endsTransaction;
+        L kept;       // committed on the server once the batch ran
+        L atCommit;   // committed once the caller went on and committed (a transaction that stands)
+        bool autoCommitServer = false;   // manual-commit mode leaves the server's implicit transactions off
     } cases[] = {
-        {"a deadlock victim", "deadlock", false, false, true},
-        {"a value that does not convert", "convert", false, false, true},
-        {"any failure under xact_abort", "set xact_abort on\nmissing", false, false, true},
-        {"a deadlock victim in a statement run for rows of values", "deadlock", true, false, true},
-        {"a failure that leaves the transaction standing", "missing", false, false, false},
-        {"a failure before the server opened the transaction", "missing", false, true, false},
-        {"a deadlock victim before the server opened the transaction", "deadlock", false, true, false},
+        {"a deadlock victim", "insert b\ndeadlock", false, false, true, true, {}, {}},
+        {"a value that does not convert", "insert b\nconvert", false, false, true, true, {}, {}},
+        {"any failure under xact_abort", "insert b\nset xact_abort on\nmissing", false, false, true, true, {}, {}},
+        {"a deadlock victim in a statement run for rows of values", "deadlock", true, false, true, true, {}, {}},
+        {"a deadlock victim in the transaction's first batch", "deadlock", false, true, true, true, {}, {}},
+        {"a first batch that wrote and was then a deadlock victim", "insert b\ndeadlock", false, true, true, true, {}, {}},
+        {"a batch's own rollback", "insert b\nrollback", false, false, false, true, {}, {}},
+        {"a first batch's own rollback", "insert b\nrollback", false, true, false, true, {}, {}},
+        {"a batch's own commit", "insert b\ncommit", false, false, false, true, {"a", "b"}, {}},
+        {"a failure that leaves the transaction standing", "insert b\nmissing", false, false, true, false, {}, {"a", "b", "c"}},
+        {"a failure before anything was written", "missing", false, true, true, false, {}, {"c"}},
+        {"a batch's own transaction inside the caller's", "begin tran\ninsert b\ncommit tran", false, false, false,
+         false, {}, {"a", "b", "c"}},
+        {"a procedure's own commit", "insert b\nexec commits", false, false, true, true, {"a", "b"}, {}},
+        {"a procedure's own rollback", "insert b\nexec rollsback", false, false, true, true, {}, {}},
+        {"a batch's rollback to its own savepoint", "save tran s\ninsert b\nrollback tran s", false, false, false, false,
+         {}, {"a", "c"}},
+        {"a batch's own rollback, the server left in auto-commit mode", "insert b\nrollback", false, false, false, true,
+         {}, {}, true},
+        {"a failure that leaves the transaction standing, the server left in auto-commit mode", "insert b\nmissing",
+         false, false, true, false, {}, {"a", "b", "c"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         *server = ServerState();
+        server->keepsAutoCommit = c.autoCommitServer;
         connection.BeginTrans();
         if (!c.first)
             connection.Execute(QStringLiteral("insert a"));
-        const QString failing = QString::fromUtf8(c.failing);
-        if (c.bulk)
-            EXPECT_THROW(connection.ExecuteBulk({{QStringLiteral("@ID"), QStringLiteral("int")}}, failing, {{1}}),
-                         EOleException);
+        const QString batch = QString::fromUtf8(c.batch);
+        const auto run = [&] {
+            if (c.bulk)
+                connection.ExecuteBulk({{QStringLiteral("@ID"), QStringLiteral("int")}}, batch, {{1}});
+            else
+                connection.Execute(batch);
+        };
+        if (c.fails)
+            EXPECT_THROW(run(), EOleException);
         else
-            EXPECT_THROW(connection.Execute(c.first ? failing : QStringLiteral("insert b\n") + failing), EOleException);
+            EXPECT_NO_THROW(run());
+        EXPECT_EQ(server->committed, c.kept);
         if (!c.endsTransaction) {
             // the caller's transaction is the caller's to end: what it runs
             // next is part of it, not committed on its own
             EXPECT_TRUE(connection.InTransaction());
             connection.Execute(QStringLiteral("insert c"));
-            EXPECT_TRUE(server->committed.isEmpty());
+            EXPECT_EQ(server->committed, c.kept);
             connection.CommitTrans();
-            EXPECT_EQ(server->committed, c.first ? QStringList({"c"}) : QStringList({"a", "b", "c"}));
+            EXPECT_EQ(server->committed, c.atCommit);
             EXPECT_EQ(server->trancount, 0);
             continue;
         }
         EXPECT_FALSE(connection.InTransaction());
         EXPECT_FALSE(kvado::TransactionOpen());
-        // a caller that goes on as if its transaction stood is refused at its commit
-        EXPECT_THROW(connection.CommitTrans(), EOleException);
+        // a caller that goes on as if its transaction stood is refused at its
+        // commit, told that the database ended it
+        try {
+            connection.CommitTrans();
+            ADD_FAILURE() << "the commit was reported made";
+        } catch (const EOleException& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("the database ended it"))) << e.Message.toStdString();
+        }
         // a statement now runs on its own: committed, no transaction left open behind it
         connection.Execute(QStringLiteral("insert c"));
-        EXPECT_EQ(server->committed, QStringList({"c"})) << "nothing of the rolled back work";
+        EXPECT_EQ(server->committed, c.kept + L{"c"});
         EXPECT_EQ(server->trancount, 0);
         // the next transaction is a transaction of its own, not a level inside the lost one
         EXPECT_EQ(connection.BeginTrans(), 1);
         connection.Execute(QStringLiteral("insert d"));
         connection.CommitTrans();
         EXPECT_FALSE(connection.InTransaction());
-        EXPECT_EQ(server->committed, QStringList({"c", "d"}));
+        EXPECT_EQ(server->committed, (c.kept + L{"c", "d"}));
     }
 }
 

@@ -67,3 +67,51 @@ TEST_F(TransactionReports, AFailedBatchLeavesNoTransactionOfItsOwnOpen)
     query.Open();
     EXPECT_EQ(query.FieldByName(QStringLiteral("n"))->AsInteger(), 1);
 }
+
+TEST_F(TransactionReports, ATransactionTheEngineEndedIsRefusedAtTheCallersCommit)
+{
+    // a batch's own commit or rollback, or a failure the engine answers with a
+    // rollback, ends the caller's transaction: the caller's commit is refused
+    // with why, never reported as a save made of what was left
+    const struct {
+        const char* what;
+        const char* batch;
+        bool first;   // the transaction's first batch
+        bool fails;
+        int kept;     // rows committed once the batch ran
+    } cases[] = {
+        {"a batch's own rollback", "insert T values (2)\nrollback", false, false, 0},
+        {"a first batch's own rollback", "insert T values (2)\nrollback", true, false, 0},
+        {"a batch's own commit", "insert T values (2)\ncommit", false, false, 2},
+        {"a first batch that wrote and then met a value that does not convert", "insert T values (2)\nselect cast('x' as int)",
+         true, true, 0},
+    };
+    const auto count = [&] {
+        query.SQL.SetText(QStringLiteral("select n=count(*) from T"));
+        query.Open();
+        const int n = query.FieldByName(QStringLiteral("n"))->AsInteger();
+        query.Close();
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        connection.Execute(QStringLiteral("delete T"));
+        connection.BeginTrans();
+        if (!c.first)
+            connection.Execute(QStringLiteral("insert T values (1)"));
+        if (c.fails)
+            EXPECT_THROW(connection.Execute(QString::fromUtf8(c.batch)), Exception);
+        else
+            EXPECT_NO_THROW(connection.Execute(QString::fromUtf8(c.batch)));
+        EXPECT_FALSE(connection.InTransaction());
+        EXPECT_FALSE(kvado::TransactionOpen());
+        EXPECT_TRUE(othersMayWrite());
+        try {
+            connection.CommitTrans();
+            ADD_FAILURE() << "the commit was reported made";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("the database ended it"))) << e.Message.toStdString();
+        }
+        EXPECT_EQ(count(), c.kept);
+    }
+}
