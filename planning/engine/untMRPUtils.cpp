@@ -279,6 +279,20 @@ char* PutBase36(char* at, std::uint32_t value, int minWidth)
 
 char* PutPeriodKey(char* at, int periodIndex)
 {
+    // every served-demand line carries a key: those of two digits, the
+    // scheme's periods, taken from a table made once
+    constexpr int kTwoDigitKeys = 36 * 36;
+    static const auto keys = [] {
+        std::array<std::array<char, 2>, kTwoDigitKeys> k{};
+        for (int i = 0; i < kTwoDigitKeys; ++i)
+            PutBase36(k[size_t(i)].data(), std::uint32_t(i), 2);
+        return k;
+    }();
+    if (periodIndex >= 0 && periodIndex < kTwoDigitKeys) {
+        at[0] = keys[size_t(periodIndex)][0];
+        at[1] = keys[size_t(periodIndex)][1];
+        return at + 2;
+    }
     return PutBase36(at, periodIndex < 0 ? 0 : static_cast<std::uint32_t>(periodIndex), 2);
 }
 
@@ -336,6 +350,21 @@ double Nudge(double scaled)
 kvdec::Decimal QuotientOnEight(const kvdec::Decimal& ADividend, const kvdec::Decimal& ADivisor)
 {
     return kvdec::Decimal::apply(kvdec::Op::Div, ADividend, ADivisor, {38, 9}).cast(38, 8);
+}
+
+double ExactQtyToDouble(const kvdec::Decimal& AQty)
+{
+    // An integer of at most 53 bits and a power of ten up to 10^22 are both
+    // exact doubles, and their quotient is rounded once, to the nearest (ties
+    // to even): the value the quantity's text reads as, digit for digit.
+    constexpr std::int64_t kExact = std::int64_t(1) << 53;
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const kvdec::Int128 unscaled = AQty.unscaled();
+    const int scale = AQty.scale();
+    if (unscaled >= -kExact && unscaled <= kExact && scale >= 0 && scale <= 22)
+        return static_cast<double>(static_cast<std::int64_t>(unscaled)) / kPow10[scale];
+    return AQty.toDouble();
 }
 
 double RoundTo(double value, int decimals)

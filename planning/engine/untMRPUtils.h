@@ -76,6 +76,9 @@ double CeilItemQty(double value, int itmPutInteger, int itmDecimal);
 // figure's. Raises kvdec::DecimalError as the division does (a divisor of 0, a
 // figure beyond 38 digits).
 kvdec::Decimal QuotientOnEight(const kvdec::Decimal& ADividend, const kvdec::Decimal& ADivisor);
+// The double nearest an exact quantity, as its text read back gives it
+// (kvdec::Decimal::toDouble), without making the text where the figure allows.
+double ExactQtyToDouble(const kvdec::Decimal& AQty);
 // Half away from zero to a number of decimals, residue-safe.
 double RoundTo(double value, int decimals);
 // Rounds up to whole units, residue-safe: ceiling(3*0.1/0.1) is 3.
