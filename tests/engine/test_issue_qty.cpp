@@ -349,6 +349,14 @@ TEST(SplitSupply, PeriodsTakeTheSupplyAndItsRestGoesToItsOwnPeriodOrTheLastHint)
          {{0, "100000000000.00000000"}, {1, "23456789012.34500000"}, {3, "0.00170000"}}},
         {"a hint of nothing takes no piece and leaves no trace", "00=100000000000\r\n01=0\r\n02=23456789012.345", "123456789012.3462", "0",
          {{0, "100000000000.00000000"}, {2, "23456789012.34500000"}, {3, "0.00120000"}}},
+        // the trace is bounded by the units of every hint given, the last
+        // one's included, and reaches them exactly; a negative hint gives none
+        {"a trace of exactly the text's unit", "01=100000000000", "100000000000.001", "0",
+         {{1, "100000000000.00100000"}}},
+        {"the last hint's unit counts to the trace", "00=100000000000\r\n01=100000000000", "200000000000.0015", "0",
+         {{0, "100000000000.00000000"}, {1, "100000000000.00150000"}}},
+        {"a negative hint's unit does not", "00=100000000000\r\n01=-100000000000\r\n02=1", "100000000001.0015", "0",
+         {{0, "100000000000.00000000"}, {2, "1.00000000"}, {3, "0.00150000"}}},
         {"what was released taken off the earliest", "00=4\r\n01=6", "5", "5", {{1, "5.00000000"}}},
         {"released within a period", "00=4\r\n01=6", "8", "2", {{0, "2.00000000"}, {1, "6.00000000"}}},
     };
