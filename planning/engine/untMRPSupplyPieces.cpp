@@ -138,21 +138,31 @@ std::vector<TExactPiece> SplitSupply(const TPieceParent& AParent, const kvdec::D
     // from the last; what they leave is made in the supply's own period.
     std::vector<THinted> periods;
     kvdec::Decimal made = zero;
-    double textUnits = 0; // what the hints' texts could not carry of their quantities
-    for (const THinted& h : readHints(AParent.Hints, scale, APeriods.size())) {
+    const std::vector<THinted> hints = readHints(AParent.Hints, scale, APeriods.size());
+    size_t taken = 0; // the hints the periods took
+    for (; taken < hints.size(); ++taken) {
+        const THinted& h = hints[taken];
         const kvdec::Decimal left = sub(total, made, scale);
         if (!positive(left))
             break;
         if (!positive(h.Qty))
             continue;
-        textUnits += textUnit(h.Qty);
         const kvdec::Decimal q = std::min(h.Qty, left);
         made = add(made, q, scale);
         periods.push_back({h.Period, q});
     }
+    // What the hints' texts could not carry of the quantities they gave,
+    // asked only of a rest (most hints add up to the supply).
+    auto textUnits = [&] {
+        double units = 0;
+        for (size_t i = 0; i < taken; ++i)
+            if (positive(hints[i].Qty))
+                units += textUnit(hints[i].Qty);
+        return units;
+    };
     const int ownPeriod = ownPeriodOf(AParent, APeriods);
     const kvdec::Decimal rest = sub(total, made, scale);
-    if (positive(rest) && !periods.empty() && rest.toDouble() <= textUnits) {
+    if (positive(rest) && !periods.empty() && rest.toDouble() <= textUnits()) {
         // A trace the hints' texts dropped belongs to the last period's piece.
         periods.back().Qty = add(periods.back().Qty, rest, scale);
     } else if (positive(rest)) {

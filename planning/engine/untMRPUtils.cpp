@@ -279,6 +279,20 @@ char* PutBase36(char* at, std::uint32_t value, int minWidth)
 
 char* PutPeriodKey(char* at, int periodIndex)
 {
+    // every served-demand line carries a key: those of two digits, the
+    // scheme's periods, taken from a table made once
+    constexpr int kTwoDigitKeys = 36 * 36;
+    static const auto keys = [] {
+        std::array<std::array<char, 2>, kTwoDigitKeys> k{};
+        for (int i = 0; i < kTwoDigitKeys; ++i)
+            PutBase36(k[size_t(i)].data(), std::uint32_t(i), 2);
+        return k;
+    }();
+    if (periodIndex >= 0 && periodIndex < kTwoDigitKeys) {
+        at[0] = keys[size_t(periodIndex)][0];
+        at[1] = keys[size_t(periodIndex)][1];
+        return at + 2;
+    }
     return PutBase36(at, periodIndex < 0 ? 0 : static_cast<std::uint32_t>(periodIndex), 2);
 }
 

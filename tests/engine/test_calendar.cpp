@@ -2,9 +2,12 @@
 #include "untMRPCalendar.h"
 #include "untMRPUtils.h"
 #include "Exceptions.h"
+#include <charconv>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <QDate>
 #include <gtest/gtest.h>
 
@@ -410,6 +413,47 @@ TEST(Numbers, QuantityTextsAsPrintf)
         if (want == QLatin1String("-0"))
             want = QStringLiteral("0");
         EXPECT_EQ(FloatToText(v), want) << v;
+    }
+}
+
+TEST(Numbers, ExactQuantitiesReadAsTheirText)
+{
+    // Every figure the plan's pieces take as a double is the double its own
+    // text reads as, bit for bit (the decimal's shortcut without the text):
+    // quantities at each count of places, either side of 2^53, signs, zero,
+    // places beyond 22 and figures of 38 digits.
+    auto check = [](const kvdec::Decimal& d) {
+        const std::string text = d.toString();
+        double want = 0;
+        std::from_chars(text.data(), text.data() + text.size(), want);
+        const double got = d.toDouble();
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << d.toString();
+    };
+    constexpr std::int64_t k53 = std::int64_t(1) << 53;
+    const std::int64_t edges[] = {0, 1, 5, 9, 10, 15, 25, 99, 125, 1000, 123456789, 999999999999999, k53 - 1, k53,
+                                  k53 + 1, k53 + 2, 3 * k53, std::numeric_limits<std::int64_t>::max()};
+    for (int scale = 0; scale <= 30; ++scale)
+        for (std::int64_t e : edges)
+            for (std::int64_t v : {e, -e}) {
+                check(kvdec::Decimal::fromUnscaled(v, 38, scale));
+                check(kvdec::Decimal::fromUnscaled(kvdec::Int128(v) * 1000003, 38, scale));
+            }
+    std::mt19937_64 random(20261215);
+    for (int i = 0; i < 400000; ++i) {
+        const int bits = int(random() % 63) + 1;
+        const std::int64_t v = std::int64_t(random() >> (64 - bits)) * (random() % 2 ? 1 : -1);
+        check(kvdec::Decimal::fromUnscaled(v, 38, int(random() % 24)));
+    }
+}
+
+TEST(HintTexts, EveryPeriodKeyPutDownAsItsBase36Digits)
+{
+    for (int i = -3; i <= 50000; ++i) {
+        char got[8], want[8];
+        const auto n = PutPeriodKey(got, i) - got;
+        ASSERT_EQ(std::string(got, size_t(n)),
+                  std::string(want, size_t(PutBase36(want, std::uint32_t(std::max(i, 0)), 2) - want)))
+            << i;
     }
 }
 

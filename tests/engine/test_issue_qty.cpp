@@ -319,3 +319,59 @@ TEST(IssueQty, ShownFiguresAddUpOnAnyLine)
         }
     }
 }
+
+TEST(SplitSupply, PeriodsTakeTheSupplyAndItsRestGoesToItsOwnPeriodOrTheLastHint)
+{
+    using untMRPSupplyPieces::SplitSupply;
+    // Four weekly periods; the supply is due in the fourth (period 3).
+    TPlanPeriods periods;
+    for (int w = 0; w < 4; ++w)
+        periods.push_back({ppkNormal, 46000.0 + 7 * w, 46006.0 + 7 * w});
+    TPieceParent parent;
+    parent.Due = 46023;
+    parent.Start = 46020;
+    parent.LeadDays = 3;
+    const struct {
+        const char* name;
+        const char* hints;
+        const char* qty;
+        const char* released;
+        std::vector<std::pair<int, std::string>> pieces;   // period, exact quantity
+    } cases[] = {
+        {"hints add up to the supply", "00=4\r\n01=6", "10", "0", {{0, "4.00000000"}, {1, "6.00000000"}}},
+        {"hints beyond it cut from the last", "00=4\r\n01=6", "7", "0", {{0, "4.00000000"}, {1, "3.00000000"}}},
+        {"the rest in its own period", "00=4\r\n01=6", "12.5", "0",
+         {{0, "4.00000000"}, {1, "6.00000000"}, {3, "2.50000000"}}},
+        {"a period's lines added up, unknown periods passed over", "01=1\r\n09=5\r\n01=2", "3", "0", {{1, "3.00000000"}}},
+        // fifteen digits of each hint leave a trace (1e-3 and 1e-4 here) that
+        // goes to the last hint's piece, not a piece of its own
+        {"a trace the texts dropped in the last hint", "00=100000000000\r\n01=23456789012.345", "123456789012.3457", "0",
+         {{0, "100000000000.00000000"}, {1, "23456789012.34570000"}}},
+        {"more than the trace in its own period", "00=100000000000\r\n01=23456789012.345", "123456789012.3467", "0",
+         {{0, "100000000000.00000000"}, {1, "23456789012.34500000"}, {3, "0.00170000"}}},
+        {"a hint of nothing takes no piece and leaves no trace", "00=100000000000\r\n01=0\r\n02=23456789012.345", "123456789012.3462", "0",
+         {{0, "100000000000.00000000"}, {2, "23456789012.34500000"}, {3, "0.00120000"}}},
+        // the trace is bounded by the units of every hint given, the last
+        // one's included, and reaches them exactly; a negative hint gives none
+        {"a trace of exactly the text's unit", "01=100000000000", "100000000000.001", "0",
+         {{1, "100000000000.00100000"}}},
+        {"the last hint's unit counts to the trace", "00=100000000000\r\n01=100000000000", "200000000000.0015", "0",
+         {{0, "100000000000.00000000"}, {1, "100000000000.00150000"}}},
+        {"a negative hint's unit does not", "00=100000000000\r\n01=-100000000000\r\n02=1", "100000000001.0015", "0",
+         {{0, "100000000000.00000000"}, {2, "1.00000000"}, {3, "0.00150000"}}},
+        {"what was released taken off the earliest", "00=4\r\n01=6", "5", "5", {{1, "5.00000000"}}},
+        {"released within a period", "00=4\r\n01=6", "8", "2", {{0, "2.00000000"}, {1, "6.00000000"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        parent.Hints = QString::fromLatin1(c.hints);
+        const auto pieces = SplitSupply(parent, kvdec::Decimal::parse(c.qty), kvdec::Decimal::parse(c.released),
+                                        periods, {});
+        std::vector<std::pair<int, std::string>> got;
+        for (const auto& p : pieces) {
+            got.emplace_back(p.Piece.Period, p.Exact.toString());
+            EXPECT_EQ(p.Piece.Qty, p.Exact.toDouble());
+        }
+        EXPECT_EQ(got, c.pieces);
+    }
+}
