@@ -999,9 +999,9 @@ TEST_F(SharedFile, ASetMovedAwayFromALogBegunButEmptyIsWrittenOnceThatLogIsBroug
     makeOtherDisk(Marks);
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
-    qputenv("KORVANE_TEST_END_AFTER_LOG_MARK", "1");
-    runTool(file, QStringLiteral("insert T values (2)"));
-    qunsetenv("KORVANE_TEST_END_AFTER_LOG_MARK");
+    const kvtsqltest::Ended ended = kvtsqltest::endedAt(file, {QStringLiteral("--end-after-log-mark"), QStringLiteral("1")},
+                                                        {QStringLiteral("open"), QStringLiteral("exec 0 insert T values (2)")});
+    ASSERT_TRUE(ended.killed) << ended.output.toStdString();
     ASSERT_EQ(QFileInfo(file + QStringLiteral("-wal")).size(), 0) << "killed before the log's header";
     const QString moved = other.filePath(QStringLiteral("moved.kvdb"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("mv"), {file, moved}), 0);
@@ -1234,7 +1234,7 @@ TEST_F(SharedFile, ACopyBesideASetOfAnyNameRefusesItsOpening)
     }
 }
 
-// korvane-sql bringing a log in from another disk, ended after it removed the kept
+// A program bringing a log in from another disk, ended after it removed the kept
 // log and before it named its copy beside the set as the set's log: the set is not
 // shown without those saves (refused in words that name the copy), and bringing the
 // copy in gives them back.
@@ -1243,15 +1243,9 @@ TEST_F(SharedFile, ATakeEndedAfterRemovingTheKeptLogLeavesTheSetRefusedUntilDone
     QString moved, kept;
     movedToAnotherDiskWhileOpen(moved, kept);
     if (IsSkipped() || HasFatalFailure()) return;
-    {
-        QProcess bring;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVANE_TEST_END_TAKING_LOG_AFTER_REMOVING"), QStringLiteral("1"));
-        bring.setProcessEnvironment(env);
-        bring.start(kvtsqltest::binDir() + "/korvane-sql", {QStringLiteral("--take-log"), kept, moved});
-        ASSERT_TRUE(bring.waitForFinished(120000));
-        ASSERT_EQ(bring.exitStatus(), QProcess::CrashExit) << bring.readAllStandardError().toStdString();
-    }
+    const kvtsqltest::Ended bring =
+        kvtsqltest::endedAt(moved, {QStringLiteral("--end-taking-log-after-removing")}, {QStringLiteral("take-log ") + kept});
+    ASSERT_TRUE(bring.killed) << bring.output.toStdString();
     ASSERT_FALSE(QFileInfo::exists(kept));
     const QStringList copies = keptLogs(moved);
     ASSERT_EQ(copies.size(), 1);
