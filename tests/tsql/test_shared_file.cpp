@@ -954,7 +954,7 @@ TEST_F(SharedFile, ASetAwayFromALogUnderANameNotInUtf8FindsAndTakesThatLog)
     const QString refused = runTool(moved, QStringLiteral("insert T values (3)"));
     EXPECT_TRUE(refused.contains("3906") && refused.contains("--take-log") && refused.contains(word)) << refused.toStdString();
     EXPECT_EQ(valuesIn(moved), values({1})) << "read as it lies";
-    EXPECT_EQ(kvtsql::logElsewhereName(moved), word) << "the login's warning names it so too";
+    EXPECT_EQ(kvtsql::logElsewhereName(moved), latin) << "the login's warning names it by its bytes too";
 
     QProcess take;
     take.setProcessChannelMode(QProcess::MergedChannels);
@@ -986,7 +986,7 @@ TEST_F(SharedFile, ASetReadAwayFromItsLogNamesItsOldNameAfterThatLogIsGone)
     const auto opened = kvtsql::Connection::open(moved);
     ASSERT_EQ(opened->readOnlyCause(), kvtsql::Connection::ReadOnlyCause::LogElsewhere);
     for (const char* suffix : {"-wal", "-shm"}) QFile::remove(file + QLatin1String(suffix));
-    EXPECT_EQ(kvtsql::logElsewhereName(moved), file);
+    EXPECT_EQ(kvtsql::logElsewhereName(moved), QFile::encodeName(file));
 }
 
 // A program killed as it began a log, before the log's header: the set is marked as
