@@ -142,6 +142,17 @@ protected:
         kept = logs.first();
     }
 
+    // A program saves 1, which is in the set once it ended, then another saves 2 and
+    // is killed: the 2 is a save left in the log beside the set's name.
+    void saveLeftInTheLog(const QString& set)
+    {
+        ASSERT_EQ(runTool(set, QStringLiteral("insert T values (1)")), "");
+        Session a(set);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+        a.kill();
+    }
+
     QTemporaryDir dir;
     QString file;
     std::unique_ptr<QTemporaryDir> otherDisk;
@@ -869,11 +880,7 @@ TEST_F(SharedFile, ASetAwayFromItsLogIsWrittenOnlyWhereItsOldFolderIsOnTheSameDi
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString set = folder + QStringLiteral("/set.kvdb"), moved = folder + QStringLiteral("/moved.kvdb");
         ASSERT_TRUE(QFile::copy(file, set));
-        ASSERT_EQ(runTool(set, QStringLiteral("insert T values (1)")), "");
-        Session a(set);
-        ASSERT_EQ(a.send("open"), "opened 0");
-        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-        a.kill();
+        ASSERT_NO_FATAL_FAILURE(saveLeftInTheLog(set));
         ASSERT_TRUE(QFile::rename(set, moved));
         for (const char* suffix : {"-wal", "-shm"}) ASSERT_TRUE(QFile::remove(set + QLatin1String(suffix)));
         const QByteArray name = QFile::encodeName(moved);
@@ -934,11 +941,7 @@ TEST(ShellWords, GiveTheNamesBytesBack)
 TEST_F(SharedFile, ASetAwayFromALogUnderANameNotInUtf8FindsAndTakesThatLog)
 {
     if (!keepAttributes(dir.path())) GTEST_SKIP() << "this file system keeps no marks";
-    ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
-    Session a(file);
-    ASSERT_EQ(a.send("open"), "opened 0");
-    ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-    a.kill();
+    ASSERT_NO_FATAL_FAILURE(saveLeftInTheLog(file));
     const QByteArray set = QFile::encodeName(file), latin = QFile::encodeName(dir.path()) + "/caf\xe9.kvdb";
     ASSERT_EQ(::rename((set + "-wal").constData(), (latin + "-wal").constData()), 0);
     ASSERT_EQ(::unlink((set + "-shm").constData()), 0);
@@ -976,11 +979,7 @@ TEST_F(SharedFile, ASetAwayFromALogUnderANameNotInUtf8FindsAndTakesThatLog)
 TEST_F(SharedFile, ASetReadAwayFromItsLogNamesItsOldNameAfterThatLogIsGone)
 {
     if (!keepAttributes(dir.path())) GTEST_SKIP() << "this file system keeps no marks";
-    ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
-    Session a(file);
-    ASSERT_EQ(a.send("open"), "opened 0");
-    ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-    a.kill();
+    ASSERT_NO_FATAL_FAILURE(saveLeftInTheLog(file));
     const QString moved = dir.filePath(QStringLiteral("moved.kvdb"));
     ASSERT_TRUE(QFile::rename(file, moved));
     const auto opened = kvtsql::Connection::open(moved);
@@ -1048,11 +1047,7 @@ TEST_F(SharedFile, ACopyIsOneOfTheFileUnderItsOldNameOnlyWhenThatFileCarriesItsT
 {
     makeOtherDisk(Marks);
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
-    Session a(file);
-    ASSERT_EQ(a.send("open"), "opened 0");
-    ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-    a.kill();
+    ASSERT_NO_FATAL_FAILURE(saveLeftInTheLog(file));
     const QString copy = other.filePath(QStringLiteral("copy.kvdb"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), file, copy}), 0);
     const QByteArray name = QFile::encodeName(file);
