@@ -348,6 +348,11 @@ TEST_F(LoginTest, ASetAwayFromALogUnderANameNotInUtf8ShowsThatNameAsTheShellGive
     const ssize_t length = ::getxattr(set.constData(), "user.korvane.logfile", record, sizeof record);
     if (length <= 16) GTEST_SKIP() << "this file system keeps no marks";
     ASSERT_EQ(::rename((set + "-wal").constData(), (latin + "-wal").constData()), 0);
+    // removed here: the test folder's removal reads names as text and would miss it
+    const struct Removed {
+        QByteArray name;
+        ~Removed() { ::unlink(name.constData()); }
+    } log{latin + "-wal"};
     ASSERT_EQ(::unlink((set + "-shm").constData()), 0);
     const QByteArray latinRecord = QByteArray(record, 16) + latin;
     ASSERT_EQ(::setxattr(set.constData(), "user.korvane.logfile", latinRecord.constData(), size_t(latinRecord.size()), 0), 0);
@@ -359,13 +364,13 @@ TEST_F(LoginTest, ASetAwayFromALogUnderANameNotInUtf8ShowsThatNameAsTheShellGive
     ASSERT_TRUE(SystemLogin());
     ASSERT_EQ(boxes.shown.size(), 1);
     const QString text = boxes.shown[0].text, word = kvtsql::shellWord(latin);
-    static const QRegularExpression names(QStringLiteral("从原名称(.+)被改名.*名为(.+)\\.moved-\\.\\.\\.; 被强行结束的程序留下(.+)\\), 再将"));
+    static const QRegularExpression names(QStringLiteral("从原名称(.+)被改名.*名为(.+); 被强行结束的程序留下(.+)\\), 再将"));
     const QRegularExpressionMatch shown = names.match(text);
     ASSERT_TRUE(shown.hasMatch()) << text.toStdString();
     const struct {
         int at;
         QByteArray named;
-    } cases[] = {{1, latin}, {2, latin + "-wal"}, {3, latin + "-wal"}};
+    } cases[] = {{1, latin}, {2, latin + "-wal.moved-..."}, {3, latin + "-wal"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(shown.captured(c.at).toStdString());
         EXPECT_TRUE(shown.captured(c.at).startsWith(word)) << "the shell word as it stands, in no quotes";
