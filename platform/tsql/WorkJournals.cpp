@@ -555,12 +555,17 @@ int workOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fl
 
 } // namespace
 
+namespace {
+std::atomic<int> budgetSet{0};
+} // namespace
+
 int workJournalMemory()
 {
-    bool ok = false;
-    const int bytes = qEnvironmentVariableIntValue("KORVANE_WORKTABLE_JOURNAL_MEMORY", &ok);
-    return ok && bytes > 0 ? bytes : defaultBudget;
+    const int bytes = budgetSet.load();
+    return bytes > 0 ? bytes : defaultBudget;
 }
+
+void setWorkJournalMemory(int bytes) { budgetSet = bytes > 0 ? bytes : 0; }
 
 const char* workJournalsVfs()
 {
