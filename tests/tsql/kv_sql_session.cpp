@@ -96,9 +96,11 @@ int main(int argc, char** argv)
                     return made && std::getline(std::cin, line) && line == "finish";
                 });
                 answer(built ? QStringLiteral("built") : QStringLiteral("not built"));
-            } else if (verb == QLatin1String("take-log")) {
-                // the name's bytes as they came, which need not be UTF-8
-                kvtsql::Connection::takeLog(QByteArray::fromStdString(line.substr(line.find(' ') + 1)), file);
+            } else if (verb == QLatin1String("take-log") && command.size() > verb.size()) {
+                // the name's bytes as they came after the verb and one space (a line
+                // may begin with spaces; a name may hold any), which need not be UTF-8
+                const std::string name = line.substr(line.find("take-log") + 9);
+                kvtsql::Connection::takeLog(QByteArray::fromStdString(name), file);
                 answer(QStringLiteral("taken"));
             } else if (verb == QLatin1String("touch")) {
                 touchFiles(file);
