@@ -96,7 +96,9 @@ private:
 
 // kv-sql-session given a kill point (as {"--end-after-log-mark", "2"}) and its
 // commands, run until it ends: whether the engine ended it at that point (SIGKILL,
-// not an end of its own), and what it wrote (its answers, then its errors).
+// not an end of its own) as it ran the last command (each one before it answered,
+// that one not: a kill as it opened the set, or as it closed it after the last
+// command, is not the one planned), and what it wrote (its answers, then its errors).
 struct Ended {
     bool killed = false;
     QString output;
@@ -108,8 +110,10 @@ inline Ended endedAt(const QString& file, const QStringList& killPoint, const QS
     for (const QString& command : commands) p.write(command.toUtf8() + '\n');
     p.closeWriteChannel();
     const bool ended = p.waitForFinished(120000);
-    return {ended && p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGKILL,
-            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    const QByteArray answers = p.readAllStandardOutput();
+    return {ended && p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGKILL
+                && answers.count('\n') == commands.size() - 1,
+            QString::fromUtf8(answers + p.readAllStandardError())};
 }
 
 // korvane-sql running one script on the file, started and left to run.
