@@ -173,14 +173,16 @@ void tellReadOnly(const QString& alias, const QString& location)
     case kvado::Driver::ReadOnlyCause::LogElsewhere: {
         // the way out, named as the engine's refusal of a write names it
         const QString set = QDir::toNativeSeparators(file.absoluteFilePath());
-        const QString oldName = QDir::toNativeSeparators(kvado::LogElsewhereName(location));
-        ShowWarning(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"的数据文件\"%s\"是在其最后保存的内容还在日志中时从原名称\"%s\"被改名、移动或复制到此处的, "
+        // an old name that is not UTF-8 stands as its shell word, outside quotes
+        const kvado::OldName oldName = kvado::LogElsewhereName(location);
+        ShowWarning(FormatMessage(QStringLiteral("您连接的ERP账套\"%s\"的数据文件\"%s\"是在其最后保存的内容还在日志中时从原名称%s被改名、移动或复制到此处的, "
                                                  "那个日志不在它旁边, 账套以只读方式打开: 可以查看数据, 但不能保存任何修改! "
-                                                 "请关闭仍以原名称打开账套的程序(日志随后保存在原名称旁, 名为\"%s-wal.moved-...\"; "
-                                                 "被强行结束的程序留下\"%s-wal\"), 再将该日志导入: korvane-sql --take-log 日志 %s。"
+                                                 "请关闭仍以原名称打开账套的程序(日志随后保存在原名称旁, 名为%s; "
+                                                 "被强行结束的程序留下%s), 再将该日志导入: korvane-sql --take-log 日志 %s。"
                                                  "如果日志已永久丢失, 删除账套的日志标记后即可按现状打开: "
                                                  "setfattr -x user.korvane.logfile %s"),
-                                  {alias, set, oldName, oldName, oldName, kvado::ShellWord(set), kvado::ShellWord(set)}));
+                                  {alias, set, oldName.quoted(), oldName.quoted(QStringLiteral("-wal.moved-...")),
+                                   oldName.quoted(QStringLiteral("-wal")), kvado::ShellWord(set), kvado::ShellWord(set)}));
         return;
     }
     }

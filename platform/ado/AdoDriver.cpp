@@ -398,13 +398,20 @@ std::unique_ptr<Driver> openDriver(const QString& connectionString, int loginTim
     throw DriverError({providerError(QStringLiteral("No provider for this connection string"))});
 }
 
-QString LogElsewhereName(const QString& databaseFile)
+QString OldName::quoted(const QString& tail) const
+{
+    return shellWord ? shown + tail : u'"' + QDir::toNativeSeparators(shown) + tail + u'"';
+}
+
+OldName LogElsewhereName(const QString& databaseFile)
 {
 #ifdef KV_HAVE_TSQL
-    return kvtsql::logElsewhereName(databaseFile);
+    const QByteArray name = kvtsql::logElsewhereName(databaseFile);
+    const QString shown = kvtsql::shownName(name);
+    return {shown, shown.toUtf8() != name};
 #else
     (void)databaseFile;
-    return QString();
+    return {};
 #endif
 }
 

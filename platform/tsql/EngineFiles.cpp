@@ -4,6 +4,7 @@
 #include "EngineImpl.h"
 #include "FileNames.h"
 #include "HeldFiles.h"
+#include "KillPoints.h"
 #include "LogMarks.h"
 
 #include <QDir>
@@ -395,8 +396,7 @@ void Connection::takeLog(const QByteArray& log, const QString& databaseFile)
             ::unlink(local.constData());
             cannotPlace(code);
         }
-        // the tests' kill between the removal of the kept log and the naming of its copy
-        if (qEnvironmentVariableIsSet("KORVANE_TEST_END_TAKING_LOG_AFTER_REMOVING")) ::raise(SIGKILL);
+        reached(KillPoint::TakingLogAfterRemoving);
         from = local;
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, wal.constData(), RENAME_NOREPLACE) != 0) cannotPlace(errno);
     }

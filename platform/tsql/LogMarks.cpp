@@ -559,12 +559,12 @@ QString logAwayRefusal(const QString& file, const QString& path)
         .arg(shellWord(file), quotedName(oldName));
 }
 
-QString logElsewhereName(const QString& databaseFile)
+QByteArray logElsewhereName(const QString& databaseFile)
 {
     // read from the record, not judged again: the program under the old name may
     // have ended since the set was opened, and the set is read as it lies all the same
     LogRecord record;
-    return readRecord(QFile::encodeName(realFilePath(databaseFile)), record) ? shownName(record.name) : QString();
+    return readRecord(QFile::encodeName(realFilePath(databaseFile)), record) ? record.name : QByteArray();
 }
 
 bool markWriteBack(int fd, bool underWay, const std::optional<LogSalts>& log, qint64 reached)

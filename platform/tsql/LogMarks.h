@@ -82,9 +82,10 @@ QString logAwayRefusal(const QString& file, const QString& path);
 
 // For a set at databaseFile read as it lies for that (Connection::ReadOnlyCause
 // LogElsewhere): the name it had, beside which the log of its last saves was
-// left, as its record names it, for the program to name the way out; empty for a
-// set without that record.
-QString logElsewhereName(const QString& databaseFile);
+// left, as its record names it, byte for byte (another program may have given it
+// in another encoding), for the program to name the way out; empty for a set
+// without that record.
+QByteArray logElsewhereName(const QString& databaseFile);
 
 // What tells a file system from any other beyond its device number, which a disk
 // mounted later may be given too: what Linux gives of its identity, as parts ('u'

@@ -15,6 +15,7 @@
 #include "WorkJournals.h"
 
 #include "FileLocks.h"
+#include "KillPoints.h"
 #include "LogMarks.h"
 
 #include <QtGlobal>
@@ -31,7 +32,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -300,24 +300,6 @@ sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<Counted*>(f)->re
 std::mutex databasesGuard;
 std::map<const char*, Counted*> databases;
 
-// The tests' kill between a mark and its header: KORVANE_TEST_END_AFTER_LOG_MARK=n
-// ends the process at once (SIGKILL) after its n-th mark of a log's generation.
-void endsAfterMark()
-{
-    static const int at = qEnvironmentVariableIntValue("KORVANE_TEST_END_AFTER_LOG_MARK");
-    static std::atomic<int> marks{0};
-    if (at > 0 && ++marks == at) ::raise(SIGKILL);
-}
-
-// The tests' kill inside a write-back: KORVANE_TEST_END_WRITING_BACK=n ends the
-// process at once (SIGKILL) after its n-th page written back into a file.
-void endsWritingBack()
-{
-    static const int at = qEnvironmentVariableIntValue("KORVANE_TEST_END_WRITING_BACK");
-    static std::atomic<int> pages{0};
-    if (at > 0 && ++pages == at) ::raise(SIGKILL);
-}
-
 // The generation of the log as its header stands on disk (none for a log without
 // a valid header, or none open).
 std::optional<LogSalts> generationOf(Counted* log)
@@ -341,7 +323,7 @@ int markBeforeHeader(Counted* log, const void* data)
     // found none of) has no generation before it
     if (before && *before == *next) before.reset();
     if (!markLogGeneration(log->file->markFd, *next, before)) return SQLITE_IOERR_WRITE;
-    endsAfterMark();
+    reached(KillPoint::AfterLogMark);
     return SQLITE_OK;
 }
 
@@ -381,7 +363,7 @@ int countedWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 of
     if (const int marked = markWriting(c); marked != SQLITE_OK) return marked;
     const int rc = c->real->pMethods->xWrite(c->real, data, amount, offset);
     if (rc == SQLITE_OK) count(c->kind, amount);
-    if (rc == SQLITE_OK && c->writingBack) endsWritingBack();
+    if (rc == SQLITE_OK && c->writingBack) reached(KillPoint::WritingBack);
     return rc;
 }
 
@@ -573,12 +555,17 @@ int workOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fl
 
 } // namespace
 
+namespace {
+std::atomic<int> budgetSet{0};
+} // namespace
+
 int workJournalMemory()
 {
-    bool ok = false;
-    const int bytes = qEnvironmentVariableIntValue("KORVANE_WORKTABLE_JOURNAL_MEMORY", &ok);
-    return ok && bytes > 0 ? bytes : defaultBudget;
+    const int bytes = budgetSet.load();
+    return bytes > 0 ? bytes : defaultBudget;
 }
+
+void setWorkJournalMemory(int bytes) { budgetSet = bytes > 0 ? bytes : 0; }
 
 const char* workJournalsVfs()
 {

@@ -22,9 +22,12 @@ enum class FileKind { Main, Log, WorkTables, Journals, SortFiles, Count };
 // default file system, so a file system set as the default later is wrapped too).
 const char* workJournalsVfs();
 
-// The memory one journal may take: 16 MiB, or the number of bytes in
-// KORVANE_WORKTABLE_JOURNAL_MEMORY when that is set (tests make it small to run
-// the journals through their files).
+// The memory one journal may take: 16 MiB, or what setWorkJournalMemory set.
 int workJournalMemory();
+
+// Another budget in bytes for the journals of this process (a test makes it small
+// to run them through their files; 0 gives back 16 MiB). Taken when the file system
+// is made, at the first connection: set it before that.
+void setWorkJournalMemory(int bytes);
 
 } // namespace kvtsql

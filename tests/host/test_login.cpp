@@ -4,6 +4,7 @@
 #include "../tsql/ProgramSessions.h"
 #include "AsNobody.h"
 #include "ErpLoginDialog.h"
+#include "FileNames.h"
 #include "NewAccountSet.h"
 #include "TsqlEngine.h"
 #include "ScriptedMessageBoxes.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -327,6 +331,73 @@ TEST_F(LoginTest, ASetRenamedAwayFromItsLastSavesSaysHowToBringThemIn)
     GlobalADOQuery->Close();
     EXPECT_TRUE(ExecSQLText(GlobalADOQuery, "update QZ_SYS_Users set UsrName=UsrName where UsrID='plan01'", false, false, false));
     SystemLogout();
+}
+
+// The same set, its old name one another program gave in Latin-1 (not UTF-8), with
+// what a shell reads as other than itself (quotes, a space, a dollar, a backslash, a
+// percent, a line break, a dash): the warning shows that name as the shell word that
+// gives its bytes back, outside quotes, so that each name it shows, pasted into a
+// shell, names the log there.
+TEST_F(LoginTest, ASetAwayFromALogUnderANameNotInUtf8ShowsThatNameAsTheShellGivesItBack)
+{
+    kvtsqltest::Session other(dbFile, QStringLiteral("kv-sql-session"));
+    ASSERT_EQ(other.send("open"), "opened 0");
+    ASSERT_EQ(other.send("exec 0 create table KeptSave (a int) insert KeptSave values (7)"), "ok");
+    other.kill();
+    // its log and its record of the name as that program left them
+    const QByteArray set = QFile::encodeName(dbFile), latin =
+        QFile::encodeName(dbDir.path()) + "/it's \"$HOME\" \\ %s\n-caf\xe9.kvdb";
+    char record[16 + 4096];
+    const ssize_t length = ::getxattr(set.constData(), "user.korvane.logfile", record, sizeof record);
+    if (length <= 16) GTEST_SKIP() << "this file system keeps no marks";
+    ASSERT_EQ(::rename((set + "-wal").constData(), (latin + "-wal").constData()), 0);
+    // removed here: the test folder's removal reads names as text and would miss it
+    const struct Removed {
+        QByteArray name;
+        ~Removed() { ::unlink(name.constData()); }
+    } log{latin + "-wal"};
+    ASSERT_EQ(::unlink((set + "-shm").constData()), 0);
+    const QByteArray latinRecord = QByteArray(record, 16) + latin;
+    ASSERT_EQ(::setxattr(set.constData(), "user.korvane.logfile", latinRecord.constData(), size_t(latinRecord.size()), 0), 0);
+    // the set's own name as the shell reads it other than itself too
+    const QString renamed = dbDir.filePath(QStringLiteral("it's \"$HOME\" \\ `x` 账套.kvdb"));
+    ASSERT_TRUE(QFile::rename(dbFile, renamed));
+    dbFile = renamed;
+    writeSilentLogin("plan01");
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(SystemLogin());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    const QString text = boxes.shown[0].text, word = kvtsql::shellWord(latin);
+    // each command, pasted into a shell, gives the set's name as its last word
+    static const QRegularExpression commands(QStringLiteral("(korvane-sql --take-log 日志 .+)。如果.*(setfattr -x user.korvane.logfile .+)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch given = commands.match(text);
+    ASSERT_TRUE(given.hasMatch()) << text.toStdString();
+    for (const int at : {1, 2}) {
+        SCOPED_TRACE(given.captured(at).toStdString());
+        QProcess shell;
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("korvane-sql() { printf '%s' \"${@: -1}\"; }; "
+                                                                                  "setfattr() { printf '%s' \"${@: -1}\"; }; ")
+                                                                       + given.captured(at)});
+        ASSERT_TRUE(shell.waitForFinished(60000));
+        EXPECT_EQ(shell.readAllStandardOutput(), QFile::encodeName(renamed));
+    }
+    static const QRegularExpression names(QStringLiteral("从原名称(.+)被改名.*名为(.+); 被强行结束的程序留下(.+)\\), 再将"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch shown = names.match(text);
+    ASSERT_TRUE(shown.hasMatch()) << text.toStdString();
+    const struct {
+        int at;
+        QByteArray named;
+    } cases[] = {{1, latin}, {2, latin + "-wal.moved-..."}, {3, latin + "-wal"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shown.captured(c.at).toStdString());
+        EXPECT_TRUE(shown.captured(c.at).startsWith(word)) << "the shell word as it stands, in no quotes";
+        QProcess shell;
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + shown.captured(c.at)});
+        ASSERT_TRUE(shell.waitForFinished(60000));
+        EXPECT_EQ(shell.readAllStandardOutput(), c.named) << "pasted into a shell, it names the old name's bytes";
+    }
 }
 
 // The account set's disk full: even opening it to read fails, and the login says

@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -90,6 +93,28 @@ public:
 private:
     QProcess p;
 };
+
+// kv-sql-session given a kill point (as {"--end-after-log-mark", "2"}) and its
+// commands, run until it ends: whether the engine ended it at that point (SIGKILL,
+// not an end of its own) as it ran the last command (each one before it answered,
+// that one not: a kill as it opened the set, or as it closed it after the last
+// command, is not the one planned), and what it wrote (its answers, then its errors).
+struct Ended {
+    bool killed = false;
+    QString output;
+};
+inline Ended endedAt(const QString& file, const QStringList& killPoint, const QStringList& commands)
+{
+    QProcess p;
+    p.start(binDir() + "/kv-sql-session", killPoint + QStringList{file});
+    for (const QString& command : commands) p.write(command.toUtf8() + '\n');
+    p.closeWriteChannel();
+    const bool ended = p.waitForFinished(120000);
+    const QByteArray answers = p.readAllStandardOutput();
+    return {ended && p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGKILL
+                && answers.count('\n') == commands.size() - 1,
+            QString::fromUtf8(answers + p.readAllStandardError())};
+}
 
 // korvane-sql running one script on the file, started and left to run.
 class Tool {

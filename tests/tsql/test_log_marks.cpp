@@ -255,15 +255,9 @@ TEST_F(LogMarks, AKeptLogIsBroughtOnlyIntoItsOwnSet)
 TEST_F(LogMarks, AKillBetweenTheMarkAndTheLogsHeaderLosesNothing)
 {
     auto killedAtMark = [&](int mark, const QString& script) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVANE_TEST_END_AFTER_LOG_MARK"), QString::number(mark));
-        p.setProcessEnvironment(env);
-        p.start(kvtsqltest::binDir() + "/korvane-sql", {set});
-        p.write(script.toUtf8());
-        p.closeWriteChannel();
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAllStandardError().toStdString();
+        const kvtsqltest::Ended ended = kvtsqltest::endedAt(set, {QStringLiteral("--end-after-log-mark"), QString::number(mark)},
+                                                            {QStringLiteral("open"), QStringLiteral("exec 0 ") + script});
+        ASSERT_TRUE(ended.killed) << ended.output.toStdString();
         ASSERT_TRUE(QFileInfo::exists(set + "-wal"));
     };
     // the first commit marks a log made anew, and the program ends before its header
@@ -532,16 +526,11 @@ TEST_F(LogMarks, AKillInsideAWriteBackIsRecoveredButNeverReplayedOverABackup)
             for (const char* beside : {"-wal", "-shm"}) QFile::remove(set + QLatin1String(beside));
             QFile::remove(set);
             shell("cp", {"-a", grown, set});
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("KORVANE_TEST_END_WRITING_BACK"), QString::number(page));
-            p.setProcessEnvironment(env);
-            p.start(kvtsqltest::binDir() + "/korvane-sql", {set});
-            p.write("begin tran declare @i int set @i = 0 "
-                    "while @i < 1500 begin insert B values (replicate('y', 3000)) set @i = @i + 1 end commit");
-            p.closeWriteChannel();
-            ASSERT_TRUE(p.waitForFinished(120000));
-            ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAllStandardError().toStdString();
+            const kvtsqltest::Ended ended = kvtsqltest::endedAt(
+                set, {QStringLiteral("--end-writing-back"), QString::number(page)},
+                {QStringLiteral("open"), QStringLiteral("exec 0 begin tran declare @i int set @i = 0 while @i < 1500 begin "
+                                                        "insert B values (replicate('y', 3000)) set @i = @i + 1 end commit")});
+            ASSERT_TRUE(ended.killed) << ended.output.toStdString();
             ASSERT_TRUE(QFileInfo::exists(set + "-wal"));
             if (copiedOver) {
                 shell("cp", {backup, set});

@@ -142,6 +142,17 @@ protected:
         kept = logs.first();
     }
 
+    // A program saves 1, which is in the set once it ended, then another saves 2 and
+    // is killed: the 2 is a save left in the log beside the set's name.
+    void saveLeftInTheLog(const QString& set)
+    {
+        ASSERT_EQ(runTool(set, QStringLiteral("insert T values (1)")), "");
+        Session a(set);
+        ASSERT_EQ(a.send("open"), "opened 0");
+        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
+        a.kill();
+    }
+
     QTemporaryDir dir;
     QString file;
     std::unique_ptr<QTemporaryDir> otherDisk;
@@ -869,11 +880,7 @@ TEST_F(SharedFile, ASetAwayFromItsLogIsWrittenOnlyWhereItsOldFolderIsOnTheSameDi
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString set = folder + QStringLiteral("/set.kvdb"), moved = folder + QStringLiteral("/moved.kvdb");
         ASSERT_TRUE(QFile::copy(file, set));
-        ASSERT_EQ(runTool(set, QStringLiteral("insert T values (1)")), "");
-        Session a(set);
-        ASSERT_EQ(a.send("open"), "opened 0");
-        ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-        a.kill();
+        ASSERT_NO_FATAL_FAILURE(saveLeftInTheLog(set));
         ASSERT_TRUE(QFile::rename(set, moved));
         for (const char* suffix : {"-wal", "-shm"}) ASSERT_TRUE(QFile::remove(set + QLatin1String(suffix)));
         const QByteArray name = QFile::encodeName(moved);
@@ -934,11 +941,7 @@ TEST(ShellWords, GiveTheNamesBytesBack)
 TEST_F(SharedFile, ASetAwayFromALogUnderANameNotInUtf8FindsAndTakesThatLog)
 {
     if (!keepAttributes(dir.path())) GTEST_SKIP() << "this file system keeps no marks";
-    ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
-    Session a(file);
-    ASSERT_EQ(a.send("open"), "opened 0");
-    ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-    a.kill();
+    ASSERT_NO_FATAL_FAILURE(saveLeftInTheLog(file));
     const QByteArray set = QFile::encodeName(file), latin = QFile::encodeName(dir.path()) + "/caf\xe9.kvdb";
     ASSERT_EQ(::rename((set + "-wal").constData(), (latin + "-wal").constData()), 0);
     ASSERT_EQ(::unlink((set + "-shm").constData()), 0);
@@ -954,7 +957,7 @@ TEST_F(SharedFile, ASetAwayFromALogUnderANameNotInUtf8FindsAndTakesThatLog)
     const QString refused = runTool(moved, QStringLiteral("insert T values (3)"));
     EXPECT_TRUE(refused.contains("3906") && refused.contains("--take-log") && refused.contains(word)) << refused.toStdString();
     EXPECT_EQ(valuesIn(moved), values({1})) << "read as it lies";
-    EXPECT_EQ(kvtsql::logElsewhereName(moved), word) << "the login's warning names it so too";
+    EXPECT_EQ(kvtsql::logElsewhereName(moved), latin) << "the login's warning names it by its bytes too";
 
     QProcess take;
     take.setProcessChannelMode(QProcess::MergedChannels);
@@ -976,17 +979,13 @@ TEST_F(SharedFile, ASetAwayFromALogUnderANameNotInUtf8FindsAndTakesThatLog)
 TEST_F(SharedFile, ASetReadAwayFromItsLogNamesItsOldNameAfterThatLogIsGone)
 {
     if (!keepAttributes(dir.path())) GTEST_SKIP() << "this file system keeps no marks";
-    ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
-    Session a(file);
-    ASSERT_EQ(a.send("open"), "opened 0");
-    ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-    a.kill();
+    ASSERT_NO_FATAL_FAILURE(saveLeftInTheLog(file));
     const QString moved = dir.filePath(QStringLiteral("moved.kvdb"));
     ASSERT_TRUE(QFile::rename(file, moved));
     const auto opened = kvtsql::Connection::open(moved);
     ASSERT_EQ(opened->readOnlyCause(), kvtsql::Connection::ReadOnlyCause::LogElsewhere);
     for (const char* suffix : {"-wal", "-shm"}) QFile::remove(file + QLatin1String(suffix));
-    EXPECT_EQ(kvtsql::logElsewhereName(moved), file);
+    EXPECT_EQ(kvtsql::logElsewhereName(moved), QFile::encodeName(file));
 }
 
 // A program killed as it began a log, before the log's header: the set is marked as
@@ -999,9 +998,9 @@ TEST_F(SharedFile, ASetMovedAwayFromALogBegunButEmptyIsWrittenOnceThatLogIsBroug
     makeOtherDisk(Marks);
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
-    qputenv("KORVANE_TEST_END_AFTER_LOG_MARK", "1");
-    runTool(file, QStringLiteral("insert T values (2)"));
-    qunsetenv("KORVANE_TEST_END_AFTER_LOG_MARK");
+    const kvtsqltest::Ended ended = kvtsqltest::endedAt(file, {QStringLiteral("--end-after-log-mark"), QStringLiteral("1")},
+                                                        {QStringLiteral("open"), QStringLiteral("exec 0 insert T values (2)")});
+    ASSERT_TRUE(ended.killed) << ended.output.toStdString();
     ASSERT_EQ(QFileInfo(file + QStringLiteral("-wal")).size(), 0) << "killed before the log's header";
     const QString moved = other.filePath(QStringLiteral("moved.kvdb"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("mv"), {file, moved}), 0);
@@ -1048,11 +1047,7 @@ TEST_F(SharedFile, ACopyIsOneOfTheFileUnderItsOldNameOnlyWhenThatFileCarriesItsT
 {
     makeOtherDisk(Marks);
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(runTool(file, QStringLiteral("insert T values (1)")), "");
-    Session a(file);
-    ASSERT_EQ(a.send("open"), "opened 0");
-    ASSERT_EQ(a.send("exec 0 insert T values (2)"), "ok");
-    a.kill();
+    ASSERT_NO_FATAL_FAILURE(saveLeftInTheLog(file));
     const QString copy = other.filePath(QStringLiteral("copy.kvdb"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), file, copy}), 0);
     const QByteArray name = QFile::encodeName(file);
@@ -1234,7 +1229,7 @@ TEST_F(SharedFile, ACopyBesideASetOfAnyNameRefusesItsOpening)
     }
 }
 
-// korvane-sql bringing a log in from another disk, ended after it removed the kept
+// A program bringing a log in from another disk, ended after it removed the kept
 // log and before it named its copy beside the set as the set's log: the set is not
 // shown without those saves (refused in words that name the copy), and bringing the
 // copy in gives them back.
@@ -1243,15 +1238,9 @@ TEST_F(SharedFile, ATakeEndedAfterRemovingTheKeptLogLeavesTheSetRefusedUntilDone
     QString moved, kept;
     movedToAnotherDiskWhileOpen(moved, kept);
     if (IsSkipped() || HasFatalFailure()) return;
-    {
-        QProcess bring;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVANE_TEST_END_TAKING_LOG_AFTER_REMOVING"), QStringLiteral("1"));
-        bring.setProcessEnvironment(env);
-        bring.start(kvtsqltest::binDir() + "/korvane-sql", {QStringLiteral("--take-log"), kept, moved});
-        ASSERT_TRUE(bring.waitForFinished(120000));
-        ASSERT_EQ(bring.exitStatus(), QProcess::CrashExit) << bring.readAllStandardError().toStdString();
-    }
+    const kvtsqltest::Ended bring =
+        kvtsqltest::endedAt(moved, {QStringLiteral("--end-taking-log-after-removing")}, {QStringLiteral("take-log ") + kept});
+    ASSERT_TRUE(bring.killed) << bring.output.toStdString();
     ASSERT_FALSE(QFileInfo::exists(kept));
     const QStringList copies = keptLogs(moved);
     ASSERT_EQ(copies.size(), 1);

@@ -1,9 +1,10 @@
 // The work tables' journals: held in memory up to their budget, then in a
 // temporary file of their own. The program runs twice (tests/tsql/CMakeLists.txt):
 // with the budget as the engine sets it, where these journals never leave memory,
-// and with KORVANE_WORKTABLE_JOURNAL_MEMORY at 1 MiB, where every one of them
-// goes on in its file. Both must undo and keep exactly the same.
+// and (built with KV_SMALL_JOURNAL_BUDGET) with a budget of 1 MiB, where every one
+// of them goes on in its file. Both must undo and keep exactly the same.
 #include "TsqlTestUtil.h"
+#include "WorkJournals.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -13,7 +14,13 @@ using namespace kvtsqltest;
 
 namespace {
 
-bool smallBudget() { return qEnvironmentVariableIsSet("KORVANE_WORKTABLE_JOURNAL_MEMORY"); }
+#ifdef KV_SMALL_JOURNAL_BUDGET
+constexpr bool smallBudget = true;
+// set before the first connection, which makes the file system with its budget
+[[maybe_unused]] const bool budgetSet = (setWorkJournalMemory(1024 * 1024), true);
+#else
+constexpr bool smallBudget = false;
+#endif
 
 // Files this process holds open that no name leads to any more (SQLite's
 // temporary files are unlinked as soon as they are made).
@@ -61,7 +68,7 @@ TEST(TsqlWorkJournals, ALargeTransactionOnWorkTablesIsUndoneOrKeptWhole)
     EXPECT_EQ(db.rows(kState), QStringList{QStringLiteral("3000|4498500|3600000|z|z")});
     db.ok("rollback");
     EXPECT_EQ(db.rows(kState), QStringList{original}) << "the rollback restores every row";
-    if (smallBudget())
+    if (smallBudget)
         EXPECT_EQ(during, before + 1) << "beyond its budget the journal goes on in a file";
     else
         EXPECT_EQ(during, before) << "within its budget the journal stays in memory";
