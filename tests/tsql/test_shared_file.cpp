@@ -882,11 +882,15 @@ TEST_F(SharedFile, ASetAwayFromItsLogIsWrittenOnlyWhereItsOldFolderIsOnTheSameDi
         ASSERT_TRUE(QFile::copy(file, set));
         ASSERT_NO_FATAL_FAILURE(saveLeftInTheLog(set));
         ASSERT_TRUE(QFile::rename(set, moved));
-        for (const char* suffix : {"-wal", "-shm"}) ASSERT_TRUE(QFile::remove(set + QLatin1String(suffix)));
+        for (const char* suffix : {"-wal", "-shm"}) {
+            ASSERT_TRUE(QFile::remove(set + QLatin1String(suffix)));
+        }
         const QByteArray name = QFile::encodeName(moved);
         if (::getxattr(name.constData(), "user.korvane.logfs", nullptr, 0) <= 0)
             GTEST_SKIP() << "this file system tells nothing of itself beyond its device number";
-        if (c.recorded && c.recorded->isEmpty()) ASSERT_EQ(::removexattr(name.constData(), "user.korvane.logfs"), 0);
+        if (c.recorded && c.recorded->isEmpty()) {
+            ASSERT_EQ(::removexattr(name.constData(), "user.korvane.logfs"), 0);
+        }
         if (c.recorded && !c.recorded->isEmpty()) {
             char numbers[16 + 4096];
             ASSERT_GT(::getxattr(name.constData(), "user.korvane.logfile", numbers, sizeof numbers), 16);
@@ -1033,7 +1037,9 @@ TEST_F(SharedFile, ACopyTakenWithItsMarksWhileItsLogHoldsSavesIsWrittenAsAnyCopy
         ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), file, copy}), 0);
         EXPECT_EQ(runTool(copy, QStringLiteral("insert T values (3)")), "") << "the copy is written";
         EXPECT_EQ(valuesIn(copy), values({1, 3}));
-        if (!killed) EXPECT_EQ(a.end(), 0);
+        if (!killed) {
+            EXPECT_EQ(a.end(), 0);
+        }
         EXPECT_EQ(valuesIn(file), values({1, 2})) << "the set has every acknowledged save";
         EXPECT_EQ(runTool(file, QStringLiteral("insert T values (4)")), "") << "and saving goes on";
     }
@@ -1106,9 +1112,15 @@ TEST_F(SharedFile, ASetAwayFromItsLogIsWrittenOnlyOnceNoLogOfItIsLeft)
         else a.kill();
         if (c.gone == LogRemoved)
             for (const char* suffix : {"-wal", "-shm"}) QFile::remove(set + QLatin1String(suffix));
-        if (c.gone == FolderRemoved) ASSERT_TRUE(QDir(folder).removeRecursively());
-        if (c.way == Restored) ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), away, set}), 0);
-        if (c.way == MovedBack) ASSERT_EQ(QProcess::execute(QStringLiteral("mv"), {away, set}), 0);
+        if (c.gone == FolderRemoved) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+        if (c.way == Restored) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), away, set}), 0);
+        }
+        if (c.way == MovedBack) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("mv"), {away, set}), 0);
+        }
         const QString open = c.way == Moved ? away : set;
         const QString answer = runTool(open, QStringLiteral("insert T values (3)"));
         if (c.written) {
