@@ -189,17 +189,11 @@ void resultIntegerOfText(sqlite3_context* ctx, const QString& text, int precisio
         sqlite3_result_int64(ctx, v);
         return;
     }
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!digits.match(s).hasMatch())
+    if (integerTextOverflow(text, precision, QLatin1String(source), number, message))
+        resultError(ctx, number, message);
+    else
         resultError(ctx, 245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
                                   .arg(QLatin1String(source), text, integerTypeName(precision)));
-    else if (precision == 19)
-        resultError(ctx, 8114, QStringLiteral("Error converting data type %1 to bigint.").arg(QLatin1String(source)));
-    else if (precision == 10)
-        resultError(ctx, 248, QStringLiteral("The conversion of the %1 value '%2' overflowed an int column.").arg(QLatin1String(source), text));
-    else
-        resultError(ctx, 244, QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column. Use a larger integer column.")
-                                  .arg(QLatin1String(source), text, precision == 3 ? "INT1" : "INT2"));
 }
 
 // kv_money(x, type): a decimal as 'money' or 'smallmoney', within that type's range.
@@ -996,6 +990,30 @@ QString valueTooLongMessage()
 QString integerOverflowMessage(int precision)
 {
     return QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(precision == 19 ? "bigint" : "int");
+}
+
+bool integerTextOverflow(const QString& text, int precision, const QString& source, int& number, QString& message)
+{
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString s = text.trimmed();
+    if (!digits.match(s).hasMatch()) return false;
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    int inRange = 0;
+    QString unused;
+    if (ok && !integerOutOfRange(v, precision, inRange, unused)) return false;
+    if (precision == 19) {
+        number = 8114;
+        message = QStringLiteral("Error converting data type %1 to bigint.").arg(source);
+    } else if (precision == 10 || precision == 0) {
+        number = 248;
+        message = QStringLiteral("The conversion of the %1 value '%2' overflowed an int column.").arg(source, text);
+    } else {
+        number = 244;
+        message = QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column. Use a larger integer column.")
+                      .arg(source, text, precision == 3 ? "INT1" : "INT2");
+    }
+    return true;
 }
 
 bool integerOutOfRange(long long v, int precision, int& number, QString& message)

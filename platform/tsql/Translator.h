@@ -155,6 +155,10 @@ private:
     // A conversion the server does not make at all (529): a binary value to a float, a
     // date or time to or from a number.
     static void refuseConversion(const TypeInfo& from, const TypeInfo& to, const QString& toName);
+    // A value of type from taken as type to where no conversion is written (isnull's
+    // second argument, a case's results, coalesce's arguments): a number and a date, a
+    // time or a datetime2 never convert to each other, 206.
+    static void refuseImplicitDate(const TypeInfo& from, const TypeInfo& to);
     // attempt: try_cast's conversion, NULL for a value that does not convert
     QString cast(const QString& sql, const TypeInfo& from, const TypeInfo& to, const QString& style, bool attempt = false);
     QString comparison(const QString& op, const ExprP& a, const ExprP& b, const Scope& scope);

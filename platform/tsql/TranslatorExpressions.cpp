@@ -67,6 +67,15 @@ QString Translator::collated(const QString& sql, const TypeInfo& t, const ExprP&
 // money, smallmoney, integer, bit), wide enough for every one of them; unknown when none
 // is a number. Money met with a whole number or a bit stays money (smallmoney when every
 // money among them is smallmoney); met with a decimal it is a decimal holding its digits.
+// The first of a case's results or coalesce's arguments that is a date, a time or a
+// datetime2 (none: an unknown type), the type any number among them would be taken as.
+static TypeInfo dateAmong(const QList<TypeInfo>& types)
+{
+    for (const TypeInfo& t : types)
+        if (t.dateForm) return t;
+    return TypeInfo();
+}
+
 static TypeInfo highestNumber(const QList<TypeInfo>& types)
 {
     auto rank = [](const TypeInfo& t) {
@@ -232,6 +241,11 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
         if (dateA && tb.type == SqlType::Text) sb = dateOfText(sb, ta, tb), tb = ta;
         else if (dateB && ta.type == SqlType::Text) sa = dateOfText(sa, tb, ta), ta = tb;
         if (ta.type == SqlType::DateTime && tb.type == SqlType::DateTime) {
+            // a date, a time or a datetime2 is never reckoned with a datetime or a
+            // smalldatetime: the two types are named in the order written
+            if (!ta.dateForm != !tb.dateForm)
+                raise(402, QStringLiteral("The data types %1 and %2 are incompatible in the %3 operator.")
+                               .arg(typeName(ta), typeName(tb), operatorNames.value(op)));
             if (ta.dateForm || tb.dateForm)
                 raise(8117, QStringLiteral("Operand data type %1 is invalid for %2 operator.")
                                 .arg(typeName(ta.dateForm ? ta : tb), operatorNames.value(op)));
@@ -495,6 +509,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             s += " " + operand;
         }
         TypeInfo result;
+        QList<TypeInfo> results;
         for (int i = first, k = 0; i < pairsEnd; i += 2, ++k) {
             TypeInfo tt;
             const TypeInfo& wt = whenTypes[k];
@@ -503,13 +518,16 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             else if (e.hasOperand && opType.type == SqlType::Decimal && wt.numeric()) w = "dec_text(" + w + ")";
             QString t = expr(e.args[i + 1], scope, tt);
             result = resultMet(result, tt);
+            results << tt;
             s += " WHEN " + w + " THEN " + t;
         }
         if (e.hasElse) {
             TypeInfo et;
             s += " ELSE " + expr(e.args.last(), scope, et);
             result = resultMet(result, et);
+            results << et;
         }
+        for (const TypeInfo& rt : results) refuseImplicitDate(rt, dateAmong(results));
         type = result;
         return s + " END";
     }
@@ -693,6 +711,12 @@ void Translator::refuseConversion(const TypeInfo& from, const TypeInfo& to, cons
         raise(529, QStringLiteral("Explicit conversion from data type %1 to %2 is not allowed.").arg(typeName(from), toName));
 }
 
+void Translator::refuseImplicitDate(const TypeInfo& from, const TypeInfo& to)
+{
+    if ((from.dateForm && to.numeric()) || (to.dateForm && from.numeric()))
+        raise(206, QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(typeName(from), typeName(to)));
+}
+
 void Translator::refuseImplicitBinary(const TypeInfo& from, const TypeInfo& to)
 {
     if (from.type != SqlType::Text || to.type != SqlType::Binary) return;
@@ -718,11 +742,14 @@ QString moneyOf(const QString& sql, const TypeInfo& from, const TypeInfo& to, bo
 }
 
 // A date and time value of type from as a text, in the style given (none: its type's
-// own form: style 0 for a datetime, yyyy-mm-dd for a date, hh:mm:ss.nnnnnnn for a time).
+// own form: style 0 for a datetime, yyyy-mm-dd for a date, hh:mm:ss.nnnnnnn for a time,
+// yyyy-mm-dd hh:mm:ss.nnnnnnn for a datetime2, the seconds' decimals to the type's scale).
 static QString dateText(const QString& sql, const TypeInfo& from, const QString& style = QString())
 {
-    if (!style.isEmpty()) return "kv_datestr(" + sql + ", " + style + ")";
-    if (from.dateForm) return "kv_datestr(" + sql + ", NULL, '" + QChar::fromLatin1(from.dateForm) + "')";
+    const QString form = from.dateForm ? ", '" + QString(QChar::fromLatin1(from.dateForm)) + "'" : QString();
+    const QString decimals = from.dateForm == '2' || from.dateForm == 't' ? ", " + QString::number(from.scale) : QString();
+    if (!style.isEmpty()) return "kv_datestr(" + sql + ", " + style + form + decimals + ")";
+    if (from.dateForm) return "kv_datestr(" + sql + ", NULL" + form + decimals + ")";
     return "kv_datestr(" + sql + ")";
 }
 
@@ -965,6 +992,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     if (n == "isnull") {
         args(2, 2);
         type = t[0].known() ? t[0] : t[1];
+        refuseImplicitDate(t[1], t[0]);
         passOn(type, t[0]);
         passOn(type, t[1]);
         QString second = a[1];
@@ -973,10 +1001,16 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         else if (t[0].numeric() && t[1].type == SqlType::Text) second = valueMet(second, t[1], t[0]);
         // a date's isnull is a date: a datetime in its place keeps its day alone
         else if (t[0].dateForm == 'd' && t[1].type == SqlType::DateTime && t[1].dateForm != 'd') second = "kv_dt(" + second + ", 'date')";
+        // a text in a shorter text's place is cut to its length, as a cast cuts it (a
+        // number too long for it is '*' or the cast's error)
+        else if (t[0].type == SqlType::Text && t[0].size > 0 && t[1].known()
+                 && !(t[1].type == SqlType::Text && t[1].size > 0 && t[1].size <= t[0].size))
+            second = cast(second, t[1], t[0], QString());
         return "ifnull(" + a[0] + ", " + second + ")";
     }
     if (n == "coalesce") {
         args(1, 100);
+        for (const TypeInfo& ti : t) refuseImplicitDate(ti, dateAmong(t));
         for (const TypeInfo& ti : t) type = resultMet(type, ti);
         if (a.size() == 1) return a[0];
         return call("coalesce");

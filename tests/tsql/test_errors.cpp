@@ -51,6 +51,21 @@ TEST(TsqlErrors, ABatchThatDoesNotCompileRunsNothing)
         {"a text less a date", "insert E values (2, 'b') declare @d date = '20260301' select '1' - @d", 8117,
          "Operand data type date is invalid for subtract operator."},
         {"a time plus a time", "insert E values (2, 'b') declare @t time = '10:00' select @t + @t", 8117},
+        // a date, a time or a datetime2 is never reckoned with a datetime or a smalldatetime
+        {"a date plus a datetime", "insert E values (2, 'b') declare @d date = '20260301', @t datetime = '20260301' select @d + @t",
+         402, "The data types date and datetime are incompatible in the add operator."},
+        {"a datetime less a time", "insert E values (2, 'b') declare @t time = '10:00' select getdate() - @t", 402,
+         "The data types datetime and time are incompatible in the subtract operator."},
+        {"a smalldatetime plus a datetime2", "insert E values (2, 'b') declare @d datetime2 = '20260301' "
+         "select cast('20260301' as smalldatetime) + @d", 402,
+         "The data types smalldatetime and datetime2 are incompatible in the add operator."},
+        // nor taken as a number, nor a number as one, where no conversion is written
+        {"a case of a datetime2 or a number", "insert E values (2, 'b') declare @d datetime2 = '20260301' "
+         "select case when id = 1 then @d else 1 end from E", 206, "Operand type clash: int is incompatible with datetime2"},
+        {"a case of a number or a time", "insert E values (2, 'b') declare @t time = '10:00' "
+         "select case id when 1 then 1.5 when 2 then null else @t end from E", 206, "Operand type clash: numeric is incompatible with time"},
+        {"coalesce of a date and a number", "insert E values (2, 'b') declare @d date = '20260301' select coalesce(@d, 0e0)", 206,
+         "Operand type clash: float is incompatible with date"},
     };
     for (const Case& c : cases) {
         ScratchDb db;
