@@ -196,6 +196,13 @@ void resultIntegerOfText(sqlite3_context* ctx, const QString& text, int precisio
                                   .arg(QLatin1String(source), text, integerTypeName(precision)));
 }
 
+// kv_subquery_rows(): the error of a subquery used as a value that gave more than one row.
+void fnSubqueryRows(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultError(ctx, 512, QStringLiteral("Subquery returned more than 1 value. This is not permitted when the subquery follows "
+                                         "=, !=, <, <= , >, >= or when the subquery is used as an expression."));
+}
+
 // kv_money(x, type): a decimal as 'money' or 'smallmoney', within that type's range.
 void fnMoney(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -1067,6 +1074,7 @@ void registerFunctions(sqlite3* db)
     fn<fnBinOf>(db, "kv_binof", -1);
     fn<fnBinFit>(db, "kv_binfit", 4);
     fn<fnMoney>(db, "kv_money", 2);
+    fn<fnSubqueryRows>(db, "kv_subquery_rows", 0, false);   // called only where a subquery gave rows too many
     attemptFn<fnMoney>(db, "kv_try_money", 2);
     fn<fnMoneyText>(db, "kv_moneytext", 1);
     fn<fnMoneyText>(db, "kv_moneytext", 2);

@@ -148,6 +148,9 @@ private:
 
     QString selectSql(const Select& s, const Scope* parent, QList<OutputColumn>* cols, bool* colsKnown);
     QString branchSql(const Select& s, const Scope* parent, QList<OutputColumn>* cols, bool* colsKnown, bool withOrder);
+    // A scalar subquery as a value: more than one row is error 512, as the server
+    // answers it, never the first row taken.
+    QString scalarSubquery(const Select& s, const Scope& scope, TypeInfo& type);
     QString fromSql(const TableRefP& t, Scope& scope);
     QString expr(const ExprP& e, const Scope& scope, TypeInfo& type);
     QString cond(const ExprP& e, const Scope& scope);
@@ -243,6 +246,9 @@ private:
     QList<QVariant> m_params;
     QHash<QString, int> m_varIndex;
     bool m_inlineOnly = false;
+    // set by scalarSubquery: the next branch translated names its first column "kv one"
+    // where it has no name, so the rows it gives can be counted around it
+    bool m_nameFirstColumn = false;
     QList<ParamSource> m_sources;
     QHash<const Expr*, int> m_literalIndex;
     bool m_cacheable = true;

@@ -560,13 +560,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         }
         return cast(inner, from, to, style, attempt);
     }
-    case EK::Subquery: {
-        QList<OutputColumn> cols;
-        bool known = false;
-        QString s = selectSql(*e.sel, &scope, &cols, &known);
-        if (known && !cols.isEmpty()) type = cols[0].type;
-        return "(" + s + ")";
-    }
+    case EK::Subquery: return scalarSubquery(*e.sel, scope, type);
     case EK::Exists: {
         type = bitType();
         QList<OutputColumn> cols;

@@ -139,6 +139,52 @@ TEST(TsqlErrors, OverflowAndTruncationSetError)
     }
 }
 
+// A subquery used as a value that gives more than one row is 512: the statement ends
+// and changes nothing, the batch goes on; one that gives one row or none is its value.
+TEST(TsqlErrors, ASubqueryUsedAsAValueGivesOneRowAtMost)
+{
+    struct Case {
+        const char* what;
+        const char* sql;
+        int number;          // 0: no error
+        const char* after;   // select run after the statement
+    };
+    const Case cases[] = {
+        {"in a select list", "select (select name from E) select @@error, 1", 512, "512|1"},
+        {"compared in a filter", "select id from E where id = (select id from E where id > 0) select @@error, 1", 512, "512|1"},
+        {"correlated, several rows for one outer row",
+         "select (select e2.name from E e2 where e2.id >= e1.id) from E e1 select @@error, 1", 512, "512|1"},
+        {"set to a variable, which keeps its value", "declare @v int = 7 set @v = (select id from E) select @@error, @v", 512,
+         "512|7"},
+        {"in an update, which changes nothing", "update E set name = (select name from E e2 where e2.id <> 0) select @@error, "
+         "count(*) from E where name = 'a'", 512, "512|1"},
+        {"in an insert, which adds nothing", "insert E select 9, (select name from E) select @@error, count(*) from E", 512, "512|2"},
+        // one row or none is the value
+        {"one row of several correlated", "select @@error, (select e2.name from E e2 where e2.id = e1.id) from E e1 where id = 2", 0,
+         "0|b"},
+        {"no row is NULL", "select @@error, isnull((select name from E where id = 9), 'none')", 0, "0|none"},
+        {"an expression of one row", "select @@error, (select id * 10 from E where name = 'b')", 0, "0|20"},
+        // a query that gives one row whatever the table holds
+        {"top 1 and an aggregate", "select (select top 1 id from E order by id desc), (select count(*) from E), (select max(name) from E)",
+         0, "2|2|b"},
+    };
+    for (const Case& c : cases) {
+        ScratchDb db;
+        db.ok(kFixture);
+        db.ok("insert E values (2, 'b')");
+        BatchResult r = db.conn->execute(QString::fromUtf8(c.sql));
+        if (c.number) {
+            ASSERT_EQ(r.errors.size(), 1) << c.what << ": " << errorsOf(r).toStdString();
+            EXPECT_EQ(r.errors[0].number, c.number) << c.what << ": " << errorsOf(r).toStdString();
+        } else {
+            EXPECT_TRUE(r.errors.isEmpty()) << c.what << ": " << errorsOf(r).toStdString();
+        }
+        ASSERT_FALSE(r.resultSets.isEmpty()) << c.what;
+        EXPECT_EQ(rowsOf(r.resultSets.last()), QStringList{c.after}) << c.what;
+        EXPECT_EQ(db.rows("select id, name from E order by id"), (QStringList{"1|a", "2|b"})) << c.what;
+    }
+}
+
 TEST(TsqlErrors, TruncationMessage)
 {
     ScratchDb db;
