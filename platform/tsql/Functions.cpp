@@ -319,6 +319,58 @@ void fnToInt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
 }
 
+// kv_intchain(precision, ops, x0, x1, ...): whole numbers of the integer type of that
+// precision (10 int, 19 bigint) reckoned left to right, x0 ops[0] x1 ops[1] x2..., each
+// step checked against the type (8115 beyond it, as the server checks every operation),
+// NULL from the first NULL on (an overflow before it is still one). An operand that is no whole number (a text, a float)
+// makes the chain SQLite's own arithmetic in floats, checked at its end as kv_toint
+// checks a float.
+void fnIntChain(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc < 3) { sqlite3_result_null(ctx); return; }
+    const int precision = sqlite3_value_int(argv[0]);
+    const QByteArray ops(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
+    const int n = std::min<int>(argc - 2, int(ops.size()) + 1);
+    bool whole = true, null = false;
+    for (int i = 0; i < n; ++i) {
+        const int kind = sqlite3_value_type(argv[2 + i]);
+        null = null || kind == SQLITE_NULL;
+        whole = whole && (kind == SQLITE_INTEGER || kind == SQLITE_NULL);
+    }
+    if (!whole) {
+        if (null) { sqlite3_result_null(ctx); return; }
+        double v = sqlite3_value_double(argv[2]);
+        for (int i = 1; i < n; ++i) {
+            const double x = sqlite3_value_double(argv[2 + i]);
+            const char op = ops[i - 1];
+            v = op == '+' ? v + x : op == '-' ? v - x : v * x;
+        }
+        const double d = std::trunc(v);
+        if (!(std::fabs(d) < 9.2e18)) { resultError(ctx, 8115, integerOverflowMessage(precision)); return; }
+        resultInteger(ctx, qint64(d), precision);
+        return;
+    }
+    if (sqlite3_value_type(argv[2]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    long long v = sqlite3_value_int64(argv[2]);
+    int number = 0;
+    QString message;
+    for (int i = 1; i < n; ++i) {
+        // a step with NULL is NULL, and so is every step after it
+        if (sqlite3_value_type(argv[2 + i]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+        const long long x = sqlite3_value_int64(argv[2 + i]);
+        const char op = ops[i - 1];
+        long long r = 0;
+        const bool over = op == '+' ? __builtin_add_overflow(v, x, &r) : op == '-' ? __builtin_sub_overflow(v, x, &r)
+                                                                         : __builtin_mul_overflow(v, x, &r);
+        if (over || integerOutOfRange(r, precision, number, message)) {
+            resultError(ctx, 8115, integerOverflowMessage(precision));
+            return;
+        }
+        v = r;
+    }
+    sqlite3_result_int64(ctx, v);
+}
+
 // 10^n for the scales ROUND and numeric sums use, each taken from std::pow
 // once, so results stay bit for bit those of a pow call per value.
 double powerOfTen(int n)
@@ -1105,6 +1157,7 @@ void registerFunctions(sqlite3* db)
     sqlite3_create_function_v2(db, "kv_dsum", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, guarded<dsumStep2>,
                                guardedFinal<dsumFinalScaled>, nullptr);
     fn<fnToInt>(db, "kv_toint", 2);
+    fn<fnIntChain>(db, "kv_intchain", -1);
     fn<fnToInt>(db, "kv_toint", 3);
     fn<fnIntNeg>(db, "kv_ineg", 2);
     fn<fnMod>(db, "kv_mod", 3);

@@ -211,8 +211,9 @@ private:
     // its type becomes the number's.
     static QString asNumber(const QString& sql, TypeInfo& t, const TypeInfo& number);
     QString arithmetic(const QString& op, const ExprP& a, const ExprP& b, const Scope& scope, TypeInfo& type);
-    // head + (a op b) + tail: an operation whose result a function checks (kv_toint,
-    // kv_float); an operand that is such a check of the same kind joins the chain inside.
+    // head + (a op b) + tail: an operation whose result a function checks (kv_float);
+    // an operand that is such a check of the same kind joins the chain inside. Whole
+    // numbers (head kv_toint) are reckoned by kv_intchain, which checks every step.
     QString checkedChain(const QString& head, const QString& tail, const QString& a, const QString& op, const QString& b);
     QString convertFor(const QString& sql, const TypeInfo& from, const TypeInfo& target, const QString& column = QString());
     TypeInfo columnType(const QStringList& parts, const Scope& scope, bool* found = nullptr, bool* stored = nullptr) const;
@@ -254,6 +255,8 @@ private:
     bool m_cacheable = true;
     int m_depth = 0;   // nesting of the expression being translated
     QHash<QString, QPair<QString, QString>> m_checked;   // checked operation -> its kind, the chain inside
+    // a chain of whole-number + - * (kv_intchain) -> its precision and operators, and its operands
+    QHash<QString, QPair<QString, QStringList>> m_intChains;
 };
 
 } // namespace kvtsql

@@ -351,6 +351,29 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
 
 QString Translator::checkedChain(const QString& head, const QString& tail, const QString& a, const QString& op, const QString& b)
 {
+    if (head == QLatin1String("kv_toint(")) {
+        // whole numbers: a chain (a + b - c) is one call that reckons left to right and
+        // checks every step against the type, as the server does (2147483647 + 1 - 1 is
+        // an overflow); a left operand that is a chain of the same type joins it (flat,
+        // so that SQLite's parser never meets calls nested one per operation), up to a
+        // hundred operands a call
+        const QString precision = tail.mid(2, tail.size() - 3);
+        const QString kind = precision + u':';
+        QString ops;
+        QStringList operands;
+        const auto it = m_intChains.constFind(a);
+        if (it != m_intChains.constEnd() && it->first.startsWith(kind) && it->second.size() < 100) {
+            ops = it->first.mid(kind.size());
+            operands = it->second;
+        } else {
+            operands << a;
+        }
+        ops += op;
+        operands << b;
+        const QString sql = "kv_intchain(" + precision + ", '" + ops + "', " + operands.join(QLatin1String(", ")) + ")";
+        m_intChains.insert(sql, {kind + ops, operands});
+        return sql;
+    }
     // a chain of the same checked operation (1 + 2 + 3...) is checked once, around the
     // whole chain: SQLite's parser reads only a few dozen calls nested in each other
     auto inner = [&](const QString& sql) {
