@@ -67,13 +67,18 @@ QString Translator::collated(const QString& sql, const TypeInfo& t, const ExprP&
 // money, smallmoney, integer, bit), wide enough for every one of them; unknown when none
 // is a number. Money met with a whole number or a bit stays money (smallmoney when every
 // money among them is smallmoney); met with a decimal it is a decimal holding its digits.
-// The first of a case's results or coalesce's arguments that is a date, a time or a
-// datetime2 (none: an unknown type), the type any number among them would be taken as.
-static TypeInfo dateAmong(const QList<TypeInfo>& types)
+// The type the date values among a case's results or coalesce's arguments meet in
+// (a date met with a datetime is a datetime, with a datetime2 a datetime2; unknown
+// where none is a date value): any date type outranks every number, which the server
+// converts to it.
+static TypeInfo datesMet(const QList<TypeInfo>& types)
 {
-    for (const TypeInfo& t : types)
-        if (t.dateForm) return t;
-    return TypeInfo();
+    TypeInfo met;
+    for (const TypeInfo& t : types) {
+        if (t.type != SqlType::DateTime) continue;
+        if (!met.known() || t.dateForm == '2' || (!t.dateForm && met.dateForm != '2')) met = t;
+    }
+    return met;
 }
 
 static TypeInfo highestNumber(const QList<TypeInfo>& types)
@@ -550,7 +555,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             result = resultMet(result, et);
             results << et;
         }
-        for (const TypeInfo& rt : results) refuseImplicitDate(rt, dateAmong(results));
+        for (const TypeInfo& rt : results) refuseImplicitDate(rt, datesMet(results));
         type = result;
         return s + " END";
     }
@@ -1027,7 +1032,7 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     }
     if (n == "coalesce") {
         args(1, 100);
-        for (const TypeInfo& ti : t) refuseImplicitDate(ti, dateAmong(t));
+        for (const TypeInfo& ti : t) refuseImplicitDate(ti, datesMet(t));
         for (const TypeInfo& ti : t) type = resultMet(type, ti);
         if (a.size() == 1) return a[0];
         return call("coalesce");

@@ -836,6 +836,9 @@ TEST(TsqlConversions, IsnullTakesItsFirstArgumentsType)
          "Operand type clash: int is incompatible with datetime2"},
         {"isnull of a number and a date", "declare @d date = '20260301' select isnull(id, @d) from C", 206, {},
          "Operand type clash: date is incompatible with int"},
+        // a datetime among them takes numbers, and a date becomes a datetime
+        {"a case of a datetime, a date and a number", "declare @d date = '20260302' select cast(case id when 1 then d when 2 then @d "
+         "else 1 end as int), cast(coalesce(null, @d, d, 2) as int) from C", 0, {"46080|46081"}},
     });
 }
 

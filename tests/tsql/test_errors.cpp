@@ -66,6 +66,8 @@ TEST(TsqlErrors, ABatchThatDoesNotCompileRunsNothing)
          "select case id when 1 then 1.5 when 2 then null else @t end from E", 206, "Operand type clash: numeric is incompatible with time"},
         {"coalesce of a date and a number", "insert E values (2, 'b') declare @d date = '20260301' select coalesce(@d, 0e0)", 206,
          "Operand type clash: float is incompatible with date"},
+        {"a case of a number, a date and a datetime2", "insert E values (2, 'b') declare @d date = '20260301', @e datetime2 = @d "
+         "select case id when 1 then @d when 2 then 1 else @e end from E", 206, "Operand type clash: int is incompatible with datetime2"},
     };
     for (const Case& c : cases) {
         ScratchDb db;
