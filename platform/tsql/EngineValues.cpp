@@ -446,6 +446,14 @@ void Connection::Impl::setVariable(const QString& name, const QVariant& raw, con
         }
         return;
     }
+    // a varchar or nvarchar with a point is no whole number: an integer variable given
+    // '1.5' is the conversion's error (245), where a decimal (held as such a text) gives
+    // its whole part
+    if (it->type.type == SqlType::Integer && from.type == SqlType::Text && raw.typeId() == QMetaType::QString
+        && raw.toString().contains(u'.'))
+        raise(245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
+                       .arg(from.unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar"), raw.toString(),
+                            integerTypeName(it->type.precision)));
     it->value = coerce(raw, it->type, from);
 }
 

@@ -383,6 +383,13 @@ TEST(TsqlConversions, OverflowsAreNumberedByWhereTheValueComesFrom)
         {"a text met with an int column", "select id from C where id = '3000000000'", 248, {}},
         {"a text to bigint", "select cast('99999999999999999999' as bigint)", 8114, {}},
         {"a text that is no whole number names its type", "select cast('1.5' as smallint)", 245, {}},
+        // an integer variable takes a text with a point as a cast does, a decimal's whole part
+        {"a text with a point given an int variable", "declare @i int = '1.5'", 245, {},
+         "Conversion failed when converting the varchar value '1.5' to data type int."},
+        {"an nvarchar with a point selected into a smallint variable", "declare @i smallint select @i = N'2.0'", 245, {},
+         "the nvarchar value '2.0' to data type smallint"},
+        {"a decimal given an int variable", "declare @i int = cast(2.7 as decimal(3,1)), @j bigint select @j = q from C select @i, @j", 0,
+         {"2|1"}},
         // a variable given a text takes it as a cast does
         {"a text given a tinyint variable", "declare @t tinyint = '300'", 244, {},
          "The conversion of the varchar value '300' overflowed an INT1 column. Use a larger integer column."},
