@@ -81,6 +81,21 @@ static TypeInfo datesMet(const QList<TypeInfo>& types)
     return met;
 }
 
+// The datetime or smalldatetime the numbers among a case's results or coalesce's
+// arguments become (a datetime where there is one): a datetime outranks every number,
+// so the server makes a number that many days after 1900-01-01. Unknown where no
+// number meets a datetime (a date, a time or a datetime2 refuses a number: 206).
+static TypeInfo numbersAsDatetime(const QList<TypeInfo>& types)
+{
+    TypeInfo met;
+    bool number = false;
+    for (const TypeInfo& t : types) {
+        number = number || t.numeric();
+        if (t.type == SqlType::DateTime && !t.dateForm && (!met.known() || met.precision == 1)) met = t;
+    }
+    return number && datesMet(types).known() && !datesMet(types).dateForm ? met : TypeInfo();
+}
+
 static TypeInfo highestNumber(const QList<TypeInfo>& types)
 {
     auto rank = [](const TypeInfo& t) {
@@ -538,24 +553,34 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         }
         TypeInfo result;
         QList<TypeInfo> results;
+        QStringList values;
         for (int i = first, k = 0; i < pairsEnd; i += 2, ++k) {
             TypeInfo tt;
             const TypeInfo& wt = whenTypes[k];
             QString w = whens[k];
             if (e.hasOperand && opType.type == SqlType::DateTime && wt.type == SqlType::Text) w = dateOfText(w, opType, wt);
             else if (e.hasOperand && opType.type == SqlType::Decimal && wt.numeric()) w = "dec_text(" + w + ")";
-            QString t = expr(e.args[i + 1], scope, tt);
+            values << expr(e.args[i + 1], scope, tt);
             result = resultMet(result, tt);
             results << tt;
-            s += " WHEN " + w + " THEN " + t;
+            whens[k] = w;
         }
         if (e.hasElse) {
             TypeInfo et;
-            s += " ELSE " + expr(e.args.last(), scope, et);
+            values << expr(e.args.last(), scope, et);
             result = resultMet(result, et);
             results << et;
         }
         for (const TypeInfo& rt : results) refuseImplicitDate(rt, datesMet(results));
+        // numbers among datetimes are datetimes
+        const TypeInfo datetime = numbersAsDatetime(results);
+        if (datetime.known()) {
+            for (qsizetype k = 0; k < values.size(); ++k)
+                if (results[k].numeric()) values[k] = cast(values[k], results[k], datetime, QString());
+            result = datetime;
+        }
+        for (qsizetype k = 0; k < whens.size(); ++k) s += " WHEN " + whens[k] + " THEN " + values[k];
+        if (e.hasElse) s += " ELSE " + values.last();
         type = result;
         return s + " END";
     }
@@ -897,7 +922,10 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         return fn("kv_float") + "CAST(" + sql + " AS REAL))";
     case SqlType::DateTime: {
         // a text in a style that writes the day first is read day first
-        const QString value = from.type == SqlType::Text && !style.isEmpty() ? "kv_styledate(" + sql + ", " + style + ")" : sql;
+        // a decimal or money (held as its text) is its number of days
+        const QString value = from.type == SqlType::Text && !style.isEmpty() ? "kv_styledate(" + sql + ", " + style + ")"
+                              : from.type == SqlType::Decimal                ? fn("dec_float") + sql + ")"
+                                                                             : sql;
         if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : fn("kv_sdt") + value + textKind(from) + ")";
         // a datetime made a date drops its time of day, made a time its day
         if (from.type == SqlType::DateTime && !dropsPart(from, to)) return sql;
@@ -1021,6 +1049,8 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0], t[1]);
         // a text in a number's place is read as that number ('' is 0 for an int, 'x' the conversion's error)
         else if (t[0].numeric() && t[1].type == SqlType::Text) second = valueMet(second, t[1], t[0]);
+        // a number in a datetime's place is that many days after 1900-01-01
+        else if (t[0].type == SqlType::DateTime && !t[0].dateForm && t[1].numeric()) second = cast(second, t[1], t[0], QString());
         // a date's isnull is a date: a datetime in its place keeps its day alone
         else if (t[0].dateForm == 'd' && t[1].type == SqlType::DateTime && t[1].dateForm != 'd') second = "kv_dt(" + second + ", 'date')";
         // a text in a shorter text's place is cut to its length, as a cast cuts it (a
@@ -1034,6 +1064,13 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
         args(1, 100);
         for (const TypeInfo& ti : t) refuseImplicitDate(ti, datesMet(t));
         for (const TypeInfo& ti : t) type = resultMet(type, ti);
+        // numbers among datetimes are datetimes
+        const TypeInfo datetime = numbersAsDatetime(t);
+        if (datetime.known()) {
+            for (qsizetype i = 0; i < a.size(); ++i)
+                if (t[i].numeric()) a[i] = cast(a[i], t[i], datetime, QString());
+            type = datetime;
+        }
         if (a.size() == 1) return a[0];
         return call("coalesce");
     }

@@ -846,6 +846,13 @@ TEST(TsqlConversions, IsnullTakesItsFirstArgumentsType)
         // a datetime among them takes numbers, and a date becomes a datetime
         {"a case of a datetime, a date and a number", "declare @d date = '20260302' select cast(case id when 1 then d when 2 then @d "
          "else 1 end as int), cast(coalesce(null, @d, d, 2) as int) from C", 0, {"46080|46081"}},
+        // a number among datetimes is that many days after 1900-01-01, never the number
+        {"a number in a datetime's place", "declare @d datetime, @s smalldatetime select isnull(@d, 1), coalesce(@d, id + 1), "
+         "case when id = 1 then 2 else d end, case id when 2 then @s else q end, coalesce(null, m, @d), isnull(@s, k) from C", 0,
+         {"1900-01-02 00:00:00.000|1900-01-03 00:00:00.000|1900-01-03 00:00:00.000|1900-01-02 12:00:00.000|"
+          "1900-01-06 00:00:00.000|NULL"}},
+        {"a datetime given a number keeps its own value", "select isnull(d, 1), case when id = 1 then d else 1 end, "
+         "cast(q as datetime) from C", 0, {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000|1900-01-02 12:00:00.000"}},
     });
 }
 
