@@ -364,10 +364,12 @@ QString Translator::scalarSubquery(const Select& s, const Scope& scope, TypeInfo
     QList<OutputColumn> cols;
     bool known = false;
     // a query that cannot give more than one row is taken as it is: top 1, an aggregate
-    // without group by; so is a union or a star, whose column has no name of its own here
-    const bool oneRow = (s.top && s.top->kind == EK::Integer && s.top->text == QLatin1String("1") && !s.topPercent)
-                        || (s.groupBy.isEmpty() && !s.items.isEmpty() && aggregates(s.items[0].expr));
-    const bool counted = !oneRow && s.compound.isEmpty() && s.items.size() == 1 && s.items[0].expr->kind != EK::Star;
+    // without group by (a union's first branch of one row says nothing of the union's
+    // rows); so is a star, whose column has no name of its own here
+    const bool oneRow = s.compound.isEmpty()
+                        && ((s.top && s.top->kind == EK::Integer && s.top->text == QLatin1String("1") && !s.topPercent)
+                            || (s.groupBy.isEmpty() && !s.items.isEmpty() && aggregates(s.items[0].expr)));
+    const bool counted = !oneRow && s.items.size() == 1 && s.items[0].expr->kind != EK::Star;
     m_nameFirstColumn = counted;
     const QString sql = selectSql(s, &scope, &cols, &known);
     m_nameFirstColumn = false;

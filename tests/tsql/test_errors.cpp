@@ -161,11 +161,14 @@ TEST(TsqlErrors, ASubqueryUsedAsAValueGivesOneRowAtMost)
         {"in an update, which changes nothing", "update E set name = (select name from E e2 where e2.id <> 0) select @@error, "
          "count(*) from E where name = 'a'", 512, "512|1"},
         {"in an insert, which adds nothing", "insert E select 9, (select name from E) select @@error, count(*) from E", 512, "512|2"},
+        {"a union, its first branch of one row", "select (select top 1 name from E union all select 'z') select @@error, 1", 512,
+         "512|1"},
         // one row or none is the value
         {"one row of several correlated", "select @@error, (select e2.name from E e2 where e2.id = e1.id) from E e1 where id = 2", 0,
          "0|b"},
         {"no row is NULL", "select @@error, isnull((select name from E where id = 9), 'none')", 0, "0|none"},
         {"an expression of one row", "select @@error, (select id * 10 from E where name = 'b')", 0, "0|20"},
+        {"a union of one row", "select @@error, (select name from E where id = 1 union select name from E where id = 1)", 0, "0|a"},
         // a query that gives one row whatever the table holds
         {"top 1 and an aggregate", "select (select top 1 id from E order by id desc), (select count(*) from E), (select max(name) from E)",
          0, "2|2|b"},
