@@ -430,7 +430,7 @@ bool Connection::Impl::condition(const ExprP& e)
     return !r.rows.isEmpty() && r.rows[0][0].toLongLong() != 0;
 }
 
-void Connection::Impl::setVariable(const QString& name, const QVariant& raw, const TypeInfo& from)
+void Connection::Impl::setVariable(const QString& name, const QVariant& raw, const TypeInfo& from, bool fromCaller)
 {
     auto it = frame->vars.find(name);
     if (it == frame->vars.end()) raise(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name));
@@ -449,7 +449,7 @@ void Connection::Impl::setVariable(const QString& name, const QVariant& raw, con
     // a varchar or nvarchar with a point is no whole number: an integer variable given
     // '1.5' is the conversion's error (245), where a decimal (held as such a text) gives
     // its whole part
-    if (it->type.type == SqlType::Integer && from.type == SqlType::Text && raw.typeId() == QMetaType::QString
+    if (!fromCaller && it->type.type == SqlType::Integer && from.type == SqlType::Text && raw.typeId() == QMetaType::QString
         && raw.toString().contains(u'.'))
         raise(245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
                        .arg(from.unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar"), raw.toString(),
