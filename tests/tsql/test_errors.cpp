@@ -168,6 +168,9 @@ TEST(TsqlErrors, ASubqueryUsedAsAValueGivesOneRowAtMost)
          "0|b"},
         {"no row is NULL", "select @@error, isnull((select name from E where id = 9), 'none')", 0, "0|none"},
         {"an expression of one row", "select @@error, (select id * 10 from E where name = 'b')", 0, "0|20"},
+        // in and exists take every row the subquery gives
+        {"in and exists of several rows", "select @@error, (select count(*) from E where id in (select id from E) "
+         "and exists (select name from E))", 0, "0|2"},
         {"a union of one row", "select @@error, (select name from E where id = 1 union select name from E where id = 1)", 0, "0|a"},
         // a query that gives one row whatever the table holds
         {"top 1 and an aggregate", "select (select top 1 id from E order by id desc), (select count(*) from E), (select max(name) from E)",
