@@ -76,7 +76,7 @@ BatchResult Connection::Impl::runBulk(const QString& declarations, const QString
             }
             for (int i = 0; i < names.size(); ++i) {
                 try {
-                    setVariable(names[i], row[i], callerText);
+                    setVariable(names[i], row[i], callerText, true);
                 } catch (const StatementError& e) {
                     record(e.error);
                     break;

@@ -22,7 +22,7 @@ QString Connection::Impl::shapeKey(const Stmt& s) const
 
 bool Connection::Impl::isCompileError(int number)
 {
-    static const QSet<int> numbers = {207, 209, 4104, 137, 195, 174, 205, 116, 141, 2749, 2750, 192, 2715, 257, 529, 8117, 206};
+    static const QSet<int> numbers = {207, 209, 4104, 137, 195, 174, 205, 116, 141, 2749, 2750, 192, 2715, 257, 529, 8117, 206, 402};
     return numbers.contains(number);
 }
 

@@ -313,7 +313,9 @@ struct Connection::Impl {
     // from: the value's own type, when known: a text is a varchar's (see coerce), and a
     // decimal put into a text variable is written in its digits, never in a double's
     // exponent form ('0.00001234', not '1.234e-05')
-    void setVariable(const QString& name, const QVariant& raw, const TypeInfo& from = TypeInfo());
+    // fromCaller: a value a caller gave with a bulk run's row (its texts are read as
+    // they always were: '3.0' for an int is 3)
+    void setVariable(const QString& name, const QVariant& raw, const TypeInfo& from = TypeInfo(), bool fromCaller = false);
 
     void changed(qint64 n);
 

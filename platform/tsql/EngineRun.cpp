@@ -62,7 +62,7 @@ Flow Connection::Impl::run(const StmtP& s)
         // they do there; so do a transaction chosen to end on a lock conflict, the
         // failures of the disk, the file or memory, and any failure after which SQLite
         // ended the transaction
-        static const QSet<int> compileErrors = {207, 209, 4104, 137, 195, 174, 205, 116, 141, 1038, 2749, 2750, 192, 257, 529, 8117, 206};
+        static const QSet<int> compileErrors = {207, 209, 4104, 137, 195, 174, 205, 116, 141, 1038, 2749, 2750, 192, 257, 529, 8117, 206, 402};
         if (compileErrors.contains(e.error.number) || ending) return Flow::Return;
         // a value that does not convert ends the batch too, and the procedures' batches
         // it runs, rolling back the open transaction (raised by the engine itself or

@@ -3,6 +3,8 @@
 #include "EngineImpl.h"
 #include "TranslatorTypes.h"
 
+#include <QRegularExpression>
+
 #include <cstring>
 #include <vector>
 
@@ -72,7 +74,8 @@ ColumnInfo Connection::Impl::columnInfo(const QString& name, const TypeInfo& t)
     c.name = name;
     c.type = t.type;
     c.precision = t.precision;
-    c.scale = t.scale;
+    // the seconds' decimals a datetime2 or a time writes are no scale a caller reads
+    c.scale = t.type == SqlType::DateTime ? 0 : t.scale;
     c.size = t.size;
     return c;
 }
@@ -271,9 +274,19 @@ QVariant Connection::Impl::coerce(const QVariant& raw, const TypeInfo& t, const 
                 for (int i = dot + 1; i < s.size(); ++i) digits = digits && s[i].isDigit();
                 if (digits) v = whole == u'-' || whole.isEmpty() ? 0 : whole.toLongLong(&ok);
             }
-            if (!ok && !blankOrSign(s))
+            // a text of digits beyond the type is refused as a cast of it is (244, 248)
+            int number = 0;
+            QString message;
+            if (varchar && integerTextOverflow(raw.toString(), t.precision, source, number, message)) raise(number, message);
+            if (!ok && !blankOrSign(s)) {
+                // a whole number's digits beyond 64 bits (a decimal) overflow the type
+                static const QRegularExpression decimalDigits(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?$"));
+                if (!varchar && decimalDigits.match(s).hasMatch())
+                    raise(8115, QStringLiteral("Arithmetic overflow error converting expression to data type %1.")
+                                    .arg(integerTypeName(t.precision)));
                 raise(245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
                                .arg(source, raw.toString(), integerTypeName(t.precision)));
+            }
         }
         // each integer type holds its own range, checked as columns and expressions check it
         int number = 0;
@@ -413,7 +426,7 @@ bool Connection::Impl::condition(const ExprP& e)
     return !r.rows.isEmpty() && r.rows[0][0].toLongLong() != 0;
 }
 
-void Connection::Impl::setVariable(const QString& name, const QVariant& raw, const TypeInfo& from)
+void Connection::Impl::setVariable(const QString& name, const QVariant& raw, const TypeInfo& from, bool fromCaller)
 {
     auto it = frame->vars.find(name);
     if (it == frame->vars.end()) raise(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name));
@@ -429,6 +442,14 @@ void Connection::Impl::setVariable(const QString& name, const QVariant& raw, con
         }
         return;
     }
+    // a varchar or nvarchar with a point is no whole number: an integer variable given
+    // '1.5' is the conversion's error (245), where a decimal (held as such a text) gives
+    // its whole part
+    if (!fromCaller && it->type.type == SqlType::Integer && from.type == SqlType::Text && raw.typeId() == QMetaType::QString
+        && raw.toString().contains(u'.'))
+        raise(245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
+                       .arg(from.unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar"), raw.toString(),
+                            integerTypeName(it->type.precision)));
     it->value = coerce(raw, it->type, from);
 }
 

@@ -189,17 +189,18 @@ void resultIntegerOfText(sqlite3_context* ctx, const QString& text, int precisio
         sqlite3_result_int64(ctx, v);
         return;
     }
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!digits.match(s).hasMatch())
+    if (integerTextOverflow(text, precision, QLatin1String(source), number, message))
+        resultError(ctx, number, message);
+    else
         resultError(ctx, 245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
                                   .arg(QLatin1String(source), text, integerTypeName(precision)));
-    else if (precision == 19)
-        resultError(ctx, 8114, QStringLiteral("Error converting data type %1 to bigint.").arg(QLatin1String(source)));
-    else if (precision == 10)
-        resultError(ctx, 248, QStringLiteral("The conversion of the %1 value '%2' overflowed an int column.").arg(QLatin1String(source), text));
-    else
-        resultError(ctx, 244, QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column. Use a larger integer column.")
-                                  .arg(QLatin1String(source), text, precision == 3 ? "INT1" : "INT2"));
+}
+
+// kv_subquery_rows(): the error of a subquery used as a value that gave more than one row.
+void fnSubqueryRows(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultError(ctx, 512, QStringLiteral("Subquery returned more than 1 value. This is not permitted when the subquery follows "
+                                         "=, !=, <, <= , >, >= or when the subquery is used as an expression."));
 }
 
 // kv_money(x, type): a decimal as 'money' or 'smallmoney', within that type's range.
@@ -316,6 +317,58 @@ void fnToInt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     default: resultIntegerOfText(ctx, textArg(argv[0]), precision, textSource(argc, argv, 2));
     }
+}
+
+// kv_intchain(precision, ops, x0, x1, ...): whole numbers of the integer type of that
+// precision (10 int, 19 bigint) reckoned left to right, x0 ops[0] x1 ops[1] x2..., each
+// step checked against the type (8115 beyond it, as the server checks every operation),
+// NULL from the first NULL on (an overflow before it is still one). An operand that is no whole number (a text, a float)
+// makes the chain SQLite's own arithmetic in floats, checked at its end as kv_toint
+// checks a float.
+void fnIntChain(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc < 3) { sqlite3_result_null(ctx); return; }
+    const int precision = sqlite3_value_int(argv[0]);
+    const QByteArray ops(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
+    const int n = std::min<int>(argc - 2, int(ops.size()) + 1);
+    bool whole = true, null = false;
+    for (int i = 0; i < n; ++i) {
+        const int kind = sqlite3_value_type(argv[2 + i]);
+        null = null || kind == SQLITE_NULL;
+        whole = whole && (kind == SQLITE_INTEGER || kind == SQLITE_NULL);
+    }
+    if (!whole) {
+        if (null) { sqlite3_result_null(ctx); return; }
+        double v = sqlite3_value_double(argv[2]);
+        for (int i = 1; i < n; ++i) {
+            const double x = sqlite3_value_double(argv[2 + i]);
+            const char op = ops[i - 1];
+            v = op == '+' ? v + x : op == '-' ? v - x : v * x;
+        }
+        const double d = std::trunc(v);
+        if (!(std::fabs(d) < 9.2e18)) { resultError(ctx, 8115, integerOverflowMessage(precision)); return; }
+        resultInteger(ctx, qint64(d), precision);
+        return;
+    }
+    if (sqlite3_value_type(argv[2]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    long long v = sqlite3_value_int64(argv[2]);
+    int number = 0;
+    QString message;
+    for (int i = 1; i < n; ++i) {
+        // a step with NULL is NULL, and so is every step after it
+        if (sqlite3_value_type(argv[2 + i]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+        const long long x = sqlite3_value_int64(argv[2 + i]);
+        const char op = ops[i - 1];
+        long long r = 0;
+        const bool over = op == '+' ? __builtin_add_overflow(v, x, &r) : op == '-' ? __builtin_sub_overflow(v, x, &r)
+                                                                         : __builtin_mul_overflow(v, x, &r);
+        if (over || integerOutOfRange(r, precision, number, message)) {
+            resultError(ctx, 8115, integerOverflowMessage(precision));
+            return;
+        }
+        v = r;
+    }
+    sqlite3_result_int64(ctx, v);
 }
 
 // 10^n for the scales ROUND and numeric sums use, each taken from std::pow
@@ -998,6 +1051,30 @@ QString integerOverflowMessage(int precision)
     return QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(precision == 19 ? "bigint" : "int");
 }
 
+bool integerTextOverflow(const QString& text, int precision, const QString& source, int& number, QString& message)
+{
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString s = text.trimmed();
+    if (!digits.match(s).hasMatch()) return false;
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    int inRange = 0;
+    QString unused;
+    if (ok && !integerOutOfRange(v, precision, inRange, unused)) return false;
+    if (precision == 19) {
+        number = 8114;
+        message = QStringLiteral("Error converting data type %1 to bigint.").arg(source);
+    } else if (precision == 10 || precision == 0) {
+        number = 248;
+        message = QStringLiteral("The conversion of the %1 value '%2' overflowed an int column.").arg(source, text);
+    } else {
+        number = 244;
+        message = QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column. Use a larger integer column.")
+                      .arg(source, text, precision == 3 ? "INT1" : "INT2");
+    }
+    return true;
+}
+
 bool integerOutOfRange(long long v, int precision, int& number, QString& message)
 {
     if (precision == 3 && (v < 0 || v > 255)) {
@@ -1049,6 +1126,7 @@ void registerFunctions(sqlite3* db)
     fn<fnBinOf>(db, "kv_binof", -1);
     fn<fnBinFit>(db, "kv_binfit", 4);
     fn<fnMoney>(db, "kv_money", 2);
+    fn<fnSubqueryRows>(db, "kv_subquery_rows", 0, false);   // called only where a subquery gave rows too many
     attemptFn<fnMoney>(db, "kv_try_money", 2);
     fn<fnMoneyText>(db, "kv_moneytext", 1);
     fn<fnMoneyText>(db, "kv_moneytext", 2);
@@ -1079,6 +1157,7 @@ void registerFunctions(sqlite3* db)
     sqlite3_create_function_v2(db, "kv_dsum", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, guarded<dsumStep2>,
                                guardedFinal<dsumFinalScaled>, nullptr);
     fn<fnToInt>(db, "kv_toint", 2);
+    fn<fnIntChain>(db, "kv_intchain", -1);
     fn<fnToInt>(db, "kv_toint", 3);
     fn<fnIntNeg>(db, "kv_ineg", 2);
     fn<fnMod>(db, "kv_mod", 3);

@@ -33,6 +33,12 @@ QString valueTooLongMessage();
 // expressions and functions all check their integers here.
 bool integerOutOfRange(long long value, int precision, int& number, QString& message);
 QString integerOverflowMessage(int precision);
+// A text of digits alone (a sign, blanks around) beyond the integer type of that
+// precision, as the server refuses it on every road from a varchar or nvarchar
+// (source names which) into that type: 244 for tinyint and smallint ("overflowed an
+// INT1 column"), 248 for int, 8114 for bigint (beyond it the text is no bigint).
+// False for any other text.
+bool integerTextOverflow(const QString& text, int precision, const QString& source, int& number, QString& message);
 // The server's name of the integer type of that precision: tinyint, smallint, int, bigint.
 QString integerTypeName(int precision);
 // A binary value's bytes as the integer type of that precision, as the server reads

@@ -306,23 +306,56 @@ QString styleDate(const QDateTime& d, int style)
     }
 }
 
-// kv_datestr(x [, style [, form]]): a date and time as a text in that style. Without a
-// style a datetime or smalldatetime takes style 0 ('Dec 15 2026 12:00AM'), a date (form
-// 'd') its day as yyyy-mm-dd and a time (form 't') its time as hh:mm:ss.nnnnnnn, as the
-// server writes them.
+// The seconds' decimals of a datetime2 or a time of that scale (0 to 7): none at scale
+// 0, else a point and that many digits of the milliseconds held (rounded below three,
+// which may carry into the next second: d is moved to the value written).
+QString secondDecimals(QDateTime& d, int scale)
+{
+    scale = std::clamp(scale, 0, 7);
+    if (scale < 3) {
+        const int unit = scale == 0 ? 1000 : scale == 1 ? 100 : 10;
+        const int ms = d.time().msec();
+        d = d.addMSecs((ms + unit / 2) / unit * unit - ms);
+    }
+    if (scale == 0) return QString();
+    const QString digits = QStringLiteral("%1").arg(d.time().msec(), 3, 10, QLatin1Char('0')) + QString(4, QLatin1Char('0'));
+    return u'.' + digits.left(scale);
+}
+
+// kv_datestr(x [, style [, form [, scale]]]): a date and time as a text in that style.
+// Without a style a datetime or smalldatetime takes style 0 ('Dec 15 2026 12:00AM'), a
+// date (form 'd') its day as yyyy-mm-dd, a time (form 't') its time as hh:mm:ss.nnnnnnn
+// and a datetime2 (form '2') yyyy-mm-dd hh:mm:ss.nnnnnnn, the seconds' decimals to the
+// type's scale (7 when not given), as the server writes them. A datetime2 in style 21,
+// 25, 121, 126 or 127 writes its decimals to its scale too.
 void fnDateStr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
     QDateTime d;
     if (!dateArg(ctx, argv[0], d)) return;
+    const QString form = argc > 2 ? textArg(argv[2]) : QString();
+    const int scale = argc > 3 ? sqlite3_value_int(argv[3]) : 7;
     if (argc > 1 && !isNull(argv[1])) {
-        resultText(ctx, styleDate(d, sqlite3_value_int(argv[1])));
+        const int style = sqlite3_value_int(argv[1]);
+        static const QList<int> fractionStyles = {21, 25, 121, 126, 127};
+        if (form == QLatin1String("2") && fractionStyles.contains(style)) {
+            const QString decimals = secondDecimals(d, scale);
+            QString text = styleDate(d, 120);
+            if (style == 126 || style == 127) text[10] = u'T';
+            resultText(ctx, text + decimals);
+            return;
+        }
+        resultText(ctx, styleDate(d, style));
         return;
     }
-    const QString form = argc > 2 ? textArg(argv[2]) : QString();
     if (form == QLatin1String("d")) resultText(ctx, styleDate(d, 23));
-    else if (form == QLatin1String("t")) resultText(ctx, styleDate(d, 108) + QStringLiteral(".%1").arg(d.time().msec() * 10000, 7, 10, QLatin1Char('0')));
-    else resultText(ctx, styleDate(d, 0));
+    else if (form == QLatin1String("t")) {
+        const QString decimals = secondDecimals(d, scale);
+        resultText(ctx, styleDate(d, 108) + decimals);
+    } else if (form == QLatin1String("2")) {
+        const QString decimals = secondDecimals(d, scale);
+        resultText(ctx, styleDate(d, 120) + decimals);
+    } else resultText(ctx, styleDate(d, 0));
 }
 
 } // namespace
@@ -568,6 +601,7 @@ void registerDateFunctions(sqlite3* db)
     fn<fnDateStr>(db, "kv_datestr", 1);
     fn<fnDateStr>(db, "kv_datestr", 2);
     fn<fnDateStr>(db, "kv_datestr", 3);
+    fn<fnDateStr>(db, "kv_datestr", 4);
     fn<fnStyleDate>(db, "kv_styledate", 2);
 }
 

@@ -73,6 +73,9 @@ TypeInfo typeFromRef(const TypeRef& r)
         // a datetime2 holds a day and a time as a datetime does, but no number of days
         // converts to or from it
         if (n == "datetime2") t.dateForm = '2';
+        // a datetime2 and a time write their seconds with as many decimals as they hold
+        // (seven unless declared), a datetime in three
+        if (n == "datetime2" || n == "time") t.scale = r.p1 >= 0 ? std::min(r.p1, 7) : 7;
     } else if (n == "binary" || n == "varbinary" || n == "image" || n == "timestamp" || n == "rowversion") {
         t.type = SqlType::Binary;
         // binary and varbinary without a length are one byte long, as char and varchar
@@ -112,7 +115,8 @@ QString declFromType(const TypeInfo& t)
         return QString(t.fixed ? QStringLiteral("%1char(%2)") : QStringLiteral("%1varchar(%2)"))
             .arg(t.unicode ? "n" : "")
             .arg(t.size > 0 ? t.size : kMaxText);
-    case SqlType::DateTime: return typeName(t);
+    case SqlType::DateTime:
+        return (t.dateForm == '2' || t.dateForm == 't') && t.scale != 7 ? QStringLiteral("%1(%2)").arg(typeName(t)).arg(t.scale) : typeName(t);
     case SqlType::Binary: return "varbinary";
     case SqlType::Null: return QString();
     }

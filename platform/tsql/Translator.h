@@ -148,6 +148,9 @@ private:
 
     QString selectSql(const Select& s, const Scope* parent, QList<OutputColumn>* cols, bool* colsKnown);
     QString branchSql(const Select& s, const Scope* parent, QList<OutputColumn>* cols, bool* colsKnown, bool withOrder);
+    // A scalar subquery as a value: more than one row is error 512, as the server
+    // answers it, never the first row taken.
+    QString scalarSubquery(const Select& s, const Scope& scope, TypeInfo& type);
     QString fromSql(const TableRefP& t, Scope& scope);
     QString expr(const ExprP& e, const Scope& scope, TypeInfo& type);
     QString cond(const ExprP& e, const Scope& scope);
@@ -155,6 +158,10 @@ private:
     // A conversion the server does not make at all (529): a binary value to a float, a
     // date or time to or from a number.
     static void refuseConversion(const TypeInfo& from, const TypeInfo& to, const QString& toName);
+    // A value of type from taken as type to where no conversion is written (isnull's
+    // second argument, a case's results, coalesce's arguments): a number and a date, a
+    // time or a datetime2 never convert to each other, 206.
+    static void refuseImplicitDate(const TypeInfo& from, const TypeInfo& to);
     // attempt: try_cast's conversion, NULL for a value that does not convert
     QString cast(const QString& sql, const TypeInfo& from, const TypeInfo& to, const QString& style, bool attempt = false);
     QString comparison(const QString& op, const ExprP& a, const ExprP& b, const Scope& scope);
@@ -204,8 +211,9 @@ private:
     // its type becomes the number's.
     static QString asNumber(const QString& sql, TypeInfo& t, const TypeInfo& number);
     QString arithmetic(const QString& op, const ExprP& a, const ExprP& b, const Scope& scope, TypeInfo& type);
-    // head + (a op b) + tail: an operation whose result a function checks (kv_toint,
-    // kv_float); an operand that is such a check of the same kind joins the chain inside.
+    // head + (a op b) + tail: an operation whose result a function checks (kv_float);
+    // an operand that is such a check of the same kind joins the chain inside. Whole
+    // numbers (head kv_toint) are reckoned by kv_intchain, which checks every step.
     QString checkedChain(const QString& head, const QString& tail, const QString& a, const QString& op, const QString& b);
     QString convertFor(const QString& sql, const TypeInfo& from, const TypeInfo& target, const QString& column = QString());
     TypeInfo columnType(const QStringList& parts, const Scope& scope, bool* found = nullptr, bool* stored = nullptr) const;
@@ -239,11 +247,16 @@ private:
     QList<QVariant> m_params;
     QHash<QString, int> m_varIndex;
     bool m_inlineOnly = false;
+    // set by scalarSubquery: the next branch translated names its first column "kv one"
+    // where it has no name, so the rows it gives can be counted around it
+    bool m_nameFirstColumn = false;
     QList<ParamSource> m_sources;
     QHash<const Expr*, int> m_literalIndex;
     bool m_cacheable = true;
     int m_depth = 0;   // nesting of the expression being translated
     QHash<QString, QPair<QString, QString>> m_checked;   // checked operation -> its kind, the chain inside
+    // a chain of whole-number + - * (kv_intchain) -> its precision and operators, and its operands
+    QHash<QString, QPair<QString, QStringList>> m_intChains;
 };
 
 } // namespace kvtsql

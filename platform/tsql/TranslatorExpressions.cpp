@@ -67,6 +67,35 @@ QString Translator::collated(const QString& sql, const TypeInfo& t, const ExprP&
 // money, smallmoney, integer, bit), wide enough for every one of them; unknown when none
 // is a number. Money met with a whole number or a bit stays money (smallmoney when every
 // money among them is smallmoney); met with a decimal it is a decimal holding its digits.
+// The type the date values among a case's results or coalesce's arguments meet in
+// (a date met with a datetime is a datetime, with a datetime2 a datetime2; unknown
+// where none is a date value): any date type outranks every number, which the server
+// converts to it.
+static TypeInfo datesMet(const QList<TypeInfo>& types)
+{
+    TypeInfo met;
+    for (const TypeInfo& t : types) {
+        if (t.type != SqlType::DateTime) continue;
+        if (!met.known() || t.dateForm == '2' || (!t.dateForm && met.dateForm != '2')) met = t;
+    }
+    return met;
+}
+
+// The datetime or smalldatetime the numbers among a case's results or coalesce's
+// arguments become (a datetime where there is one): a datetime outranks every number,
+// so the server makes a number that many days after 1900-01-01. Unknown where no
+// number meets a datetime (a date, a time or a datetime2 refuses a number: 206).
+static TypeInfo numbersAsDatetime(const QList<TypeInfo>& types)
+{
+    TypeInfo met;
+    bool number = false;
+    for (const TypeInfo& t : types) {
+        number = number || t.numeric();
+        if (t.type == SqlType::DateTime && !t.dateForm && (!met.known() || met.precision == 1)) met = t;
+    }
+    return number && datesMet(types).known() && !datesMet(types).dateForm ? met : TypeInfo();
+}
+
 static TypeInfo highestNumber(const QList<TypeInfo>& types)
 {
     auto rank = [](const TypeInfo& t) {
@@ -232,6 +261,11 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
         if (dateA && tb.type == SqlType::Text) sb = dateOfText(sb, ta, tb), tb = ta;
         else if (dateB && ta.type == SqlType::Text) sa = dateOfText(sa, tb, ta), ta = tb;
         if (ta.type == SqlType::DateTime && tb.type == SqlType::DateTime) {
+            // a date, a time or a datetime2 is never reckoned with a datetime or a
+            // smalldatetime: the two types are named in the order written
+            if (!ta.dateForm != !tb.dateForm)
+                raise(402, QStringLiteral("The data types %1 and %2 are incompatible in the %3 operator.")
+                               .arg(typeName(ta), typeName(tb), operatorNames.value(op)));
             if (ta.dateForm || tb.dateForm)
                 raise(8117, QStringLiteral("Operand data type %1 is invalid for %2 operator.")
                                 .arg(typeName(ta.dateForm ? ta : tb), operatorNames.value(op)));
@@ -337,6 +371,29 @@ QString Translator::arithmetic(const QString& op, const ExprP& a, const ExprP& b
 
 QString Translator::checkedChain(const QString& head, const QString& tail, const QString& a, const QString& op, const QString& b)
 {
+    if (head == QLatin1String("kv_toint(")) {
+        // whole numbers: a chain (a + b - c) is one call that reckons left to right and
+        // checks every step against the type, as the server does (2147483647 + 1 - 1 is
+        // an overflow); a left operand that is a chain of the same type joins it (flat,
+        // so that SQLite's parser never meets calls nested one per operation), up to a
+        // hundred operands a call
+        const QString precision = tail.mid(2, tail.size() - 3);
+        const QString kind = precision + u':';
+        QString ops;
+        QStringList operands;
+        const auto it = m_intChains.constFind(a);
+        if (it != m_intChains.constEnd() && it->first.startsWith(kind) && it->second.size() < 100) {
+            ops = it->first.mid(kind.size());
+            operands = it->second;
+        } else {
+            operands << a;
+        }
+        ops += op;
+        operands << b;
+        const QString sql = "kv_intchain(" + precision + ", '" + ops + "', " + operands.join(QLatin1String(", ")) + ")";
+        m_intChains.insert(sql, {kind + ops, operands});
+        return sql;
+    }
     // a chain of the same checked operation (1 + 2 + 3...) is checked once, around the
     // whole chain: SQLite's parser reads only a few dozen calls nested in each other
     auto inner = [&](const QString& sql) {
@@ -495,21 +552,35 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
             s += " " + operand;
         }
         TypeInfo result;
+        QList<TypeInfo> results;
+        QStringList values;
         for (int i = first, k = 0; i < pairsEnd; i += 2, ++k) {
             TypeInfo tt;
             const TypeInfo& wt = whenTypes[k];
             QString w = whens[k];
             if (e.hasOperand && opType.type == SqlType::DateTime && wt.type == SqlType::Text) w = dateOfText(w, opType, wt);
             else if (e.hasOperand && opType.type == SqlType::Decimal && wt.numeric()) w = "dec_text(" + w + ")";
-            QString t = expr(e.args[i + 1], scope, tt);
+            values << expr(e.args[i + 1], scope, tt);
             result = resultMet(result, tt);
-            s += " WHEN " + w + " THEN " + t;
+            results << tt;
+            whens[k] = w;
         }
         if (e.hasElse) {
             TypeInfo et;
-            s += " ELSE " + expr(e.args.last(), scope, et);
+            values << expr(e.args.last(), scope, et);
             result = resultMet(result, et);
+            results << et;
         }
+        for (const TypeInfo& rt : results) refuseImplicitDate(rt, datesMet(results));
+        // numbers among datetimes are datetimes
+        const TypeInfo datetime = numbersAsDatetime(results);
+        if (datetime.known()) {
+            for (qsizetype k = 0; k < values.size(); ++k)
+                if (results[k].numeric()) values[k] = cast(values[k], results[k], datetime, QString());
+            result = datetime;
+        }
+        for (qsizetype k = 0; k < whens.size(); ++k) s += " WHEN " + whens[k] + " THEN " + values[k];
+        if (e.hasElse) s += " ELSE " + values.last();
         type = result;
         return s + " END";
     }
@@ -542,13 +613,7 @@ QString Translator::expr(const ExprP& ep, const Scope& scope, TypeInfo& type)
         }
         return cast(inner, from, to, style, attempt);
     }
-    case EK::Subquery: {
-        QList<OutputColumn> cols;
-        bool known = false;
-        QString s = selectSql(*e.sel, &scope, &cols, &known);
-        if (known && !cols.isEmpty()) type = cols[0].type;
-        return "(" + s + ")";
-    }
+    case EK::Subquery: return scalarSubquery(*e.sel, scope, type);
     case EK::Exists: {
         type = bitType();
         QList<OutputColumn> cols;
@@ -693,6 +758,12 @@ void Translator::refuseConversion(const TypeInfo& from, const TypeInfo& to, cons
         raise(529, QStringLiteral("Explicit conversion from data type %1 to %2 is not allowed.").arg(typeName(from), toName));
 }
 
+void Translator::refuseImplicitDate(const TypeInfo& from, const TypeInfo& to)
+{
+    if ((from.dateForm && to.numeric()) || (to.dateForm && from.numeric()))
+        raise(206, QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(typeName(from), typeName(to)));
+}
+
 void Translator::refuseImplicitBinary(const TypeInfo& from, const TypeInfo& to)
 {
     if (from.type != SqlType::Text || to.type != SqlType::Binary) return;
@@ -718,11 +789,14 @@ QString moneyOf(const QString& sql, const TypeInfo& from, const TypeInfo& to, bo
 }
 
 // A date and time value of type from as a text, in the style given (none: its type's
-// own form: style 0 for a datetime, yyyy-mm-dd for a date, hh:mm:ss.nnnnnnn for a time).
+// own form: style 0 for a datetime, yyyy-mm-dd for a date, hh:mm:ss.nnnnnnn for a time,
+// yyyy-mm-dd hh:mm:ss.nnnnnnn for a datetime2, the seconds' decimals to the type's scale).
 static QString dateText(const QString& sql, const TypeInfo& from, const QString& style = QString())
 {
-    if (!style.isEmpty()) return "kv_datestr(" + sql + ", " + style + ")";
-    if (from.dateForm) return "kv_datestr(" + sql + ", NULL, '" + QChar::fromLatin1(from.dateForm) + "')";
+    const QString form = from.dateForm ? ", '" + QString(QChar::fromLatin1(from.dateForm)) + "'" : QString();
+    const QString decimals = from.dateForm == '2' || from.dateForm == 't' ? ", " + QString::number(from.scale) : QString();
+    if (!style.isEmpty()) return "kv_datestr(" + sql + ", " + style + form + decimals + ")";
+    if (from.dateForm) return "kv_datestr(" + sql + ", NULL" + form + decimals + ")";
     return "kv_datestr(" + sql + ")";
 }
 
@@ -848,7 +922,10 @@ QString Translator::cast(const QString& sql, const TypeInfo& from, const TypeInf
         return fn("kv_float") + "CAST(" + sql + " AS REAL))";
     case SqlType::DateTime: {
         // a text in a style that writes the day first is read day first
-        const QString value = from.type == SqlType::Text && !style.isEmpty() ? "kv_styledate(" + sql + ", " + style + ")" : sql;
+        // a decimal or money (held as its text) is its number of days
+        const QString value = from.type == SqlType::Text && !style.isEmpty() ? "kv_styledate(" + sql + ", " + style + ")"
+                              : from.type == SqlType::Decimal                ? fn("dec_float") + sql + ")"
+                                                                             : sql;
         if (to.precision == 1) return from.type == SqlType::DateTime && from.precision == 1 ? sql : fn("kv_sdt") + value + textKind(from) + ")";
         // a datetime made a date drops its time of day, made a time its day
         if (from.type == SqlType::DateTime && !dropsPart(from, to)) return sql;
@@ -965,19 +1042,35 @@ QString Translator::func(const Expr& e, const Scope& scope, TypeInfo& type)
     if (n == "isnull") {
         args(2, 2);
         type = t[0].known() ? t[0] : t[1];
+        refuseImplicitDate(t[1], t[0]);
         passOn(type, t[0]);
         passOn(type, t[1]);
         QString second = a[1];
         if (t[0].type == SqlType::DateTime && t[1].type == SqlType::Text) second = dateOfText(second, t[0], t[1]);
         // a text in a number's place is read as that number ('' is 0 for an int, 'x' the conversion's error)
         else if (t[0].numeric() && t[1].type == SqlType::Text) second = valueMet(second, t[1], t[0]);
+        // a number in a datetime's place is that many days after 1900-01-01
+        else if (t[0].type == SqlType::DateTime && !t[0].dateForm && t[1].numeric()) second = cast(second, t[1], t[0], QString());
         // a date's isnull is a date: a datetime in its place keeps its day alone
         else if (t[0].dateForm == 'd' && t[1].type == SqlType::DateTime && t[1].dateForm != 'd') second = "kv_dt(" + second + ", 'date')";
+        // a text in a shorter text's place is cut to its length, as a cast cuts it (a
+        // number too long for it is '*' or the cast's error)
+        else if (t[0].type == SqlType::Text && t[0].size > 0 && t[1].known()
+                 && !(t[1].type == SqlType::Text && t[1].size > 0 && t[1].size <= t[0].size))
+            second = cast(second, t[1], t[0], QString());
         return "ifnull(" + a[0] + ", " + second + ")";
     }
     if (n == "coalesce") {
         args(1, 100);
+        for (const TypeInfo& ti : t) refuseImplicitDate(ti, datesMet(t));
         for (const TypeInfo& ti : t) type = resultMet(type, ti);
+        // numbers among datetimes are datetimes
+        const TypeInfo datetime = numbersAsDatetime(t);
+        if (datetime.known()) {
+            for (qsizetype i = 0; i < a.size(); ++i)
+                if (t[i].numeric()) a[i] = cast(a[i], t[i], datetime, QString());
+            type = datetime;
+        }
         if (a.size() == 1) return a[0];
         return call("coalesce");
     }

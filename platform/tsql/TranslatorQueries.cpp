@@ -68,6 +68,7 @@ QString Translator::fromSql(const TableRefP& t, Scope& scope)
 
 QString Translator::branchSql(const Select& s, const Scope* parent, QList<OutputColumn>* cols, bool* colsKnown, bool withOrder)
 {
+    const bool nameFirst = std::exchange(m_nameFirstColumn, false);
     Scope scope;
     scope.parent = parent;
     QStringList from;
@@ -101,6 +102,7 @@ QString Translator::branchSql(const Select& s, const Scope* parent, QList<Output
         QString sql = collated(expr(it.expr, scope, t), t, it.expr);
         QString name = it.alias;
         if (name.isEmpty() && it.expr->kind == EK::Column) name = it.expr->parts.last();
+        if (name.isEmpty() && nameFirst && items.isEmpty()) name = QStringLiteral("kv one");
         // (a date or time column is read through a function: named too)
         if (!it.alias.isEmpty() || it.expr->kind != EK::Column || t.dateForm == 'd' || t.dateForm == 't') sql += " AS " + quote(name);
         items << sql;
@@ -338,6 +340,42 @@ QString Translator::unionBranch(const QString& sql, const QList<OutputColumn>& o
     if (!converted) return sql;
     return "SELECT " + outer.join(", ") + " FROM (WITH \"kv branch\"(" + names.join(", ") + ") AS (" + sql + ") SELECT "
            + items.join(", ") + " FROM \"kv branch\")";
+}
+
+// Whether an expression holds an aggregate of the query it is in (not one of a
+// subquery's): a select of such items without group by gives one row.
+static bool aggregates(const ExprP& e)
+{
+    if (!e) return false;
+    if (e->kind == EK::Func) {
+        static const QStringList names = {"count", "count_big", "sum", "avg", "min", "max", "checksum_agg"};
+        if (names.contains(e->text)) return true;
+    }
+    if (e->kind == EK::Subquery || e->kind == EK::Exists || e->kind == EK::InSelect) {
+        for (const ExprP& a : e->args)
+            if (aggregates(a)) return true;
+        return false;
+    }
+    return std::any_of(e->args.begin(), e->args.end(), aggregates);
+}
+
+QString Translator::scalarSubquery(const Select& s, const Scope& scope, TypeInfo& type)
+{
+    QList<OutputColumn> cols;
+    bool known = false;
+    // a query that cannot give more than one row is taken as it is: top 1, an aggregate
+    // without group by (a union's first branch of one row says nothing of the union's
+    // rows); so is a star, whose column has no name of its own here
+    const bool oneRow = s.compound.isEmpty()
+                        && ((s.top && s.top->kind == EK::Integer && s.top->text == QLatin1String("1") && !s.topPercent)
+                            || (s.groupBy.isEmpty() && !s.items.isEmpty() && aggregates(s.items[0].expr)));
+    const bool counted = !oneRow && s.items.size() == 1 && s.items[0].expr->kind != EK::Star;
+    m_nameFirstColumn = counted;
+    const QString sql = selectSql(s, &scope, &cols, &known);
+    m_nameFirstColumn = false;
+    if (known && !cols.isEmpty()) type = cols[0].type;
+    if (!counted || cols.isEmpty() || cols[0].name.isEmpty()) return "(" + sql + ")";
+    return "(SELECT CASE WHEN count(*) > 1 THEN kv_subquery_rows() ELSE min(" + quote(cols[0].name) + ") END FROM (" + sql + "))";
 }
 
 Translated Translator::query(const Select& select)

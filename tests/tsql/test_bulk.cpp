@@ -104,6 +104,8 @@ TEST(TsqlBulk, PreparedRunLeavesWhatTheRowByRowRunLeaves)
           {qlonglong(503), qlonglong(2), QString(), QString(), QStringLiteral("2"), QStringLiteral("20260102"), qlonglong(0)},
           {qlonglong(504), QVariant(), QStringLiteral("é"), QVariant(), QVariant(), QVariant(), QVariant()},
           {qlonglong(505), qlonglong(3), QVariant(), QStringLiteral("x"), QStringLiteral("-0.5"), QVariant(), qlonglong(1)}}},
+        {"whole-number parameters given texts with a point take their whole part", "@id int, @tiny tinyint",
+         "insert B (id, tiny) values (@id, @tiny)", {{QStringLiteral("30.0"), QStringLiteral("7.9")}, {31, QStringLiteral(" 2.5 ")}}},
         {"a 64-bit whole number beyond an int stops at that row", "@id int", "insert B (id) values (@id)",
          {{qlonglong(120)}, {qlonglong(2147483648LL)}, {qlonglong(121)}}},
         {"a 64-bit whole number beyond a tinyint stops at that row", "@id int, @tiny tinyint",

@@ -298,6 +298,20 @@ TEST(TsqlConversions, ADateIsWrittenAndReadInItsStyle)
          "cast(@t as varchar(30)), convert(varchar, @d), cast(cast(d as date) as varchar(10)), "
          "cast(cast('10:30:15.5' as time) as varchar(20)) from C", 0,
          {"2026-12-15|Dec 15 2026 12:00AM|2026-12-15|2026-03-01|10:30:15.5000000"}},
+        // a datetime2 and a time write their seconds' decimals to their scale (rounded
+        // where the scale holds fewer than the milliseconds)
+        {"a datetime2 without a style", "declare @a datetime2 = '2026-03-01 10:30:15.123', @b datetime2(0) = '2026-03-01 10:30:15.6', "
+         "@c datetime2(2) = '2026-03-01 23:59:59.997' select cast(@a as varchar(30)), convert(nvarchar(40), @a), cast(@b as varchar(30)), "
+         "cast(@c as varchar(30))", 0, {"2026-03-01 10:30:15.1230000|2026-03-01 10:30:15.1230000|2026-03-01 10:30:16|2026-03-02 00:00:00.00"}},
+        {"a datetime2 in styles", "declare @a datetime2(3) = '2026-03-01 10:30:15.5' select convert(varchar(30), @a, 121), "
+         "convert(varchar(30), @a, 126), convert(varchar(30), @a, 120), convert(varchar(30), @a, 0), convert(varchar(10), @a, 112)", 0,
+         {"2026-03-01 10:30:15.500|2026-03-01T10:30:15.500|2026-03-01 10:30:15|Mar  1 2026 10:30AM|20260301"}},
+        {"a datetime2 column, a select into and a text column given one", "create table #W (d datetime2(1), t varchar(30)) "
+         "insert #W (d) values ('2026-03-01 10:30:15.25') update #W set t = d select d2 = d into #W2 from #W "
+         "select t, cast(d as varchar(30)), (select cast(d2 as varchar(30)) from #W2) from #W", 0,
+         {"2026-03-01 10:30:15.3|2026-03-01 10:30:15.3|2026-03-01 10:30:15.3"}},
+        {"a time of a smaller scale", "select cast(cast('10:30:15.5' as time(0)) as varchar(20)), "
+         "cast(cast('10:30:15.25' as time(1)) as varchar(20))", 0, {"10:30:16|10:30:15.3"}},
         {"into a text column", "create table #V (v varchar(20) null) insert #V select cast(d as date) from C select v from #V", 0,
          {"2026-03-01"}},
         {"in a style", "declare @d datetime = '2026-12-05 13:04:05.123' select convert(varchar, @d, 23), convert(varchar, @d, 112), "
@@ -369,6 +383,25 @@ TEST(TsqlConversions, OverflowsAreNumberedByWhereTheValueComesFrom)
         {"a text met with an int column", "select id from C where id = '3000000000'", 248, {}},
         {"a text to bigint", "select cast('99999999999999999999' as bigint)", 8114, {}},
         {"a text that is no whole number names its type", "select cast('1.5' as smallint)", 245, {}},
+        // an integer variable takes a text with a point as a cast does, a decimal's whole part
+        {"a text with a point given an int variable", "declare @i int = '1.5'", 245, {},
+         "Conversion failed when converting the varchar value '1.5' to data type int."},
+        {"an nvarchar with a point selected into a smallint variable", "declare @i smallint select @i = N'2.0'", 245, {},
+         "the nvarchar value '2.0' to data type smallint"},
+        {"a decimal given an int variable", "declare @i int = cast(2.7 as decimal(3,1)), @j bigint select @j = q from C select @i, @j", 0,
+         {"2|1"}},
+        // a variable given a text takes it as a cast does
+        {"a text given a tinyint variable", "declare @t tinyint = '300'", 244, {},
+         "The conversion of the varchar value '300' overflowed an INT1 column. Use a larger integer column."},
+        {"a negative nvarchar set to a tinyint variable", "declare @t tinyint set @t = N'-1'", 244, {}, "the nvarchar value '-1' overflowed"},
+        {"a text given a smallint variable", "declare @t smallint select @t = '40000'", 244, {}, "overflowed an INT2 column"},
+        {"a text given an int variable", "declare @t int = '3000000000'", 248, {}, "overflowed an int column."},
+        {"a text column given an int variable", "declare @t int select @t = '9' + t from C", 245, {}},
+        {"a text given a bigint variable", "declare @t bigint = '99999999999999999999'", 8114, {}},
+        {"a whole number beyond bigint given a variable", "declare @t bigint = 99999999999999999999", 8115, {},
+         "Arithmetic overflow error converting expression to data type bigint."},
+        {"texts that fit each variable", "declare @a tinyint = ' 255 ', @b smallint = '-32768', @c int = '2147483647', "
+         "@d bigint = '-9223372036854775808' select @a, @b, @c, @d", 0, {"255|-32768|2147483647|-9223372036854775808"}},
         {"whole numbers as before", "select cast(300 as tinyint)", 220, {}},
         {"an int sum beyond int as before", "select 2147483647 + 1", 8115, {}},
         {"a decimal to int", "select cast(3000000000.5 as int)", 8115, {}},
@@ -797,6 +830,29 @@ TEST(TsqlConversions, IsnullTakesItsFirstArgumentsType)
         {"isnull of an int and a text that is no number", "select isnull(cast(null as int), t) from C", 245, {}},
         {"isnull of money and a text", "select isnull(cast(null as money), '$1,234.5'), isnull(cast(null as decimal(5,1)), '2.25')", 0,
          {"1234.5000|2.3"}},
+        // a text is cut to a shorter text's length, a number too long for it is as a cast makes it
+        {"isnull of a short text", "declare @v5 varchar(5), @n nvarchar(3) select isnull(@v5, 'longer text'), isnull(@n, t + t), "
+         "isnull(@v5, 'abc'), isnull(@v5, 123456), isnull(@v5, 12.5), isnull(cast(null as varchar(4)), d) from C", 0,
+         {"longe|abc|abc|*|12.5|Mar "}},
+        {"isnull of a short text column, joined after", "create table #S (s varchar(3) null) insert #S values (null), ('ab') "
+         "select isnull(s, 'wxyz') + '!' from #S order by 1", 0, {"ab!", "wxy!"}},
+        {"isnull of a short nvarchar and a longer number", "declare @n nvarchar(3) select isnull(@n, 123456)", 8115, {},
+         "Arithmetic overflow error converting expression to data type nvarchar."},
+        // a number and a date, a time or a datetime2 never convert to each other
+        {"isnull of a datetime2 and a number", "declare @d datetime2 = '20260301' select isnull(@d, 1)", 206, {},
+         "Operand type clash: int is incompatible with datetime2"},
+        {"isnull of a number and a date", "declare @d date = '20260301' select isnull(id, @d) from C", 206, {},
+         "Operand type clash: date is incompatible with int"},
+        // a datetime among them takes numbers, and a date becomes a datetime
+        {"a case of a datetime, a date and a number", "declare @d date = '20260302' select cast(case id when 1 then d when 2 then @d "
+         "else 1 end as int), cast(coalesce(null, @d, d, 2) as int) from C", 0, {"46080|46081"}},
+        // a number among datetimes is that many days after 1900-01-01, never the number
+        {"a number in a datetime's place", "declare @d datetime, @s smalldatetime select isnull(@d, 1), coalesce(@d, id + 1), "
+         "case when id = 1 then 2 else d end, case id when 2 then @s else q end, coalesce(null, m, @d), isnull(@s, k) from C", 0,
+         {"1900-01-02 00:00:00.000|1900-01-03 00:00:00.000|1900-01-03 00:00:00.000|1900-01-02 12:00:00.000|"
+          "1900-01-06 00:00:00.000|NULL"}},
+        {"a datetime given a number keeps its own value", "select isnull(d, 1), case when id = 1 then d else 1 end, "
+         "cast(q as datetime) from C", 0, {"2026-03-01 00:00:00.000|2026-03-01 00:00:00.000|1900-01-02 12:00:00.000"}},
     });
 }
 

@@ -51,6 +51,23 @@ TEST(TsqlErrors, ABatchThatDoesNotCompileRunsNothing)
         {"a text less a date", "insert E values (2, 'b') declare @d date = '20260301' select '1' - @d", 8117,
          "Operand data type date is invalid for subtract operator."},
         {"a time plus a time", "insert E values (2, 'b') declare @t time = '10:00' select @t + @t", 8117},
+        // a date, a time or a datetime2 is never reckoned with a datetime or a smalldatetime
+        {"a date plus a datetime", "insert E values (2, 'b') declare @d date = '20260301', @t datetime = '20260301' select @d + @t",
+         402, "The data types date and datetime are incompatible in the add operator."},
+        {"a datetime less a time", "insert E values (2, 'b') declare @t time = '10:00' select getdate() - @t", 402,
+         "The data types datetime and time are incompatible in the subtract operator."},
+        {"a smalldatetime plus a datetime2", "insert E values (2, 'b') declare @d datetime2 = '20260301' "
+         "select cast('20260301' as smalldatetime) + @d", 402,
+         "The data types smalldatetime and datetime2 are incompatible in the add operator."},
+        // nor taken as a number, nor a number as one, where no conversion is written
+        {"a case of a datetime2 or a number", "insert E values (2, 'b') declare @d datetime2 = '20260301' "
+         "select case when id = 1 then @d else 1 end from E", 206, "Operand type clash: int is incompatible with datetime2"},
+        {"a case of a number or a time", "insert E values (2, 'b') declare @t time = '10:00' "
+         "select case id when 1 then 1.5 when 2 then null else @t end from E", 206, "Operand type clash: numeric is incompatible with time"},
+        {"coalesce of a date and a number", "insert E values (2, 'b') declare @d date = '20260301' select coalesce(@d, 0e0)", 206,
+         "Operand type clash: float is incompatible with date"},
+        {"a case of a number, a date and a datetime2", "insert E values (2, 'b') declare @d date = '20260301', @e datetime2 = @d "
+         "select case id when 1 then @d when 2 then 1 else @e end from E", 206, "Operand type clash: int is incompatible with datetime2"},
     };
     for (const Case& c : cases) {
         ScratchDb db;
@@ -121,6 +138,58 @@ TEST(TsqlErrors, OverflowAndTruncationSetError)
         }
         ASSERT_EQ(r.resultSets.size(), 1) << c.what;
         EXPECT_EQ(rowsOf(r.resultSets[0]), QStringList{c.after}) << c.what;
+    }
+}
+
+// A subquery used as a value that gives more than one row is 512: the statement ends
+// and changes nothing, the batch goes on; one that gives one row or none is its value.
+TEST(TsqlErrors, ASubqueryUsedAsAValueGivesOneRowAtMost)
+{
+    struct Case {
+        const char* what;
+        const char* sql;
+        int number;          // 0: no error
+        const char* after;   // select run after the statement
+    };
+    const Case cases[] = {
+        {"in a select list", "select (select name from E) select @@error, 1", 512, "512|1"},
+        {"compared in a filter", "select id from E where id = (select id from E where id > 0) select @@error, 1", 512, "512|1"},
+        {"correlated, several rows for one outer row",
+         "select (select e2.name from E e2 where e2.id >= e1.id) from E e1 select @@error, 1", 512, "512|1"},
+        {"set to a variable, which keeps its value", "declare @v int = 7 set @v = (select id from E) select @@error, @v", 512,
+         "512|7"},
+        {"in an update, which changes nothing", "update E set name = (select name from E e2 where e2.id <> 0) select @@error, "
+         "count(*) from E where name = 'a'", 512, "512|1"},
+        {"in an insert, which adds nothing", "insert E select 9, (select name from E) select @@error, count(*) from E", 512, "512|2"},
+        {"a union, its first branch of one row", "select (select top 1 name from E union all select 'z') select @@error, 1", 512,
+         "512|1"},
+        // one row or none is the value
+        {"one row of several correlated", "select @@error, (select e2.name from E e2 where e2.id = e1.id) from E e1 where id = 2", 0,
+         "0|b"},
+        {"no row is NULL", "select @@error, isnull((select name from E where id = 9), 'none')", 0, "0|none"},
+        {"an expression of one row", "select @@error, (select id * 10 from E where name = 'b')", 0, "0|20"},
+        // in and exists take every row the subquery gives
+        {"in and exists of several rows", "select @@error, (select count(*) from E where id in (select id from E) "
+         "and exists (select name from E))", 0, "0|2"},
+        {"a union of one row", "select @@error, (select name from E where id = 1 union select name from E where id = 1)", 0, "0|a"},
+        // a query that gives one row whatever the table holds
+        {"top 1 and an aggregate", "select (select top 1 id from E order by id desc), (select count(*) from E), (select max(name) from E)",
+         0, "2|2|b"},
+    };
+    for (const Case& c : cases) {
+        ScratchDb db;
+        db.ok(kFixture);
+        db.ok("insert E values (2, 'b')");
+        BatchResult r = db.conn->execute(QString::fromUtf8(c.sql));
+        if (c.number) {
+            ASSERT_EQ(r.errors.size(), 1) << c.what << ": " << errorsOf(r).toStdString();
+            EXPECT_EQ(r.errors[0].number, c.number) << c.what << ": " << errorsOf(r).toStdString();
+        } else {
+            EXPECT_TRUE(r.errors.isEmpty()) << c.what << ": " << errorsOf(r).toStdString();
+        }
+        ASSERT_FALSE(r.resultSets.isEmpty()) << c.what;
+        EXPECT_EQ(rowsOf(r.resultSets.last()), QStringList{c.after}) << c.what;
+        EXPECT_EQ(db.rows("select id, name from E order by id"), (QStringList{"1|a", "2|b"})) << c.what;
     }
 }
 

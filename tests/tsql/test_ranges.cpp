@@ -33,6 +33,17 @@ TEST(TsqlRanges, ExpressionsCheckTheirTypesRange)
         {"int + int beyond int", "select 2147483647 + 1", 8115, {}},
         {"int - int below int", "select -2147483647 - 2", 8115, {}},
         {"int * int", "select 65536 * 65536", 8115, {}},
+        // each step of a chain is checked, not the chain's end alone
+        {"a chain beyond int that comes back", "select 2147483647 + 1 - 1", 8115, {}},
+        {"an int column's chain beyond int that comes back", "select i * 2 / 2, i - 1 + 1 from R", 8115, {}},
+        {"a bigint chain beyond bigint that comes back", "select b + 1 - 1 from R", 8115, {}},
+        {"chains within their type, left to right", "select i - 1 + 1, 10 - 2 - 3, 2 - 3 * 4 * 5 + 6, b - 1 + 1, t * 100 + s from R",
+         0, {"2147483647|5|-52|9223372036854775807|58267"}},
+        {"a chain with NULL", "select null + 2147483647 + 1, i + null - 1 from R", 0, {"NULL|NULL"}},
+        {"a chain of a hundred and more operands", "select 1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1"
+         "+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1"
+         "+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1",
+         0, {"160"}},
         {"int column + 1", "select i + 1 from R", 8115, {}},
         {"smallint + smallint is an int", "select s + s from R", 0, {"65534"}},
         {"tinyint + tinyint is an int", "select t + t from R", 0, {"510"}},
