@@ -1,5 +1,6 @@
 #include "Ado.h"
 #include "DayNumbers.h"
+#include "ExactDouble.h"
 
 #include <QLocale>
 #include <charconv>
@@ -320,10 +321,9 @@ bool plainDecimalToDouble(const QString& text, double& value)
     if (n == 0 || n > qsizetype(sizeof buffer))
         return false;
     const QChar* c = text.constData();
-    // The digits as a whole number and the count of those after the point: while
-    // that number and the power of ten dividing it are both exact doubles, the one
-    // division rounds once, to the same double the full reading gives.
-    constexpr quint64 kExact = quint64(1) << 53;
+    // The digits as a whole number and the count of those after the point
+    // (kvdec::exactScaledToDouble), counted no further than the shortcut can take.
+    constexpr quint64 kExact = kvdec::kExactDoubleWhole;
     quint64 whole = 0;
     int digits = 0, points = 0, afterPoint = 0;
     for (qsizetype i = 0; i < n; ++i) {
@@ -340,13 +340,8 @@ bool plainDecimalToDouble(const QString& text, double& value)
         }
         buffer[i] = char(ch);
     }
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (digits > 0 && points <= 1 && whole <= kExact && afterPoint <= 22) {
-        const double v = double(whole) / kPowers[afterPoint];
-        value = c[0] == u'-' ? -v : v;
+    if (digits > 0 && points <= 1 && kvdec::exactScaledToDouble(whole, afterPoint, c[0] == u'-', value))
         return true;
-    }
     const auto [end, ec] = std::from_chars(buffer, buffer + n, value);
     return ec == std::errc() && end == buffer + n;
 }

@@ -1,4 +1,5 @@
 #include "Decimal.h"
+#include "ExactDouble.h"
 
 #include <algorithm>
 #include <array>
@@ -660,16 +661,10 @@ std::int32_t Decimal::toInt32() const
 
 double Decimal::toDouble() const
 {
-    // an exact whole number over an exact power of ten rounds once, to the
-    // double its text reads as
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr U128 kExact = U128(1) << 53;
     const U128 m = magnitude(FValue);
-    if (m <= kExact && FScale >= 0 && FScale <= 22) {
-        const double v = double(static_cast<std::uint64_t>(m)) / kPowers[FScale];
-        return FValue < 0 ? -v : v;
-    }
+    double exact = 0;
+    if (m <= kExactDoubleWhole && exactScaledToDouble(static_cast<std::uint64_t>(m), FScale, FValue < 0, exact))
+        return exact;
     const std::string t = toString();
     double d = 0;
     std::from_chars(t.data(), t.data() + t.size(), d);
